@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Numbers in text, independent of the process locale: formatting follows
+// printf in the C locale; parsing takes the decimal separator of the file
+// (a point, or a comma for files written with a decimal-comma locale).
+namespace numbers {
+
+// printf-style formatting in the C locale ("%.3f", "%i", "%08.2lf", ...).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Parses a leading number as strtod does (leading blanks skipped), with
+// `decimal` as the decimal separator. `used`, when given, receives the number
+// of characters taken (0 when no number was found).
+double ParseDouble(std::string_view text, char decimal = '.', size_t* used = nullptr);
+// The whole text (blanks around allowed) must be one number.
+std::optional<double> ParseDoubleStrict(std::string_view text, char decimal = '.');
+// Leading integer as strtol with base 10 (or base 0 when given), blanks skipped.
+long ParseLong(std::string_view text, size_t* used = nullptr, int base = 10);
+std::optional<long> ParseLongStrict(std::string_view text, int base = 10);
+
+} // namespace numbers

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The program folder: where the Windows program kept its text files
+// (ToolList.txt, ChannelFilters.txt, UserSession.txt, the session logs) next
+// to the executable. Here it is a writable per-user folder: VARDEX_HOME when
+// set, else the application data folder. It is created on first use and
+// seeded with the files that ship in res/ (never overwriting a file there).
+namespace programfolder {
+
+// The folder path without a trailing '/'; created and seeded on first call.
+const std::string& Path();
+// Path() + "/" + name.
+std::string File(const std::string& name);
+// Tests and start-up may point the folder elsewhere before first use.
+void SetPathForTesting(const std::string& path);
+// Where the shipped res/ files are looked for (installed data folder or the
+// source tree's res/ when running from a build tree).
+std::string ShippedResourceFolder();
+
+} // namespace programfolder

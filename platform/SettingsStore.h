@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSettings;
+
+// The program's stored settings (what the Windows program kept in the
+// registry): sections of named values in an INI file in the user's config
+// folder (organisation "Orvan Technologies", application "Vardex QDX V3.0.3").
+// Section and value names are kept as the program names them. Integers are
+// stored as integers; a real is stored as the integer bits of its
+// single-precision value, as the program always stored it.
+class SettingsStore {
+public:
+    // The user's settings file.
+    SettingsStore();
+    // A settings file at the given path (tests use a temporary one).
+    explicit SettingsStore(const std::string& iniPath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    std::string FilePath() const;
+
+    bool Contains(const std::string& section, const std::string& name) const;
+    int GetInt(const std::string& section, const std::string& name, int defaultValue) const;
+    bool SetInt(const std::string& section, const std::string& name, int value);
+    std::string GetString(const std::string& section, const std::string& name,
+                          const std::string& defaultValue) const;
+    bool SetString(const std::string& section, const std::string& name, const std::string& value);
+    // Reals as the bits of a float stored as an integer (0.1f is 1036831949).
+    float GetFloatBits(const std::string& section, const std::string& name, float defaultValue) const;
+    bool SetFloatBits(const std::string& section, const std::string& name, float value);
+    void Remove(const std::string& section, const std::string& name);
+    // Writes pending changes to disk; false when the file cannot be written.
+    bool Sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

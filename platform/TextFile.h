@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <string>
+#include <vector>
+
+// Text files as the program writes and reads them: written with CR LF line
+// ends, as the Windows program wrote them (verification codes and files
+// exchanged with Windows users depend on it); read with CR LF and LF alike,
+// CR LF folded to LF before lines are compared.
+
+// Writes text to a file, turning every "\n" into CR LF.
+class TextFileWriter {
+public:
+    TextFileWriter() = default;
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    // mode: "w" truncates, "a" appends, "r+" updates in place.
+    bool Open(const std::string& path, const char* mode = "w");
+    bool IsOpen() const { return m_file != nullptr; }
+    // Writes text, each '\n' as CR LF. Returns false on a write error.
+    bool Write(std::string_view text);
+    bool WriteLine(std::string_view line) { return Write(line) && Write("\n"); }
+    bool Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Byte position on disk (CR LF counts two bytes).
+    int64_t Tell() const;
+    bool Seek(int64_t pos);
+    bool Flush();
+    // Closes the file; false when anything written could not be stored.
+    bool Close();
+
+private:
+    FILE* m_file = nullptr;
+    bool m_failed = false;
+};
+
+// Reads a text file line by line with CR LF and LF alike.
+class TextFileReader {
+public:
+    TextFileReader() = default;
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_file != nullptr; }
+    // The next line without its line end; false at end of file.
+    bool ReadLine(std::string& line);
+    // Byte position on disk of the next line to be read.
+    int64_t Tell() const;
+    bool Seek(int64_t pos);
+    bool AtEnd() const;
+    void Close();
+
+private:
+    FILE* m_file = nullptr;
+};
+
+namespace textfile {
+// Whole file with CR LF folded to LF; false when it cannot be read.
+bool ReadAll(const std::string& path, std::string& text);
+// Whole file as lines without line ends.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines);
+// Writes text (each '\n' as CR LF) to a new file that replaces `path` by
+// rename in the same folder only once it is complete: a failure leaves the
+// old file untouched.
+bool WriteAtomically(const std::string& path, std::string_view text);
+bool Exists(const std::string& path);
+} // namespace textfile

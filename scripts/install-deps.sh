@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package that building, running and
+# testing Vardex needs. Only what is missing is installed, and the package
+# lists are refreshed once, only when something has to be installed.
+# This is the one place where the project's dependencies are listed.
+set -euo pipefail
+
+packages=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  qt6-base-dev
+  qt6-serialport-dev
+  libqt6serialport6
+  libgl-dev
+  fonts-dejavu-core
+  poppler-utils
+  xvfb
+  xauth
+  ccache
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
