@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Units, channel mnemonics with their plot colours, and depth steps. Tables of
+// one subject are parallel: row n of each describes the same unit, channel or
+// step. None of them changes at run time.
+
+// A colour as the program stores it: red in the low byte, then green, then
+// blue, top byte 0.
+constexpr uint32_t RgbColor(uint8_t red, uint8_t green, uint8_t blue) {
+    return uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16);
+}
+constexpr uint8_t RedOf(uint32_t color) {
+    return uint8_t(color);
+}
+constexpr uint8_t GreenOf(uint32_t color) {
+    return uint8_t(color >> 8);
+}
+constexpr uint8_t BlueOf(uint32_t color) {
+    return uint8_t(color >> 16);
+}
+
+// Pressure units. A pressure p in a row's unit is (p + offset) * factor bar.
+// The last row ("psi") shares its mask bit with "psia" and has no label, so
+// only a search by unit text reaches it.
+inline constexpr int kPressureUnitCount = 6;
+extern const std::array<const char*, kPressureUnitCount> g_pressureUnitKeys;
+extern const std::array<const char*, kPressureUnitCount> g_pressureUnitLabels;
+extern const std::array<const char*, kPressureUnitCount> g_pressureUnitFormats;
+extern const std::array<int32_t, kPressureUnitCount> g_pressureUnitFlags;
+extern const std::array<float, kPressureUnitCount> g_pressureUnitFactors;
+extern const std::array<float, kPressureUnitCount> g_pressureUnitOffsets;
+
+// Temperature units. A temperature t in a row's unit is (t + offset) * factor
+// degrees Celsius.
+inline constexpr int kTemperatureUnitCount = 4;
+extern const std::array<const char*, kTemperatureUnitCount> g_temperatureUnitKeys;
+extern const std::array<const char*, kTemperatureUnitCount> g_temperatureUnitNames;
+extern const std::array<int32_t, kTemperatureUnitCount> g_temperatureUnitFlags;
+extern const std::array<float, kTemperatureUnitCount> g_temperatureUnitFactors;
+extern const std::array<float, kTemperatureUnitCount> g_temperatureUnitOffsets;
+
+// Spellings of depth and speed units met in depth-recorder files, and the
+// unit each stands for.
+inline constexpr int kDepthUnitSpellingCount = 15;
+extern const std::array<const char*, kDepthUnitSpellingCount> g_depthUnitSpellings;
+extern const std::array<const char*, kDepthUnitSpellingCount> g_depthUnitNames;
+
+// Channel names with their default plot colour; a name matches exactly, with case.
+inline constexpr int kChannelMnemonicCount = 50;
+extern const std::array<const char*, kChannelMnemonicCount> g_channelMnemonics;
+extern const std::array<uint32_t, kChannelMnemonicCount> g_channelColors;
+
+// Supply channels, loaded hidden in the time plot.
+inline constexpr int kPowerMnemonicCount = 7;
+extern const std::array<const char*, kPowerMnemonicCount> g_powerMnemonics;
+
+// Depth steps of data collection: series A in metres, series B in feet.
+inline constexpr int kScaleStepCount = 10;
+extern const std::array<const char*, kScaleStepCount> g_scaleStepTextsA;
+extern const std::array<float, kScaleStepCount> g_scaleStepsA;
+extern const std::array<const char*, kScaleStepCount> g_scaleStepTextsB;
+extern const std::array<float, kScaleStepCount> g_scaleStepsB;
