@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ namespace numbers {
 
 // printf-style formatting in the C locale ("%.3f", "%i", "%08.2lf", ...).
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same with the arguments already gathered (for other printf-style helpers).
+std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Parses a leading number as strtod does (leading blanks skipped), with
 // `decimal` as the decimal separator. `used`, when given, receives the number

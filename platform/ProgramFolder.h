@@ -13,10 +13,17 @@ namespace programfolder {
 const std::string& Path();
 // Path() + "/" + name.
 std::string File(const std::string& name);
-// Tests and start-up may point the folder elsewhere before first use.
+// Tests and start-up may point the folder elsewhere; the next Path() creates
+// and seeds that folder. An empty path forgets the choice, so that the next
+// Path() looks at VARDEX_HOME and the data folder again.
 void SetPathForTesting(const std::string& path);
 // Where the shipped res/ files are looked for (installed data folder or the
 // source tree's res/ when running from a build tree).
 std::string ShippedResourceFolder();
+// Copies each shipped data file of `shippedFolder` that `folder` lacks into
+// `folder` (creating it), never overwriting a file there. Build files, images
+// and sub-folders of res/ are not data and stay behind. Returns false when the
+// folder cannot be created or a missing file cannot be copied.
+bool Seed(const std::string& folder, const std::string& shippedFolder);
 
 } // namespace programfolder

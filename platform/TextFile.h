@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Text files as the program writes and reads them: written with CR LF line

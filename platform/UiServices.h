@@ -35,6 +35,7 @@ public:
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
-// The services the program uses; the Qt one unless a test has set another.
+// The services the program uses; the Qt one (QtUiServices) unless a test has
+// set another. SetUi(nullptr) goes back to the Qt one.
 UiServices& Ui();
 void SetUi(UiServices* services);

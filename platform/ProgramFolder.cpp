@@ -1,0 +1,156 @@
+#include "platform/ProgramFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef VARDEX_SOURCE_RES_DIR
+#define VARDEX_SOURCE_RES_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace programfolder {
+namespace {
+
+std::mutex g_mutex;
+std::string g_path;        // empty until the first Path()
+std::string g_testingPath; // set by SetPathForTesting
+bool g_ready = false;
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/tmp";
+}
+
+// The application data folder as QStandardPaths::AppDataLocation gives it on
+// Linux for our organisation and application names, worked out here so that
+// it is the same before a QApplication exists and whatever names it is given.
+std::string AppDataFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else
+        base = HomeFolder() + "/.local/share";
+    return WithoutTrailingSlash(base) + "/Orvan Technologies/Vardex QDX V3.0.3";
+}
+
+std::string ChosenFolder() {
+    if (!g_testingPath.empty())
+        return g_testingPath;
+    if (const char* home = std::getenv("VARDEX_HOME"); home && *home)
+        return WithoutTrailingSlash(home);
+    return AppDataFolder();
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+bool IsShippedDataFile(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (name.empty() || name[0] == '.' || name == "CMakeLists.txt")
+        return false;
+    static const char* const notData[] = {".cmake", ".qrc", ".rc",  ".h",   ".cpp", ".in", ".ico",
+                                          ".png",   ".bmp", ".svg", ".xpm", ".ui",  ".md"};
+    const std::string ext = file.extension().string();
+    for (const char* e : notData)
+        if (ext == e)
+            return false;
+    return true;
+}
+
+// Copies src to dst only when dst does not exist, without ever showing a
+// half-copied dst: the copy is made under a temporary name and hard-linked
+// into place, which fails rather than replaces when dst has appeared.
+bool CopyIfMissing(const fs::path& src, const fs::path& dst) {
+    std::error_code ec;
+    if (fs::exists(dst, ec))
+        return true;
+    const fs::path tmp = dst.string() + ".seed" + std::to_string(::getpid());
+    fs::remove(tmp, ec);
+    if (!fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec))
+        return false;
+    const int rc = ::link(tmp.c_str(), dst.c_str());
+    const bool ok = rc == 0 || errno == EEXIST;
+    fs::remove(tmp, ec);
+    return ok;
+}
+
+} // namespace
+
+bool Seed(const std::string& folder, const std::string& shippedFolder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return false;
+    if (shippedFolder.empty() || !fs::is_directory(shippedFolder, ec))
+        return true;
+    bool ok = true;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shippedFolder, ec)) {
+        std::error_code typeEc;
+        if (!entry.is_regular_file(typeEc) || !IsShippedDataFile(entry.path()))
+            continue;
+        if (!CopyIfMissing(entry.path(), fs::path(folder) / entry.path().filename()))
+            ok = false;
+    }
+    return ok && !ec;
+}
+
+std::string ShippedResourceFolder() {
+    // Installed: in the data folder of the executable's prefix, or a res/
+    // beside it (but not the res/ folder CMake makes in a build tree); a build
+    // tree falls back to the source tree's res/.
+    const std::string exeFolder = ExecutableFolder();
+    std::error_code ec;
+    if (!exeFolder.empty()) {
+        const std::string shared = exeFolder + "/../share/vardex/res";
+        if (fs::is_directory(shared, ec))
+            return fs::weakly_canonical(shared, ec).string();
+        const std::string beside = exeFolder + "/res";
+        if (fs::is_directory(beside, ec) && !fs::exists(beside + "/cmake_install.cmake", ec) &&
+            !fs::exists(beside + "/CMakeFiles", ec))
+            return beside;
+    }
+    return VARDEX_SOURCE_RES_DIR;
+}
+
+const std::string& Path() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_ready) {
+        g_path = ChosenFolder();
+        // A folder that cannot be made or filled still has a path: the files
+        // opened in it then fail, and their callers report that.
+        Seed(g_path, ShippedResourceFolder());
+        g_ready = true;
+    }
+    return g_path;
+}
+
+std::string File(const std::string& name) {
+    return Path() + "/" + name;
+}
+
+void SetPathForTesting(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_testingPath = path.empty() ? std::string() : WithoutTrailingSlash(path);
+    g_ready = false;
+}
+
+} // namespace programfolder

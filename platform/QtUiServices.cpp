@@ -1,0 +1,126 @@
+#include "platform/QtUiServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool CanShowWindows() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void ToStderr(const char* kind, const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s: %s\n", kind, caption.c_str(), text.c_str());
+}
+
+int Ask(const std::string& caption, const std::string& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton yes, int yesAnswer, int noAnswer) {
+    if (!CanShowWindows()) {
+        ToStderr("QUESTION", caption, text);
+        return noAnswer;
+    }
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), Q(caption), Q(text), buttons, yes);
+    return answer == yes ? yesAnswer : noAnswer;
+}
+
+} // namespace
+
+void QtUiServices::ShowMessage(const std::string& caption, const std::string& text, Icon icon) {
+    if (!CanShowWindows()) {
+        ToStderr(icon == Icon::Error     ? "ERROR"
+                 : icon == Icon::Warning ? "WARNING"
+                                         : "MESSAGE",
+                 caption, text);
+        return;
+    }
+    QMessageBox::Icon qtIcon = QMessageBox::Information;
+    switch (icon) {
+    case Icon::Information:
+        qtIcon = QMessageBox::Information;
+        break;
+    case Icon::Warning:
+        qtIcon = QMessageBox::Warning;
+        break;
+    case Icon::Error:
+        qtIcon = QMessageBox::Critical;
+        break;
+    case Icon::Question:
+        qtIcon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox box(qtIcon, Q(caption), Q(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+int QtUiServices::AskYesNo(const std::string& caption, const std::string& text) {
+    return Ask(caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Yes, No);
+}
+
+int QtUiServices::AskOkCancel(const std::string& caption, const std::string& text) {
+    return Ask(caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, Ok, Cancel);
+}
+
+std::string QtUiServices::GetOpenFileName(const std::string& caption, const std::string& folder,
+                                          const std::string& filter) {
+    if (!CanShowWindows())
+        return {};
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption), Q(folder), Q(filter))
+        .toStdString();
+}
+
+std::string QtUiServices::GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
+                                          const std::string& filter) {
+    if (!CanShowWindows())
+        return {};
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption), Q(pathOrFolder), Q(filter))
+        .toStdString();
+}
+
+std::string QtUiServices::GetExistingFolder(const std::string& caption, const std::string& folder) {
+    if (!CanShowWindows())
+        return {};
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(caption), Q(folder))
+        .toStdString();
+}
+
+bool QtUiServices::OpenFileForUser(const std::string& path) {
+    // A local file by its path only: a name is never taken for a URL.
+    if (!QFileInfo(Q(path)).isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()));
+}
+
+bool QtUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& a : args)
+        list << Q(a);
+    return QProcess::startDetached(Q(program), list);
+}
+
+namespace {
+std::atomic<UiServices*> g_services{nullptr};
+}
+
+UiServices& Ui() {
+    static QtUiServices qtServices;
+    UiServices* services = g_services.load();
+    return services ? *services : qtServices;
+}
+
+void SetUi(UiServices* services) {
+    g_services.store(services);
+}

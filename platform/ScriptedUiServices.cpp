@@ -1,0 +1,97 @@
+#include "platform/ScriptedUiServices.h"
+
+namespace {
+ScriptedUiServices::Record NewRecord(ScriptedUiServices::Kind kind, const std::string& caption,
+                                     const std::string& text) {
+    ScriptedUiServices::Record r;
+    r.kind = kind;
+    r.caption = caption;
+    r.text = text;
+    return r;
+}
+} // namespace
+
+std::vector<ScriptedUiServices::Record> ScriptedUiServices::RecordsOf(Kind kind) const {
+    std::vector<Record> out;
+    for (const Record& r : m_records)
+        if (r.kind == kind)
+            out.push_back(r);
+    return out;
+}
+
+void ScriptedUiServices::Clear() {
+    m_answers.clear();
+    m_paths.clear();
+    m_records.clear();
+}
+
+void ScriptedUiServices::ShowMessage(const std::string& caption, const std::string& text, Icon icon) {
+    Record r = NewRecord(Kind::Message, caption, text);
+    r.icon = icon;
+    m_records.push_back(std::move(r));
+}
+
+int ScriptedUiServices::Answer(Kind kind, const std::string& caption, const std::string& text,
+                               int declining) {
+    Record r = NewRecord(kind, caption, text);
+    r.icon = Icon::Question;
+    if (m_answers.empty()) {
+        r.answer = declining;
+        r.defaulted = true;
+    } else {
+        r.answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    m_records.push_back(r);
+    return r.answer;
+}
+
+std::string ScriptedUiServices::Path(Kind kind, const std::string& caption, const std::string& given) {
+    Record r = NewRecord(kind, caption, given);
+    if (m_paths.empty()) {
+        r.defaulted = true;
+    } else {
+        r.path = m_paths.front();
+        m_paths.pop_front();
+    }
+    m_records.push_back(r);
+    return r.path;
+}
+
+int ScriptedUiServices::AskYesNo(const std::string& caption, const std::string& text) {
+    return Answer(Kind::YesNo, caption, text, No);
+}
+
+int ScriptedUiServices::AskOkCancel(const std::string& caption, const std::string& text) {
+    return Answer(Kind::OkCancel, caption, text, Cancel);
+}
+
+std::string ScriptedUiServices::GetOpenFileName(const std::string& caption, const std::string& folder,
+                                                const std::string&) {
+    return Path(Kind::OpenFile, caption, folder);
+}
+
+std::string ScriptedUiServices::GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
+                                                const std::string&) {
+    return Path(Kind::SaveFile, caption, pathOrFolder);
+}
+
+std::string ScriptedUiServices::GetExistingFolder(const std::string& caption, const std::string& folder) {
+    return Path(Kind::Folder, caption, folder);
+}
+
+bool ScriptedUiServices::OpenFileForUser(const std::string& path) {
+    Record r = NewRecord(Kind::OpenForUser, {}, path);
+    r.path = path;
+    r.answer = m_openResult;
+    m_records.push_back(std::move(r));
+    return m_openResult;
+}
+
+bool ScriptedUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    Record r = NewRecord(Kind::StartProgram, program, {});
+    r.args = args;
+    r.answer = m_startResult;
+    m_records.push_back(std::move(r));
+    return m_startResult;
+}

@@ -1,0 +1,119 @@
+#include "platform/SettingsStore.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const char* const kOrganisation = "Orvan Technologies";
+const char* const kApplication = "Vardex QDX V3.0.3";
+
+// QSettings reads '/' and '\' in a key as group separators and maps the group
+// "General" onto the file's unnamed section. Section and value names here are
+// the program's own ("Program Parameters", "SOFTWARE\Orvan Technologies"), so
+// each name is escaped on its own and only our '/' joins section and value.
+QString Escape(const std::string& name) {
+    QString out;
+    for (const QChar c : QString::fromStdString(name)) {
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'/')
+            out += QStringLiteral("%2F");
+        else if (c == u'\\')
+            out += QStringLiteral("%5C");
+        else
+            out += c;
+    }
+    // A section named exactly "General" is written as QSettings' own "%General"
+    // and read back the same way, so it needs nothing further.
+    return out;
+}
+
+QString Key(const std::string& section, const std::string& name) {
+    return Escape(section) + u'/' + Escape(name);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             QString::fromUtf8(kOrganisation),
+                                             QString::fromUtf8(kApplication))) {}
+
+SettingsStore::SettingsStore(const std::string& iniPath)
+    : m_settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+std::string SettingsStore::FilePath() const {
+    return m_settings->fileName().toStdString();
+}
+
+bool SettingsStore::Contains(const std::string& section, const std::string& name) const {
+    return m_settings->contains(Key(section, name));
+}
+
+int SettingsStore::GetInt(const std::string& section, const std::string& name, int defaultValue) const {
+    const QVariant v = m_settings->value(Key(section, name));
+    if (!v.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int value = v.toString().trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool SettingsStore::SetInt(const std::string& section, const std::string& name, int value) {
+    m_settings->setValue(Key(section, name), value);
+    return Sync();
+}
+
+std::string SettingsStore::GetString(const std::string& section, const std::string& name,
+                                     const std::string& defaultValue) const {
+    const QVariant v = m_settings->value(Key(section, name));
+    if (!v.isValid())
+        return defaultValue;
+    // A value edited by hand with an unquoted comma comes back as a list.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(u',').toStdString();
+    return v.toString().toStdString();
+}
+
+bool SettingsStore::SetString(const std::string& section, const std::string& name, const std::string& value) {
+    m_settings->setValue(Key(section, name), QString::fromStdString(value));
+    return Sync();
+}
+
+float SettingsStore::GetFloatBits(const std::string& section, const std::string& name,
+                                  float defaultValue) const {
+    if (!Contains(section, name))
+        return defaultValue;
+    const QVariant v = m_settings->value(Key(section, name));
+    bool ok = false;
+    const int bits = v.toString().trimmed().toInt(&ok);
+    if (!ok)
+        return defaultValue;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool SettingsStore::SetFloatBits(const std::string& section, const std::string& name, float value) {
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return SetInt(section, name, bits);
+}
+
+void SettingsStore::Remove(const std::string& section, const std::string& name) {
+    m_settings->remove(Key(section, name));
+    Sync();
+}
+
+bool SettingsStore::Sync() {
+    // Every change reaches the file at once, as a registry write did: a crash
+    // or a killed session loses nothing already set.
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}

@@ -1,0 +1,263 @@
+#include "platform/TextFile.h"
+
+#include "platform/Numbers.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Text as the Windows program put it on disk: every line end CR LF. A line
+// end that already is CR LF stays one (text mode would have made CR CR LF of
+// it, which no reader expects).
+std::string ToDisk(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FoldCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+bool WriteAllFd(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+// --- TextFileWriter --------------------------------------------------------
+
+TextFileWriter::~TextFileWriter() {
+    Close();
+}
+
+bool TextFileWriter::Open(const std::string& path, const char* mode) {
+    Close();
+    m_failed = false;
+    std::string binaryMode = mode ? mode : "w";
+    if (binaryMode.find('b') == std::string::npos)
+        binaryMode += 'b';
+    m_file = std::fopen(path.c_str(), binaryMode.c_str());
+    return m_file != nullptr;
+}
+
+bool TextFileWriter::Write(std::string_view text) {
+    if (!m_file)
+        return false;
+    const std::string disk = ToDisk(text);
+    if (!disk.empty() && std::fwrite(disk.data(), 1, disk.size(), m_file) != disk.size())
+        m_failed = true;
+    return !m_failed;
+}
+
+bool TextFileWriter::Printf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const std::string text = numbers::FormatV(fmt, args);
+    va_end(args);
+    return Write(text);
+}
+
+int64_t TextFileWriter::Tell() const {
+    return m_file ? int64_t(ftello(m_file)) : -1;
+}
+
+bool TextFileWriter::Seek(int64_t pos) {
+    return m_file && fseeko(m_file, off_t(pos), SEEK_SET) == 0;
+}
+
+bool TextFileWriter::Flush() {
+    if (!m_file)
+        return false;
+    if (std::fflush(m_file) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool TextFileWriter::Close() {
+    if (!m_file)
+        return !m_failed;
+    if (std::fclose(m_file) != 0)
+        m_failed = true;
+    m_file = nullptr;
+    return !m_failed;
+}
+
+// --- TextFileReader --------------------------------------------------------
+
+TextFileReader::~TextFileReader() {
+    Close();
+}
+
+bool TextFileReader::Open(const std::string& path) {
+    Close();
+    m_file = std::fopen(path.c_str(), "rb");
+    return m_file != nullptr;
+}
+
+bool TextFileReader::ReadLine(std::string& line) {
+    line.clear();
+    if (!m_file)
+        return false;
+    int c;
+    bool any = false;
+    while ((c = getc_unlocked(m_file)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        line += char(c);
+    }
+    return any;
+}
+
+int64_t TextFileReader::Tell() const {
+    return m_file ? int64_t(ftello(m_file)) : -1;
+}
+
+bool TextFileReader::Seek(int64_t pos) {
+    return m_file && fseeko(m_file, off_t(pos), SEEK_SET) == 0;
+}
+
+bool TextFileReader::AtEnd() const {
+    if (!m_file)
+        return true;
+    const int c = std::getc(m_file);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, m_file);
+    return false;
+}
+
+void TextFileReader::Close() {
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+// --- whole files -----------------------------------------------------------
+
+namespace textfile {
+
+bool ReadAll(const std::string& path, std::string& text) {
+    text.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::string raw;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        raw.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+        return false;
+    text = FoldCrLf(raw);
+    return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string text;
+    if (!ReadAll(path, text))
+        return false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return true;
+}
+
+bool WriteAtomically(const std::string& path, std::string_view text) {
+    // The new content goes to a temporary file beside the old one (a rename
+    // only replaces atomically within one file system), reaches the disk, and
+    // only then takes the old file's name.
+    static std::atomic<unsigned> counter{0};
+    const std::string disk = ToDisk(text);
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAllFd(fd, disk) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself lives in the folder: make it durable too.
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace textfile

@@ -1,0 +1,95 @@
+#include "platform/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(Numbers, FormatFollowsPrintfInTheCLocale) {
+    EXPECT_EQ(numbers::Format("%.3f", 3.14159), "3.142");
+    EXPECT_EQ(numbers::Format("%i;%05d", -7, 42), "-7;00042");
+    EXPECT_EQ(numbers::Format("%08.2lf", -1.5), "-0001.50");
+    EXPECT_EQ(numbers::Format("%.2e", 12345.0), "1.23e+04");
+    EXPECT_EQ(numbers::Format("%s=%u", "Units", 66642u), "Units=66642");
+    // Longer than any small buffer.
+    const std::string wide = numbers::Format("%400.1f|", 2.0);
+    EXPECT_EQ(wide.size(), 401u);
+    EXPECT_EQ(wide.substr(395), "  2.0|");
+}
+
+struct ParseCase {
+    const char* text;
+    char decimal;
+    double value;
+    size_t used;
+};
+
+TEST(Numbers, ParseDoubleTakesTheGivenSeparator) {
+    const ParseCase cases[] = {
+        {"3.5", '.', 3.5, 3},
+        {"  -2,25x", ',', -2.25, 7},
+        {"1.5", ',', 1.0, 1}, // a point ends a
+                              // decimal-comma number
+        {"1,5", '.', 1.0, 1},
+        {"1e3;", '.', 1000.0, 3},
+        {"7,5e-1", ',', 0.75, 6},
+        {"abc", '.', 0.0, 0},
+        {"", ',', 0.0, 0},
+    };
+    for (const ParseCase& c : cases) {
+        size_t used = 99;
+        EXPECT_DOUBLE_EQ(numbers::ParseDouble(c.text, c.decimal, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+    // Only the given view is read, not what follows it in memory.
+    const std::string_view head = std::string_view("12.75").substr(0, 3);
+    EXPECT_DOUBLE_EQ(numbers::ParseDouble(head), 12.0);
+}
+
+TEST(Numbers, StrictParsingWantsOneWholeNumber) {
+    EXPECT_EQ(numbers::ParseDoubleStrict(" 42.5 "), 42.5);
+    EXPECT_EQ(numbers::ParseDoubleStrict("1,5", ','), 1.5);
+    EXPECT_FALSE(numbers::ParseDoubleStrict("42.5x"));
+    EXPECT_FALSE(numbers::ParseDoubleStrict("1,5"));
+    EXPECT_FALSE(numbers::ParseDoubleStrict("  "));
+
+    size_t used = 0;
+    EXPECT_EQ(numbers::ParseLong("  -17abc", &used), -17);
+    EXPECT_EQ(used, 5u);
+    EXPECT_EQ(numbers::ParseLong("0x1F", nullptr, 0), 31);
+    EXPECT_EQ(numbers::ParseLong("zz", &used), 0);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(numbers::ParseLongStrict(" 12 "), 12);
+    EXPECT_FALSE(numbers::ParseLongStrict("12a"));
+    EXPECT_FALSE(numbers::ParseLongStrict(""));
+    EXPECT_FALSE(numbers::ParseLongStrict("99999999999999999999")) << "overflow is not a number";
+}
+
+// Under a decimal-comma process locale the numbers module still writes and
+// reads points, and it never changes the process locale itself.
+TEST(Numbers, ProcessLocaleNeitherMattersNorChanges) {
+    const std::string before = setlocale(LC_ALL, nullptr);
+    const char* commaLocales[] = {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "de_DE", "es_ES"};
+    bool commaActive = false;
+    for (const char* name : commaLocales) {
+        if (setlocale(LC_NUMERIC, name)) {
+            commaActive = localeconv()->decimal_point[0] == ',';
+            break;
+        }
+    }
+    const std::string during = setlocale(LC_ALL, nullptr);
+
+    EXPECT_EQ(numbers::Format("%.2f", 2.5), "2.50");
+    EXPECT_DOUBLE_EQ(numbers::ParseDouble("2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(numbers::ParseDouble("2,5", ','), 2.5);
+    EXPECT_EQ(setlocale(LC_ALL, nullptr), during) << "the process locale was changed";
+
+    setlocale(LC_ALL, before.c_str());
+    if (!commaActive)
+        GTEST_SKIP() << "no decimal-comma locale installed; only the untouched locale was checked";
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "platform/ProgramFolder.h"
+
+#include "TempDir.h"
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Restores the environment and the folder choice whatever a test did.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Save("VARDEX_HOME", m_home);
+        Save("XDG_DATA_HOME", m_xdg);
+    }
+    void TearDown() override {
+        Restore("VARDEX_HOME", m_home);
+        Restore("XDG_DATA_HOME", m_xdg);
+        programfolder::SetPathForTesting("");
+    }
+
+private:
+    static void Save(const char* name, std::optional<std::string>& value) {
+        if (const char* v = std::getenv(name))
+            value = v;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> m_home, m_xdg;
+};
+
+TEST_F(ProgramFolderTest, SeedingCopiesOnlyMissingDataFiles) {
+    TempDir shipped, home;
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("ToolList.txt"), "shipped list\n"));
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("ChannelFilters.txt"), "filters\n"));
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("CMakeLists.txt"), "build\n"));
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("icon.png"), "png"));
+    fs::create_directory(shipped.File("dialogs"));
+    const std::string folder = home.File("nested/home");
+    fs::create_directories(folder);
+    ASSERT_TRUE(textfile::WriteAtomically(folder + "/ToolList.txt", "my own list\n"));
+
+    EXPECT_TRUE(programfolder::Seed(folder, shipped.Path()));
+    std::string text;
+    ASSERT_TRUE(textfile::ReadAll(folder + "/ToolList.txt", text));
+    EXPECT_EQ(text, "my own list\n") << "an operator's file is never overwritten";
+    ASSERT_TRUE(textfile::ReadAll(folder + "/ChannelFilters.txt", text));
+    EXPECT_EQ(text, "filters\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ChannelFilters.txt", "ToolList.txt"}));
+
+    // A folder that cannot be made is reported.
+    EXPECT_FALSE(programfolder::Seed("/proc/vardex-no-such/folder", shipped.Path()));
+}
+
+TEST_F(ProgramFolderTest, VardexHomeChoosesTheFolderAndItIsCreated) {
+    TempDir tmp;
+    const std::string home = tmp.File("home/vardex");
+    setenv("VARDEX_HOME", (home + "/").c_str(), 1);
+    programfolder::SetPathForTesting("");
+    EXPECT_EQ(programfolder::Path(), home);
+    EXPECT_TRUE(fs::is_directory(home));
+    EXPECT_EQ(programfolder::File("ToolList.txt"), home + "/ToolList.txt");
+
+    // The choice holds until forgotten, whatever the environment does.
+    unsetenv("VARDEX_HOME");
+    EXPECT_EQ(programfolder::Path(), home);
+    programfolder::SetPathForTesting(tmp.File("other"));
+    EXPECT_EQ(programfolder::Path(), tmp.File("other"));
+    EXPECT_TRUE(fs::is_directory(tmp.File("other")));
+}
+
+TEST_F(ProgramFolderTest, WithoutVardexHomeTheUserDataFolderIsUsed) {
+    TempDir tmp;
+    unsetenv("VARDEX_HOME");
+    setenv("XDG_DATA_HOME", tmp.Path().c_str(), 1);
+    programfolder::SetPathForTesting("");
+    EXPECT_EQ(programfolder::Path(), tmp.Path() + "/Orvan Technologies/Vardex QDX V3.0.3");
+    EXPECT_TRUE(fs::is_directory(programfolder::Path()));
+}
+
+} // namespace

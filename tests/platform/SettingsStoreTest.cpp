@@ -1,0 +1,92 @@
+#include "platform/SettingsStore.h"
+
+#include "TempDir.h"
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsStore, ValuesRoundTripThroughTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    // Names as the program uses them, including the ones QSettings would take
+    // apart ('/' and '\' as group separators, "General" as the unnamed section).
+    const char* sections[] = {
+        "Program Parameters", "General", "SOFTWARE\\Orvan Technologies", "a/b", "a", "100%"};
+    const char* names[] = {"Units", "b/c", "Last\\File", "General", "x"};
+    {
+        SettingsStore s(path);
+        EXPECT_EQ(s.FilePath(), path);
+        int n = 0;
+        for (const char* section : sections)
+            for (const char* name : names) {
+                EXPECT_TRUE(s.SetInt(section, name, 1000 + n));
+                EXPECT_TRUE(s.SetString(section, std::string(name) + " text", "v" + std::to_string(n)));
+                ++n;
+            }
+        EXPECT_TRUE(s.SetString("Folders", "Odd", "@at, comma; \"quoted\" ñ=\\"));
+        EXPECT_TRUE(s.SetFloatBits("Program Parameters", "Scale", 0.1f));
+        EXPECT_TRUE(s.SetFloatBits("Program Parameters", "Negative", -1.5f));
+    }
+    SettingsStore s(path);
+    int n = 0;
+    for (const char* section : sections)
+        for (const char* name : names) {
+            // "a/b"+"c" and "a"+"b/c" must stay two different values.
+            EXPECT_EQ(s.GetInt(section, name, -1), 1000 + n) << section << " / " << name;
+            EXPECT_EQ(s.GetString(section, std::string(name) + " text", ""), "v" + std::to_string(n));
+            ++n;
+        }
+    EXPECT_EQ(s.GetString("Folders", "Odd", ""), "@at, comma; \"quoted\" ñ=\\");
+    EXPECT_EQ(s.GetFloatBits("Program Parameters", "Scale", 0.0f), 0.1f);
+    EXPECT_EQ(s.GetInt("Program Parameters", "Scale", 0), 1036831949) << "a real is kept as its float bits";
+    EXPECT_EQ(s.GetFloatBits("Program Parameters", "Negative", 0.0f), -1.5f);
+
+    std::string text;
+    ASSERT_TRUE(textfile::ReadAll(path, text));
+    EXPECT_NE(text.find("1036831949"), std::string::npos);
+}
+
+TEST(SettingsStore, MissingOrUnreadableValuesGiveTheDefault) {
+    TempDir dir;
+    SettingsStore s(dir.File("settings.ini"));
+    EXPECT_FALSE(s.Contains("Program Parameters", "Units"));
+    EXPECT_EQ(s.GetInt("Program Parameters", "Units", 66642), 66642);
+    EXPECT_EQ(s.GetString("Program Parameters", "Units", "dflt"), "dflt");
+    EXPECT_EQ(s.GetFloatBits("Program Parameters", "Units", 2.5f), 2.5f);
+
+    s.SetString("Program Parameters", "Units", "not a number");
+    EXPECT_TRUE(s.Contains("Program Parameters", "Units"));
+    EXPECT_EQ(s.GetInt("Program Parameters", "Units", 7), 7);
+    EXPECT_EQ(s.GetFloatBits("Program Parameters", "Units", 2.5f), 2.5f);
+
+    s.Remove("Program Parameters", "Units");
+    EXPECT_FALSE(s.Contains("Program Parameters", "Units"));
+    EXPECT_FALSE(SettingsStore(dir.File("settings.ini")).Contains("Program Parameters", "Units"));
+}
+
+TEST(SettingsStore, HandEditedFileIsRead) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    ASSERT_TRUE(textfile::WriteAtomically(path, "[Recent]\nFile1=/data/a, b.las\nCount= 12\n"));
+    SettingsStore s(path);
+    EXPECT_EQ(s.GetString("Recent", "File1", ""), "/data/a,b.las");
+    EXPECT_EQ(s.GetInt("Recent", "Count", 0), 12);
+}
+
+TEST(SettingsStore, UnwritableFileIsReported) {
+    SettingsStore s("/proc/vardex-no-such-folder/settings.ini");
+    EXPECT_FALSE(s.SetInt("Program Parameters", "Units", 1));
+    EXPECT_FALSE(s.Sync());
+}
+
+TEST(SettingsStore, UserFileLivesUnderTheMakersName) {
+    SettingsStore s;
+    const std::string path = s.FilePath();
+    const std::string tail = "/Orvan Technologies/Vardex QDX V3.0.3.ini";
+    ASSERT_GE(path.size(), tail.size());
+    EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+}
+
+} // namespace
