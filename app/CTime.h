@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A calendar time as the program uses it everywhere: seconds since 1970 (UTC),
+// read and built in the local time zone. Month and day names in Format are
+// always English, whatever the process locale, since they end up in files.
+class CTime {
+public:
+    CTime() = default;
+    explicit CTime(int64_t secondsSince1970) : m_time(secondsSince1970) {}
+    // Local date and time; dst -1 lets the system decide daylight saving.
+    // Fields outside their ranges carry over as mktime does (31 April is 1 May).
+    CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
+
+    static CTime GetCurrentTime();
+
+    int64_t GetTime() const { return m_time; }
+    int GetYear() const;
+    int GetMonth() const; // 1..12
+    int GetDay() const;   // 1..31
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const; // 1 Sunday .. 7 Saturday
+
+    // strftime-style formatting in local time; %a %A %b %B %p are English.
+    std::string Format(const char* format) const;
+
+    CTime operator+(int64_t seconds) const { return CTime(m_time + seconds); }
+    CTime operator-(int64_t seconds) const { return CTime(m_time - seconds); }
+    int64_t operator-(const CTime& other) const { return m_time - other.m_time; }
+    auto operator<=>(const CTime&) const = default;
+
+private:
+    int64_t m_time = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/CTime.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Kind of an entry posted to the messages window.
+enum class MessageKind { MESSAGE = 0x80, WARNING = 0x81, ERROR = 0x82, QUESTION = 0x83 };
+
+// Every report to the operator goes through CMessagesWindow::AddMessage: it
+// writes the monthly session log, lists warnings and errors for the messages
+// window, shows message boxes and asks yes/no questions. This is the window's
+// state and logic; the window itself is run through RunModal, which the main
+// frame installs.
+class CMessagesWindow {
+public:
+    CMessagesWindow();
+
+    // Posts one entry: code (0 or less: no code), kind, string-table id of
+    // the text, a variable part appended to it, and whether to list it in the
+    // window (warnings, errors), to log it, and to show a box (messages), with
+    // the box caption. Returns 1 when a question was answered Yes, else 0.
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
+                   bool toLog, bool showBox, const std::string& caption);
+
+    // Appends one timed line to the session log (dropped silently when the
+    // log cannot be opened); the session-start header goes first once.
+    void WriteLogLine(const std::string& text);
+
+    // At main-window creation: opens (or starts) this month's log in folder,
+    // adds today's date block once a day and prepares the session-start
+    // header with the units mask.
+    void OpenSessionLog(const std::string& folder, int unitsMask);
+    // At main-window close: the session-stop line, when anything was logged.
+    void CloseSessionLog();
+
+    // Empties the three lists (start-up).
+    void ClearLists();
+
+    // "VardexQDX_SessionLog_MM-YYYY.log" for the month of `when`.
+    static std::string SessionLogName(const CTime& when);
+
+    // The entries listed during the run; entry i of each list belongs together.
+    std::vector<std::string> m_times; // "HH:MM:SS"
+    std::vector<std::string> m_types; // "WARNING" / "ERROR", and the code when positive
+    std::vector<std::string> m_texts;
+    // Text of the window's detail box; also a work text that some commands
+    // build a report in before posting it.
+    std::string m_detailText;
+
+    std::string m_logPath;
+    int m_logHeaderPending = 1;
+    std::string m_logHeader;
+
+    // The local time (tests install a fixed clock).
+    std::function<CTime()> m_now;
+    // Runs the messages window modally; installed by the main frame. Without
+    // it listed entries are only kept in the lists.
+    std::function<void()> m_runModal;
+};

@@ -1,0 +1,351 @@
+#include "app/VardexApp.h"
+
+#include "app/TaggedSections.h"
+#include "platform/Numbers.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
+#include "toolmodel/UnitTables.h"
+
+#include <cmath>
+
+CVardexApp theApp;
+
+namespace {
+
+const char* const kParametersSection = "Program Parameters";
+const char* const kFoldersSection = "Program Folders";
+// The maker's own key, apart from the framework's profile.
+const char* const kMakerSection = "SOFTWARE\\Orvan Technologies";
+const char* const kSessionFileName = "UserSession.txt";
+const char* const kSessionFileTitle = "Vardex QDX - Session Data. DO NOT EDIT";
+
+// Commands disabled for Basic and for Normal users, in the order they are stored.
+constexpr int kBasicLockedCommands[] = {32785, 32783, 32854, 32806, 32838, 32846, 32849, 32827, 32840, 32832};
+constexpr int kNormalLockedCommands[] = {32854, 32849};
+
+} // namespace
+
+CVardexApp::CVardexApp() {
+    // The unit members start from the default mask's rows, so that a stored
+    // mask lacking a pressure or temperature bit never leaves a factor of 0.
+    ApplyUnits();
+}
+
+CVardexApp::CVardexApp(std::unique_ptr<SettingsStore> settings) : CVardexApp() {
+    m_settings = std::move(settings);
+}
+
+CVardexApp::~CVardexApp() = default;
+
+SettingsStore& CVardexApp::Settings() {
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsStore>();
+    return *m_settings;
+}
+
+void CVardexApp::SetSettingsStore(std::unique_ptr<SettingsStore> settings) {
+    m_settings = std::move(settings);
+}
+
+// ---------------------------------------------------------------------------
+// Program parameters, units and stored settings
+
+void CVardexApp::LoadSettings() {
+    SettingsStore& store = Settings();
+    for (int i = 0; i < kProgramParameterCount; ++i) {
+        ProgramParameter& p = m_parameters[i];
+        const ParameterRow& row = g_programParameters[i];
+        p.m_name = row[PARAMETER_NAME];
+        p.m_description = row[PARAMETER_DESCRIPTION];
+        p.m_unit = row[PARAMETER_UNIT];
+        p.m_text = row[PARAMETER_DEFAULT];
+        p.m_type = g_parameterValueTypes[i];
+        p.m_group = g_parameterCategoryIndex[i];
+        p.m_displayName = std::string(g_parameterCategories[p.m_group]) + " - " + p.m_name;
+        switch (p.m_type) {
+        case PARAMETER_INTEGER: {
+            const int defaultValue = static_cast<int>(numbers::ParseLong(p.m_text, nullptr, 0));
+            p.m_intValue = store.GetInt(kParametersSection, p.m_displayName, defaultValue);
+            break;
+        }
+        case PARAMETER_REAL: {
+            const float defaultValue = static_cast<float>(numbers::ParseDouble(p.m_text));
+            p.m_realValue = store.GetFloatBits(kParametersSection, p.m_displayName, defaultValue);
+            break;
+        }
+        default:
+            p.m_text = store.GetString(kParametersSection, p.m_displayName, p.m_text);
+            break;
+        }
+    }
+
+    m_calibrationsFolder = store.GetString(kFoldersSection, "Calibrations", "");
+    // The default folder is made and seeded on first use, so it is asked for
+    // only when no folder is stored.
+    m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
+                              ? store.GetString(kFoldersSection, "Main Program", "")
+                              : programfolder::Path();
+    m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
+    m_outputFolder = store.GetString(kFoldersSection, "Output", "");
+    m_documentationFolder = store.GetString(kFoldersSection, "Documentation", "");
+
+    ReadDrawingProgramFolder(&m_drawingProgramFolder);
+    if (!ReadLastWellFolder(&m_wellFolder) && !ReadWellFolders(&m_wellFolder))
+        m_wellFolder = m_outputFolder;
+
+    ApplyParameters();
+}
+
+void CVardexApp::ApplyParameters() {
+    // Older versions stored the noise limit in other units; such values are
+    // converted once and stored back.
+    ProgramParameter& noise = m_parameters[PARAM_MAX_NOISE_ALLOWED];
+    if (noise.m_realValue >= 100.0) {
+        noise.m_realValue = std::floor(noise.m_realValue * 43.2 / 1000.0);
+        SaveParameter(PARAM_MAX_NOISE_ALLOWED);
+    }
+
+    m_unitsMask = m_parameters[PARAM_UNITS].m_intValue;
+    m_userMode = static_cast<uint8_t>(m_parameters[PARAM_USER_MODE].m_intValue);
+    m_userMode = ApplyUserModeLock(m_userMode);
+
+    m_timeAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    m_depthAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+
+    m_mergeStepValue = m_parameters[PARAM_FIXED_STEP].m_intValue;
+    m_depthFileType = static_cast<uint8_t>(m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue);
+    m_outputDecimals = m_parameters[PARAM_OUTPUT_DECIMALS].m_intValue;
+    m_columnSpaces = m_parameters[PARAM_COLUMN_SPACES].m_intValue;
+    m_separator = m_parameters[PARAM_SEPARATOR].m_intValue;
+
+    m_latitude = static_cast<float>(m_parameters[PARAM_LATITUDE].m_realValue);
+
+    m_muleShoeDate = m_parameters[PARAM_MULE_SHOE_DATE].m_text;
+    m_muleShoeAngle = static_cast<float>(m_parameters[PARAM_MULE_SHOE_ANGLE].m_realValue);
+    m_muleShoeSerial = m_parameters[PARAM_MULE_SHOE_SN].m_intValue;
+    m_longitude = static_cast<float>(m_parameters[PARAM_LONGITUDE].m_realValue);
+
+    ApplyUnits();
+
+    if (static_cast<unsigned>(m_mergeStepValue) >= 10u)
+        m_mergeStepValue = 0;
+}
+
+void CVardexApp::ApplyUnits() {
+    for (int row = 0; row < kPressureUnitCount; ++row) {
+        if (m_unitsMask & g_pressureUnitFlags[row]) {
+            m_pressureUnitLabel = g_pressureUnitKeys[row];
+            m_pressureFactor = 1.0f / g_pressureUnitFactors[row];
+            m_pressureOffset = 0.0f - g_pressureUnitOffsets[row];
+            m_pressureFormat = g_pressureUnitFormats[row];
+            break;
+        }
+    }
+    for (int row = 0; row < kTemperatureUnitCount; ++row) {
+        if (m_unitsMask & g_temperatureUnitFlags[row]) {
+            m_tempUnitLabel = g_temperatureUnitKeys[row];
+            m_tempFactor = 1.0f / g_temperatureUnitFactors[row];
+            m_tempOffset = 0.0f - g_temperatureUnitOffsets[row];
+            break;
+        }
+    }
+    if (m_unitsMask & UNITS_SECONDS)
+        m_timeUnitLabel = "sec";
+    else if (m_unitsMask & UNITS_MINUTES)
+        m_timeUnitLabel = "min";
+    else if (m_unitsMask & UNITS_HOURS)
+        m_timeUnitLabel = "hr";
+    if (m_unitsMask & UNITS_METERS)
+        m_depthUnitLabel = "Meters";
+    else if (m_unitsMask & UNITS_FEET)
+        m_depthUnitLabel = "Feet";
+}
+
+void CVardexApp::ApplyTimeUnitFactor() {
+    if (m_unitsMask & UNITS_SECONDS)
+        m_timeUnitFactor = 1.0f;
+    else if (m_unitsMask & UNITS_MINUTES)
+        m_timeUnitFactor = 60.0f;
+    else if (m_unitsMask & UNITS_HOURS)
+        m_timeUnitFactor = 3600.0f;
+}
+
+void CVardexApp::SaveParameter(int index) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return;
+    const ProgramParameter& p = m_parameters[index];
+    SettingsStore& store = Settings();
+    switch (p.m_type) {
+    case PARAMETER_TEXT:
+        store.SetString(kParametersSection, p.m_displayName, p.m_text);
+        break;
+    case PARAMETER_INTEGER:
+        store.SetInt(kParametersSection, p.m_displayName, p.m_intValue);
+        break;
+    case PARAMETER_REAL:
+        store.SetFloatBits(kParametersSection, p.m_displayName, static_cast<float>(p.m_realValue));
+        break;
+    default:
+        break;
+    }
+}
+
+void CVardexApp::SaveAllParameters() {
+    for (int i = 0; i < kProgramParameterCount; ++i)
+        SaveParameter(i);
+}
+
+bool CVardexApp::SaveLastUsedFolder(const std::string& path) {
+    Settings().SetString(kFoldersSection, "Last User Accessed", path);
+    return Settings().SetString(kMakerSection, "Last Used Folder", path);
+}
+
+bool CVardexApp::SaveLastProcessedFile(const std::string& path, bool up) {
+    SettingsStore& store = Settings();
+    return store.SetString(kMakerSection, up ? "Last Processed UP File" : "Last Processed DOWN File", path) &&
+           store.SetString(kMakerSection, "Open Last Processed Files", "True");
+}
+
+namespace {
+
+bool ReadMakerValue(SettingsStore& store, const char* name, std::string* out) {
+    if (!out || !store.Contains(kMakerSection, name))
+        return false;
+    *out = store.GetString(kMakerSection, name, *out);
+    return true;
+}
+
+} // namespace
+
+bool CVardexApp::ReadDrawingProgramFolder(std::string* out) {
+    return ReadMakerValue(Settings(), "Vellumcraft Execution Folder", out);
+}
+
+bool CVardexApp::ReadWellFolders(std::string* out) {
+    return ReadMakerValue(Settings(), "Well Folders", out);
+}
+
+bool CVardexApp::ReadLastWellFolder(std::string* out) {
+    return ReadMakerValue(Settings(), "Last Well Folder", out);
+}
+
+uint8_t CVardexApp::ApplyUserModeLock(uint8_t mode) {
+    bool accepted = false;
+    for (uint8_t value : g_userModeValues)
+        accepted = accepted || value == mode;
+    if (!accepted)
+        mode = USER_BASIC;
+
+    m_commandLock.count = 0;
+    auto lock = [this](const auto& ids) {
+        for (int id : ids)
+            m_commandLock.ids[m_commandLock.count++] = id;
+    };
+    if (mode == USER_BASIC)
+        lock(kBasicLockedCommands);
+    else if (mode == USER_NORMAL)
+        lock(kNormalLockedCommands);
+    return mode;
+}
+
+// ---------------------------------------------------------------------------
+// Tagged-section files and UserSession.txt
+
+int CVardexApp::ReadTaggedSection(const std::string& path, const std::string& startTag,
+                                  const std::string& endTag, std::vector<std::string>* out) {
+    std::vector<std::string> scratch;
+    return tagged::ReadSection(path, startTag, endTag, out ? *out : scratch);
+}
+
+int CVardexApp::WriteTaggedSection(const std::string& path, const std::string& startTag,
+                                   const std::string& endTag, const std::vector<std::string>& entries) {
+    return tagged::WriteSection(path, startTag, endTag, entries);
+}
+
+std::string CVardexApp::SessionFilePath() const {
+    return m_mainProgramFolder + "/" + kSessionFileName;
+}
+
+int CVardexApp::LoadSessionSection(const std::string& startTag, const std::string& endTag,
+                                   std::vector<std::string>* out) {
+    return ReadTaggedSection(SessionFilePath(), startTag, endTag, out);
+}
+
+int CVardexApp::SaveSessionSection(const std::string& startTag, const std::string& endTag,
+                                   const std::vector<std::string>& entries) {
+    const std::string path = SessionFilePath();
+    if (WriteTaggedSection(path, startTag, endTag, entries) == 0)
+        return 0;
+    // Only a missing file is created anew: one that exists but could not be
+    // rewritten keeps its other sections.
+    if (textfile::Exists(path))
+        return 1;
+    std::string text = std::string(kSessionFileTitle) + "\n\n" + startTag + "\n";
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    text += endTag;
+    return textfile::WriteAtomically(path, text) ? 0 : 1;
+}
+
+int CVardexApp::FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
+                                  std::string* value) {
+    std::string found;
+    const int length = tagged::FindValueAfterKey(key, entries, found);
+    if (length > 0 && value)
+        *value = found;
+    return length;
+}
+
+// ---------------------------------------------------------------------------
+// Verification code of output files
+
+int CVardexApp::WriteVerificationPlaceholder(TextFileWriter& file) {
+    return verification::WritePlaceholder(file, m_verificationLineOffset) ? 0 : 1;
+}
+
+int CVardexApp::ComputeVerificationCode(const std::string& path, verification::Code& code) {
+    return verification::ComputeFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
+}
+
+int CVardexApp::WriteVerificationCode(const std::string& path, const verification::Code& code) {
+    return verification::WriteFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
+}
+
+int CVardexApp::FindVerificationLine(const std::string& path) {
+    return verification::FindLine(path, m_verificationLineOffset) ? 0 : 1;
+}
+
+int CVardexApp::ReadVerificationCode(const std::string& path, verification::Code& code) {
+    return verification::ReadFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
+}
+
+int CVardexApp::CompleteVerificationCode(const std::string& path) {
+    return verification::CompleteFile(path, m_verificationLineOffset) ? 0 : 1;
+}
+
+verification::Validation CVardexApp::ValidateFile(const std::string& path) {
+    using verification::Validation;
+    const Validation result = verification::Validate(path);
+    auto box = [this](unsigned stringId) {
+        m_messages.AddMessage(403, MessageKind::MESSAGE, stringId, "", false, false, true, "Message");
+    };
+    switch (result) {
+    case Validation::FileNotOpened:
+        m_messages.AddMessage(403, MessageKind::ERROR, 135, "", true, true, false, "Message");
+        break;
+    case Validation::LineNotFound:
+        box(292);
+        break;
+    case Validation::UnknownVersion:
+        box(289);
+        break;
+    case Validation::Corrupted:
+        box(290);
+        break;
+    case Validation::Valid:
+        box(291);
+        break;
+    }
+    return result;
+}

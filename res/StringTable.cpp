@@ -1,0 +1,38 @@
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Rows sorted by id; FindString searches by halving. Add new rows in id order.
+const StringTableEntry kRows[] = {
+    {134, "Timeout while waiting for the device's answer"},
+    {135, "The requested file could not be opened"},
+    {289, "Verification Code Version not recognized.\n Update Vardex Version"},
+    {290, "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match."},
+    {291, "Valid File. \n Verification Code Validated."},
+    {292, "Verification Code not found"},
+};
+
+} // namespace
+
+const char* FindString(int id) {
+    const auto* end = std::end(kRows);
+    const auto* row = std::lower_bound(std::begin(kRows), end, id,
+                                       [](const StringTableEntry& e, int v) { return e.id < v; });
+    return row != end && row->id == id ? row->text : nullptr;
+}
+
+const char* LoadString(int id) {
+    const char* text = FindString(id);
+    return text ? text : "";
+}
+
+const StringTableEntry* StringTableRows() {
+    return kRows;
+}
+
+int StringTableRowCount() {
+    return static_cast<int>(std::size(kRows));
+}

@@ -1,0 +1,182 @@
+#include "AppTestSupport.h"
+
+#include "app/MessagesWindow.h"
+#include "platform/ScriptedUiServices.h"
+#include "res/StringTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string kDashes(50, '-');
+const std::string kIndent(30, ' ');
+
+std::string DateBlock(const char* date) {
+    return "\n" + kDashes + "\n---------------- DATE: " + date + " ----------------\n" + kDashes + "\n";
+}
+
+class MessagesWindowTest : public ::testing::Test {
+protected:
+    // One run of the program: a messages window on the fixed clock.
+    std::unique_ptr<CMessagesWindow> NewRun() {
+        auto window = std::make_unique<CMessagesWindow>();
+        window->m_now = [this] { return m_now; };
+        window->m_runModal = [this] { ++m_modalRuns; };
+        return window;
+    }
+    void At(int year, int month, int day, int hour, int minute, int second) {
+        m_now = CTime(year, month, day, hour, minute, second);
+    }
+
+    apptest::TempFolder m_folder;
+    ScopedScriptedUi m_ui;
+    CTime m_now;
+    int m_modalRuns = 0;
+};
+
+TEST_F(MessagesWindowTest, SessionLogOfAScriptedRun) {
+    const std::string march = m_folder.File("VardexQDX_SessionLog_03-2027.log");
+
+    At(2027, 3, 5, 8, 15, 30);
+    auto run = NewRun();
+    run->OpenSessionLog(m_folder.Path(), 66642);
+    EXPECT_EQ(run->m_logPath, march);
+    At(2027, 3, 5, 8, 16, 0);
+    run->AddMessage(7, MessageKind::WARNING, 0, "Battery low", true, true, false, "Message");
+    At(2027, 3, 5, 8, 17, 5);
+    run->AddMessage(0, MessageKind::ERROR, 135, "\n/data/job.bin\nsecond", true, true, false, "Message");
+    At(2027, 3, 5, 8, 18, 0);
+    run->AddMessage(246, MessageKind::MESSAGE, 0, "Configuration File saved:  /data/a.prg", false, true,
+                    false, "");
+    At(2027, 3, 5, 8, 19, 0);
+    m_ui.QueueAnswer(UiServices::No);
+    EXPECT_EQ(
+        run->AddMessage(0, MessageKind::QUESTION, 0, "Erase all plots?", false, true, false, "Question"), 0);
+    At(2027, 3, 5, 9, 0, 0);
+    run->CloseSessionLog();
+
+    const std::string firstRun = "Vardex QDX Session LOG File\nMonth: 03-2027 \n" + DateBlock("05-03-2027") +
+                                 "\n     ---------- Session Start: 08:15:30 ----------\n"
+                                 "                Units: 66642\n"
+                                 "     08:16:00 :  WARNING007 : Battery low\n"
+                                 "     08:17:05 :  ERROR      : The requested file could not be opened\n" +
+                                 kIndent + "/data/job.bin\n" + kIndent + "second\n" +
+                                 "     08:18:00 :  MESSAGE246 : Configuration File saved:  /data/a.prg\n"
+                                 "     08:19:00 :  QUESTION: Erase all plots?\n" +
+                                 kIndent + "RESPONSE: NO\n" +
+                                 "     ---------- Session Stop:  09:00:00 ---------- \n";
+    EXPECT_EQ(apptest::ReadBytes(march), Crlf(firstRun));
+
+    // A second run the same day that logs nothing adds nothing at all.
+    At(2027, 3, 5, 10, 0, 0);
+    run = NewRun();
+    run->OpenSessionLog(m_folder.Path(), 66642);
+    run->AddMessage(1, MessageKind::WARNING, 0, "listed only", true, false, false, "");
+    run->CloseSessionLog();
+    EXPECT_EQ(apptest::ReadBytes(march), Crlf(firstRun));
+
+    // The next day gets its date block; only the first logged line has the header.
+    At(2027, 3, 6, 7, 0, 0);
+    run = NewRun();
+    run->OpenSessionLog(m_folder.Path(), 0x8000 | 0x20);
+    At(2027, 3, 6, 7, 1, 0);
+    run->WriteLogLine("first");
+    run->WriteLogLine("second");
+    At(2027, 3, 6, 7, 2, 0);
+    run->CloseSessionLog();
+    const std::string secondDay = DateBlock("06-03-2027") +
+                                  "\n     ---------- Session Start: 07:00:00 ----------\n"
+                                  "                Units: 32800\n"
+                                  "     07:01:00 : first\n"
+                                  "     07:01:00 : second\n"
+                                  "     ---------- Session Stop:  07:02:00 ---------- \n";
+    EXPECT_EQ(apptest::ReadBytes(march), Crlf(firstRun + secondDay));
+
+    // A new month starts a new file with its title lines.
+    At(2027, 4, 1, 6, 30, 0);
+    run = NewRun();
+    run->OpenSessionLog(m_folder.Path(), 66642);
+    run->CloseSessionLog();
+    EXPECT_EQ(apptest::ReadBytes(m_folder.File("VardexQDX_SessionLog_04-2027.log")),
+              Crlf("Vardex QDX Session LOG File\nMonth: 04-2027 \n" + DateBlock("01-04-2027")));
+    EXPECT_EQ(apptest::ReadBytes(march), Crlf(firstRun + secondDay));
+}
+
+TEST_F(MessagesWindowTest, WarningsAndErrorsAreListedAndShown) {
+    auto run = NewRun();
+    At(2027, 3, 5, 8, 16, 0);
+    run->AddMessage(7, MessageKind::WARNING, 0, "Battery low", true, false, true, "Message");
+    At(2027, 3, 5, 8, 17, 5);
+    run->AddMessage(0, MessageKind::WARNING, 0, "No code", true, false, false, "");
+    run->AddMessage(12, MessageKind::ERROR, 135, " /x.bin", true, false, false, "");
+    run->AddMessage(13, MessageKind::ERROR, 135, "", false, false, false, "");
+
+    EXPECT_EQ(run->m_times, (std::vector<std::string>{"08:16:00", "08:17:05", "08:17:05"}));
+    EXPECT_EQ(run->m_types, (std::vector<std::string>{"WARNING007", "WARNING", "ERROR012"}));
+    EXPECT_EQ(run->m_texts, (std::vector<std::string>{"Battery low", "No code",
+                                                      "The requested file could not be opened /x.bin"}));
+    EXPECT_EQ(run->m_detailText, "ERROR012\n08:17:05\nThe requested file could not be opened /x.bin\n");
+    EXPECT_EQ(m_modalRuns, 3);
+    // The box switch has no effect on warnings.
+    EXPECT_TRUE(m_ui.Records().empty());
+
+    run->AddMessage(0, MessageKind::WARNING, 0, "", true, false, false, "");
+    EXPECT_EQ(run->m_detailText, "WARNING   \n08:17:05\n\n");
+    run->ClearLists();
+    EXPECT_TRUE(run->m_times.empty() && run->m_types.empty() && run->m_texts.empty());
+}
+
+TEST_F(MessagesWindowTest, BoxesQuestionsAndTheLinkTimeout) {
+    auto run = NewRun();
+    At(2027, 3, 5, 8, 0, 0);
+    run->OpenSessionLog(m_folder.Path(), 66642);
+
+    run->AddMessage(403, MessageKind::MESSAGE, 291, "", true, false, true, "Message");
+    // The link time-out shows only its own box: nothing is logged or listed.
+    run->AddMessage(110, MessageKind::ERROR, 134, "", true, true, true, "Message");
+    m_ui.QueueAnswer(UiServices::Yes);
+    EXPECT_EQ(run->AddMessage(0, MessageKind::QUESTION, 0, "Erase?", true, true, false, "Plots"), 1);
+    // Other kinds do nothing.
+    EXPECT_EQ(run->AddMessage(1, static_cast<MessageKind>(0x84), 135, "", true, true, true, "x"), 0);
+    // An unknown string id leaves the extra text alone.
+    run->AddMessage(5, MessageKind::MESSAGE, 65000, "only this", false, true, false, "");
+
+    const auto& records = m_ui.Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].caption, "Message");
+    EXPECT_EQ(records[0].text, LoadString(291));
+    EXPECT_EQ(records[1].caption, "Connection Error");
+    EXPECT_EQ(records[1].text, "Timeout while waiting for the device's answer");
+    EXPECT_EQ(records[2].kind, ScriptedUiServices::Kind::YesNo);
+    EXPECT_EQ(records[2].caption, "Plots");
+    EXPECT_TRUE(run->m_types.empty());
+    EXPECT_EQ(m_modalRuns, 0);
+
+    const std::string log = apptest::ReadBytes(run->m_logPath);
+    EXPECT_EQ(log.find("Timeout"), std::string::npos);
+    EXPECT_NE(log.find(Crlf("     08:00:00 :  QUESTION: Erase?\n" + kIndent + "Response: YES\n")),
+              std::string::npos);
+    EXPECT_NE(log.find(Crlf("     08:00:00 :  MESSAGE005 : only this\n")), std::string::npos);
+}
+
+TEST(StringTable, RowsAreSortedAndUnique) {
+    const StringTableEntry* rows = StringTableRows();
+    for (int i = 1; i < StringTableRowCount(); ++i)
+        EXPECT_LT(rows[i - 1].id, rows[i].id) << "row " << i;
+    EXPECT_STREQ(LoadString(292), "Verification Code not found");
+    EXPECT_STREQ(LoadString(290), "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match.");
+    EXPECT_EQ(FindString(1), nullptr);
+    EXPECT_STREQ(LoadString(1), "");
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "AppTestSupport.h"
+
+#include "app/VardexApp.h"
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+// Page objects of a PDF ("/Type /Page", not the "/Type /Pages" tree).
+int CountPages(const std::string& pdf) {
+    const std::regex page("/Type\\s*/Page(?![s])");
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// The text of a PDF as poppler reads it; empty when pdftotext is missing.
+std::string PdfText(const std::string& pdfPath) {
+    const std::string command = "pdftotext -layout '" + pdfPath + "' - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+class ReportPdfTest : public ::testing::Test {
+protected:
+    void SetUp() override { apptest::EnsureQtApplication(); }
+
+    std::string Report(const std::vector<std::string>& lines) {
+        const std::string path = m_folder.File("report.txt");
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        EXPECT_TRUE(textfile::WriteAtomically(path, text));
+        return path;
+    }
+
+    apptest::TempFolder m_folder;
+    CVardexApp m_app;
+};
+
+std::vector<std::string> Stations(int count, int commentEvery = 0) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) {
+        if (commentEvery && i % commentEvery == 0)
+            lines.push_back("# comment line " + std::to_string(i));
+        lines.push_back("Station " + std::to_string(i) + "   100.00   1.25");
+    }
+    return lines;
+}
+
+TEST_F(ReportPdfTest, PagesHoldThirtyFiveLinesAndSkipCommentLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int pages;
+    };
+    std::vector<std::string> allComments(50, "# header");
+    std::vector<std::string> withBlanks = Stations(30);
+    withBlanks.insert(withBlanks.end(), 6, ""); // empty lines take their place too
+    const Case cases[] = {
+        {"one full page", Stations(35), 1},
+        {"one line more", Stations(36), 2},
+        {"comment lines take no place", Stations(70, 2), 2},
+        {"only comments", allComments, 1},
+        {"empty lines", withBlanks, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = m_folder.File("report.pdf");
+        std::remove(pdf.c_str());
+        m_app.PrintReportToPdf(Report(c.lines), pdf, "Survey Report");
+        EXPECT_EQ(CountPages(apptest::ReadBytes(pdf)), c.pages);
+    }
+}
+
+TEST_F(ReportPdfTest, CommentLinesAreNotPrinted) {
+    const std::string pdf = m_folder.File("stations.pdf");
+    m_app.PrintReportToPdf(Report({"# Verification Code: 3000FF1AB27C9DE405", "Station 1   100.00", "#hidden",
+                                   "Station 2   200.00"}),
+                           pdf, "Stations");
+    const std::string text = PdfText(pdf);
+    if (text.empty())
+        GTEST_SKIP() << "pdftotext is not available";
+    EXPECT_NE(text.find("Station 1"), std::string::npos);
+    EXPECT_NE(text.find("Station 2"), std::string::npos);
+    EXPECT_EQ(text.find("Verification"), std::string::npos);
+    EXPECT_EQ(text.find("hidden"), std::string::npos);
+}
+
+TEST_F(ReportPdfTest, MissingReportMakesNoPdf) {
+    const std::string pdf = m_folder.File("none.pdf");
+    m_app.PrintReportToPdf(m_folder.File("absent.txt"), pdf, "None");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+} // namespace

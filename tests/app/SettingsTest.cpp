@@ -1,0 +1,313 @@
+#include "AppTestSupport.h"
+
+#include "app/VardexApp.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <variant>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = NewApp();
+    }
+    void TearDown() override { programfolder::SetPathForTesting(""); }
+
+    std::unique_ptr<CVardexApp> NewApp() {
+        return std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(IniPath()));
+    }
+    std::string IniPath() const { return m_folder.File("settings.ini"); }
+    // Values written as another run of the program would have left them.
+    SettingsStore& Store() { return m_app->Settings(); }
+
+    apptest::TempFolder m_folder;
+    std::unique_ptr<CVardexApp> m_app;
+};
+
+uint32_t BitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+struct ExpectedParameter {
+    const char* displayName;
+    int type;
+    std::variant<int, double, const char*> value;
+};
+
+TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
+    const ExpectedParameter expected[36] = {
+        {"General - Units", 1, 66642},
+        {"General - UserMode", 1, 0},
+        {"Plot - Plot Text Scale", 1, 100},
+        {"Plot - Left Curve Thickness", 1, 1},
+        {"Plot - Right Curve Thickness", 1, 1},
+        {"Merger - FixedStep", 1, 4},
+        {"General - COM Port", 1, 1},
+        {"General - Depth File Type", 1, 0},
+        {"General - Output Decimals", 1, 2},
+        {"General - Column Spaces", 1, 8},
+        {"General - Separator", 1, 2},
+        {"VORN - Vorn Configuration", 1, 270},
+        {"VORN - Latitude", 2, 0.0},
+        {"VORN - Minimun Interval Time", 2, 10.0},
+        {"VORN - Maximun Noise Allowed", 2, 20.0},
+        {"VORN - Acel Minimun Interval Time", 2, 10.0},
+        {"VORN - Acel Maximun Noise Allowed", 2, 1.5},
+        {"VORN - FindStation Mode", 1, 1},
+        {"Merger - Density Filter", 1, 1000},
+        {"Merger - Density Channel ON", 1, 0},
+        {"VORN - AcelFilter", 1, 45},
+        {"VORN - AcelCorr", 1, 300},
+        {"VORN - AcelThres", 2, 0.2},
+        {"VORN - AcelIgnoreTime", 2, 3.0},
+        {"VORN - RotorIgnoreTime", 2, 5.0},
+        {"VORN - Gyro Step Min Correction", 2, 0.05},
+        {"VORN - Acel Step Min Correction", 2, 0.02},
+        {"VORN - KO Angle", 2, 0.6},
+        {"VORN - NS Angle", 2, 60.0},
+        {"VORN - Acel Min Move Time", 2, 15.0},
+        {"VORN - Online Station Time", 2, 60.0},
+        {"VORN - Mule Shoe Date", 0, "01/01/2022"},
+        {"VORN - Mule Shoe Angle", 2, 0.0},
+        {"VORN - Mule Shoe SN", 1, 0},
+        {"VORN - AcelCorr NT", 2, 100.0},
+        {"VORN - Longitude", 2, 0.0},
+    };
+    m_app->LoadSettings();
+
+    for (int i = 0; i < 36; ++i) {
+        SCOPED_TRACE(i);
+        const ProgramParameter& p = m_app->m_parameters[i];
+        EXPECT_EQ(p.m_displayName, expected[i].displayName);
+        EXPECT_EQ(p.m_type, expected[i].type);
+        if (const int* v = std::get_if<int>(&expected[i].value))
+            EXPECT_EQ(p.m_intValue, *v);
+        else if (const double* d = std::get_if<double>(&expected[i].value))
+            EXPECT_EQ(p.m_realValue,
+                      static_cast<double>(static_cast<float>(*d))); // single precision, widened
+        else
+            EXPECT_EQ(p.m_text, std::get<const char*>(expected[i].value));
+    }
+    EXPECT_EQ(m_app->m_parameters[0].m_description, "System Units");
+    EXPECT_EQ(m_app->m_parameters[13].m_unit, "sec");
+
+    EXPECT_EQ(m_app->m_unitsMask, 66642);
+    EXPECT_EQ(m_app->m_pressureUnitLabel, "psia");
+    EXPECT_EQ(m_app->m_tempUnitLabel, "degC");
+    EXPECT_EQ(m_app->m_timeUnitLabel, "sec");
+    EXPECT_EQ(m_app->m_depthUnitLabel, "Meters");
+    EXPECT_EQ(m_app->m_pressureFormat, " %9.2f");
+    EXPECT_EQ(m_app->m_userMode, USER_BASIC);
+    EXPECT_EQ(m_app->m_commandLock.count, 10);
+    EXPECT_EQ(m_app->m_mainProgramFolder, programfolder::Path());
+    EXPECT_EQ(m_app->m_wellFolder, "");
+    EXPECT_EQ(m_app->m_mergeStepValue, 4);
+    EXPECT_EQ(m_app->m_timeAxis.textScale, 100);
+    EXPECT_EQ(m_app->m_depthAxis.textScale, 100);
+    EXPECT_EQ(m_app->m_muleShoeDate, "01/01/2022");
+}
+
+TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
+    struct Case {
+        int32_t mask;
+        const char* pressure;
+        float pressureFactor, pressureOffset;
+        const char* format;
+        const char* temperature;
+        float tempFactor, tempOffset;
+        const char* time;
+        const char* depth;
+    };
+    const Case cases[] = {
+        {66642, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f, "sec", "Meters"},
+        {0x8000 | 0x20 | 0x80 | 0x800, "psig", 1.0f / 0.06894757f, -14.6959486f, " %9.2f", "degF",
+         1.0f / 0.5555556f, 32.0f, "min", "Feet"},
+        {0x1 | 0x2 | 0x2000 | 0x200, "bar", 1.0f, 0.0f, " %9.3f", "Kelvin", 1.0f, 273.15f, "hr", "Meters"},
+        {0x4 | 0x8000 | 0x4000 | 0x10, "kg/cm2", 1.0f / 0.9806652f, 0.0f, " %9.3f", "degC", 1.0f, 0.0f, "sec",
+         "Meters"},
+        {0x1000 | 0x4000, "kpa", 100.0f, 0.0f, " %9.0f", "Rankine", 1.0f / 0.5555556f, 491.67f, "sec",
+         "Meters"},
+        // With several time bits the first of seconds, minutes, hours wins.
+        {0x2 | 0x10 | 0x40 | 0x80 | 0x200, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f,
+         "sec", "Meters"},
+        {0x2 | 0x10 | 0x80 | 0x200 | 0x400 | 0x800, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f,
+         0.0f, "min", "Meters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        CVardexApp app;
+        app.m_unitsMask = c.mask;
+        app.ApplyUnits();
+        EXPECT_EQ(app.m_pressureUnitLabel, c.pressure);
+        EXPECT_EQ(BitsOf(app.m_pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.m_pressureOffset), BitsOf(c.pressureOffset));
+        EXPECT_EQ(app.m_pressureFormat, c.format);
+        EXPECT_EQ(app.m_tempUnitLabel, c.temperature);
+        EXPECT_EQ(BitsOf(app.m_tempFactor), BitsOf(c.tempFactor));
+        EXPECT_EQ(BitsOf(app.m_tempOffset), BitsOf(c.tempOffset));
+        EXPECT_EQ(app.m_timeUnitLabel, c.time);
+        EXPECT_EQ(app.m_depthUnitLabel, c.depth);
+    }
+}
+
+TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
+    // A fresh object starts from the default mask's units, so a stored mask
+    // without pressure or temperature bits never leaves a factor of 0.
+    Store().SetInt("Program Parameters", "General - Units", 0x80);
+    m_app->LoadSettings();
+    EXPECT_EQ(m_app->m_pressureUnitLabel, "psia");
+    EXPECT_EQ(BitsOf(m_app->m_pressureFactor), BitsOf(1.0f / 0.06894757f));
+    EXPECT_EQ(m_app->m_tempUnitLabel, "degC");
+    EXPECT_EQ(m_app->m_tempFactor, 1.0f);
+    EXPECT_EQ(m_app->m_timeUnitLabel, "min");
+    EXPECT_EQ(m_app->m_depthUnitLabel, "Meters");
+
+    // A group already chosen stays when a later mask lacks it.
+    m_app->m_unitsMask = 0x20;
+    m_app->ApplyUnits();
+    m_app->m_unitsMask = 0x8000;
+    m_app->ApplyUnits();
+    EXPECT_EQ(m_app->m_tempUnitLabel, "degF");
+    EXPECT_EQ(m_app->m_pressureUnitLabel, "psig");
+}
+
+TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
+    const std::pair<int32_t, float> cases[] = {{0x40 | 0x200, 1.0f}, {0x80 | 0x200, 60.0f}, {0x200, 3600.0f}};
+    for (const auto& [mask, factor] : cases) {
+        m_app->m_unitsMask = mask;
+        m_app->ApplyTimeUnitFactor();
+        EXPECT_EQ(m_app->m_timeUnitFactor, factor) << mask;
+    }
+    m_app->m_unitsMask = 0x2;
+    m_app->ApplyTimeUnitFactor();
+    EXPECT_EQ(m_app->m_timeUnitFactor, 3600.0f);
+}
+
+TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {
+    m_app->LoadSettings();
+    m_app->m_parameters[PARAM_LATITUDE].m_realValue = 0.1;
+    m_app->m_parameters[PARAM_COM_PORT].m_intValue = -3;
+    m_app->m_parameters[PARAM_MULE_SHOE_DATE].m_text = "15-3-27";
+    m_app->SaveParameter(PARAM_LATITUDE);
+    m_app->SaveParameter(PARAM_COM_PORT);
+    m_app->SaveParameter(PARAM_MULE_SHOE_DATE);
+
+    // A real is stored as the integer bits of its single-precision value.
+    EXPECT_EQ(Store().GetInt("Program Parameters", "VORN - Latitude", 0), 1036831949);
+
+    auto again = NewApp();
+    again->LoadSettings();
+    EXPECT_EQ(again->m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(0.1f));
+    EXPECT_EQ(again->m_latitude, 0.1f);
+    EXPECT_EQ(again->m_parameters[PARAM_COM_PORT].m_intValue, -3);
+    EXPECT_EQ(again->m_parameters[PARAM_MULE_SHOE_DATE].m_text, "15-3-27");
+    EXPECT_EQ(again->m_muleShoeDate, "15-3-27");
+}
+
+TEST_F(SettingsTest, SaveParameterOutsideTheTableStoresNothing) {
+    m_app->LoadSettings();
+    m_app->SaveAllParameters();
+    const std::string before = apptest::ReadBytes(IniPath());
+    ASSERT_FALSE(before.empty());
+    m_app->SaveParameter(36);
+    m_app->SaveParameter(-1);
+    EXPECT_EQ(apptest::ReadBytes(IniPath()), before);
+}
+
+TEST_F(SettingsTest, StoredValuesAreMendedWhenApplied) {
+    struct Case {
+        double noise;
+        int fixedStep;
+        double noiseAfter;
+        double storedNoise;
+        int mergeStep;
+    };
+    // A noise limit of 100 or more is an old-style value: converted and stored back.
+    const Case cases[] = {
+        {1000.0, 12, 43.0, 43.0, 0},
+        {99.9, -1, static_cast<float>(99.9), static_cast<float>(99.9), 0},
+        {100.0, 9, 4.0, 4.0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noise);
+        Store().SetFloatBits("Program Parameters", "VORN - Maximun Noise Allowed",
+                             static_cast<float>(c.noise));
+        Store().SetInt("Program Parameters", "Merger - FixedStep", c.fixedStep);
+        m_app->LoadSettings();
+        EXPECT_EQ(m_app->m_parameters[PARAM_MAX_NOISE_ALLOWED].m_realValue, c.noiseAfter);
+        EXPECT_EQ(Store().GetFloatBits("Program Parameters", "VORN - Maximun Noise Allowed", 0.0f),
+                  static_cast<float>(c.storedNoise));
+        EXPECT_EQ(m_app->m_mergeStepValue, c.mergeStep);
+        EXPECT_EQ(m_app->m_parameters[PARAM_FIXED_STEP].m_intValue, c.fixedStep);
+    }
+}
+
+TEST_F(SettingsTest, UserModeSelectsTheCommandLock) {
+    struct Case {
+        int stored;
+        uint8_t mode;
+        std::vector<int> locked;
+        bool basic, unlisted;
+    };
+    const Case cases[] = {
+        {0, 0, {32785, 32783, 32854, 32806, 32838, 32846, 32849, 32827, 32840, 32832}, true, false},
+        {2, 2, {32854, 32849}, false, false},
+        {4, 4, {}, false, false},
+        {8, 8, {}, false, true},
+        {7, 0, {32785, 32783, 32854, 32806, 32838, 32846, 32849, 32827, 32840, 32832}, true, false},
+        {0x108, 8, {}, false, true}, // only the low byte is the mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store().SetInt("Program Parameters", "General - UserMode", c.stored);
+        m_app->LoadSettings();
+        EXPECT_EQ(m_app->m_userMode, c.mode);
+        EXPECT_EQ(
+            std::vector<int>(m_app->m_commandLock.ids, m_app->m_commandLock.ids + m_app->m_commandLock.count),
+            c.locked);
+        EXPECT_EQ(m_app->IsBasicUser(), c.basic);
+        EXPECT_EQ(m_app->IsUnlistedUserMode(), c.unlisted);
+    }
+}
+
+TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
+    const char* maker = "SOFTWARE\\Orvan Technologies";
+    Store().SetString("Program Folders", "Main Program", "/data/vardex");
+    Store().SetString("Program Folders", "Output", "/data/out");
+    Store().SetString("Program Folders", "Calibrations", "/data/cal");
+    Store().SetString(maker, "Vellumcraft Execution Folder", "/opt/vellumcraft");
+    Store().SetString(maker, "Well Folders", "/wells");
+    m_app->LoadSettings();
+    EXPECT_EQ(m_app->m_mainProgramFolder, "/data/vardex");
+    EXPECT_EQ(m_app->m_calibrationsFolder, "/data/cal");
+    EXPECT_EQ(m_app->m_drawingProgramFolder, "/opt/vellumcraft");
+    EXPECT_EQ(m_app->m_wellFolder, "/wells");
+
+    Store().SetString(maker, "Last Well Folder", "/wells/W-7");
+    m_app->LoadSettings();
+    EXPECT_EQ(m_app->m_wellFolder, "/wells/W-7");
+
+    std::string untouched = "keep";
+    Store().Remove(maker, "Well Folders");
+    EXPECT_FALSE(m_app->ReadWellFolders(&untouched));
+    EXPECT_EQ(untouched, "keep");
+
+    EXPECT_TRUE(m_app->SaveLastUsedFolder("/data/jobs"));
+    EXPECT_EQ(Store().GetString("Program Folders", "Last User Accessed", ""), "/data/jobs");
+    EXPECT_EQ(Store().GetString(maker, "Last Used Folder", ""), "/data/jobs");
+    EXPECT_TRUE(m_app->SaveLastProcessedFile("/data/up.las", true));
+    EXPECT_TRUE(m_app->SaveLastProcessedFile("/data/down.las", false));
+    EXPECT_EQ(Store().GetString(maker, "Last Processed UP File", ""), "/data/up.las");
+    EXPECT_EQ(Store().GetString(maker, "Last Processed DOWN File", ""), "/data/down.las");
+    EXPECT_EQ(Store().GetString(maker, "Open Last Processed Files", ""), "True");
+}
+
+} // namespace
