@@ -1,0 +1,54 @@
+#pragma once
+
+// Internal constants and helpers of the Kestrin library; not part of its
+// public interface and not exported.
+//
+// Results must match the tool's reference computations to the last digits,
+// and those use pi written as the decimal 3.1415926535898, not the full
+// precision constant, so every angle conversion goes through these values.
+
+#include "kestrin/Kestrin.h"
+
+#include <cmath>
+
+namespace kestrin {
+
+inline constexpr double kPi = 3.1415926535898;
+inline constexpr double kTwoPi = 6.2831853071796;
+inline constexpr double kHalfPi = 1.5707963267949;
+inline constexpr double kThreeHalfPi = 4.7123889803847;
+// 180 / kPi, used where the conversion is a single factor.
+inline constexpr double kRadToDeg = 57.295779513082195;
+
+// Products of rotation matrices can land a hair outside [-1, 1] (1 + 2e-16
+// for a vertical tool); acos would then give NaN.
+inline double ClampedAcos(double v) {
+    if (v > 1.0)
+        v = 1.0;
+    else if (v < -1.0)
+        v = -1.0;
+    return std::acos(v);
+}
+
+// Every angle the library hands out lies in [0, 2*pi). Shifts and sums can
+// leave an angle more than one turn away, and a tool face above 2*pi would
+// then read as "not given", so the reduction is a full modulo.
+inline double WrapTwoPi(double angle) {
+    double r = std::fmod(angle, kTwoPi);
+    if (r < 0.0)
+        r += kTwoPi;
+    // -1e-17 + 2*pi rounds up to 2*pi itself.
+    if (r >= kTwoPi)
+        r = 0.0;
+    return r;
+}
+
+// Re-references an attitude's tool face: turns it back by degrees, wraps it
+// and normalises the attitude through its matrix, so inclination, azimuth
+// and refAngle come back in their canonical ranges too.
+inline POS_PARAM ShiftToolFace(POS_PARAM p, double degrees) {
+    p.toolFace = WrapTwoPi(p.toolFace - degrees / 180.0 * kPi);
+    return Matrix2Param(Param2Matrix(p));
+}
+
+} // namespace kestrin
