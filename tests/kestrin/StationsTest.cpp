@@ -237,6 +237,18 @@ TEST_F(GyroStations, AccelerometerMagnitudeScalesTheQuality) {
         EXPECT_NEAR(Deg(r.pos.azimuth), 100.0, 1e-7) << g;
         EXPECT_NEAR(Deg(r.pos.inclination), 20.0, 1e-7) << g;
     }
+
+    // A two-position station takes the mean of both positions' factors, though only A sets the attitude.
+    SyntheticTool tool;
+    tool.latitude = 40.0;
+    synthetic::Configure(*k, tool);
+    ESTACIONin a;
+    ESTACIONin b;
+    tool.TwoPositions({20.0, 100.0, 45.0}, 0.0, 180.0, a, b);
+    b.acel = CARTXYZ(b.acel.x * 1.25, b.acel.y * 1.25, b.acel.z * 1.25);
+    const ESTACIONout r = k->ProcesarEstacion(a, b, 10);
+    EXPECT_NEAR(r.qc, k->CalculaQC(r.azimuthUncertainty) * 0.9, 1e-9);
+    EXPECT_NEAR(Deg(r.pos.azimuth), 100.0, 1e-7);
 }
 
 // A horizontal tool sees the same x and y rates at azimuth A and at 180 - A.
