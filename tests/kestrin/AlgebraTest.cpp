@@ -310,6 +310,28 @@ TEST(LinearSolvers, SolveKnownSystemsIncludingZeroLeadingPivot) {
     }
 }
 
+TEST(LinearSolvers, EqualPivotMagnitudesKeepTheUpperRow) {
+    // Singular systems whose infinite solution takes its sign from the row
+    // kept as pivot: choosing the lower of two equal rows flips it.
+    struct Case3 {
+        double A[3][3];
+        double b[3];
+    } cases3[] = {
+        {{{1, 0, 0}, {1, 0, 0}, {0, 1, 1}}, {1, 2, 0}}, // tie in the first column
+        {{{1, 0, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2}}, // tie in the second column
+    };
+    for (Case3& c : cases3) {
+        double x[3];
+        solve_3x3(c.A, c.b, x);
+        EXPECT_EQ(x[2], INFINITY);
+    }
+    double A[2][2] = {{1, 0}, {1, 0}};
+    double b[2] = {1, 2};
+    double x[2];
+    solve_2x2(A, b, x);
+    EXPECT_EQ(x[1], INFINITY);
+}
+
 TEST(LeastSquares, FitsRecoverKnownCoefficients) {
     // Exact data: y = 2*r1 - 3*r2 + 0.5*r3.
     std::vector<double> rows3;

@@ -236,6 +236,24 @@ std::vector<Probe> Attitudes() {
     }
     for (double tf : {0.0, 0.5 * M_PI, M_PI, 1.5 * M_PI})
         out.push_back({ExactlyHorizontal(1.0, tf), 35.0, "level, tool face " + std::to_string(tf)});
+    // Every attitude whose axes lie exactly along north, east and down: a
+    // level tool pointing east or west has a north part of exactly zero, where
+    // atan(east / north) alone cannot tell east from west. Upside-down
+    // vertical is left out: levelling hands such a reading back unchanged.
+    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& perm : perms) {
+        for (int signs = 0; signs < 8; ++signs) {
+            double e[9] = {};
+            for (int r = 0; r < 3; ++r)
+                e[3 * r + perm[r]] = (signs >> r) & 1 ? -1.0 : 1.0;
+            const MATXYZ m{e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]};
+            if (MatDet(m) != 1.0 || m.m22 == 1.0)
+                continue;
+            out.push_back({m, 37.0,
+                           "cardinal " + std::to_string(perm[0]) + std::to_string(perm[1]) +
+                               std::to_string(perm[2]) + " signs " + std::to_string(signs)});
+        }
+    }
     return out;
 }
 
@@ -268,7 +286,9 @@ void CheckAttitudes(CKestrin& k, const MATXYZ& gyroToMech) {
         const POS_PARAM gravity = k.CalcularDeviHstf(a, &q);
         ASSERT_TRUE(Finite(gravity));
         EXPECT_NEAR(gravity.inclination, want.inclination, 1e-9);
-        EXPECT_NEAR(AngleGap(gravity.toolFace, want.toolFace), 0.0, 1e-9);
+        if (std::fabs(M.m22) != 1.0) {
+            EXPECT_NEAR(AngleGap(gravity.toolFace, want.toolFace), 0.0, 1e-9);
+        }
         EXPECT_NEAR(q, 1.0, 1e-12);
 
         const CARTXYZ her = k.CalcularHER(rate, a);
