@@ -1,0 +1,89 @@
+#include "toolmodel/xHURB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Bytes.h"
+#include "platform/Numbers.h"
+#include "toolmodel/ModuleConstants.h"
+
+xHURB::xHURB() {
+    InitToolType(TOOL_HURB);
+}
+
+double xHURB::GetChannelValue(uint8_t channel, const uint8_t* block) {
+    switch (channel) {
+    case 0:
+        // 235/65536 ohm per count above 100 ohm, 1/0.385 degrees per ohm.
+        return (bytes::U16LE(block + 6) * 0.0035858154296875 - 100.0) * 2.5974025974025974;
+    case 1:
+    case 2: {
+        if (m_pressureConverter == nullptr)
+            return std::nan("");
+        double pressure = bytes::U24BE(block + 1);
+        double temperature = bytes::U16BE(block + 4);
+        m_pressureConverter->ConvertPressure(pressure, temperature, m_calibration.c.data());
+        return channel == 1 ? temperature : pressure;
+    }
+    case 3:
+        return block[12] * module::kSupplyVoltsPerCount;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return block[8 + channel - 4];
+    case 8: {
+        // The strongest of the four collar samples around the no-signal level
+        // 127; the earlier one on a tie.
+        int best = block[8] - 127;
+        for (int i = 9; i < 12; ++i) {
+            const int d = block[i] - 127;
+            if (std::abs(d) > std::abs(best))
+                best = d;
+        }
+        return best + 127;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+bool xHURB::IsEmptyRecord(const uint8_t* block) {
+    const auto erased = [](const uint8_t* p) {
+        return std::all_of(p, p + 8, [](uint8_t b) { return b == 0xFE; });
+    };
+    if (erased(block))
+        return true;
+    if (block[6] == 0 && block[7] == 0)
+        return true;
+    if (erased(block + 8))
+        return true;
+    return block[14] != 0 || block[15] != 0;
+}
+
+uint8_t xHURB::EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) {
+    if (command != 0)
+        return kBadCommand;
+    size_t used = 0;
+    const double value = numbers::ParseDouble(argument, '.', &used);
+    if (used == 0 || !std::isfinite(value))
+        return kBadCommand;
+    // Gains 0 to 3 stand for 0, 12, 24 and 36 dB.
+    const double gain = std::trunc(value);
+    if (gain < 0.0 || gain > 3.0)
+        return kBadCommand;
+    frame[0] = 2;
+    frame[1] = m_address;
+    frame[2] = uint8_t(gain);
+    return 3;
+}
+
+std::string xHURB::DecodeReply(const uint8_t* reply, uint8_t* status) {
+    if (reply[2] > 3) {
+        *status = 0xFF;
+        return {};
+    }
+    *status = 0;
+    return numbers::Format("%i", int(reply[2]));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "toolmodel/PressureConverter.h"
+#include "toolmodel/xTOOL.h"
+
+// Pressure, PT100 well temperature and casing collar locator module: 16-byte
+// block. Its only command is the casing-collar-locator gain.
+class xHURB : public xTOOL {
+public:
+    xHURB();
+
+    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    bool IsEmptyRecord(const uint8_t* block) override;
+    uint8_t EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) override;
+    std::string DecodeReply(const uint8_t* reply, uint8_t* status) override;
+    const char* ClassName() const override { return "xHURB"; }
+
+    // The program's pressure converter (owned by the application object),
+    // which keeps the negative-reading state across records. Without one the
+    // gauge channels read as missing values.
+    void SetPressureConverter(PressureConverter* converter) { m_pressureConverter = converter; }
+
+    HurbCalibration m_calibration;
+
+private:
+    PressureConverter* m_pressureConverter = nullptr;
+};

@@ -1,0 +1,491 @@
+#include "toolmodel/xVORNB.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/Bytes.h"
+#include "platform/Numbers.h"
+#include "toolmodel/CalibrationBlockReader.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926535898;
+constexpr double kHalfPi = 1.5707963267949;
+constexpr double kTwoPi = 6.2831853071796;
+constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
+constexpr double kEarthRate = 15.041;                         // deg/h
+
+const std::vector<double> kAxisDefaults = {30.0, 30.0, 90.0, 90.0};
+
+// One column of a table: linear between the two rows around t, the first
+// row's value below the table, the last row's above it.
+template <typename Row, typename Temp, typename Value>
+double LookUp(const std::vector<Row>& rows, double t, Temp temperature, Value value) {
+    if (rows.empty())
+        return 0.0;
+    const size_t n = rows.size();
+    if (n == 1)
+        return value(rows[n - 1]);
+    for (size_t i = 0; i < n; ++i) {
+        if (temperature(rows[i]) >= t) {
+            if (i == 0)
+                return value(rows[0]);
+            const double t0 = temperature(rows[i - 1]);
+            const double v0 = value(rows[i - 1]);
+            return v0 + (t - t0) * (value(rows[i]) - v0) / (temperature(rows[i]) - t0);
+        }
+    }
+    return value(rows[n - 1]);
+}
+
+xVORNB::AcelValue AcelLookUp(const std::vector<xVORNB::AcelRow>& rows, double tx, double ty) {
+    using Row = xVORNB::AcelRow;
+    return {LookUp(
+                rows, tx, [](const Row& r) { return r.temperatureX; }, [](const Row& r) { return r.valueX; }),
+            tx,
+            LookUp(
+                rows, ty, [](const Row& r) { return r.temperatureY; }, [](const Row& r) { return r.valueY; }),
+            ty};
+}
+
+xVORNB::GyroValue GyroLookUp(const std::vector<xVORNB::GyroRow>& rows, double t) {
+    using Row = xVORNB::GyroRow;
+    const auto temperature = [](const Row& r) { return r.temperature; };
+    return {LookUp(rows, t, temperature, [](const Row& r) { return r.valueX; }),
+            LookUp(rows, t, temperature, [](const Row& r) { return r.valueY; })};
+}
+
+// Stored numbers become integers only when they fit.
+bool ToInt(double d, int& out) {
+    d = std::trunc(d);
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        return false;
+    out = int(d);
+    return true;
+}
+
+CalibrationResult BadBlockValue(const char* what) {
+    return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                      std::string("Stored calibration block: the ") + what +
+                                          " is out of range.");
+}
+
+const char* const kParameters = "&CALIBRATIONPARAMETERS";
+const char* const kStatic = "&STATICCOEFICIENTS";
+const char* const kAcelOffset = "&ACCELOFFSETCORRECTION";
+const char* const kAcelGain = "&ACCELGAINCORRECTION";
+const char* const kGyroOffset = "&GYROOFFSETCORRECTION";
+const char* const kGyroGain = "&GYROGAINCORRECTION";
+const char* const kGyroGravity = "&GYROGRAVITYCORRECTION";
+const char* const kEnd = "&END";
+
+} // namespace
+
+xVORNB::xVORNB() {
+    InitToolType(TOOL_VORNB);
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+// ---------------------------------------------------------------------------
+
+double xVORNB::GetChannelValue(uint8_t channel, const uint8_t* block) {
+    if (channel > 16)
+        return 0.0;
+    const auto raw24 = [&](int at) {
+        return bytes::OffsetBinary24(bytes::U24LE(block + at)) * kMilliVoltsPerCount;
+    };
+    const double R[4] = {raw24(0), raw24(3), raw24(6), raw24(9)};
+    if (channel < 4)
+        return R[channel];
+
+    const std::array<float, kStaticCount>* F = m_staticCoefficients ? &*m_staticCoefficients : nullptr;
+    double TAX = (bytes::U16LE(block + 18) / 65536.0 - 0.5) * 5000.0;
+    double TAY = (bytes::U16LE(block + 20) / 65536.0 - 0.5) * 5000.0;
+    const double u = bytes::U24LE(block + 15) * 27.0 / 16777.216;
+    double TG = u;
+    if (F) {
+        const auto& f = *F;
+        TAX = TAX * f[10] - f[9];
+        TAY = TAY * f[12] - f[11];
+        TG = f[2] * std::log(u + f[3]) + f[4];
+    }
+    switch (channel) {
+    case 4:
+        return TG;
+    case 5:
+        return TAX;
+    case 6:
+        return TAY;
+    default:
+        break;
+    }
+    // The converter temperatures, the vertical acceleration and both frame
+    // matrices come from the static coefficients: without them these
+    // channels are missing values.
+    if (!F)
+        return std::nan("");
+    const auto& f = *F;
+    if (channel == 7)
+        return (bytes::U16LE(block + 12) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[6] - f[5];
+    if (channel == 8)
+        return (bytes::U16LE(block + 22) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[8] - f[7];
+
+    // Accelerations, the vertical one from |g| = 1 with the cross-axis term.
+    const AcelValue o = AcelOffsetAt(TAX, TAY);
+    const AcelValue k = AcelGainAt(TAX, TAY);
+    const double gx = (R[2] - o.x) * k.x;
+    const double gy = (R[3] - o.y) * k.y;
+    const double q = 1.0 - gx * gx - gy * gy + 2.0 * gx * gy * f[31];
+    const double gz = q >= 0.0 ? -std::sqrt(q) : 0.0;
+
+    // M (F13..F21) turns gyro axes into the mechanical frame, N (F22..F30)
+    // the accelerometer axes.
+    const auto M = [&](int r, int c) { return double(f[13 + 3 * r + c]); };
+    const auto N = [&](int r, int c) { return double(f[22 + 3 * r + c]); };
+    const double G1 = N(0, 0) * gx + N(0, 1) * gy + N(0, 2) * gz;
+    const double G2 = N(1, 0) * gx + N(1, 1) * gy + N(1, 2) * gz;
+    const double G3 = N(2, 0) * gx + N(2, 1) * gy + N(2, 2) * gz;
+    if (channel == 11)
+        return G1;
+    if (channel == 12)
+        return G2;
+    if (channel == 13) {
+        double d = std::fabs(std::atan(std::sqrt(G1 * G1 + G2 * G2) / G3));
+        if (G3 > 0.0)
+            d = kPi - d;
+        return d * 180.0 / kPi;
+    }
+    if (channel == 16) {
+        const double A = G1 == 0.0 ? kHalfPi : std::atan(G2 / G1);
+        double rb;
+        if (G1 > 0.0)
+            rb = kPi - A;
+        else
+            rb = A > 0.0 ? kTwoPi - A : -A;
+        return rb * 180.0 / kPi;
+    }
+
+    const double W0 = M(0, 0) * G1 + M(1, 0) * G2 + M(2, 0) * G3;
+    const double W1 = M(0, 1) * G1 + M(1, 1) * G2 + M(2, 1) * G3;
+    const double W2 = M(0, 2) * G1 + M(1, 2) * G2 + M(2, 2) * G3;
+
+    // Rates in earth-rate units, the third from the known vertical part of
+    // the earth's rotation.
+    const GyroValue go = GyroOffsetAt(TG);
+    const GyroValue gk = GyroGainAt(TG);
+    const std::array<double, 6> a = GyroGravityAt(TG);
+    const double wx = (R[0] - go.x) * gk.x - (a[0] * W0 + a[1] * W1 + a[2] * W2);
+    const double wy = (R[1] - go.y) * gk.y - (a[3] * W0 + a[4] * W1 + a[5] * W2);
+    const double s = std::sin(m_latitude * kPi / 180.0);
+    const double wz = -(s + W0 * wx + W1 * wy) / W2;
+
+    const double O1 = M(0, 0) * wx + M(0, 1) * wy + M(0, 2) * wz;
+    const double O2 = M(1, 0) * wx + M(1, 1) * wy + M(1, 2) * wz;
+    const double O3 = M(2, 0) * wx + M(2, 1) * wy + M(2, 2) * wz;
+    if (channel == 9)
+        return O1 * kEarthRate;
+    if (channel == 10)
+        return O2 * kEarthRate;
+    if (channel == 14) {
+        const double T1 = O3 + s * G3;
+        double h = std::atan((G1 * O2 - G2 * O1) / T1);
+        if (T1 > 0.0)
+            h += kPi;
+        if (h < 0.0)
+            h += kTwoPi;
+        return h * 180.0 / kPi;
+    }
+    // channel 15: tool face
+    const double T2 = O1 + s * G1;
+    double tf = std::atan((G2 * O3 - G3 * O2) / T2);
+    if (T2 < 0.0)
+        tf += kPi;
+    if (tf < 0.0)
+        tf += kTwoPi;
+    return tf * 180.0 / kPi;
+}
+
+xVORNB::AcelValue xVORNB::AcelOffsetAt(double tx, double ty) const {
+    return AcelLookUp(m_acelOffsetTable, tx, ty);
+}
+
+xVORNB::AcelValue xVORNB::AcelGainAt(double tx, double ty) const {
+    return AcelLookUp(m_acelGainTable, tx, ty);
+}
+
+xVORNB::GyroValue xVORNB::GyroOffsetAt(double t) const {
+    return GyroLookUp(m_gyroOffsetTable, t);
+}
+
+xVORNB::GyroValue xVORNB::GyroGainAt(double t) const {
+    return GyroLookUp(m_gyroGainTable, t);
+}
+
+std::array<double, 6> xVORNB::GyroGravityAt(double t) const {
+    std::array<double, 6> out{};
+    for (int j = 0; j < 6; ++j)
+        out[j] = LookUp(
+            m_gyroGravityTable, t, [](const GravityRow& r) { return r.temperature; },
+            [j](const GravityRow& r) { return r.coef[j]; });
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Calibration
+// ---------------------------------------------------------------------------
+
+void xVORNB::FreeCalibration() {
+    m_staticCoefficients.reset();
+    m_acelOffsetTable.clear();
+    m_acelGainTable.clear();
+    m_gyroOffsetTable.clear();
+    m_gyroGainTable.clear();
+    m_gyroGravityTable.clear();
+    m_calibrationVersion = 0.0;
+    m_serialNumber = 0;
+    m_calibrationDateText.clear();
+}
+
+void xVORNB::Uncalibrate() {
+    FreeCalibration();
+    m_calBlock.clear();
+}
+
+CalibrationResult xVORNB::ReadCalibrationFile(std::FILE* file) {
+    std::string text;
+    if (!SctReader::ReadAndClose(file, text)) {
+        Uncalibrate();
+        return CalibrationResult::Refused(CalibrationError::Unreadable,
+                                          "The calibration file could not be read.");
+    }
+    return ReadCalibrationText(std::move(text));
+}
+
+CalibrationResult xVORNB::ReadCalibrationText(std::string text) {
+    SctReader reader(std::move(text));
+    CalibrationResult r = ParseCalibration(reader);
+    if (!r.Ok()) {
+        Uncalibrate();
+        return r;
+    }
+    BuildCalibrationBlock();
+    return r;
+}
+
+CalibrationResult xVORNB::ParseCalibration(SctReader& reader) {
+    FreeCalibration();
+    for (int i = 0; i < 4; ++i)
+        m_axisAngles[1 + i] = kAxisDefaults[i];
+
+    std::vector<float> v;
+    int n = 0;
+    std::string_view token;
+    for (;;) {
+        if (!reader.Next(token))
+            return SctReader::MissingEnd();
+        if (token == kParameters) {
+            SctReader::Parameters p;
+            CalibrationResult r = reader.NextParameters(p, token, kParameters);
+            if (!r.Ok())
+                return r;
+            m_calibrationVersion = p.version;
+            m_serialNumber = p.serial;
+            m_calibrationDateText = p.dateText;
+            for (size_t i = 0; i < p.values.size(); ++i)
+                m_axisAngles[i] = p.values[i];
+        }
+
+        CalibrationResult r;
+        if (token == kStatic) {
+            std::array<float, kStaticCount> f{};
+            for (float& x : f)
+                if (r = reader.NextFloat(x, kStatic); !r.Ok())
+                    return r;
+            m_staticCoefficients = f;
+        } else if (token == kAcelOffset || token == kAcelGain) {
+            if (r = reader.NextRowCount(4, n, token); r.Ok())
+                r = reader.NextRows(n, 4, v, token);
+            if (!r.Ok())
+                return r;
+            auto& table = token == kAcelOffset ? m_acelOffsetTable : m_acelGainTable;
+            table.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                table[i] = {v[4 * i + 1], v[4 * i + 0], v[4 * i + 3], v[4 * i + 2]};
+        } else if (token == kGyroOffset || token == kGyroGain) {
+            if (r = reader.NextRowCount(3, n, token); r.Ok())
+                r = reader.NextRows(n, 3, v, token);
+            if (!r.Ok())
+                return r;
+            auto& table = token == kGyroOffset ? m_gyroOffsetTable : m_gyroGainTable;
+            table.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                table[i] = {v[3 * i + 1], v[3 * i + 2], v[3 * i + 0]};
+        } else if (token == kGyroGravity) {
+            if (r = reader.NextRowCount(7, n, token); r.Ok())
+                r = reader.NextRows(n, 7, v, token);
+            if (!r.Ok())
+                return r;
+            m_gyroGravityTable.resize(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                GravityRow& row = m_gyroGravityTable[i];
+                row.temperature = v[7 * i];
+                for (int j = 0; j < 6; ++j)
+                    row.coef[j] = v[7 * i + 1 + j];
+            }
+        }
+        if (token == kEnd)
+            return {};
+    }
+}
+
+double xVORNB::DateNumber(const std::string& text) {
+    if (text.empty())
+        return 0.0;
+    const auto number = [](std::string_view s) { return double(std::atoi(std::string(s).c_str())); };
+    const std::string_view t(text);
+    const double day = number(t.substr(0, 2));
+    const double month = t.size() > 3 ? number(t.substr(3, 2)) : 0.0;
+    double year = 0.0;
+    if (t.size() < 4) {
+        year = number(t);
+    } else {
+        const size_t slash = t.find('/', 4);
+        if (slash != std::string_view::npos)
+            year = number(t.substr(slash + 1));
+    }
+    return day + 100.0 * month + 10000.0 * year;
+}
+
+void xVORNB::BuildCalibrationBlock() {
+    std::vector<double>& b = m_calBlock;
+    b.clear();
+    b.reserve(45 + 4 * m_acelOffsetTable.size() + 4 * m_acelGainTable.size() + 3 * m_gyroOffsetTable.size() +
+              3 * m_gyroGainTable.size() + 7 * m_gyroGravityTable.size());
+    // Blocks of version 1.0 and below have no axis values; every block this
+    // program writes has them.
+    b.push_back(m_calibrationVersion > 1.0 ? m_calibrationVersion : 1.1);
+    b.push_back(m_serialNumber);
+    b.push_back(DateNumber(m_calibrationDateText));
+    b.insert(b.end(), m_axisAngles.begin(), m_axisAngles.end());
+    for (int i = 0; i < kStaticCount; ++i)
+        b.push_back(m_staticCoefficients ? (*m_staticCoefficients)[i] : 0.0);
+    for (const auto* table : {&m_acelOffsetTable, &m_acelGainTable}) {
+        b.push_back(double(table->size()));
+        for (const AcelRow& r : *table)
+            b.insert(b.end(), {r.temperatureX, r.valueX, r.temperatureY, r.valueY});
+    }
+    for (const auto* table : {&m_gyroOffsetTable, &m_gyroGainTable}) {
+        b.push_back(double(table->size()));
+        for (const GyroRow& r : *table)
+            b.insert(b.end(), {r.temperature, r.valueX, r.valueY});
+    }
+    b.push_back(double(m_gyroGravityTable.size()));
+    for (const GravityRow& r : m_gyroGravityTable) {
+        b.push_back(r.temperature);
+        b.insert(b.end(), r.coef.begin(), r.coef.end());
+    }
+}
+
+CalibrationResult xVORNB::LoadCalibrationBlock() {
+    CalibrationResult r = UnpackBlock();
+    if (!r.Ok())
+        FreeCalibration();
+    return r;
+}
+
+CalibrationResult xVORNB::UnpackBlock() {
+    FreeCalibration();
+    CalibrationBlockReader in(m_calBlock);
+    double version = 0.0, serial = 0.0, date = 0.0;
+    CalibrationResult r = in.Next(version);
+    if (r.Ok())
+        r = in.Next(serial);
+    if (r.Ok())
+        r = in.Next(date);
+    if (!r.Ok())
+        return r;
+    int serialNumber = 0;
+    if (!ToInt(serial, serialNumber))
+        return BadBlockValue("serial number");
+    std::string dateText;
+    if (date > 0.0) {
+        int d = 0;
+        if (!ToInt(date, d))
+            return BadBlockValue("calibration date");
+        const int year = d / 10000;
+        const int month = (d - 10000 * year) / 100;
+        const int day = d - 10000 * year - 100 * month;
+        dateText = numbers::Format("%2.0i/%2.0i/%4.0i", day, month, year);
+    }
+
+    std::array<double, 5> axes = m_axisAngles;
+    if (version > 1.0) {
+        for (double& a : axes)
+            if (r = in.Next(a); !r.Ok())
+                return r;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            axes[1 + i] = kAxisDefaults[i];
+    }
+    std::array<float, kStaticCount> f{};
+    for (float& x : f)
+        if (r = in.Next(x); !r.Ok())
+            return r;
+
+    // Tables go into locals first: a refused block must leave nothing behind.
+    std::vector<AcelRow> acel[2];
+    std::vector<GyroRow> gyro[2];
+    std::vector<GravityRow> gravity;
+    int n = 0;
+    float v[7];
+    const auto readRow = [&](int width) {
+        for (int j = 0; j < width; ++j)
+            if (CalibrationResult rr = in.Next(v[j]); !rr.Ok())
+                return rr;
+        return CalibrationResult{};
+    };
+    for (auto& table : acel) {
+        if (r = in.NextRowCount(4, n, "accelerometer"); !r.Ok())
+            return r;
+        table.resize(size_t(n));
+        for (AcelRow& row : table) {
+            if (r = readRow(4); !r.Ok())
+                return r;
+            row = {v[1], v[0], v[3], v[2]};
+        }
+    }
+    for (auto& table : gyro) {
+        if (r = in.NextRowCount(3, n, "gyro"); !r.Ok())
+            return r;
+        table.resize(size_t(n));
+        for (GyroRow& row : table) {
+            if (r = readRow(3); !r.Ok())
+                return r;
+            row = {v[1], v[2], v[0]};
+        }
+    }
+    if (r = in.NextRowCount(7, n, "gyro gravity"); !r.Ok())
+        return r;
+    gravity.resize(size_t(n));
+    for (GravityRow& row : gravity) {
+        if (r = readRow(7); !r.Ok())
+            return r;
+        row.temperature = v[0];
+        for (int j = 0; j < 6; ++j)
+            row.coef[j] = v[1 + j];
+    }
+
+    m_calibrationVersion = version;
+    m_serialNumber = serialNumber;
+    m_calibrationDateText = dateText;
+    m_axisAngles = axes;
+    m_staticCoefficients = f;
+    m_acelOffsetTable = std::move(acel[0]);
+    m_acelGainTable = std::move(acel[1]);
+    m_gyroOffsetTable = std::move(gyro[0]);
+    m_gyroGainTable = std::move(gyro[1]);
+    m_gyroGravityTable = std::move(gravity);
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "toolmodel/xVORNGyro.h"
+
+// VORN-C three-axis gyro survey tool: 24-byte block, 26 channels. A block
+// carries some quantities only every other record (multiplexed by the control
+// word); they hold their last values in between, 0 until first sent.
+class xVORNC : public xVORNGyro {
+public:
+    xVORNC();
+
+    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    const char* ClassName() const override { return "xVORNC"; }
+
+    // Decodes a whole block into m_values.
+    void DecodeRecord(const uint8_t* block);
+
+    std::array<double, 26> m_values{};
+    // Calibration parameters 0 to 4 of the calibration file.
+    std::array<double, 5> m_axisAngles{};
+
+    // Multiplexed values of the last records.
+    double m_gyroXyCount = 0.0;
+    double m_gyroZCount = 0.0;
+    double m_acelTemperature1 = 0.0;
+    double m_acelTemperature2 = 0.0;
+    double m_rotorPosition = 0.0;
+    double m_motionCode = 0.0;
+
+protected:
+    std::span<double> AxisAngles() override { return m_axisAngles; }
+};

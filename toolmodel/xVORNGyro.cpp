@@ -1,0 +1,548 @@
+#include "toolmodel/xVORNGyro.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/Numbers.h"
+#include "toolmodel/CalibrationBlockReader.h"
+
+namespace {
+
+constexpr double kAxisDefaults[4] = {30.0, 30.0, 90.0, 90.0}; // calibration parameters 1 to 4
+
+// Rounds to the nearest integer; an exact half stays at the truncated value
+// and a negative value is only truncated, as the tool's setup program did.
+double Nearest(double x) {
+    const double t = std::trunc(x);
+    return x - t > (t + 1.0) - x ? t + 1.0 : t;
+}
+
+// The motor speed rounds negative steps away from zero too (but not those
+// above -1, whose truncation is 0).
+double NearestSpeedStep(float x) {
+    const double t = std::trunc(double(x));
+    if (t < 0.0)
+        return t - double(x) > double(x) - (t - 1.0) ? t - 1.0 : t;
+    return Nearest(x);
+}
+
+// One number read as "%f" reads it: leading blanks skipped, the text after the
+// number left over.
+bool ParseFloat(std::string_view text, float& value, size_t* used = nullptr) {
+    size_t n = 0;
+    const double d = numbers::ParseDouble(text, '.', &n);
+    if (n == 0 || (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()))
+        return false;
+    value = float(d);
+    if (used)
+        *used = n;
+    return true;
+}
+
+// "a,b" as "%f,%f" reads it.
+bool ParseFloatPair(std::string_view text, float& a, float& b) {
+    size_t used = 0;
+    if (!ParseFloat(text, a, &used) || used >= text.size() || text[used] != ',')
+        return false;
+    return ParseFloat(text.substr(used + 1), b);
+}
+
+// Movement threshold in mV span: counts of 1/13.11 mV.
+bool ThresholdCount(float span, int& v) {
+    const double x = Nearest(span * 13.11);
+    if (!(x >= 0.0 && x <= 13110.0))
+        return false;
+    v = int(x);
+    return true;
+}
+
+// Movement time window in s: counts of 1/15 s.
+bool WindowCount(float seconds, int& w) {
+    const double x = Nearest(seconds * 15.0);
+    if (!(x >= 0.0 && x <= 255.0))
+        return false;
+    w = int(x);
+    return true;
+}
+
+// Motor frequency (390 to 410 Hz) in steps of 0.15625 Hz from 400 Hz, with
+// the turn-on flag in bit 6 and the sign in bit 7.
+bool SpeedByte(std::string_view argument, uint8_t& s) {
+    float freq = 0.0f, flagValue = 0.0f;
+    if (!ParseFloatPair(argument, freq, flagValue))
+        return false;
+    const double flag = std::trunc(double(flagValue));
+    if (!(freq >= 390.0f && freq <= 410.0f) || (flag != 0.0 && flag != 1.0))
+        return false;
+    const float x = (freq - 400.0f) / 0.15625f;
+    double step = NearestSpeedStep(x);
+    if (step > 63.0)
+        step = 63.0;
+    if (step < -63.0)
+        step = -63.0;
+    s = uint8_t(std::fabs(step));
+    if (step < 0.0)
+        s |= 0x80;
+    if (flag == 1.0)
+        s |= 0x40;
+    return true;
+}
+
+std::string SpeedText(uint8_t s) {
+    int step = s & 0x3F;
+    if (s & 0x80)
+        step = -step;
+    const float f = float(step) * 0.15625f + 400.0f;
+    return numbers::Format((s & 0x40) ? "%0.2f,1" : "%0.2f,0", double(f));
+}
+
+void PutFrame(uint8_t* frame, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes)
+        *frame++ = b;
+}
+
+bool ToInt(double d, int& out) {
+    d = std::trunc(d);
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        return false;
+    out = int(d);
+    return true;
+}
+
+CalibrationResult BadBlockValue(const char* what) {
+    return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                      std::string("Stored calibration block: the ") + what +
+                                          " is out of range.");
+}
+
+CARTyTEMP AcelRow(const float* v) {
+    // temperature x, value x, temperature y, value y, temperature z, value z
+    CARTyTEMP row;
+    row.temperature = CARTXYZ(v[0], v[2], v[4]);
+    row.value = CARTXYZ(v[1], v[3], v[5]);
+    return row;
+}
+
+CARTyTEMP GyroRow(const float* v) {
+    // temperature xy, value x, value y, temperature z, value z
+    CARTyTEMP row;
+    row.temperature = CARTXYZ(v[0], v[0], v[3]);
+    row.value = CARTXYZ(v[1], v[2], v[4]);
+    return row;
+}
+
+GravParam GravityRow(const float* v) {
+    // temperature xy, coef 0-7, temperature z, coef 8-13
+    GravParam row;
+    row.temperature = CARTXYZ(v[0], v[0], v[9]);
+    for (int j = 0; j < 8; ++j)
+        row.coef[j] = v[1 + j];
+    for (int j = 0; j < 6; ++j)
+        row.coef[8 + j] = v[10 + j];
+    return row;
+}
+
+} // namespace
+
+xVORNGyro::xVORNGyro(const Variant& variant) : m_variant(variant) {
+    InitToolType(variant.type);
+    m_kestrin.SetLatitud(0.0);
+    m_kestrin.m_calibrationVersion = 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+uint8_t xVORNGyro::EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) {
+    const uint8_t a = m_address;
+    float x = 0.0f, y = 0.0f;
+    int v = 0, w = 0;
+    uint8_t s = 0;
+    switch (command) {
+    case 0:
+    case 1:
+    case 2:
+        if (!ParseFloat(argument, x) || !ThresholdCount(x, v))
+            return kBadCommand;
+        PutFrame(frame, {4, a, uint8_t(0xA2 + command), uint8_t(v), uint8_t(v >> 8)});
+        return 5;
+    case 3:
+        if (!ParseFloat(argument, x) || !WindowCount(x, w))
+            return kBadCommand;
+        PutFrame(frame, {3, a, 0xA5, uint8_t(w)});
+        return 4;
+    case 4:
+        if (!ParseFloatPair(argument, x, y) || !ThresholdCount(x, v) || !WindowCount(y, w))
+            return kBadCommand;
+        PutFrame(frame, {3, a, 0xA5, uint8_t(w), 4, a, 0xA4, uint8_t(v), uint8_t(v >> 8)});
+        return 9;
+    case 5:
+        if (!SpeedByte(argument, s))
+            return kBadCommand;
+        PutFrame(frame, {3, a, 0x83, s});
+        return 4;
+    case 6:
+        if (!SpeedByte(argument, s))
+            return kBadCommand;
+        PutFrame(frame, {7, a, 0x9C, 0x04, 0xA0, 0x51, 0x01, s});
+        return 8;
+    case 7:
+    case 8: {
+        if (!ParseFloat(argument, x) || !(x >= 30.0f && x <= 950.0f))
+            return kBadCommand;
+        const float high = std::floor(x / 256.0f);
+        const float low = std::floor(x - 256.0f * high);
+        PutFrame(frame, {6, a, 0x9B, 0x03, uint8_t(command == 7 ? 0x61 : 0x63), uint8_t(low), uint8_t(high)});
+        return 7;
+    }
+    default:
+        return kBadCommand;
+    }
+}
+
+std::string xVORNGyro::DecodeReply(const uint8_t* reply, uint8_t* status) {
+    switch (reply[2]) {
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+        *status = uint8_t(reply[2] - 0xA2);
+        return numbers::Format("%0.2f", (reply[3] + 256 * reply[4]) / 13.11);
+    case 0xA5:
+        if (reply[6] == 0xA4) {
+            *status = 4;
+            return numbers::Format("%0.2f,%0.2f", (reply[7] + 256 * reply[8]) / 13.11, reply[3] / 15.0);
+        }
+        *status = 3;
+        return numbers::Format("%0.2f", reply[3] / 15.0);
+    case 0x83:
+        *status = 5;
+        return SpeedText(reply[3]);
+    case 0x9C:
+        *status = 6;
+        return SpeedText(reply[7]);
+    case 0x9B:
+        *status = reply[4] == 0x61 ? 7 : 8;
+        return numbers::Format("%i", reply[5] + 256 * reply[6]);
+    default:
+        *status = 0xFF;
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Calibration
+// ---------------------------------------------------------------------------
+
+void xVORNGyro::AttachTables() {
+    const auto attach = [](auto& rows, auto*& table, int& count) {
+        table = rows.empty() ? nullptr : rows.data();
+        count = int(rows.size());
+    };
+    attach(m_acelOffsetRows, m_kestrin.m_acelOffsetTable, m_kestrin.m_acelOffsetCount);
+    attach(m_acelGainRows, m_kestrin.m_acelGainTable, m_kestrin.m_acelGainCount);
+    attach(m_gyroOffsetRows, m_kestrin.m_gyroOffsetTable, m_kestrin.m_gyroOffsetCount);
+    attach(m_gyroGainRows, m_kestrin.m_gyroGainTable, m_kestrin.m_gyroGainCount);
+    attach(m_gyroGravityRows, m_kestrin.m_gyroGravityTable, m_kestrin.m_gyroGravityCount);
+}
+
+void xVORNGyro::FreeCalibration() {
+    m_staticCoefficients.reset();
+    m_acelOffsetRows.clear();
+    m_acelGainRows.clear();
+    m_gyroOffsetRows.clear();
+    m_gyroGainRows.clear();
+    m_gyroGravityRows.clear();
+    AttachTables();
+    m_kestrin.m_calibrationVersion = 0.0;
+    m_serialNumber = 0;
+    m_calibrationDateText.clear();
+}
+
+void xVORNGyro::Uncalibrate() {
+    FreeCalibration();
+    m_kestrin.m_acelToMech = MatrizUnitaria();
+    m_kestrin.m_gyroToMech = MatrizUnitaria();
+    m_kestrin.CalcularMatrices();
+}
+
+void xVORNGyro::ApplyStaticMatrices() {
+    if (!m_staticCoefficients)
+        return;
+    const auto& f = *m_staticCoefficients;
+    const auto matrix = [&f](int at) {
+        return MATXYZ{f[at + 0], f[at + 1], f[at + 2], f[at + 3], f[at + 4],
+                      f[at + 5], f[at + 6], f[at + 7], f[at + 8]};
+    };
+    m_kestrin.m_acelToMech = matrix(24);
+    m_kestrin.m_gyroToMech = matrix(15);
+    m_kestrin.CalcularMatrices();
+}
+
+void xVORNGyro::SetAxisDefaults() {
+    const std::span<double> axes = AxisAngles();
+    for (int i = 1; i <= 4; ++i)
+        axes[i - m_variant.firstAxisParameter] = kAxisDefaults[i - 1];
+}
+
+CalibrationResult xVORNGyro::ReadCalibrationFile(std::FILE* file) {
+    std::string text;
+    if (!SctReader::ReadAndClose(file, text)) {
+        Uncalibrate();
+        m_calBlock.clear();
+        return CalibrationResult::Refused(CalibrationError::Unreadable,
+                                          "The calibration file could not be read.");
+    }
+    return ReadCalibrationText(std::move(text));
+}
+
+CalibrationResult xVORNGyro::ReadCalibrationText(std::string text) {
+    SctReader reader(std::move(text));
+    CalibrationResult r = ParseCalibration(reader);
+    if (!r.Ok()) {
+        Uncalibrate();
+        m_calBlock.clear();
+        return r;
+    }
+    BuildCalibrationBlock();
+    return r;
+}
+
+CalibrationResult xVORNGyro::ParseCalibration(SctReader& reader) {
+    const std::string suffix = m_variant.suffix;
+    const std::string parameters = "&CALIBRATIONPARAMETERS" + suffix;
+    const std::string staticCoefficients = "&STATICCOEFICIENTS" + suffix;
+    const std::string acelOffset = "&ACCELOFFSETCORRECTION" + suffix;
+    const std::string acelGain = "&ACCELGAINCORRECTION" + suffix;
+    const std::string gyroOffset = "&GYROOFFSETCORRECTION" + suffix;
+    const std::string gyroGain = "&GYROGAINCORRECTION" + suffix;
+    const std::string gyroGravity = "&GYROGRAVITYCORRECTION" + suffix;
+    const std::string_view end = "&END";
+
+    // A file of another tool (or none) must not replace this one's calibration.
+    std::string_view token;
+    for (;;) {
+        if (!reader.Next(token) || token == end)
+            return CalibrationResult::Refused(CalibrationError::NoParameters,
+                                              "The calibration file has no " + parameters + " section.");
+        if (token == parameters)
+            break;
+    }
+    reader.Rewind();
+
+    FreeCalibration();
+    SetAxisDefaults();
+    if (m_variant.readClearsZGyroFlag)
+        m_reportZGyroOffset = false;
+
+    std::vector<float> v;
+    int n = 0;
+    for (;;) {
+        if (!reader.Next(token))
+            return SctReader::MissingEnd();
+        CalibrationResult r;
+        if (token == parameters) {
+            SctReader::Parameters p;
+            if (r = reader.NextParameters(p, token, parameters); !r.Ok())
+                return r;
+            m_kestrin.m_calibrationVersion = p.version;
+            m_serialNumber = p.serial;
+            m_calibrationDateText = p.dateText;
+            const std::span<double> axes = AxisAngles();
+            for (int i = m_variant.firstAxisParameter; i < int(p.values.size()); ++i)
+                axes[i - m_variant.firstAxisParameter] = p.values[i];
+        }
+
+        if (token == staticCoefficients) {
+            std::array<float, kStaticCount> f{};
+            for (float& x : f)
+                if (r = reader.NextFloat(x, staticCoefficients); !r.Ok())
+                    return r;
+            m_staticCoefficients = f;
+            m_reportZGyroOffset = std::fabs(f[2]) > 100.0f && std::fabs(f[2]) < 200.0f;
+            ApplyStaticMatrices();
+        } else if (token == acelOffset || token == acelGain) {
+            if (r = reader.NextRowCount(6, n, token); r.Ok())
+                r = reader.NextRows(n, 6, v, token);
+            if (!r.Ok())
+                return r;
+            auto& rows = token == acelOffset ? m_acelOffsetRows : m_acelGainRows;
+            rows.clear();
+            for (int i = 0; i < n; ++i)
+                rows.push_back(AcelRow(&v[6 * i]));
+        } else if (token == gyroOffset || token == gyroGain) {
+            if (r = reader.NextRowCount(5, n, token); r.Ok())
+                r = reader.NextRows(n, 5, v, token);
+            if (!r.Ok())
+                return r;
+            auto& rows = token == gyroOffset ? m_gyroOffsetRows : m_gyroGainRows;
+            rows.clear();
+            for (int i = 0; i < n; ++i)
+                rows.push_back(GyroRow(&v[5 * i]));
+        } else if (token == gyroGravity) {
+            if (r = reader.NextRowCount(16, n, token); r.Ok())
+                r = reader.NextRows(n, 16, v, token);
+            if (!r.Ok())
+                return r;
+            m_gyroGravityRows.clear();
+            for (int i = 0; i < n; ++i)
+                m_gyroGravityRows.push_back(GravityRow(&v[16 * i]));
+        }
+        AttachTables();
+        if (token == end)
+            return {};
+    }
+}
+
+double xVORNGyro::DateNumber(const std::string& text) {
+    if (text.empty())
+        return 0.0;
+    const auto number = [](std::string_view s) { return double(std::atoi(std::string(s).c_str())); };
+    const std::string_view t(text);
+    const size_t first = t.find('/');
+    const double day = number(t.substr(0, first));
+    double month = 0.0, year = 0.0;
+    if (first != std::string_view::npos) {
+        const size_t second = t.find('/', first + 1);
+        month = number(t.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                            : second - first - 1));
+        if (second != std::string_view::npos)
+            year = number(t.substr(second + 1));
+    }
+    if (year > 2000.0)
+        year -= 2000.0;
+    return year * 10000.0 + month * 100.0 + day;
+}
+
+void xVORNGyro::BuildCalibrationBlock() {
+    std::vector<double>& b = m_calBlock;
+    b.clear();
+    b.reserve(47 + 6 * (m_acelOffsetRows.size() + m_acelGainRows.size()) +
+              5 * (m_gyroOffsetRows.size() + m_gyroGainRows.size()) + 16 * m_gyroGravityRows.size());
+    // Blocks of version 1.0 and below have no axis values; every block this
+    // program writes has them.
+    const double version = m_kestrin.m_calibrationVersion;
+    b.push_back(version > 1.0 ? version : 1.1);
+    b.push_back(m_serialNumber);
+    b.push_back(DateNumber(m_calibrationDateText));
+    const std::span<double> axes = AxisAngles();
+    for (int i = 0; i < 5; ++i)
+        b.push_back(i >= m_variant.firstAxisParameter ? axes[i - m_variant.firstAxisParameter] : 0.0);
+    for (int i = 0; i < kStaticCount; ++i)
+        b.push_back(m_staticCoefficients ? (*m_staticCoefficients)[i] : 0.0);
+    for (const auto* rows : {&m_acelOffsetRows, &m_acelGainRows}) {
+        b.push_back(double(rows->size()));
+        for (const CARTyTEMP& r : *rows)
+            b.insert(b.end(),
+                     {r.temperature.x, r.value.x, r.temperature.y, r.value.y, r.temperature.z, r.value.z});
+    }
+    for (const auto* rows : {&m_gyroOffsetRows, &m_gyroGainRows}) {
+        b.push_back(double(rows->size()));
+        for (const CARTyTEMP& r : *rows)
+            b.insert(b.end(), {r.temperature.x, r.value.x, r.value.y, r.temperature.z, r.value.z});
+    }
+    b.push_back(double(m_gyroGravityRows.size()));
+    for (const GravParam& r : m_gyroGravityRows) {
+        b.push_back(r.temperature.x);
+        b.insert(b.end(), r.coef, r.coef + 8);
+        b.push_back(r.temperature.z);
+        b.insert(b.end(), r.coef + 8, r.coef + 14);
+    }
+}
+
+CalibrationResult xVORNGyro::LoadCalibrationBlock() {
+    CalibrationResult r = UnpackBlock();
+    if (!r.Ok())
+        Uncalibrate();
+    return r;
+}
+
+CalibrationResult xVORNGyro::UnpackBlock() {
+    FreeCalibration();
+    CalibrationBlockReader in(m_calBlock);
+    double version = 0.0, serial = 0.0, date = 0.0;
+    CalibrationResult r = in.Next(version);
+    if (r.Ok())
+        r = in.Next(serial);
+    if (r.Ok())
+        r = in.Next(date);
+    if (!r.Ok())
+        return r;
+    int serialNumber = 0;
+    if (!ToInt(serial, serialNumber))
+        return BadBlockValue("serial number");
+    std::string dateText;
+    if (date > 0.0) {
+        int d = 0;
+        if (!ToInt(date, d))
+            return BadBlockValue("calibration date");
+        const int year = d / 10000;
+        const int month = (d - 10000 * year) / 100;
+        const int day = d - 10000 * year - 100 * month;
+        dateText = numbers::Format(m_variant.dateFormat, day, month, year);
+    }
+
+    // Everything goes into locals first: a refused block must leave nothing.
+    const std::span<double> axisAngles = AxisAngles();
+    std::vector<double> axes(axisAngles.begin(), axisAngles.end());
+    const int first = m_variant.firstAxisParameter;
+    if (version > 1.0) {
+        for (int i = 0; i < 5; ++i) {
+            double a = 0.0;
+            if (r = in.Next(a); !r.Ok())
+                return r;
+            if (i >= first)
+                axes[i - first] = a;
+        }
+    } else {
+        for (int i = 1; i <= 4; ++i)
+            axes[i - first] = kAxisDefaults[i - 1];
+    }
+    std::array<float, kStaticCount> f{};
+    for (float& x : f)
+        if (r = in.Next(x); !r.Ok())
+            return r;
+
+    float v[16];
+    int n = 0;
+    const auto readRows = [&](int width, const char* table, auto makeRow, auto& rows) {
+        if (CalibrationResult rr = in.NextRowCount(width, n, table); !rr.Ok())
+            return rr;
+        rows.clear();
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < width; ++j)
+                if (CalibrationResult rr = in.Next(v[j]); !rr.Ok())
+                    return rr;
+            rows.push_back(makeRow(v));
+        }
+        return CalibrationResult{};
+    };
+    std::vector<CARTyTEMP> acelOffset, acelGain, gyroOffset, gyroGain;
+    std::vector<GravParam> gravity;
+    // Every gravity row is sixteen values wide, whatever its last one holds.
+    if (r = readRows(6, "accelerometer offset", AcelRow, acelOffset); r.Ok())
+        if (r = readRows(6, "accelerometer gain", AcelRow, acelGain); r.Ok())
+            if (r = readRows(5, "gyro offset", GyroRow, gyroOffset); r.Ok())
+                if (r = readRows(5, "gyro gain", GyroRow, gyroGain); r.Ok())
+                    r = readRows(16, "gyro gravity", GravityRow, gravity);
+    if (!r.Ok())
+        return r;
+
+    m_kestrin.m_calibrationVersion = version;
+    m_serialNumber = serialNumber;
+    m_kestrin.m_imuSerial = serialNumber;
+    if (m_variant.dateIntoKestrin)
+        m_kestrin.m_calibrationDate = date;
+    m_calibrationDateText = dateText;
+    std::copy(axes.begin(), axes.end(), axisAngles.begin());
+    m_staticCoefficients = f;
+    ApplyStaticMatrices();
+    m_acelOffsetRows = std::move(acelOffset);
+    m_acelGainRows = std::move(acelGain);
+    m_gyroOffsetRows = std::move(gyroOffset);
+    m_gyroGainRows = std::move(gyroGain);
+    m_gyroGravityRows = std::move(gravity);
+    AttachTables();
+    return {};
+}

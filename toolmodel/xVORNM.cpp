@@ -1,0 +1,112 @@
+#include "toolmodel/xVORNM.h"
+
+#include "platform/Bytes.h"
+
+namespace {
+
+constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
+constexpr double kRadToDeg = 180.0 / 3.1415926535898;
+// 16-bit supply counts to volts at the converter.
+constexpr double kSupplyVoltsPerCount = 0.0625 / 4096.0 * 3300.0;
+
+constexpr xVORNGyro::Variant kVornM = {TOOL_VORNM, "_VORNM", 1, "%2.0i/%02d/%2.0i", true, true};
+
+// A 15-bit sensor reading of the diode thermometers.
+double DiodeTemperature(double count) {
+    return 45.0 - (count / 32768.0 * 2500.0 - 1340.0) / 11.7;
+}
+
+} // namespace
+
+xVORNM::xVORNM() : xVORNGyro(kVornM) {}
+
+double xVORNM::GetChannelValue(uint8_t channel, const uint8_t* block) {
+    if (m_newRecord) {
+        DecodeRecord(block);
+        m_newRecord = false;
+    }
+    return channel < m_values.size() ? m_values[channel] : 0.0;
+}
+
+bool xVORNM::IsEmptyRecord(const uint8_t* block) {
+    if (block[10] == 0x1C)
+        return false;
+    ++m_invalidRecordCount;
+    return true;
+}
+
+void xVORNM::DecodeRecord(const uint8_t* block) {
+    const auto offsetBinary = [&](int at) { return double(bytes::OffsetBinary24(bytes::U24LE(block + at))); };
+    // The x and y gyros are mounted reversed.
+    const CARTXYZ gyroRaw(offsetBinary(11) * -kMilliVoltsPerCount, offsetBinary(19) * -kMilliVoltsPerCount,
+                          bytes::S24LE(block + 27) * kMilliVoltsPerCount);
+    const CARTXYZ acelRaw(offsetBinary(14) * kMilliVoltsPerCount, offsetBinary(22) * kMilliVoltsPerCount,
+                          offsetBinary(30) * kMilliVoltsPerCount);
+
+    const uint16_t X = bytes::U16LE(block + 33);
+    if (X & 0x8000)
+        m_gyroXTemperature = DiodeTemperature(X - 32768.0);
+    else
+        m_gyroYTemperature = DiodeTemperature(X);
+    const uint16_t Y = bytes::U16LE(block + 25);
+    if (Y & 0x8000)
+        m_acelTemperature = DiodeTemperature(Y - 32768.0);
+    else
+        m_gyroZTemperature = Y / 14.7 - 27.1;
+
+    const double battery = bytes::U16LE(block + 0) * kSupplyVoltsPerCount * 60.7 / 4700.0;
+    const double headVoltage = bytes::U16LE(block + 2) * kSupplyVoltsPerCount * 60.7 / 4700.0;
+    const double electronics = (bytes::U16LE(block + 4) * kSupplyVoltsPerCount - 1375.0) / 22.5;
+    const double headCurrent = bytes::U16LE(block + 6) * kSupplyVoltsPerCount * 11.0 / 111.0;
+    const double rotor = block[8] + 256 * (block[9] & 0x0F);
+    const uint16_t C = bytes::U16LE(block + 17);
+
+    const double TA = m_acelTemperature;
+    const CARTXYZ a = m_kestrin.CalibrarAcel(acelRaw, CARTXYZ(TA, TA, TA));
+    const CARTXYZ g = m_kestrin.CalibrarGyroSen(
+        gyroRaw, a, CARTXYZ(m_gyroXTemperature, m_gyroYTemperature, m_gyroZTemperature));
+    const POS_PARAM p = m_kestrin.CalcularParamRT(a, g);
+
+    m_values = {gyroRaw.x,
+                gyroRaw.y,
+                gyroRaw.z,
+                acelRaw.x,
+                acelRaw.y,
+                acelRaw.z,
+                g.x,
+                g.y,
+                g.z,
+                a.x,
+                a.y,
+                a.z,
+                m_gyroXTemperature,
+                m_gyroYTemperature,
+                m_gyroZTemperature,
+                m_acelTemperature,
+                electronics,
+                p.inclination * kRadToDeg,
+                p.azimuth * kRadToDeg,
+                p.refAngle * kRadToDeg,
+                p.toolFace * kRadToDeg,
+                0.0,
+                0.0,
+                rotor,
+                double(C),
+                (C & 0x200) ? 0.0 : -1.0,
+                battery,
+                headVoltage,
+                headCurrent};
+}
+
+EEAxis xVORNM::DecodeAxisRecord(const uint8_t raw[8]) const {
+    EEAxis axis;
+    const int32_t id = raw[0] + 1000 * raw[1];
+    if (id == 255255)
+        return axis;
+    axis.id = id;
+    axis.aux = raw[2] + 256 * raw[3];
+    axis.ang1 = (raw[4] + 256 * raw[5]) / 100.0;
+    axis.ang2 = (raw[6] + 256 * raw[7]) / 100.0;
+    axis.AnguloaEje();
+    return axis;
+}
