@@ -47,7 +47,15 @@ inline double WrapTwoPi(double angle) {
 // and normalises the attitude through its matrix, so inclination, azimuth
 // and refAngle come back in their canonical ranges too.
 inline POS_PARAM ShiftToolFace(POS_PARAM p, double degrees) {
-    p.toolFace = WrapTwoPi(p.toolFace - degrees / 180.0 * kPi);
+    const double shift = degrees / 180.0 * kPi;
+    p.toolFace = WrapTwoPi(p.toolFace - shift);
+    // A tool exactly on the vertical has its turn about its own axis in
+    // refAngle alone (tool face and azimuth add up there), so the shift must
+    // turn refAngle too, or a rotor turn at a vertical stop is lost.
+    if (p.inclination == 0.0)
+        p.refAngle = WrapTwoPi(p.refAngle - shift);
+    else if (p.inclination == kPi)
+        p.refAngle = WrapTwoPi(p.refAngle + shift);
     return Matrix2Param(Param2Matrix(p));
 }
 

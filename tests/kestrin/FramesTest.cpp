@@ -126,6 +126,23 @@ TEST(ToolFaceShift, ReducesByTheAngleAndWrapsFully) {
     EXPECT_EQ(v.toolFace, 0.0);
 }
 
+TEST(ToolFaceShift, TurnsAToolOnTheVerticalAboutItsAxis) {
+    // The shift of a tool exactly on the vertical (up or down) must match the
+    // limit of the same shift just off the vertical: the turn lives in
+    // refAngle there.
+    auto k = std::make_unique<CKestrin>();
+    for (double inclination : {0.0, kPiDecimal}) {
+        for (double shift : {180.0, 30.0, -75.0}) {
+            const POS_PARAM exact{inclination, 0.0, 0.0, Rad(40)};
+            const POS_PARAM near = Matrix2Param(Param2Matrix(
+                POS_PARAM{inclination == 0.0 ? 1e-9 : kPiDecimal - 1e-9, Rad(40), 0.0, 0.0}));
+            const MATXYZ want = k->AjustePOSenMAT(0, shift, Param2Matrix(near));
+            const MATXYZ got = k->AjustePOSenMAT(0, shift, Param2Matrix(exact));
+            ExpectMat(got, want, 1e-6);
+        }
+    }
+}
+
 TEST(GravityAttitude, InclinationToolFaceAndCloseness) {
     auto k = std::make_unique<CKestrin>();
     struct Case {
