@@ -566,4 +566,9 @@ public:
     double m_latitudeRad = 0.0;
     CARTXYZ m_earthRate;
     CARTXYZ m_gravity;
+
+private:
+    // Entries in the noise arrays. The program may grow its run after the
+    // channel was made; the arrays are never read or written past this.
+    int m_acelNoiseCount = 0;
 };

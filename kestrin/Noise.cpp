@@ -1,5 +1,7 @@
 #include "kestrin/Kestrin.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cmath>
 #include <new>
@@ -104,6 +106,7 @@ void CKestrin::CanalRuidoAcels(double halfWindow) {
         LiberarAcelMem();
         return;
     }
+    m_acelNoiseCount = count;
     for (int i = 0; i < count; ++i) {
         const CARTXYZ r = RuidoAcels(ToIndex(i - halfWindow), ToIndex(i + halfWindow), true);
         m_acelNoise[i] = static_cast<float>(std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z));
@@ -114,7 +117,7 @@ double CKestrin::EncontrarUmbralAcel() const {
     double smallest = 10000000.0;
     if (m_acelNoise == nullptr)
         return smallest;
-    for (int i = 0; i < m_sampleCount; ++i)
+    for (int i = 0; i < std::min(m_sampleCount, m_acelNoiseCount); ++i)
         if (m_acelNoise[i] < smallest)
             smallest = m_acelNoise[i];
     return smallest;
@@ -123,7 +126,7 @@ double CKestrin::EncontrarUmbralAcel() const {
 void CKestrin::ClasificarAcelRuido(double threshold) {
     if (m_acelNoise == nullptr || m_acelNoiseClass == nullptr)
         return;
-    for (int i = 0; i < m_sampleCount; ++i) {
+    for (int i = 0; i < std::min(m_sampleCount, m_acelNoiseCount); ++i) {
         const double noise = m_acelNoise[i];
         float c;
         if (threshold == 0.0) {
@@ -142,5 +145,6 @@ void CKestrin::LiberarAcelMem() {
     delete[] m_acelNoiseClass;
     m_acelNoise = nullptr;
     m_acelNoiseClass = nullptr;
+    m_acelNoiseCount = 0;
 }
 

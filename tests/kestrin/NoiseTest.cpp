@@ -247,3 +247,19 @@ TEST(NoiseArrays, CopiesShareTheChannelAndOneReleaseFreesIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NoiseArrays, ARunThatGrewAfterTheChannelIsNotReadPastTheArrays) {
+    SampleRun run(Ramp(64));
+    run.k->CanalRuidoAcels(4);
+    const double threshold = run.k->EncontrarUmbralAcel();
+    // The program appends samples without making a new channel.
+    run.samples.resize(128);
+    run.Attach();
+    EXPECT_EQ(run.k->EncontrarUmbralAcel(), threshold);
+    run.k->ClasificarAcelRuido(threshold); // the sanitizer run catches a write past the end
+    EXPECT_LE(run.k->m_acelNoiseClass[63], 4.0f);
+}
+
+} // namespace
