@@ -191,3 +191,12 @@ QDialogButtonBox* DialogObject::NewOkCancelButtons(QDialog& window) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     return buttons;
 }
+
+// Defined here, where QDialog is complete, so that callers need not include it.
+bool DialogObject::HasWindow() const {
+    return !m_window.isNull();
+}
+
+QDialog* DialogObject::Window() const {
+    return m_window.data();
+}

@@ -52,8 +52,8 @@ public:
     // modal loop starts (from OnInitDialog) DoModal returns at once.
     void EndDialog(int result);
 
-    bool HasWindow() const { return !m_window.isNull(); }
-    QDialog* Window() const { return m_window.data(); }
+    bool HasWindow() const;
+    QDialog* Window() const;
     bool IsModal() const { return m_runningModal; }
 
     // Members into controls (false) or controls into members with validation

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/Bytes.h"
 #include "platform/Numbers.h"
@@ -66,11 +67,13 @@ uint8_t xHURB::EncodeCommand(uint8_t command, const std::string& argument, uint8
     if (command != 0)
         return kBadCommand;
     size_t used = 0;
-    const double value = numbers::ParseDouble(argument, '.', &used);
-    if (used == 0 || !std::isfinite(value))
+    const double parsed = numbers::ParseDouble(argument, '.', &used);
+    if (used == 0 || !std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max())
         return kBadCommand;
-    // Gains 0 to 3 stand for 0, 12, 24 and 36 dB.
-    const double gain = std::trunc(value);
+    // Read in single precision as the module's own setup software reads it:
+    // a value just below 4 becomes 4 and is refused. Gains 0 to 3 stand for
+    // 0, 12, 24 and 36 dB.
+    const double gain = std::trunc(double(float(parsed)));
     if (gain < 0.0 || gain > 3.0)
         return kBadCommand;
     frame[0] = 2;

@@ -97,8 +97,13 @@ TEST(xHURBTest, GainCommand) {
         uint8_t gain;
     };
     const Case cases[] = {
-        {0, "0", 3, 0},     {0, "3", 3, 3},    {0, "2.9", 3, 2}, {0, " 1", 3, 1},   {0, "4", 0xFF, 0},
-        {0, "-1", 0xFF, 0}, {0, "x", 0xFF, 0}, {0, "", 0xFF, 0}, {1, "1", 0xFF, 0},
+        {0, "0", 3, 0},        {0, "3", 3, 3},
+        {0, "2.9", 3, 2},      {0, " 1", 3, 1},
+        {0, "4", 0xFF, 0},     {0, "-1", 0xFF, 0},
+        {0, "x", 0xFF, 0},     {0, "", 0xFF, 0},
+        {1, "1", 0xFF, 0},     {0, "3.99999999", 0xFF, 0}, // read in single precision: 4
+        {0, "-0.5", 3, 0},                                 // truncated toward zero
+        {0, "1e300", 0xFF, 0},
     };
     xHURB hurb;
     for (const Case& c : cases) {

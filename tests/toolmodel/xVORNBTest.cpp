@@ -148,6 +148,27 @@ TEST(xVORNBTest, DecodesAWorkedRecord) {
     EXPECT_GT(std::fabs(tool->GetChannelValue(14, kRecord) - 240.0), 1.0);
 }
 
+TEST(xVORNBTest, FrameMatricesAndGravityTermsOfTheWorkedRecord) {
+    // The worked record with the gyro frame M turned 90 degrees about z and a
+    // g-sensitivity row (a0 a1 a2 b0 b1 b2) = (0.1 .. 0.6); values worked by
+    // hand: W = (G2, -G1, G3), w = (0.79282, 1.63564, -0.94434), rates M w.
+    auto tool = ReadFixture();
+    tool->m_latitude = 0.0f;
+    auto& f = *tool->m_staticCoefficients;
+    const float rotated[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(rotated, rotated + 9, f.begin() + 13);
+    tool->m_gyroGravityTable[0].coef = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    const std::pair<int, double> expected[] = {
+        {9, -24.601671}, {10, 11.924813}, {14, 337.228507}, {15, 157.228507}, {13, 30.0}};
+    for (auto [channel, value] : expected)
+        EXPECT_NEAR(tool->GetChannelValue(uint8_t(channel), kRecord), value, 1e-4) << channel;
+
+    // The accelerometer frame N is taken row by row: N02 mixes gz into G1.
+    f[22 + 2] = 0.1f;
+    EXPECT_NEAR(tool->GetChannelValue(11, kRecord), 0.413398, 1e-5);
+    EXPECT_NEAR(tool->GetChannelValue(13, kRecord), 25.517497, 1e-4);
+}
+
 TEST(xVORNBTest, RelativeBearingAtZeroG1) {
     auto tool = ReadFixture();
     uint8_t record[24];
