@@ -365,12 +365,15 @@ bool Serial::WaitReadable(int64_t deadlineMs) {
         }
         if (r == 0)
             return false;
-        if (p.revents & POLLIN)
-            return true;
-        // Hung up or failed (a box pulled out): nothing more will come, and
-        // polling again would spin.
-        m_lastErrors = EIO;
-        return false;
+        // Hung up or failed (a box pulled out): the kernel flags such a
+        // terminal readable for ever while every read gives nothing, so a
+        // wait for bytes would spin out its whole time-out. Nothing more will
+        // come.
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || !(p.revents & POLLIN)) {
+            m_lastErrors = EIO;
+            return false;
+        }
+        return true;
     }
 }
 
@@ -387,14 +390,17 @@ int Serial::ReadUntil(uint8_t* buffer, int count, int64_t deadlineMs, bool first
     int got = TakeBuffered(buffer, count);
     int64_t lastByteMs = NowMs();
     while (got < count) {
-        if (!Drain())
-            break;
+        // What came before a failure is still the caller's.
+        const bool alive = Drain();
         int n = TakeBuffered(buffer + got, count - got);
         if (n > 0) {
             got += n;
             lastByteMs = NowMs();
-            continue;
         }
+        if (!alive)
+            break;
+        if (n > 0)
+            continue;
         if (got > 0 && firstByteEnds)
             break;
         int64_t until = deadlineMs;

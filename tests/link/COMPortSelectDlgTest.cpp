@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,25 @@ TEST(COMPortSelect, TypedPathMustBeATerminalDevice) {
         EXPECT_EQ(chosen.comPath, c.ok ? sim.Path() : "");
         EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::Message).size(), c.ok ? 0u : 1u);
     }
+}
+
+TEST(COMPortSelect, SerialTerminalIsStoredAsItsComNumber) {
+    struct stat st {};
+    if (::stat("/dev/ttyS0", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "no /dev/ttyS0 on this machine";
+    ScopedScriptedUi ui;
+    Serial link;
+    link.m_comPort = 3;
+    link.m_comPath = "/dev/pts/9";
+    Chosen chosen;
+    CCOMPortSelectDlg dlg(link, Recorder(chosen));
+    EXPECT_TRUE(dlg.Choose("/dev/ttyS0"));
+    EXPECT_EQ(link.m_comPort, 1);
+    EXPECT_EQ(link.m_comPath, "");
+    EXPECT_EQ(link.ComPortPath(), "/dev/ttyS0");
+    EXPECT_EQ(chosen.calls, 1);
+    EXPECT_EQ(chosen.comPort, 1);
+    EXPECT_EQ(chosen.comPath, "");
 }
 
 TEST(COMPortSelect, ComNumbersAreTheSerialTerminals) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -112,7 +113,7 @@ TEST(PtyLink, VornFaultsFailTheExchange) {
     };
     toolsim::Faults dropEcho, lateEcho, wrongAck, shortReply, silent, stray;
     dropEcho.dropEcho = true;
-    lateEcho.echoDelayMs = 300;
+    lateEcho.echoDelayMs = 1000; // ten times the limit: late even on a loaded machine
     wrongAck.wrongAck = true;
     shortReply.shortReplyBy = 1;
     silent.silent = true;
@@ -210,6 +211,52 @@ TEST(PtyLink, PurgeEmptiesTheBufferAndTheTerminal) {
     EXPECT_EQ(rig.link.m_isOpen, 0);
     EXPECT_EQ(rig.link.Read(&byte, 1), 0);
     EXPECT_EQ(rig.link.BytesInQueue(), 0);
+}
+
+TEST(PtyLink, UnpluggedBoxFailsAtOnceAndKeepsWhatCameBefore) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    // Pulled while a DALK reply is awaited: the read gives up as soon as the
+    // terminal hangs up instead of spinning out its time-out.
+    {
+        BoxRig rig(BoxKind::DalkB);
+        ASSERT_TRUE(rig.opened);
+        ASSERT_TRUE(rig.link.OpenByIndex(250000, 0)); // back to the 2000 ms time-out
+        toolsim::Faults unplug;
+        unplug.unplugOnCommand = true;
+        rig.sim.SetFaults(unplug);
+        const uint8_t address = 6;
+        Bytes reply(2, 0xEE);
+        const auto start = steady_clock::now();
+        EXPECT_EQ(rig.senders.SendDalkCommand(0x8B, 1, &address, 2, reply.data()), 0);
+        EXPECT_LT(steady_clock::now() - start, milliseconds(1000));
+        EXPECT_EQ(rig.sim.Commands().size(), 1u);
+    }
+    // Pulled between exchanges: what had come is still read, then every call
+    // fails without waiting, and the box cannot be opened again.
+    {
+        BoxRig rig(BoxKind::VornM);
+        ASSERT_TRUE(rig.opened);
+        ASSERT_TRUE(rig.link.OpenByIndex(250000, 0));
+        rig.sim.Inject({1, 2, 3});
+        ASSERT_TRUE(WaitForQueue(rig.link, 3, 2000));
+        rig.sim.Unplug();
+
+        const auto start = steady_clock::now();
+        Bytes got(10, 0);
+        EXPECT_EQ(rig.link.Read(got.data(), 10), 3);
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{1, 2, 3}));
+        uint8_t byte = 0;
+        EXPECT_FALSE(rig.link.ReadByte(&byte));
+        EXPECT_EQ(rig.link.Write(&byte, 1), 0);
+        EXPECT_FALSE(rig.senders.PingInterface());
+        EXPECT_EQ(rig.senders.SendVornCommand(7, 0, nullptr, 1, &byte), 0);
+        EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
+
+        EXPECT_TRUE(rig.link.Close());
+        EXPECT_EQ(rig.link.m_isOpen, 0);
+        EXPECT_FALSE(rig.link.OpenByIndex(19200, 0));
+    }
 }
 
 TEST(PtyLink, BoxesAreNumberedByDeviceNameAndTypedByTheBoxOpened) {

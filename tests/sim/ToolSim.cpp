@@ -143,7 +143,8 @@ ToolSim::~ToolSim() {
         m_thread.join();
     close(m_wake);
     close(m_slave);
-    close(m_master);
+    if (m_master >= 0)
+        close(m_master);
 }
 
 void ToolSim::Wake() {
@@ -168,6 +169,16 @@ void ToolSim::Inject(std::vector<uint8_t> bytes) {
 bool ToolSim::WaitSent(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_sentCv.wait_for(lock, timeout, [this] { return m_out.empty(); });
+}
+
+void ToolSim::Unplug() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_unplug = true;
+    lock.unlock();
+    Wake();
+    lock.lock();
+    // The box's thread closes the terminal: it may be polling it right now.
+    m_sentCv.wait_for(lock, std::chrono::seconds(5), [this] { return m_master < 0 || m_stop; });
 }
 
 std::vector<uint8_t> ToolSim::Received() const {
@@ -323,6 +334,10 @@ void ToolSim::OnDalkByte(uint8_t byte, SteadyClock::time_point now) {
 
 void ToolSim::OnCommand(Command command, SteadyClock::time_point now) {
     m_commands.push_back(command);
+    if (m_faults.unplugOnCommand) {
+        m_unplug = true; // the loop pulls it before anything more goes out
+        return;
+    }
     if (m_faults.silent)
         return;
     std::optional<std::vector<uint8_t>> answer = m_tool->Answer(command);
@@ -348,6 +363,14 @@ void ToolSim::Run() {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_stop)
                 return;
+            if (m_unplug && m_master >= 0) {
+                close(m_master);
+                m_master = -1;
+                m_sentCv.notify_all();
+            }
+            // Nothing reaches a host that is no longer there.
+            if (m_master < 0)
+                m_out.clear();
             blocked = false;
             auto now = SteadyClock::now();
             while (!m_out.empty() && m_out.front().due <= now) {

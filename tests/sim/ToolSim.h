@@ -72,6 +72,7 @@ struct Faults {
     int shortReplyBy = 0;                  // this many bytes left off the end of each reply
     bool silent = false;                   // the tool answers nothing: no ack, no reply
     std::vector<uint8_t> strayBeforeReply; // bytes sent ahead of each acknowledgement or reply
+    bool unplugOnCommand = false;          // the cable is pulled as soon as a frame has come in
 };
 
 class ToolSim {
@@ -99,6 +100,10 @@ public:
     void Inject(std::vector<uint8_t> bytes);
     // Blocks until every byte queued for the host has gone into the terminal.
     bool WaitSent(std::chrono::milliseconds timeout);
+    // Pulls the box's cable: the terminal hangs up under the host (what it
+    // had not read yet is gone) and its device disappears; the box answers
+    // nothing from then on. Returns once the terminal is gone.
+    void Unplug();
 
     // Every byte the host has written, in order.
     std::vector<uint8_t> Received() const;
@@ -128,8 +133,8 @@ private:
     BoxKind m_kind;
     std::shared_ptr<Tool> m_tool;
     std::shared_ptr<ScriptedTool> m_script;
-    int m_master = -1;
-    int m_slave = -1; // held so the master never sees a hang-up between host opens
+    int m_master = -1; // -1 once unplugged; changed by the box's thread only
+    int m_slave = -1;  // held so the master never sees a hang-up between host opens
     int m_wake = -1;
     std::string m_path;
 
@@ -142,6 +147,7 @@ private:
     int m_pings = 0;
     int m_badFrames = 0;
     bool m_stop = false;
+    bool m_unplug = false;
 
     // Frame parser state (sim thread only).
     enum class Parse { Idle, Length, LengthCheck, Body, Checksum, End };
