@@ -141,8 +141,8 @@ public:
     QRect CellRectPixels(int row, int col) const;
 
 signals:
-    // The pointer was released over the table, after a press that made the
-    // pressed cell current (any button).
+    // The pointer was released after a press on a cell, which made that cell
+    // current (any button).
     void Click();
     void DblClick();
     // button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x, y

@@ -1,11 +1,15 @@
 #include "app/VardexApp.h"
 
+#include "app/MainFrame.h"
 #include "app/TaggedSections.h"
+#include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "toolmodel/UnitTables.h"
+
+#include <QPrinter>
 
 #include <cmath>
 
@@ -26,7 +30,7 @@ constexpr int kNormalLockedCommands[] = {32854, 32849};
 
 } // namespace
 
-CVardexApp::CVardexApp() {
+CVardexApp::CVardexApp() : m_senders(m_link, Clock::System(), LinkContext()) {
     // The unit members start from the default mask's rows, so that a stored
     // mask lacking a pressure or temperature bit never leaves a factor of 0.
     ApplyUnits();
@@ -114,6 +118,7 @@ void CVardexApp::ApplyParameters() {
     m_depthAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
 
     m_mergeStepValue = m_parameters[PARAM_FIXED_STEP].m_intValue;
+    m_link.m_comPort = m_parameters[PARAM_COM_PORT].m_intValue;
     m_depthFileType = static_cast<uint8_t>(m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue);
     m_outputDecimals = m_parameters[PARAM_OUTPUT_DECIMALS].m_intValue;
     m_columnSpaces = m_parameters[PARAM_COLUMN_SPACES].m_intValue;
@@ -290,11 +295,9 @@ int CVardexApp::SaveSessionSection(const std::string& startTag, const std::strin
 
 int CVardexApp::FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
                                   std::string* value) {
-    std::string found;
-    const int length = tagged::FindValueAfterKey(key, entries, found);
-    if (length > 0 && value)
-        *value = found;
-    return length;
+    // A matched key copies its value even when that value is empty.
+    std::string scratch;
+    return tagged::FindValueAfterKey(key, entries, value ? *value : scratch);
 }
 
 // ---------------------------------------------------------------------------

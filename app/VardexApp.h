@@ -4,7 +4,10 @@
 #include "app/MessagesWindow.h"
 #include "app/PlotState.h"
 #include "app/ProgramParameter.h"
+#include "app/ProgressDlg.h"
 #include "app/VerificationCode.h"
+#include "link/LinkSenders.h"
+#include "link/Serial.h"
 #include "toolmodel/ParameterTable.h"
 
 #include <array>
@@ -14,6 +17,12 @@
 #include <string>
 #include <vector>
 
+class CAsciiView;
+class CKestrin;
+class CMainFrame;
+class CVardexDepthView;
+class CVardexView;
+class QPrinter;
 class SettingsStore;
 class TextFileWriter;
 
@@ -60,6 +69,47 @@ public:
     ~CVardexApp();
     CVardexApp(const CVardexApp&) = delete;
     CVardexApp& operator=(const CVardexApp&) = delete;
+
+    // --- Start-up, shutdown and the application's own commands ---
+    // The start-up sequence: driver services, settings, version texts, the
+    // main frame (bars, session log, the three panes), the connected-tool
+    // state, the command lock and ChannelFilters.txt. arguments: the command
+    // line after the program name. Needs a QApplication; false when the main
+    // frame could not be made (the program then ends).
+    bool InitInstance(const std::vector<std::string>& arguments = {});
+    // Before the QApplication goes: the main frame and the printer go first.
+    void ExitInstance();
+    CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    // Fills slot (0 to 3, box serials 1032, 1044, 1045, 1031) of
+    // m_usbDriverService from the driver the kernel bound to that box.
+    void ReadUsbDriverService(int slot);
+    // The driver service of the box whose USB serial-number text is serialText
+    // under the sysfs tree sysRoot: "SIUSBXP" for an absent box, a box without
+    // a driver or one served by a USB serial driver, else the driver's name.
+    static std::string FindUsbDriverService(const std::string& sysRoot, const std::string& serialText);
+    // Writes ChannelFilters.txt into the program folder unless it exists.
+    void CreateChannelFiltersFile();
+    // The text of a new ChannelFilters.txt (LF line ends; written as CR LF):
+    // one line per channel of every tool type in type order.
+    static std::string ChannelFiltersText();
+    // One channel's line: the long name without blanks, padded to 25
+    // characters, then the default filter.
+    static std::string ChannelFilterLine(const std::string& longName, const std::string& defaultFilter);
+    void OnHelpVornMBasics();
+    void OnAppAbout();
+    void OnFilePrintSetup();
+    // The printer every print job and Print Setup share; made on first use.
+    QPrinter& Printer();
+
+    // --- Link: the framed senders over m_link ---
+    int SendVornCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount, uint8_t* reply);
+    uint8_t SendDalkCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount,
+                            uint8_t* reply);
+    bool PingInterface();
+    bool ReadAck();
+    // False without a connected VORN-M or on a failed read (reported).
+    bool ReadToolMemory(uint16_t address, uint8_t count, uint8_t* buffer);
+    LinkSenders& Senders() { return m_senders; }
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -192,9 +242,69 @@ public:
     int64_t m_verificationLineOffset = 0;
 
     CMessagesWindow m_messages;
+    // The progress window of long link operations (made while one runs).
+    CProgressDlg m_progressDlg;
+
+    // Version texts.
+    std::string m_versionText;
+    std::string m_revisionText;
+    uint8_t m_versionBytes[3] = {};
+    float m_libraryVersion = 0.0f;
+
+    // Loaded files.
+    std::string m_dataFileStem;
+    std::string m_dataFilePath;
+    std::string m_depthFilePath;
+
+    // Interface link and the connected tool.
+    Serial m_link;
+    // USB driver service of each box kind, serials 1032, 1044, 1045, 1031.
+    std::array<std::string, 4> m_usbDriverService;
+    // Where the kernel shows its devices (tests point it at a tree of their own).
+    std::string m_sysfsRoot = "/sys";
+    uint8_t m_interfaceMode = 0;
+    uint8_t m_boxAddressMap[13] = {};
+    uint8_t m_jobDirectorySize = 0;
+    uint8_t m_jobSlotBytes = 0;
+    uint8_t m_vornMConnected = 0;
+    uint8_t m_toolInfo[320] = {};
+    int m_toolInfoLength = 0;
+    uint8_t m_jobDirectory[256] = {};
+    uint8_t m_jobCount = 0;
+    uint16_t m_initialDelay = 0;
+    uint16_t m_totalSamplingTime = 0;
+    uint16_t m_canErrors = 0;
+    uint8_t m_toolClock[6] = {};
+    uint8_t m_axisRecordA[8] = {};
+    uint8_t m_axisRecordB[8] = {};
+    int m_toolSerial = 0;
+    int m_toolFirmware = 0;
+
+    // The three panes of the main frame (owned by it; null without a frame).
+    CVardexView* m_plotView = nullptr;
+    CVardexDepthView* m_depthView = nullptr;
+    CAsciiView* m_asciiView = nullptr;
+    uint8_t m_channelCount = 0;
+    uint8_t m_depthTrackCount = 0;
+    int m_plotViewFree = 1;
+    int m_vornMProcessOpen = 0;
+    int m_timeDataLoaded = 0;
+    int m_depthDataLoaded = 0;
+    int m_timeDataFromSurvey = 0;
+    int64_t m_logStartTime = 0;
+    CKestrin* m_pSyncKestrin = nullptr;
+
+    // Opens a binary file named on the command line as File/Open does;
+    // installed by File/Open. True when the file was opened.
+    std::function<bool(const std::string&)> m_openDocumentFile;
 
 private:
+    LinkSenders::Context LinkContext();
+
     std::unique_ptr<SettingsStore> m_settings;
+    LinkSenders m_senders;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 // The program's one application object.

@@ -135,7 +135,8 @@ TEST_F(TaggedSectionsTest, FailedRewriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(TaggedSectionsTest, FindValueAfterKeyMatchesWholeKeysOnly) {
-    const Tokens list = {"VCParameter_1", "2", "VCParameter_2", "7", "VCParameter_12", "9", "Orphan"};
+    const Tokens list = {"VCParameter_1", "2", "VCParameter_2", "7", "VCParameter_12", "9",
+                         "Blank",         "",  "Orphan"};
     struct Case {
         const char* key;
         int length;
@@ -143,10 +144,12 @@ TEST_F(TaggedSectionsTest, FindValueAfterKeyMatchesWholeKeysOnly) {
     };
     const Case cases[] = {
         {"VCParameter_2", 1, "7"}, // the value 2 before it is no key
-        {"VCParameter_12", 1, "9"},      {"VCParameter_1", 1, "2"},
+        {"VCParameter_12", 1, "9"},
+        {"VCParameter_1", 1, "2"},
         {"VCParameter", 0, "untouched"}, // a short key never matches a longer one
         {"2", 0, "untouched"},           // values are never keys
         {"Orphan", 0, "untouched"},      // the last entry has no value
+        {"Blank", 0, ""},                // a matched key copies even an empty value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -1,0 +1,419 @@
+#include "app/MainFrame.h"
+
+#include "app/CommandIds.h"
+#include "app/Grid.h"
+#include "app/OptionsDlg.h"
+#include "app/ParameterEditor.h"
+#include "app/ValidateFile.h"
+#include "app/VardexApp.h"
+#include "link/COMPortSelectDlg.h"
+#include "res/StringTable.h"
+#include "res/ToolbarImages.h"
+#include "views/AsciiView.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The ten commands whose enabling depends on the user mode.
+constexpr int kLockableCommands[] = {ID_STOP,
+                                     ID_GO,
+                                     ID_SCRIPT_FILE,
+                                     ID_DALK_COMMAND9,
+                                     ID_DALK_COMMAND_WINDOW,
+                                     ID_ENABLE_CAL_COMMANDS,
+                                     ID_ENABLE_REF_STATIONS,
+                                     ID_STATION_INTERVAL_SELECTION,
+                                     ID_COLLECT_GRADIENT_POINTS,
+                                     ID_SENSOR_OFFSET_SHIFT};
+
+// Toolbar buttons in their order; 0 is a separator.
+constexpr int kToolbarButtons[] = {ID_FILE_OPEN,
+                                   ID_FILE_PRINT,
+                                   0,
+                                   ID_TOOLBAR_TOOL_CONNECTION,
+                                   ID_TOOLBAR_PROGRAM,
+                                   ID_TOOLBAR_DOWNLOAD,
+                                   0,
+                                   ID_HEADER,
+                                   ID_PLOT_DATA,
+                                   ID_PLOT_DEPTH,
+                                   ID_SHOW_SAMPLE_POINTS,
+                                   0,
+                                   ID_TOOLBAR_VORN_DATA_PROCESS,
+                                   ID_VORN_DATA_MERGE,
+                                   0,
+                                   ID_APP_ABOUT};
+
+// Whether a keyboard lock is lit: Linux shows each keyboard's lock lights
+// under /sys/class/leds as "<device>::capslock" and so on.
+bool KeyLockLit(const std::string& lightSuffix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/leds", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < lightSuffix.size() ||
+            name.compare(name.size() - lightSuffix.size(), lightSuffix.size(), lightSuffix) != 0)
+            continue;
+        std::ifstream in(entry.path() / "brightness");
+        int brightness = 0;
+        if (in >> brightness && brightness > 0)
+            return true;
+    }
+    return false;
+}
+
+QLabel* NewIndicator(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 10);
+    label->setProperty("indicatorText", text);
+    return label;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CVardexApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OnCreate() {
+    if (!CreateMenus())
+        return false;
+    CreateClient();
+    if (!CreateToolBar() || !CreateStatusBar())
+        return false;
+    WireOwnCommands();
+    m_app.m_messages.OpenSessionLog(m_app.m_mainProgramFolder, m_app.m_unitsMask);
+    qApp->installEventFilter(this);
+    UpdateCommands();
+    return true;
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text) {
+    QAction* action = m_commands.Add(id, text, {}, [this](CommandUi& ui) { UpdateCommandUi(ui); });
+    // The string table holds "prompt\ntooltip" for the commands that have one.
+    if (const char* prompt = FindString(id)) {
+        const QString both = QString::fromUtf8(prompt);
+        const qsizetype split = both.indexOf(QLatin1Char('\n'));
+        action->setStatusTip(split < 0 ? both : both.left(split));
+        if (split >= 0)
+            action->setToolTip(both.mid(split + 1));
+    }
+    action->setEnabled(false);
+    return action;
+}
+
+bool CMainFrame::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    auto addMenu = [this](QMenu* parent, const QString& title) {
+        QMenu* menu = parent->addMenu(title);
+        m_commands.WatchMenu(menu);
+        return menu;
+    };
+    auto topMenu = [this, bar](const QString& title) {
+        QMenu* menu = bar->addMenu(title);
+        m_commands.WatchMenu(menu);
+        return menu;
+    };
+
+    QMenu* file = topMenu(QStringLiteral("&File"));
+    QAction* open = AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    file->addAction(open);
+    file->addSeparator();
+    QAction* print = AddCommand(ID_FILE_PRINT, QStringLiteral("&Print..."));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    file->addAction(print);
+    file->addAction(AddCommand(ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view")));
+    file->addAction(AddCommand(ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")));
+    file->addSeparator();
+    file->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("E&xit")));
+
+    QMenu* tool = topMenu(QStringLiteral("&Tool"));
+    tool->addAction(AddCommand(ID_TOOL_CONNECTION, QStringLiteral("Tool Connection")));
+    tool->addAction(AddCommand(ID_PROGRAM, QStringLiteral("&Program")));
+    tool->addAction(AddCommand(ID_DOWNLOAD_DATA, QStringLiteral("&Download Data")));
+    tool->addSeparator();
+    QMenu* lowLevel = addMenu(tool, QStringLiteral("Low Level Commands"));
+    lowLevel->addAction(AddCommand(ID_TEST_INTERFACE, QStringLiteral("Test Interface")));
+    lowLevel->addAction(AddCommand(ID_PING_TOOL, QStringLiteral("Ping TOOL")));
+    lowLevel->addAction(AddCommand(ID_GO, QStringLiteral("GO")));
+    lowLevel->addAction(AddCommand(ID_DALK_COMMAND_WINDOW, QStringLiteral("DALK Command Window")));
+    lowLevel->addAction(AddCommand(ID_SCRIPT_FILE, QStringLiteral("Script File")));
+
+    QMenu* view = topMenu(QStringLiteral("&View"));
+    view->addAction(AddCommand(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar")));
+    view->addAction(AddCommand(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar")));
+    view->addSeparator();
+    view->addAction(AddCommand(ID_CONFIGURATION, QStringLiteral("&Configuration")));
+    view->addAction(AddCommand(ID_PARAMETERS, QStringLiteral("P&arameters")));
+    view->addAction(AddCommand(ID_ERROR_LOG, QStringLiteral("&Error LOG")));
+    view->addSeparator();
+    view->addAction(AddCommand(ID_CLEAR_PLOTS, QStringLiteral("&Clear Plots")));
+
+    QMenu* data = topMenu(QStringLiteral("&Data"));
+    data->addAction(AddCommand(ID_STATION_INTERVAL_SELECTION, QStringLiteral("Station &Interval Selection")));
+    data->addAction(AddCommand(ID_MERGE_INTERVAL_SELECTION, QStringLiteral("&Merge Interval Selection")));
+    data->addAction(AddCommand(ID_SYNCHRONIZE_FILES, QStringLiteral("&Synchronize Files")));
+    data->addAction(AddCommand(ID_COLLECT_GRADIENT_POINTS, QStringLiteral("&Collect Gradient Points")));
+    data->addAction(AddCommand(ID_SENSOR_OFFSET_SHIFT, QStringLiteral("Sensor &Offset Shift")));
+    data->addSeparator();
+    QMenu* vornM = addMenu(data, QStringLiteral("VORN-M"));
+    vornM->addAction(AddCommand(ID_VORN_DATA_PROCESS, QStringLiteral("&VORN Data Process")));
+    vornM->addAction(AddCommand(ID_VORNM_ONLINE, QStringLiteral("VOR&N-M Online")));
+    QMenu* advanced = addMenu(vornM, QStringLiteral("Advanced"));
+    advanced->addAction(AddCommand(ID_ENABLE_CAL_COMMANDS, QStringLiteral("VIDU-M: Enable CAL commands")));
+    advanced->addAction(AddCommand(ID_ENABLE_REF_STATIONS, QStringLiteral("VORN-M: Enable REF Stations")));
+    advanced->addAction(
+        AddCommand(ID_CHECK_JOB_IN_PROGRESS, QStringLiteral("VORN-M: Check JOB in progress")));
+    data->addSeparator();
+    data->addAction(AddCommand(ID_VALIDATE_FILE, QStringLiteral("&Validate File")));
+
+    QMenu* help = topMenu(QStringLiteral("&Help"));
+    help->addAction(AddCommand(ID_HELP_VORNM_BASICS, QStringLiteral("VORN-M &Basics")));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_APP_ABOUT, QStringLiteral("&About Vardex...")));
+
+    // Commands with no menu item: sent by program code, or toolbar twins.
+    AddCommand(ID_STOP, QStringLiteral("Stop"));
+    AddCommand(ID_DALK_COMMAND9, QStringLiteral("DALK Command 9"));
+    AddCommand(ID_COM_PORT, QStringLiteral("COM Port"));
+    AddCommand(ID_ANALYSIS_MODULE, QStringLiteral("Analysis Module"));
+    AddCommand(ID_TOOLBAR_TOOL_CONNECTION, QStringLiteral("Tool Connection"));
+    AddCommand(ID_TOOLBAR_PROGRAM, QStringLiteral("Program"));
+    AddCommand(ID_TOOLBAR_DOWNLOAD, QStringLiteral("Download"));
+    AddCommand(ID_HEADER, QStringLiteral("Header"));
+    AddCommand(ID_PLOT_DATA, QStringLiteral("Plot Data"));
+    AddCommand(ID_PLOT_DEPTH, QStringLiteral("Plot Depth"));
+    AddCommand(ID_SHOW_SAMPLE_POINTS, QStringLiteral("Show Sample Points"));
+    AddCommand(ID_TOOLBAR_VORN_DATA_PROCESS, QStringLiteral("VORN Data Process"));
+    AddCommand(ID_VORN_DATA_MERGE, QStringLiteral("VORN Data Merge"));
+
+    // Pane switching: keys of the whole window.
+    QAction* next = AddCommand(ID_NEXT_PANE, QStringLiteral("Next Pane"));
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    addAction(next);
+    QAction* previous = AddCommand(ID_PREV_PANE, QStringLiteral("Previous Pane"));
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    addAction(previous);
+    return true;
+}
+
+void CMainFrame::CreateClient() {
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    auto* plotView = new CVardexView(m_splitter);
+    auto* depthView = new CVardexDepthView(m_splitter);
+    auto* asciiView = new CAsciiView(m_splitter);
+    m_splitter->addWidget(plotView);
+    m_splitter->addWidget(depthView);
+    m_splitter->addWidget(asciiView);
+    // Like the static splitter: the two plots keep their height and the text
+    // pane below them takes what is left.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+    plotView->setFocus();
+
+    m_app.m_plotView = plotView;
+    m_app.m_depthView = depthView;
+    m_app.m_asciiView = asciiView;
+}
+
+bool CMainFrame::CreateToolBar() {
+    m_toolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(kToolbarImageWidth, kToolbarImageHeight));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int id : kToolbarButtons) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_commands.Action(id);
+        if (!action)
+            return false;
+        action->setIcon(QIcon(ToolbarImage(id)));
+        m_toolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    // The prompt pane shows the framework's idle text until a prompt covers it.
+    m_statusBar->addWidget(new QLabel(QStringLiteral("Ready"), m_statusBar), 1);
+    m_capsIndicator = NewIndicator(QStringLiteral("CAP"), m_statusBar);
+    m_numIndicator = NewIndicator(QStringLiteral("NUM"), m_statusBar);
+    m_scrollIndicator = NewIndicator(QStringLiteral("SCRL"), m_statusBar);
+    m_statusBar->addPermanentWidget(m_capsIndicator);
+    m_statusBar->addPermanentWidget(m_numIndicator);
+    m_statusBar->addPermanentWidget(m_scrollIndicator);
+    setStatusBar(m_statusBar);
+    UpdateKeyIndicators();
+    return true;
+}
+
+void CMainFrame::WireOwnCommands() {
+    SetCommandHandler(ID_APP_EXIT, [this] { close(); });
+    SetCommandHandler(ID_VIEW_TOOLBAR, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
+    SetCommandHandler(ID_VIEW_STATUS_BAR, [this] { m_statusBar->setVisible(!m_statusBar->isVisible()); });
+    SetCommandHandler(ID_NEXT_PANE, [this] { OnNextPane(1); });
+    SetCommandHandler(ID_PREV_PANE, [this] { OnNextPane(-1); });
+    SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { m_app.OnFilePrintSetup(); });
+    SetCommandHandler(ID_ERROR_LOG, [this] { OnErrorLog(); });
+    SetCommandHandler(ID_COM_PORT, [this] { OnComPort(); });
+    SetCommandHandler(ID_HELP_VORNM_BASICS, [this] { m_app.OnHelpVornMBasics(); });
+    SetCommandHandler(ID_PARAMETERS, [this] { OnParameters(); });
+    SetCommandHandler(ID_CONFIGURATION, [this] { OnConfiguration(); });
+    SetCommandHandler(ID_VALIDATE_FILE, [this] { OnValidateFile(); });
+    SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
+}
+
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
+    m_wired.insert(id);
+    // State a command changes shows at once in the toolbar, as it would in an
+    // idle update.
+    m_commands.SetHandler(id, [this, handler = std::move(handler)] {
+        handler();
+        UpdateCommands();
+    });
+    m_commands.Update(id);
+}
+
+void CMainFrame::UpdateCommands() {
+    m_commands.UpdateAll();
+}
+
+bool CMainFrame::IsLockableCommand(int id) {
+    for (int lockable : kLockableCommands)
+        if (lockable == id)
+            return true;
+    return false;
+}
+
+void CMainFrame::OnUpdateLockedCommand(CommandUi& ui) {
+    ui.Enable(true);
+    const CommandLock& lock = m_app.m_commandLock;
+    for (int i = 0; i < lock.count && i < CommandLock::kMaxIds; ++i)
+        if (lock.ids[i] == ui.Id())
+            ui.Enable(false);
+}
+
+void CMainFrame::UpdateCommandUi(CommandUi& ui) {
+    if (!IsCommandWired(ui.Id())) {
+        ui.Enable(false);
+        return;
+    }
+    if (IsLockableCommand(ui.Id())) {
+        OnUpdateLockedCommand(ui);
+        return;
+    }
+    ui.Enable(true);
+    if (ui.Id() == ID_VIEW_TOOLBAR && m_toolBar)
+        ui.SetCheck(!m_toolBar->isHidden());
+    else if (ui.Id() == ID_VIEW_STATUS_BAR && m_statusBar)
+        ui.SetCheck(!m_statusBar->isHidden());
+}
+
+void CMainFrame::OnErrorLog() {
+    if (m_app.m_messages.m_runModal)
+        m_app.m_messages.m_runModal();
+}
+
+void CMainFrame::OnParameters() {
+    CParameterEditor editor(m_app);
+    editor.DoModal(this);
+}
+
+void CMainFrame::OnConfiguration() {
+    // The points-collection window that would also refuse it is not in the
+    // program yet.
+    RunOptionsDialog(m_app, false, m_app.m_plotViewFree != 0, this);
+}
+
+void CMainFrame::OnValidateFile() {
+    RunValidateFile(m_app);
+}
+
+void CMainFrame::OnComPort() {
+    CCOMPortSelectDlg dialog(m_app.m_link, [this](int comPort, const std::string&) {
+        m_app.m_parameters[PARAM_COM_PORT].m_intValue = comPort;
+        m_app.SaveParameter(PARAM_COM_PORT);
+    });
+    dialog.DoModal(this);
+}
+
+void CMainFrame::OnNextPane(int step) {
+    if (!m_splitter || m_splitter->count() == 0)
+        return;
+    const int count = m_splitter->count();
+    int current = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && current < 0; w = w->parentWidget())
+        current = m_splitter->indexOf(w);
+    const int next = current < 0 ? 0 : ((current + step) % count + count) % count;
+    m_splitter->widget(next)->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnClose() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_app.m_messages.CloseSessionLog();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    OnClose();
+    event->accept();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ApplicationActivate)
+        UpdateKeyIndicators();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    LayOutPanes();
+}
+
+void CMainFrame::LayOutPanes() {
+    if (m_panesLaidOut || !m_splitter)
+        return;
+    m_panesLaidOut = true;
+    // Plots of 200 pixels each; the text pane takes the rest.
+    const int available = m_splitter->height() - 2 * m_splitter->handleWidth();
+    m_splitter->setSizes({200, 200, std::max(1, available - 400)});
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+    const std::pair<QLabel*, const char*> indicators[] = {
+        {m_capsIndicator, "::capslock"}, {m_numIndicator, "::numlock"}, {m_scrollIndicator, "::scrolllock"}};
+    for (const auto& [label, light] : indicators)
+        if (label)
+            label->setText(KeyLockLit(light) ? label->property("indicatorText").toString() : QString());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/CommandMap.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <set>
+
+class CVardexApp;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+
+// The program's one frame window: menus, toolbar, status bar and the three
+// stacked panes (time plot, depth plot, text pane). It routes every menu and
+// toolbar command through its command map and keeps no state of its own
+// beyond its bars: the program's state lives in the application object.
+//
+// A command whose feature is not in the program yet stands in the menus
+// disabled; the feature wires it with SetCommandHandler, after which the
+// user-mode lock alone decides whether it can run.
+class CMainFrame : public QMainWindow {
+public:
+    explicit CMainFrame(CVardexApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // Window creation: menus, toolbar, status bar, the session log, then the
+    // three panes. False when a bar could not be made.
+    bool OnCreate();
+
+    CommandMap& Commands() { return m_commands; }
+    // Gives a command its handler; from then on it is enabled unless the
+    // user mode locks it.
+    void SetCommandHandler(int id, std::function<void()> handler);
+    bool IsCommandWired(int id) const { return m_wired.count(id) != 0; }
+    // Brings every command's enabled and checked state up to date; runs after
+    // each command and whenever something else changes what can run.
+    void UpdateCommands();
+
+    // The update handler of the ten lockable commands: enabled unless the
+    // command lock of the current user mode holds the id.
+    void OnUpdateLockedCommand(CommandUi& ui);
+    static bool IsLockableCommand(int id);
+
+    // Small handlers of the frame's own commands.
+    void OnErrorLog();
+    void OnComPort();
+    void OnConfiguration();
+    void OnParameters();
+    void OnValidateFile();
+    void OnNextPane(int step);
+
+    // Appends the session-stop line (when the run logged anything).
+    void OnClose();
+
+    QSplitter* m_splitter = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The bars are not dockable and have no context menu of their own.
+    QMenu* createPopupMenu() override { return nullptr; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Adds command id with its menu text (also the tooltip of a toolbar
+    // twin without a prompt of its own).
+    QAction* AddCommand(int id, const QString& text);
+    void UpdateCommandUi(CommandUi& ui);
+    bool CreateMenus();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void CreateClient();
+    void WireOwnCommands();
+    void UpdateKeyIndicators();
+    void LayOutPanes();
+
+    CVardexApp& m_app;
+    CommandMap m_commands;
+    std::set<int> m_wired;
+    QLabel* m_capsIndicator = nullptr;
+    QLabel* m_numIndicator = nullptr;
+    QLabel* m_scrollIndicator = nullptr;
+    bool m_panesLaidOut = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,318 @@
+#include "app/OptionsDlg.h"
+
+#include "app/VardexApp.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "toolmodel/UnitTables.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kCaption = "Message";
+const char* const kDip = "DIP: -90/90 degrees";
+
+struct NamedBit {
+    const char* name;
+    int32_t bit;
+};
+constexpr NamedBit kTimeBits[] = {
+    {"Seconds", UNITS_SECONDS}, {"Minutes", UNITS_MINUTES}, {"Hours", UNITS_HOURS}};
+constexpr float kTimeFactors[] = {1.0f, 60.0f, 3600.0f};
+constexpr NamedBit kDepthBits[] = {{"Meters", UNITS_METERS}, {"Feet", UNITS_FEET}};
+constexpr NamedBit kDensityBits[] = {
+    {"G/CC", UNITS_DENSITY_GCC}, {"PPG", UNITS_DENSITY_PPG}, {"KG/M3", UNITS_DENSITY_KGM3}};
+// Parameter "UserMode" of each item of the list.
+constexpr uint8_t kUserModeOfItem[] = {USER_BASIC, USER_NORMAL, USER_ADVANCED};
+
+template <size_t N> std::vector<std::string> NamesOf(const NamedBit (&bits)[N]) {
+    std::vector<std::string> names;
+    for (const NamedBit& entry : bits)
+        names.emplace_back(entry.name);
+    return names;
+}
+
+template <size_t N> std::string FirstPresent(const NamedBit (&bits)[N], int32_t mask) {
+    for (const NamedBit& entry : bits)
+        if (mask & entry.bit)
+            return entry.name;
+    return {};
+}
+
+template <size_t N> int32_t BitOf(const NamedBit (&bits)[N], const std::string& name) {
+    for (const NamedBit& entry : bits)
+        if (name == entry.name)
+            return entry.bit;
+    return 0;
+}
+
+void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
+    for (const std::string& item : items)
+        combo->addItem(QString::fromStdString(item));
+}
+
+void SelectText(QComboBox* combo, const std::string& text) {
+    combo->setCurrentIndex(combo->findText(QString::fromStdString(text), Qt::MatchExactly));
+}
+
+std::string SelectedText(const QComboBox* combo) {
+    return combo->currentIndex() < 0 ? std::string() : combo->currentText().toStdString();
+}
+
+} // namespace
+
+COptionsDlg::COptionsDlg(CVardexApp& app) : DialogObject("Program Options"), m_app(app) {}
+
+std::vector<std::string> COptionsDlg::PressureItems() {
+    std::vector<std::string> items;
+    for (const char* label : g_pressureUnitLabels)
+        if (*label)
+            items.emplace_back(label);
+    return items;
+}
+
+std::vector<std::string> COptionsDlg::TemperatureItems() {
+    return std::vector<std::string>(g_temperatureUnitNames.begin(), g_temperatureUnitNames.end());
+}
+
+const std::vector<std::string>& COptionsDlg::TimeItems() {
+    static const std::vector<std::string> items = NamesOf(kTimeBits);
+    return items;
+}
+
+const std::vector<std::string>& COptionsDlg::DepthItems() {
+    static const std::vector<std::string> items = NamesOf(kDepthBits);
+    return items;
+}
+
+const std::vector<std::string>& COptionsDlg::DensityItems() {
+    static const std::vector<std::string> items = NamesOf(kDensityBits);
+    return items;
+}
+
+const std::vector<std::string>& COptionsDlg::InclinationItems() {
+    static const std::vector<std::string> items = {"DEVI: 0/180 degrees", kDip};
+    return items;
+}
+
+const std::vector<std::string>& COptionsDlg::UserModeItems() {
+    static const std::vector<std::string> items = {"Basic", "Normal", "Advanced"};
+    return items;
+}
+
+void COptionsDlg::LoadFromApplication() {
+    m_app.ApplyParameters();
+    const int32_t mask = m_app.m_unitsMask;
+
+    m_pressure.clear();
+    for (int row = 0; row < kPressureUnitCount; ++row) {
+        if (mask & g_pressureUnitFlags[row]) {
+            m_pressure = g_pressureUnitLabels[row];
+            break;
+        }
+    }
+    m_absoluteTime = (mask & UNITS_ABSOLUTE_TIME) ? 1 : 0;
+    if (m_absoluteTime)
+        m_time = TimeItems().front();
+    m_temperature.clear();
+    for (int row = 0; row < kTemperatureUnitCount; ++row) {
+        if (mask & g_temperatureUnitFlags[row]) {
+            m_temperature = g_temperatureUnitNames[row];
+            break;
+        }
+    }
+    if (const std::string time = FirstPresent(kTimeBits, mask); !time.empty())
+        m_time = time;
+    m_depth = FirstPresent(kDepthBits, mask);
+    m_density = FirstPresent(kDensityBits, mask);
+
+    // The survey dialogs take bit 0 of "Vorn Configuration" as their
+    // inclination convention when the parameters are applied.
+    m_inclination = (m_app.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
+    m_userModeItem = m_app.m_userMode == USER_ADVANCED ? 2 : m_app.m_userMode == USER_NORMAL ? 1 : 0;
+
+    m_app.m_messages.AddMessage(0, MessageKind::MESSAGE, 241, "", false, true, false, kCaption);
+}
+
+int32_t COptionsDlg::BuildUnitsMask() const {
+    int32_t mask = 0;
+    if (m_absoluteTime)
+        mask |= UNITS_ABSOLUTE_TIME;
+    for (int row = 0; row < kPressureUnitCount; ++row) {
+        if (*g_pressureUnitLabels[row] && m_pressure == g_pressureUnitLabels[row]) {
+            mask |= g_pressureUnitFlags[row];
+            break;
+        }
+    }
+    for (int row = 0; row < kTemperatureUnitCount; ++row) {
+        if (m_temperature == g_temperatureUnitNames[row]) {
+            mask |= g_temperatureUnitFlags[row];
+            break;
+        }
+    }
+    mask |= BitOf(kTimeBits, m_time);
+    mask |= BitOf(kDepthBits, m_depth);
+    mask |= BitOf(kDensityBits, m_density);
+    return mask;
+}
+
+void COptionsDlg::ApplyChoices() {
+    CVardexApp& app = m_app;
+    const int32_t mask = BuildUnitsMask();
+    for (size_t i = 0; i < std::size(kTimeBits); ++i)
+        if (m_time == kTimeBits[i].name)
+            app.m_timeUnitFactor = kTimeFactors[i];
+
+    ProgramParameter& configuration = app.m_parameters[PARAM_VORN_CONFIGURATION];
+    configuration.m_intValue = (configuration.m_intValue & ~1) | (m_inclination == 1 ? 1 : 0);
+    app.SaveParameter(PARAM_VORN_CONFIGURATION);
+
+    app.m_unitsMask = mask;
+    app.ApplyUnits();
+    app.m_parameters[PARAM_UNITS].m_intValue = mask;
+    app.SaveParameter(PARAM_UNITS);
+
+    const int item = m_userModeItem >= 0 && m_userModeItem <= 2 ? m_userModeItem : 0;
+    app.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
+    app.m_parameters[PARAM_USER_MODE].m_intValue = app.m_userMode;
+    app.SaveParameter(PARAM_USER_MODE);
+
+    app.ChooseAxisSteps(&app.m_depthAxis);
+    app.ChooseAxisSteps(&app.m_timeAxis);
+
+    // Every window shows units: all of them are painted again.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->update();
+
+    app.m_messages.AddMessage(0, MessageKind::MESSAGE, 129, numbers::Format("Units: %i", mask), false, true,
+                              false, kCaption);
+}
+
+void COptionsDlg::OnAbsoluteTime() {
+    StoreControls();
+    if (m_absoluteTime)
+        m_time = TimeItems().front();
+    if (HasWindow()) {
+        SelectText(m_timeCombo, m_time);
+        m_timeCombo->setEnabled(m_absoluteTime == 0);
+    }
+}
+
+void COptionsDlg::OnFilterDefinitionFile() {
+    const std::string path = m_app.m_mainProgramFolder + "/ChannelFilters.txt";
+    if (!textfile::Exists(path)) {
+        m_app.m_messages.AddMessage(613, MessageKind::WARNING, 144, "", true, true, false, kCaption);
+        m_app.CreateChannelFiltersFile();
+    }
+    Ui().OpenFileForUser(path);
+}
+
+void COptionsDlg::BuildWindow(QDialog& window) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* form = new QFormLayout();
+    auto combo = [&window](const std::vector<std::string>& items, const char* name) {
+        auto* box = new QComboBox(&window);
+        box->setObjectName(name);
+        FillCombo(box, items);
+        return box;
+    };
+    m_pressureCombo = combo(PressureItems(), "pressure");
+    m_temperatureCombo = combo(TemperatureItems(), "temperature");
+    m_timeCombo = combo(TimeItems(), "time");
+    m_depthCombo = combo(DepthItems(), "depth");
+    m_densityCombo = combo(DensityItems(), "density");
+    m_inclinationCombo = combo(InclinationItems(), "inclination");
+    m_userModeCombo = combo(UserModeItems(), "userMode");
+    m_absoluteCheck = new QCheckBox("Absolute", &window);
+    m_absoluteTimeCheck = new QCheckBox("Absolute", &window);
+    m_absoluteCheck->setObjectName("absolute");
+    m_absoluteTimeCheck->setObjectName("absoluteTime");
+
+    auto withCheck = [&window](QComboBox* box, QCheckBox* check) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(box, 1);
+        row->addWidget(check);
+        return row;
+    };
+    form->addRow("Pressure", withCheck(m_pressureCombo, m_absoluteCheck));
+    form->addRow("Temperature", m_temperatureCombo);
+    form->addRow("Time", withCheck(m_timeCombo, m_absoluteTimeCheck));
+    form->addRow("Depth", m_depthCombo);
+    form->addRow("Density", m_densityCombo);
+    form->addRow("Inclination", m_inclinationCombo);
+    form->addRow("User Mode", m_userModeCombo);
+    layout->addLayout(form);
+
+    auto* filters = new QPushButton("Filter Definition File", &window);
+    filters->setAutoDefault(false);
+    layout->addWidget(filters);
+    layout->addWidget(NewOkCancelButtons(window));
+
+    QObject::connect(m_absoluteTimeCheck, &QCheckBox::clicked, &window, [this] { OnAbsoluteTime(); });
+    QObject::connect(filters, &QPushButton::clicked, &window, [this] { OnFilterDefinitionFile(); });
+}
+
+bool COptionsDlg::OnInitDialog() {
+    LoadFromApplication();
+    LoadControls();
+    return true;
+}
+
+void COptionsDlg::LoadControls() {
+    if (!HasWindow())
+        return;
+    SelectText(m_pressureCombo, m_pressure);
+    SelectText(m_temperatureCombo, m_temperature);
+    SelectText(m_timeCombo, m_time);
+    SelectText(m_depthCombo, m_depth);
+    SelectText(m_densityCombo, m_density);
+    m_inclinationCombo->setCurrentIndex(m_inclination == 1 ? 1 : 0);
+    m_userModeCombo->setCurrentIndex(m_userModeItem >= 0 && m_userModeItem <= 2 ? m_userModeItem : 0);
+    m_absoluteCheck->setChecked(m_absolute != 0);
+    m_absoluteTimeCheck->setChecked(m_absoluteTime != 0);
+    m_timeCombo->setEnabled(m_absoluteTime == 0);
+}
+
+bool COptionsDlg::StoreControls() {
+    if (!HasWindow())
+        return true;
+    m_pressure = SelectedText(m_pressureCombo);
+    m_temperature = SelectedText(m_temperatureCombo);
+    m_time = SelectedText(m_timeCombo);
+    m_depth = SelectedText(m_depthCombo);
+    m_density = SelectedText(m_densityCombo);
+    m_inclination = m_inclinationCombo->currentIndex() == 1 ? 1 : 0;
+    m_userModeItem = std::max(m_userModeCombo->currentIndex(), 0);
+    m_absolute = m_absoluteCheck->isChecked() ? 1 : 0;
+    m_absoluteTime = m_absoluteTimeCheck->isChecked() ? 1 : 0;
+    return true;
+}
+
+void COptionsDlg::OnOK() {
+    StoreControls();
+    ApplyChoices();
+    EndDialog(IdOk);
+}
+
+int RunOptionsDialog(CVardexApp& app, bool dataCollectionOpen, bool plotViewFree, QWidget* parent) {
+    if (dataCollectionOpen) {
+        app.m_messages.AddMessage(118, MessageKind::MESSAGE, 210, "", false, false, true, kCaption);
+        return 0;
+    }
+    if (!plotViewFree) {
+        app.m_messages.AddMessage(411, MessageKind::MESSAGE, 301, "", false, false, true, kCaption);
+        return 0;
+    }
+    COptionsDlg dialog(app);
+    return dialog.DoModal(parent);
+}

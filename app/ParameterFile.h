@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ProgramParameter.h"
+#include "toolmodel/ParameterTable.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+using ProgramParameters = std::array<ProgramParameter, kProgramParameterCount>;
+
+// The parameter export file: a title line, the definition version, the
+// number of entries and one line per parameter ("%02d." then "S: " and the
+// text, "I: " and the integer or "D: " and the real in its display format).
+// Files are exchanged between users, so they are written with CR LF like
+// every text file of the program.
+namespace parameterfile {
+
+inline constexpr double kDefinitionVersion = 1.1;
+
+// A parameter's value as the grid and the export file show it: the text, the
+// integer ("%i") or the real in the parameter's display format.
+std::string FormatValue(const ProgramParameter& parameter, int index);
+
+// The whole file, lines ending in "\n".
+std::string ExportText(const ProgramParameters& parameters, const std::string& versionText);
+// Writes the file in one go (an existing file is replaced only once the new
+// one is complete). False when it could not be written.
+bool Export(const std::string& path, const ProgramParameters& parameters, const std::string& versionText);
+
+enum class ImportStatus {
+    Imported,           // the entries were read (some may have been skipped)
+    NotOpened,          // the file could not be read
+    NotParameterFile,   // no title line, or the version or count line unreadable
+    UnsupportedVersion, // written by a newer program
+};
+
+struct ImportResult {
+    ImportStatus status = ImportStatus::NotOpened;
+    // Entry lines (counted from 1 in the file) that were not entries.
+    std::vector<int> skippedLines;
+};
+
+// Reads entries into `parameters`; the type letter of each line decides which
+// value it sets. Entries numbered outside 1 to 36 are ignored. Nothing is
+// changed unless the status is Imported.
+ImportResult Import(const std::string& path, ProgramParameters& parameters);
+
+// Text values travel on one line: CR and LF are taken out.
+std::string OneLine(const std::string& text);
+
+} // namespace parameterfile

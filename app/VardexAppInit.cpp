@@ -1,0 +1,239 @@
+// Start-up and shutdown of the application object, and the commands the
+// application handles itself.
+
+#include "app/AboutDlg.h"
+#include "app/MainFrame.h"
+#include "app/MessagesWindowDlg.h"
+#include "app/VardexApp.h"
+#include "kestrin/Kestrin.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "toolmodel/ToolTables.h"
+#include "toolmodel/xTOOL.h"
+
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultDriverService = "SIUSBXP";
+// USB serial-number texts of the box kinds, in the order of m_usbDriverService.
+const char* const kBoxKindSerials[4] = {"1032", "1044", "1045", "1031"};
+// USB ids of the interface boxes' bridge.
+const char* const kBoxVendorId = "10c4";
+const char* const kBoxProductId = "ea61";
+
+const char* const kChannelFiltersName = "ChannelFilters.txt";
+constexpr size_t kFilterNameColumn = 25;
+
+// First line of a small sysfs attribute file, without surrounding blanks.
+std::string ReadAttribute(const fs::path& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    const auto notBlank = [](unsigned char c) { return !std::isspace(c); };
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
+    text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
+    return text;
+}
+
+bool SameId(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// The file named on the command line: the first argument that is no option.
+std::string CommandLineFile(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (!argument.empty() && argument[0] != '-')
+            return argument;
+    return {};
+}
+
+} // namespace
+
+bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
+    for (int slot = 0; slot < 4; ++slot)
+        ReadUsbDriverService(slot);
+
+    LoadSettings();
+
+    m_versionText = "VARDEX QDX V3.0.3";
+    m_versionBytes[0] = 3;
+    m_versionBytes[1] = 0;
+    m_versionBytes[2] = 2;
+    m_revisionText = "Rev 2026.V.4.1";
+
+    ApplyTimeUnitFactor();
+    m_logStartTime = static_cast<int64_t>(std::time(nullptr));
+    m_plotViewFree = 1;
+    m_vornMProcessOpen = 0;
+
+    // Listed warnings and errors, and the Error LOG command, run the messages
+    // window; it exists only while it runs.
+    m_messages.m_runModal = [this] {
+        CMessagesWindowDlg dialog(m_messages);
+        dialog.DoModal(m_mainFrame.get());
+    };
+    m_setMainWindowText = [this](const std::string& text) {
+        if (m_mainFrame)
+            m_mainFrame->setWindowTitle(QString::fromStdString(text));
+    };
+
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    if (!m_mainFrame->OnCreate()) {
+        m_mainFrame.reset();
+        return false;
+    }
+    const std::string file = CommandLineFile(arguments);
+    if (!file.empty()) {
+        if (m_openDocumentFile)
+            m_openDocumentFile(file);
+        else
+            std::fprintf(stderr, "vardex: %s not opened: opening binary files is not available\n",
+                         file.c_str());
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_mainFrame->resize(area.width() * 3 / 4, area.height() * 3 / 4);
+    }
+    m_mainFrame->show();
+    m_baseTitle = m_versionText + " - Orvan Technologies";
+    m_dataFilePath.clear();
+    m_depthFilePath.clear();
+    m_setMainWindowText(m_baseTitle);
+    m_windowTitle = m_baseTitle;
+
+    std::memset(m_toolInfo, 0, sizeof m_toolInfo);
+    m_jobCount = 0;
+    m_vornMConnected = 0;
+    // The computation object is large; it is asked once and let go.
+    m_libraryVersion = std::make_unique<CKestrin>()->GetVersion();
+
+    m_messages.ClearLists();
+    m_userMode = ApplyUserModeLock(m_userMode);
+    m_mainFrame->UpdateCommands();
+    CreateChannelFiltersFile();
+    return true;
+}
+
+void CVardexApp::ExitInstance() {
+    if (m_mainFrame) {
+        // A run ended other than through the frame's close still gets its
+        // stop line.
+        m_mainFrame->OnClose();
+        m_mainFrame.reset();
+    }
+    m_plotView = nullptr;
+    m_depthView = nullptr;
+    m_asciiView = nullptr;
+    m_messages.m_runModal = nullptr;
+    m_setMainWindowText = nullptr;
+    m_printer.reset();
+}
+
+void CVardexApp::ReadUsbDriverService(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(m_usbDriverService.size()))
+        return;
+    m_usbDriverService[slot] = FindUsbDriverService(m_sysfsRoot, kBoxKindSerials[slot]);
+}
+
+std::string CVardexApp::FindUsbDriverService(const std::string& sysRoot, const std::string& serialText) {
+    std::error_code ec;
+    for (const fs::directory_entry& device :
+         fs::directory_iterator(fs::path(sysRoot) / "bus/usb/devices", ec)) {
+        const fs::path dir = device.path();
+        if (!SameId(ReadAttribute(dir / "idVendor"), kBoxVendorId) ||
+            !SameId(ReadAttribute(dir / "idProduct"), kBoxProductId) ||
+            ReadAttribute(dir / "serial") != serialText)
+            continue;
+        // The box's interfaces ("1-2:1.0") carry the driver the kernel bound.
+        std::error_code subEc;
+        for (const fs::directory_entry& sub : fs::directory_iterator(dir, subEc)) {
+            if (sub.path().filename().string().find(':') == std::string::npos)
+                continue;
+            std::error_code linkEc;
+            const fs::path driver = fs::read_symlink(sub.path() / "driver", linkEc);
+            if (linkEc || driver.filename().empty())
+                continue;
+            const std::string name = driver.filename().string();
+            // A USB serial driver makes the box the tty the link opens: the
+            // service the program expects.
+            if (fs::exists(fs::path(sysRoot) / "bus/usb-serial/drivers" / name, linkEc))
+                return kDefaultDriverService;
+            return name;
+        }
+        return kDefaultDriverService;
+    }
+    return kDefaultDriverService;
+}
+
+std::string CVardexApp::ChannelFilterLine(const std::string& longName, const std::string& defaultFilter) {
+    std::string name = longName;
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    // A name as long as the column or longer is never cut: the filter reader
+    // matches channels by their whole names.
+    if (name.size() < kFilterNameColumn)
+        name.resize(kFilterNameColumn, ' ');
+    return name + defaultFilter + "\n";
+}
+
+std::string CVardexApp::ChannelFiltersText() {
+    std::string text = "Filter Definition File\n"
+                       "For each Channel, N is the width (in seconds) of the sliding window in each "
+                       "direction from the central sample\n"
+                       "Channel                  N\n"
+                       "&START  V1.t\n";
+    for (int type = 0; type < kToolTypeCount; ++type) {
+        for (int c = 0; c < g_toolChannelCount[type] && c < kMaxToolChannels; ++c) {
+            xCHANNEL channel;
+            channel.SetDescriptor(g_channelDescriptors[type][c]);
+            text += ChannelFilterLine(channel.m_longName, channel.m_defaultFilter);
+        }
+    }
+    text += "&END";
+    return text;
+}
+
+void CVardexApp::CreateChannelFiltersFile() {
+    const std::string path = m_mainProgramFolder + "/" + kChannelFiltersName;
+    if (textfile::Exists(path))
+        return;
+    // A file that cannot be written is not reported here: the filter reader
+    // reports the missing file when it needs it.
+    textfile::WriteAtomically(path, ChannelFiltersText());
+}
+
+void CVardexApp::OnHelpVornMBasics() {
+    Ui().OpenFileForUser(m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf");
+}
+
+void CVardexApp::OnAppAbout() {
+    CAboutDlg about(*this);
+    about.DoModal(m_mainFrame.get());
+}
+
+QPrinter& CVardexApp::Printer() {
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CVardexApp::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&Printer(), m_mainFrame.get());
+    dialog.exec();
+}

@@ -1,0 +1,37 @@
+// The application's framed senders: every exchange with the interface box
+// goes through them and the one port object, m_link.
+
+#include "app/VardexApp.h"
+
+LinkSenders::Context CVardexApp::LinkContext() {
+    LinkSenders::Context context;
+    context.interfaceMode = [this] { return static_cast<int>(m_interfaceMode); };
+    context.vornMConnected = [this] { return m_vornMConnected != 0; };
+    context.postError = [this](int code, int stringId) {
+        m_messages.AddMessage(code, MessageKind::ERROR, static_cast<unsigned>(stringId), "", true, true,
+                              false, "Message");
+    };
+    return context;
+}
+
+int CVardexApp::SendVornCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount,
+                                uint8_t* reply) {
+    return m_senders.SendVornCommand(command, len, data, replyCount, reply);
+}
+
+uint8_t CVardexApp::SendDalkCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount,
+                                    uint8_t* reply) {
+    return m_senders.SendDalkCommand(command, len, data, replyCount, reply);
+}
+
+bool CVardexApp::PingInterface() {
+    return m_senders.PingInterface();
+}
+
+bool CVardexApp::ReadAck() {
+    return m_senders.ReadAck();
+}
+
+bool CVardexApp::ReadToolMemory(uint16_t address, uint8_t count, uint8_t* buffer) {
+    return m_senders.ReadToolMemory(address, count, buffer);
+}

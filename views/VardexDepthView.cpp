@@ -1,0 +1,11 @@
+#include "views/VardexDepthView.h"
+
+#include <QPalette>
+
+CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
