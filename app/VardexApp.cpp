@@ -165,6 +165,15 @@ void CVardexApp::ApplyUnits() {
         m_depthUnitLabel = "Meters";
     else if (m_unitsMask & UNITS_FEET)
         m_depthUnitLabel = "Feet";
+    m_pressureConverter.SetDisplayUnit(m_pressureFactor, m_pressureOffset);
+}
+
+void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {
+    m_pressureConverter.ConvertPressure(*pressure, *temperature, calibration);
+}
+
+void CVardexApp::ClearDownloadScratch() {
+    m_pressureConverter.ClearDownloadScratch();
 }
 
 void CVardexApp::ApplyTimeUnitFactor() {

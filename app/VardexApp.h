@@ -9,6 +9,7 @@
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
 #include "toolmodel/ParameterTable.h"
+#include "toolmodel/PressureConverter.h"
 
 #include <array>
 #include <cstdint>
@@ -123,6 +124,12 @@ public:
     void ApplyParameters();
     // Unit labels, factors, offsets and the pressure format from m_unitsMask.
     void ApplyUnits();
+    // A HURB gauge's raw counts into its temperature and the pressure in the
+    // display unit, through the program's one converter (its negative-reading
+    // ring carries over between records of a job).
+    void ConvertPressure(double* pressure, double* temperature, const double* calibration);
+    // Empties the negative-reading ring before a job's records are decoded.
+    void ClearDownloadScratch();
     // Seconds per displayed time unit from m_unitsMask (start-up and options).
     void ApplyTimeUnitFactor();
     // Stores parameter index (0 to 35; any other index stores nothing).
@@ -202,6 +209,9 @@ public:
     float m_pressureFactor = 1.0f;
     float m_pressureOffset = 0.0f;
     std::string m_pressureFormat;
+    // Holds the negative-reading ring (m_negativePressureRing,
+    // m_negativePressurePos) and a copy of the pressure factor and offset.
+    PressureConverter m_pressureConverter;
     std::string m_depthUnitLabel;
     uint8_t m_userMode = USER_BASIC;
     CommandLock m_commandLock;

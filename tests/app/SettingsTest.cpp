@@ -155,7 +155,21 @@ TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
         EXPECT_EQ(BitsOf(app.m_tempOffset), BitsOf(c.tempOffset));
         EXPECT_EQ(app.m_timeUnitLabel, c.time);
         EXPECT_EQ(app.m_depthUnitLabel, c.depth);
+        // Pressures decoded from the tool come out in the same unit.
+        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureOffset), BitsOf(c.pressureOffset));
     }
+}
+
+TEST_F(SettingsTest, DownloadScratchClearsTheNegativeReadingRing) {
+    PressureConverter& c = m_app->m_pressureConverter;
+    c.m_negativePressureRing[0] = -1.5;
+    c.m_negativePressureRing[2] = -0.5;
+    c.m_negativePressurePos = 2;
+    m_app->ClearDownloadScratch();
+    EXPECT_EQ(c.m_negativePressurePos, 0);
+    for (double v : c.m_negativePressureRing)
+        EXPECT_EQ(v, 0.0);
 }
 
 TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
