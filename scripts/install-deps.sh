@@ -22,6 +22,7 @@ packages=(
   xvfb
   xauth
   ccache
+  locales
 )
 
 missing=()
