@@ -7,10 +7,12 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -132,6 +134,7 @@ void CParameterEditor::SetUpGrid() {
             grid.SetColAlignment(col, CMSFlexGrid::AlignCenterCenter);
             grid.SetTextMatrix(0, col, kHeaders[col]);
         }
+        FitColumns();
         for (int row = 0; row < grid.GetRows(); ++row)
             grid.SetRowHeight(row, kRowTwips);
         grid.SetCurrent(0, 0);
@@ -141,6 +144,33 @@ void CParameterEditor::SetUpGrid() {
         m_pixelsY = grid.logicalDpiY();
     }
     FillGrid();
+}
+
+void CParameterEditor::FitColumns() {
+    // The column widths were chosen for a small dialog font; a column is
+    // widened to its longest text (over every group, so the widths stay put
+    // when the group changes) so that no name or unit is cut off; a long
+    // typed text widens its column to three times its width at most.
+    CMSFlexGrid& grid = *m_grid;
+    const QFontMetrics metrics(grid.font());
+    const int padding = 2 * metrics.averageCharWidth();
+    int total = 0;
+    for (int col = 0; col < 4; ++col) {
+        int needed = metrics.horizontalAdvance(QString::fromUtf8(kHeaders[col]));
+        for (int i = 0; i < kProgramParameterCount; ++i) {
+            const ProgramParameter& parameter = m_params[i];
+            const std::string text = col == 0   ? parameter.m_name
+                                     : col == 1 ? parameter.m_description
+                                     : col == 2 ? parameterfile::FormatValue(parameter, i)
+                                                : parameter.m_unit;
+            needed = std::max(needed, metrics.horizontalAdvance(QString::fromStdString(text)));
+        }
+        const int nominal = grid.TwipsToPixelsX(kColumnTwips[col]);
+        const int pixels = std::clamp(needed + padding, nominal, 3 * nominal);
+        grid.SetColWidth(col, grid.PixelsToTwipsX(pixels) + 1);
+        total += grid.columnWidth(col);
+    }
+    grid.setMinimumWidth(total + grid.verticalScrollBar()->sizeHint().width() + 2 * grid.frameWidth());
 }
 
 void CParameterEditor::FillGrid() {

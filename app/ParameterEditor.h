@@ -79,6 +79,7 @@ protected:
 
 private:
     void SetUpGrid();
+    void FitColumns();
     void FillGrid();
 
     CVardexApp& m_app;

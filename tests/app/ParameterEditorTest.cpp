@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -307,6 +308,31 @@ TEST_F(ParameterEditorTest, OperatorEditsAValueInPlace) {
     EXPECT_EQ(editor.DoModal(), DialogObject::IdOk);
     EXPECT_EQ(m_app->m_columnSpaces, 14);
     EXPECT_EQ(NewApp()->m_parameters[PARAM_COLUMN_SPACES].m_intValue, 14);
+}
+
+TEST_F(ParameterEditorTest, EveryTextFitsItsColumn) {
+    CParameterEditor editor(*m_app);
+    QTimer::singleShot(0, [&] {
+        CMSFlexGrid* grid = editor.Grid();
+        const QFontMetrics metrics(grid->font());
+        for (int group = 0; group < CParameterEditor::kGroupCount; ++group) {
+            for (int row = 0; row < grid->GetRows(); ++row) {
+                for (int col = 0; col < grid->GetCols(); ++col) {
+                    const QString text = QString::fromStdString(grid->GetTextMatrix(row, col));
+                    EXPECT_LT(metrics.horizontalAdvance(text), grid->columnWidth(col))
+                        << editor.Title() << ": " << text.toStdString();
+                }
+            }
+            editor.OnNextGroup();
+        }
+        // The table is never narrower than its columns.
+        int total = 0;
+        for (int col = 0; col < grid->GetCols(); ++col)
+            total += grid->columnWidth(col);
+        EXPECT_GE(grid->viewport()->width(), total);
+        editor.Window()->reject();
+    });
+    EXPECT_EQ(editor.DoModal(), DialogObject::IdCancel);
 }
 
 } // namespace

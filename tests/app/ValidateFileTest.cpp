@@ -23,8 +23,9 @@ protected:
     void TearDown() override { programfolder::SetPathForTesting(""); }
 
     // A merged pass file as the program writes it: header, verification
-    // line (when `withLine`, completed), data.
-    std::string WritePassFile(const std::string& name, bool withLine = true) {
+    // line (when `withLine`; completed unless `complete` is false, as when
+    // the writer could not reopen its file), data.
+    std::string WritePassFile(const std::string& name, bool withLine = true, bool complete = true) {
         const std::string path = m_folder.File(name);
         TextFileWriter writer;
         EXPECT_TRUE(writer.Open(path, "w"));
@@ -37,7 +38,7 @@ protected:
         writer.WriteLine("  100.00  101.325   25.00");
         writer.WriteLine("  101.00  101.400   25.10");
         EXPECT_TRUE(writer.Close());
-        if (withLine) {
+        if (withLine && complete) {
             EXPECT_EQ(m_app.CompleteVerificationCode(path), 0);
         }
         return path;
@@ -53,6 +54,7 @@ TEST_F(ValidateFileTest, ChosenFileIsCheckedAndTheOutcomeShown) {
     const std::string changed = WritePassFile("pass2.las");
     apptest::WriteBytes(changed, apptest::ReadBytes(changed) + "  102.00  101.500   25.20\r\n");
     const std::string withoutLine = WritePassFile("plain.txt", false);
+    const std::string unfinished = WritePassFile("unfinished.las", true, false);
 
     struct Case {
         std::string path;
@@ -64,6 +66,8 @@ TEST_F(ValidateFileTest, ChosenFileIsCheckedAndTheOutcomeShown) {
         {changed, Validation::Corrupted,
          "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match."},
         {withoutLine, Validation::LineNotFound, "Verification Code not found"},
+        {unfinished, Validation::UnknownVersion,
+         "Verification Code Version not recognized.\n Update Vardex Version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
