@@ -40,7 +40,13 @@ CVardexApp::CVardexApp(std::unique_ptr<SettingsStore> settings) : CVardexApp() {
     m_settings = std::move(settings);
 }
 
-CVardexApp::~CVardexApp() = default;
+CVardexApp::~CVardexApp() {
+    // A frame still here means the process is leaving from inside the event
+    // loop (Qt exits when the display goes away): its windows can no longer
+    // be torn down, so it is let go with the process.
+    if (m_mainFrame)
+        static_cast<void>(m_mainFrame.release());
+}
 
 SettingsStore& CVardexApp::Settings() {
     if (!m_settings)

@@ -242,7 +242,7 @@ public:
     std::string m_depthFileTitle;
     std::string m_baseTitle;
     std::string m_windowTitle;
-    // Sets the main window's text; installed by the main frame.
+    // Sets the main window's text; installed at start-up with the main frame.
     std::function<void(const std::string&)> m_setMainWindowText;
 
     // Display state of the time view and of the depth view.

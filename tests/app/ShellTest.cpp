@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -83,6 +84,18 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     app.ExitInstance();
     EXPECT_EQ(app.MainFrame(), nullptr);
     EXPECT_EQ(app.m_plotView, nullptr);
+}
+
+TEST_F(ShellTest, LeavingFromInsideTheEventLoopDoesNotTearTheFrameDown) {
+    // Qt ends the process from inside its loop when the display goes away; the
+    // application object's destructor then runs with the frame still up and
+    // must not destroy windows whose display is gone.
+    auto app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+    ASSERT_TRUE(app->InitInstance());
+    QPointer<CMainFrame> frame = app->MainFrame();
+    app.reset();
+    ASSERT_FALSE(frame.isNull());
+    delete frame.data();
 }
 
 TEST_F(ShellTest, FirstStartWritesChannelFiltersFileExactly) {
