@@ -1,5 +1,6 @@
 #include "app/Grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -350,6 +351,20 @@ void CMSFlexGrid::SetColWidth(int col, int twips) {
         return;
     setColumnWidth(col, TwipsToPixelsX(twips));
     m_fixedView->setColumnWidth(col, columnWidth(col));
+}
+
+void CMSFlexGrid::WidenColumnToText(int col) {
+    if (col < 0 || col >= columnCount())
+        return;
+    const QFontMetrics metrics(font());
+    int needed = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        needed = std::max(needed, metrics.horizontalAdvance(QString::fromStdString(GetTextMatrix(row, col))));
+    needed += 2 * metrics.averageCharWidth();
+    if (needed > columnWidth(col)) {
+        setColumnWidth(col, needed);
+        m_fixedView->setColumnWidth(col, needed);
+    }
 }
 
 int CMSFlexGrid::GetRowHeight(int row) const {

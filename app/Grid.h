@@ -97,6 +97,10 @@ public:
 
     int GetColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // Widens a column (never narrows it) so that its widest cell text shows
+    // whole in this grid's font: widths given in twips were chosen for the
+    // small Windows dialog font.
+    void WidenColumnToText(int col);
     int GetRowHeight(int row) const;
     void SetRowHeight(int row, int twips);
 

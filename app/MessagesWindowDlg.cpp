@@ -73,6 +73,9 @@ bool CMessagesWindowDlg::OnInitDialog() {
         m_grid->SetTextMatrix(row, 1, m_messages.m_types[i]);
         m_grid->SetTextMatrix(row, 2, m_messages.m_texts[i]);
     }
+    // The time and the kind of an entry always show whole.
+    m_grid->WidenColumnToText(0);
+    m_grid->WidenColumnToText(1);
     // The newest entry first in sight.
     if (entries > 0)
         m_grid->SetTopRow(static_cast<int>(entries));

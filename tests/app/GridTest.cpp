@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 namespace {
 
 class GridTest : public ::testing::Test {
@@ -114,6 +116,22 @@ TEST_F(GridTest, WidthsHeightsAndCellGeometryAreInTwips) {
     EXPECT_NEAR(grid->GetCellTop() - top0, 660, 2 * 1440 / dpiY);
     EXPECT_NEAR(grid->GetCellWidth(), 1200, 1440 / dpiX);
     EXPECT_NEAR(grid->GetCellHeight(), 330, 1440 / dpiY);
+}
+
+TEST_F(GridTest, ColumnWidensToItsWidestTextButNeverNarrows) {
+    grid->SetCols(2);
+    grid->SetRows(3);
+    grid->SetColWidth(0, 800);
+    grid->SetColWidth(1, 4000);
+    grid->SetTextMatrix(1, 0, "10:00:00");
+    grid->SetTextMatrix(2, 0, "23:59:59 WARNING 123");
+    grid->SetTextMatrix(1, 1, "x");
+    const int wide = grid->columnWidth(1);
+    grid->WidenColumnToText(0);
+    grid->WidenColumnToText(1);
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GT(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("23:59:59 WARNING 123")));
+    EXPECT_EQ(grid->columnWidth(1), wide);
 }
 
 TEST_F(GridTest, AlignmentAndColoursByCellAndColumn) {
