@@ -44,6 +44,29 @@ double VerticalWeight(const MATXYZ& m) {
     return std::isfinite(w) ? w : 0.0;
 }
 
+// Spreads a correction over the samples from i0 to i1, in either direction:
+// at each moving sample jumpsHere(j) tells how many jumps fall there, and the
+// jumps gathered so far turn that sample and every one after it. jumpsHere
+// sees sample j before it is turned.
+template <typename JumpsHere>
+void SpreadJumps(CKestrin& k, int i0, int i1, const MATXYZ& jump, JumpsHere jumpsHere) {
+    const int dir = i1 - i0 >= 1 ? 1 : -1;
+    MATXYZ c = MatrizUnitaria();
+    bool turned = false;
+    for (int j = i0;; j += dir) {
+        if (!k.m_samples[j].stopMark) {
+            for (int64_t n = jumpsHere(j); n > 0; --n) {
+                c = MatxMat(jump, c);
+                turned = true;
+            }
+        }
+        if (turned)
+            k.m_sampleAttitudes[j] = MatxMat(c, k.m_sampleAttitudes[j]);
+        if (j == i1)
+            break;
+    }
+}
+
 } // namespace
 
 int CKestrin::CalculaCuentasAcelCorr(int32_t i0, int32_t i1) const {
@@ -101,7 +124,6 @@ void CKestrin::AplicarCorreccion(int32_t i0, int32_t i1, CARTXYZ correction, dou
         return;
     i0 = ClampToRun(*this, i0);
     i1 = ClampToRun(*this, i1);
-    const int dir = i1 - i0 >= 1 ? 1 : -1;
     const int q = MovingSamples(*this, std::min(i0, i1), std::max(i0, i1));
     const double a = Vnorma(correction);
     if (a == 0.0 || q == 0)
@@ -127,24 +149,15 @@ void CKestrin::AplicarCorreccion(int32_t i0, int32_t i1, CARTXYZ correction, dou
         jump = Rotation_To_Matrix(correction, 1.0 / jumps);
     }
 
-    MATXYZ c = MatrizUnitaria();
-    bool turned = false;
     int counter = static_cast<int>(spacing * 0.5);
-    for (int j = i0;; j += dir) {
-        if (!m_samples[j].stopMark) {
-            if (++counter >= spacing) {
-                if (m_debugOn && m_debugFile != nullptr)
-                    std::fprintf(m_debugFile, "    Salto: %8.2f \n", m_samples[j].time);
-                counter = 0;
-                c = MatxMat(jump, c);
-                turned = true;
-            }
-        }
-        if (turned)
-            m_sampleAttitudes[j] = MatxMat(c, m_sampleAttitudes[j]);
-        if (j == i1)
-            break;
-    }
+    SpreadJumps(*this, i0, i1, jump, [&](int j) -> int64_t {
+        if (++counter < spacing)
+            return 0;
+        if (m_debugOn && m_debugFile != nullptr)
+            std::fprintf(m_debugFile, "    Salto: %8.2f \n", m_samples[j].time);
+        counter = 0;
+        return 1;
+    });
 }
 
 void CKestrin::AplicarCorreccionACI(int32_t i0, int32_t i1, CARTXYZ correction, double step) {
@@ -174,23 +187,15 @@ void CKestrin::AplicarCorreccionACI(int32_t i0, int32_t i1, CARTXYZ correction, 
         return;
 
     const MATXYZ jump = Rotation_To_Matrix(correction, 1.0 / jumps);
-    MATXYZ c = MatrizUnitaria();
-    bool turned = false;
     double acc = std::trunc(perJump * 0.5);
-    for (int j = i0;; j += dir) {
-        // Each entry is read for its weight before it is rotated, so the
-        // weights are those of the attitudes as they came in.
-        if (!m_samples[j].stopMark) {
-            acc += VerticalWeight(m_sampleAttitudes[j]);
-            while (acc >= perJump) {
-                acc -= perJump;
-                c = MatxMat(jump, c);
-                turned = true;
-            }
+    // The weights are those of the attitudes as they came in.
+    SpreadJumps(*this, i0, i1, jump, [&](int j) {
+        acc += VerticalWeight(m_sampleAttitudes[j]);
+        int64_t n = 0;
+        while (acc >= perJump) {
+            acc -= perJump;
+            ++n;
         }
-        if (turned)
-            m_sampleAttitudes[j] = MatxMat(c, m_sampleAttitudes[j]);
-        if (j == i1)
-            break;
-    }
+        return n;
+    });
 }

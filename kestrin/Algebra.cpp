@@ -117,17 +117,7 @@ MATXYZ MatTrasp(MATXYZ M) {
 }
 
 MATXYZ MatxMat(MATXYZ A, MATXYZ B) {
-    MATXYZ r;
-    r.m00 = A.m00 * B.m00 + A.m01 * B.m10 + A.m02 * B.m20;
-    r.m01 = A.m00 * B.m01 + A.m01 * B.m11 + A.m02 * B.m21;
-    r.m02 = A.m00 * B.m02 + A.m01 * B.m12 + A.m02 * B.m22;
-    r.m10 = A.m10 * B.m00 + A.m11 * B.m10 + A.m12 * B.m20;
-    r.m11 = A.m10 * B.m01 + A.m11 * B.m11 + A.m12 * B.m21;
-    r.m12 = A.m10 * B.m02 + A.m11 * B.m12 + A.m12 * B.m22;
-    r.m20 = A.m20 * B.m00 + A.m21 * B.m10 + A.m22 * B.m20;
-    r.m21 = A.m20 * B.m01 + A.m21 * B.m11 + A.m22 * B.m21;
-    r.m22 = A.m20 * B.m02 + A.m21 * B.m12 + A.m22 * B.m22;
-    return r;
+    return kestrin::MatProduct(A, B);
 }
 
 CARTXYZ MatxVect(MATXYZ M, CARTXYZ v) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 using kestrin::ClampedAcos;
+using kestrin::kEarthRate;
 using kestrin::kHalfPi;
 using kestrin::kPi;
 using kestrin::kRadToDeg;
@@ -15,7 +16,6 @@ using kestrin::WrapTwoPi;
 
 namespace {
 
-constexpr double kEarthRate = 15.041;
 constexpr double kEarthRateSquared = 226.231681;
 
 // Below this share of the accelerometer reading on the gyro frame's third

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+using kestrin::kEarthRate;
 using kestrin::kPi;
 
 int nKestrin = 0;
@@ -57,7 +58,7 @@ CKestrin& CKestrin::operator=(const CKestrin& other) = default;
 void CKestrin::SetLatitud(double latitude) {
     m_latitude = latitude;
     m_latitudeRad = latitude / 180.0 * kPi;
-    m_earthRate = CARTXYZ(15.041 * std::cos(m_latitudeRad), 0.0, -15.041 * std::sin(m_latitudeRad));
+    m_earthRate = CARTXYZ(kEarthRate * std::cos(m_latitudeRad), 0.0, -kEarthRate * std::sin(m_latitudeRad));
     m_gravity = CARTXYZ(0.0, 0.0, 1.0);
 }
 

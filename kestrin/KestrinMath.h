@@ -19,6 +19,9 @@ inline constexpr double kHalfPi = 1.5707963267949;
 inline constexpr double kThreeHalfPi = 4.7123889803847;
 // 180 / kPi, used where the conversion is a single factor.
 inline constexpr double kRadToDeg = 57.295779513082195;
+// The earth's rotation rate in deg/h, as the tool's reference computations
+// take it.
+inline constexpr double kEarthRate = 15.041;
 
 // Products of rotation matrices can land a hair outside [-1, 1] (1 + 2e-16
 // for a vertical tool); acos would then give NaN.
@@ -28,6 +31,23 @@ inline double ClampedAcos(double v) {
     else if (v < -1.0)
         v = -1.0;
     return std::acos(v);
+}
+
+// The one matrix product of the library. MatxMat and the forcing search's
+// hot loop both use it, so they give the same values to the last bit, and
+// the loop can still inline it.
+inline MATXYZ MatProduct(const MATXYZ& a, const MATXYZ& b) {
+    MATXYZ r;
+    r.m00 = a.m00 * b.m00 + a.m01 * b.m10 + a.m02 * b.m20;
+    r.m01 = a.m00 * b.m01 + a.m01 * b.m11 + a.m02 * b.m21;
+    r.m02 = a.m00 * b.m02 + a.m01 * b.m12 + a.m02 * b.m22;
+    r.m10 = a.m10 * b.m00 + a.m11 * b.m10 + a.m12 * b.m20;
+    r.m11 = a.m10 * b.m01 + a.m11 * b.m11 + a.m12 * b.m21;
+    r.m12 = a.m10 * b.m02 + a.m11 * b.m12 + a.m12 * b.m22;
+    r.m20 = a.m20 * b.m00 + a.m21 * b.m10 + a.m22 * b.m20;
+    r.m21 = a.m20 * b.m01 + a.m21 * b.m11 + a.m22 * b.m21;
+    r.m22 = a.m20 * b.m02 + a.m21 * b.m12 + a.m22 * b.m22;
+    return r;
 }
 
 // Every angle the library hands out lies in [0, 2*pi). Shifts and sums can

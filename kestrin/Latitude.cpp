@@ -5,13 +5,8 @@
 #include <cmath>
 
 using kestrin::ClampedAcos;
+using kestrin::kEarthRate;
 using kestrin::kRadToDeg;
-
-namespace {
-
-constexpr double kEarthRate = 15.041;
-
-} // namespace
 
 bool CKestrin::InferirLatitud(ESTACIONin a, ESTACIONin b, double* latitude1, double* latitude2) const {
     if (std::fabs(b.indexAngle - a.indexAngle - 180.0) > 5.0)

@@ -69,7 +69,9 @@ private:
     void GyroStep(int j, double dt);
     void IndexStep(int j, int h);
     void Attempt(int j, int rangeEnd);
-    void ClosingCorrection(const PARADA& stop, int angleIndex, int rangeEnd);
+    // Forces the accelerometers onto a known attitude and spreads the
+    // correction back over the samples since the last one.
+    void ClosingCorrection(const MATXYZ& target, int rangeEnd);
     const MATXYZ& EarthTurn(double dt);
 
     CKestrin& m_k;
@@ -139,8 +141,7 @@ void MovementWalk::Attempt(int j, int rangeEnd) {
     m_counter = 0;
 }
 
-void MovementWalk::ClosingCorrection(const PARADA& stop, int angleIndex, int rangeEnd) {
-    const MATXYZ target = StopImuAttitude(m_k, stop, Sample(angleIndex).indexAngle);
+void MovementWalk::ClosingCorrection(const MATXYZ& target, int rangeEnd) {
     CARTXYZ v;
     MATXYZ c;
     m_k.ForzarAcelerometros(m_w, target, 180.0, &v, &c);
@@ -173,7 +174,8 @@ void MovementWalk::Forward() {
             break;
         const PARADA& stop = m_k.m_stops[p];
         if (m_counter > 0 && m_k.m_acelCorrection)
-            ClosingCorrection(stop, stop.startIndex, stop.startIndex);
+            ClosingCorrection(StopImuAttitude(m_k, stop, Sample(stop.startIndex).indexAngle),
+                              stop.startIndex);
         const int stopEnd = std::min(stop.endIndex, n - 1);
         for (int j = stop.startIndex; j <= stopEnd; ++j) {
             IndexStep(j, j - 1);
@@ -205,7 +207,7 @@ void MovementWalk::Backward() {
         const PARADA& stop = m_k.m_stops[p];
         const int stopEnd = std::min(stop.endIndex, m_k.m_sampleCount - 1);
         if (m_counter > 0 && m_k.m_acelCorrection)
-            ClosingCorrection(stop, stopEnd, stopEnd);
+            ClosingCorrection(StopImuAttitude(m_k, stop, Sample(stopEnd).indexAngle), stopEnd);
         for (int j = stopEnd; j >= stop.startIndex; --j) {
             IndexStep(j, j + 1);
             Store(j);
@@ -217,14 +219,8 @@ void MovementWalk::Backward() {
 void MovementWalk::Closure() {
     const MATXYZ& e = m_mv.endAttitude;
     const int endIndex = m_mv.lastIndex + 1;
-    if (m_counter > 0 && m_k.m_acelCorrection) {
-        CARTXYZ v;
-        MATXYZ c;
-        m_k.ForzarAcelerometros(m_w, e, 180.0, &v, &c);
-        m_w = MatxMat(c, m_w);
-        m_k.AplicarCorreccion(m_rangeStart, endIndex, v, m_k.m_acelStepMinCorrection);
-        m_mv.correctionCount += 1;
-    }
+    if (m_counter > 0 && m_k.m_acelCorrection)
+        ClosingCorrection(e, endIndex);
     const CARTXYZ m = MM2W(m_w, e);
     m_mv.closureAngle = Vnorma(m);
     m_mv.axisClosure =

@@ -25,6 +25,19 @@ Window Clip(int i0, int i1, int sampleCount) {
     return w;
 }
 
+// The mean of one of the samples' vectors over a window that is not empty.
+CARTXYZ MeanOf(const AGPAR* samples, Window w, CARTXYZ AGPAR::*vector) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (int i = w.first; i <= w.last; ++i) {
+        const CARTXYZ& v = samples[i].*vector;
+        x += v.x;
+        y += v.y;
+        z += v.z;
+    }
+    const int n = w.Count();
+    return CARTXYZ(x / n, y / n, z / n);
+}
+
 // Window bounds are sample positions plus or minus a real half window,
 // truncated toward zero; a value beyond int would make the cast undefined,
 // and a NaN half window gives empty windows.
@@ -42,28 +55,14 @@ CARTXYZ CKestrin::PromedioAcelsRAW(int i0, int i1) const {
     const Window w = Clip(i0, i1, m_samples != nullptr ? m_sampleCount : 0);
     if (w.Empty())
         return CARTXYZ();
-    double x = 0.0, y = 0.0, z = 0.0;
-    for (int i = w.first; i <= w.last; ++i) {
-        x += m_samples[i].acel.x;
-        y += m_samples[i].acel.y;
-        z += m_samples[i].acel.z;
-    }
-    const int n = w.Count();
-    return CARTXYZ(x / n, y / n, z / n);
+    return MeanOf(m_samples, w, &AGPAR::acel);
 }
 
 CARTXYZ CKestrin::PromedioAcels(int i0, int i1) const {
     const Window w = Clip(i0, i1, m_samples != nullptr ? m_sampleCount : 0);
     if (w.Empty())
         return CARTXYZ();
-    double tx = 0.0, ty = 0.0, tz = 0.0;
-    for (int i = w.first; i <= w.last; ++i) {
-        tx += m_samples[i].acelTemp.x;
-        ty += m_samples[i].acelTemp.y;
-        tz += m_samples[i].acelTemp.z;
-    }
-    const int n = w.Count();
-    return CalibrarAcel(PromedioAcelsRAW(w.first, w.last), CARTXYZ(tx / n, ty / n, tz / n));
+    return CalibrarAcel(MeanOf(m_samples, w, &AGPAR::acel), MeanOf(m_samples, w, &AGPAR::acelTemp));
 }
 
 CARTXYZ CKestrin::RuidoAcels(int i0, int i1, bool raw) const {
@@ -72,23 +71,19 @@ CARTXYZ CKestrin::RuidoAcels(int i0, int i1, bool raw) const {
     // by zero); it reads as a quiet window.
     if (w.Empty() || w.Count() < 2)
         return CARTXYZ();
-    const CARTXYZ m = PromedioAcelsRAW(w.first, w.last);
+    const CARTXYZ m = MeanOf(m_samples, w, &AGPAR::acel);
     double sx = 0.0, sy = 0.0, sz = 0.0;
-    double tx = 0.0, ty = 0.0, tz = 0.0;
     for (int i = w.first; i <= w.last; ++i) {
         const AGPAR& s = m_samples[i];
         sx += (s.acel.x - m.x) * (s.acel.x - m.x);
         sy += (s.acel.y - m.y) * (s.acel.y - m.y);
         sz += (s.acel.z - m.z) * (s.acel.z - m.z);
-        tx += s.acelTemp.x;
-        ty += s.acelTemp.y;
-        tz += s.acelTemp.z;
     }
     const int n = w.Count();
     const CARTXYZ sd(std::sqrt(sx / (n - 1)), std::sqrt(sy / (n - 1)), std::sqrt(sz / (n - 1)));
     if (raw)
         return sd;
-    const CARTXYZ gain = GetAcelCal(CARTXYZ(tx / n, ty / n, tz / n)).gain.value;
+    const CARTXYZ gain = GetAcelCal(MeanOf(m_samples, w, &AGPAR::acelTemp)).gain.value;
     return CARTXYZ(std::fabs(sd.x * gain.x), std::fabs(sd.y * gain.y), std::fabs(sd.z * gain.z));
 }
 
@@ -147,4 +142,3 @@ void CKestrin::LiberarAcelMem() {
     m_acelNoiseClass = nullptr;
     m_acelNoiseCount = 0;
 }
-

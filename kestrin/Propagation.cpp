@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using kestrin::MatProduct;
+
 namespace {
 
 // The converter's full scale is +-2500 deg/h; a reading beyond this bound has
@@ -28,22 +30,6 @@ bool Saturated(const CARTXYZ& g) {
 
 CARTXYZ Negated(const CARTXYZ& v) {
     return CARTXYZ(-v.x, -v.y, -v.z);
-}
-
-// The library's matrix product, written out here so the search loop can
-// inline it; the same sums in the same order give the same values.
-inline MATXYZ Product(const MATXYZ& a, const MATXYZ& b) {
-    MATXYZ r;
-    r.m00 = a.m00 * b.m00 + a.m01 * b.m10 + a.m02 * b.m20;
-    r.m01 = a.m00 * b.m01 + a.m01 * b.m11 + a.m02 * b.m21;
-    r.m02 = a.m00 * b.m02 + a.m01 * b.m12 + a.m02 * b.m22;
-    r.m10 = a.m10 * b.m00 + a.m11 * b.m10 + a.m12 * b.m20;
-    r.m11 = a.m10 * b.m01 + a.m11 * b.m11 + a.m12 * b.m21;
-    r.m12 = a.m10 * b.m02 + a.m11 * b.m12 + a.m12 * b.m22;
-    r.m20 = a.m20 * b.m00 + a.m21 * b.m10 + a.m22 * b.m20;
-    r.m21 = a.m20 * b.m01 + a.m21 * b.m11 + a.m22 * b.m21;
-    r.m22 = a.m20 * b.m02 + a.m21 * b.m12 + a.m22 * b.m22;
-    return r;
 }
 
 // The turns about the vertical are the same for every search; building them
@@ -76,9 +62,9 @@ public:
         const MATXYZ planar = {a.m00, a.m01, a.m02, a.m10, a.m11, a.m12, 0.0, 0.0, 0.0};
         const MATXYZ quarter = {-a.m10, -a.m11, -a.m12, a.m00, a.m01, a.m02, 0.0, 0.0, 0.0};
         const MATXYZ axial = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, a.m20, a.m21, a.m22};
-        Terms(Product(gyroInverse, planar), m_cos);
-        Terms(Product(gyroInverse, quarter), m_sin);
-        Terms(Product(gyroInverse, axial), m_one);
+        Terms(MatProduct(gyroInverse, planar), m_cos);
+        Terms(MatProduct(gyroInverse, quarter), m_sin);
+        Terms(MatProduct(gyroInverse, axial), m_one);
         m_one[0] -= 1.0;
     }
 
@@ -170,7 +156,7 @@ bool CKestrin::ForzarAcelerometros(MATXYZ gyroAttitude, MATXYZ acelAttitude, dou
     // The difference seen on the instrument's own axes: a disagreement about
     // the tool axis weighs less than one in inclination.
     const auto error = [&](int i) {
-        const CARTXYZ r = MRot_to_W(1.0, Product(gyroInverse, Product(turns[i], acelAttitude)));
+        const CARTXYZ r = MRot_to_W(1.0, MatProduct(gyroInverse, MatProduct(turns[i], acelAttitude)));
         const double axial = r.z / weight;
         return std::sqrt(r.x * r.x + r.y * r.y + axial * axial);
     };
@@ -196,7 +182,7 @@ bool CKestrin::ForzarAcelerometros(MATXYZ gyroAttitude, MATXYZ acelAttitude, dou
         }
     }
     const CARTXYZ v =
-        best < 0 ? CARTXYZ(0.0, 0.0, 0.0) : MM2W(gyroAttitude, Product(turns[best], acelAttitude));
+        best < 0 ? CARTXYZ(0.0, 0.0, 0.0) : MM2W(gyroAttitude, MatProduct(turns[best], acelAttitude));
     if (correction != nullptr)
         *correction = v;
     if (correctionMatrix != nullptr)

@@ -149,7 +149,7 @@ bool CKestrin::ProcesarRollTest(ROLLTESTres* result) const {
         sumX += st[s]->gyro.x;
         sumY += st[s]->gyro.y;
     }
-    const double w = 15.041;
+    const double w = kestrin::kEarthRate;
     r.offsetX = sumX * 0.125;
     r.offsetY = sumY * 0.125;
     r.gainX = (std::cos(phi) / (sx * ax + cx * bx)) * w;

@@ -20,15 +20,6 @@ namespace {
 
 const char* const kCaption = "Communication Port";
 
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
 CCOMPortSelectDlg::CCOMPortSelectDlg(Serial& link,
@@ -82,7 +73,7 @@ void CCOMPortSelectDlg::LoadPorts(std::vector<std::string> found) {
 }
 
 bool CCOMPortSelectDlg::Choose(const std::string& typed) {
-    const std::string path = Trimmed(typed);
+    const std::string path = Serial::Trimmed(typed);
     const std::string problem = CheckPortPath(path);
     if (!problem.empty()) {
         Ui().ShowMessage(kCaption, problem, UiServices::Icon::Warning);

@@ -24,6 +24,17 @@ constexpr int kDalkCInterface = 2;
 constexpr int kErrorReplyTimeout = 103;
 constexpr int kStringReplyTimeout = 134;
 
+// What both senders check before anything goes out: the data fit the
+// framing and every buffer asked for is there. The reply is zero-filled, so
+// a failed exchange leaves no stale bytes in what was not read.
+bool ExchangeArgumentsValid(int len, int maxLen, const uint8_t* data, uint8_t replyCount, uint8_t* reply) {
+    if (len < 0 || len > maxLen || (len > 0 && data == nullptr) || (replyCount > 0 && reply == nullptr))
+        return false;
+    if (replyCount > 0)
+        std::memset(reply, 0, replyCount);
+    return true;
+}
+
 } // namespace
 
 LinkSenders::LinkSenders(Port& port, Clock& clock, Context context)
@@ -55,12 +66,12 @@ bool LinkSenders::WriteWithEcho(const uint8_t* bytes, int count) {
     return true;
 }
 
-bool LinkSenders::ReadReply(uint8_t count, uint8_t* reply) {
+uint8_t LinkSenders::ReadReply(uint8_t count, uint8_t* reply) {
     for (int i = 0; i < count; ++i) {
         if (!m_port.ReadByte(&reply[i]))
-            return false;
+            return uint8_t(i);
     }
-    return true;
+    return count;
 }
 
 bool LinkSenders::ReadAck() {
@@ -70,10 +81,8 @@ bool LinkSenders::ReadAck() {
 
 int LinkSenders::SendVornCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount,
                                  uint8_t* reply) {
-    if (len < 0 || len > kMaxVornData || (len > 0 && data == nullptr) || (replyCount > 0 && reply == nullptr))
+    if (!ExchangeArgumentsValid(len, kMaxVornData, data, replyCount, reply))
         return 0;
-    if (replyCount > 0)
-        std::memset(reply, 0, replyCount);
 
     uint8_t frame[kMaxVornData + 6];
     const uint8_t l = uint8_t(len + 1);
@@ -93,22 +102,20 @@ int LinkSenders::SendVornCommand(uint8_t command, int len, const uint8_t* data, 
     if (!WriteWithEcho(frame, len + 6))
         return 0;
     if (command == kVornPingCommand) {
-        if (!ReadReply(replyCount, reply))
+        if (ReadReply(replyCount, reply) != replyCount)
             return 0;
         return replyCount > 0 ? 1 : 0;
     }
     bool ack = ReadAck();
-    if (replyCount > 0 && !ReadReply(replyCount, reply))
+    if (replyCount > 0 && ReadReply(replyCount, reply) != replyCount)
         return 0;
     return ack ? 1 : 0;
 }
 
 uint8_t LinkSenders::SendDalkCommand(uint8_t command, int len, const uint8_t* data, uint8_t replyCount,
                                      uint8_t* reply) {
-    if (len < 0 || len > kMaxDalkData || (len > 0 && data == nullptr) || (replyCount > 0 && reply == nullptr))
+    if (!ExchangeArgumentsValid(len, kMaxDalkData, data, replyCount, reply))
         return 0;
-    if (replyCount > 0)
-        std::memset(reply, 0, replyCount);
 
     uint8_t frame[kMaxDalkData + 4];
     frame[0] = kDalkStart;
@@ -132,11 +139,7 @@ uint8_t LinkSenders::SendDalkCommand(uint8_t command, int len, const uint8_t* da
         offset += piece;
     }
 
-    for (int i = 0; i < replyCount; ++i) {
-        if (!m_port.ReadByte(&reply[i]))
-            return uint8_t(i);
-    }
-    return replyCount;
+    return ReadReply(replyCount, reply);
 }
 
 bool LinkSenders::PingInterface() {

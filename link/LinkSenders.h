@@ -73,8 +73,9 @@ private:
     // Writes the bytes in pieces, each piece's echo awaited and discarded.
     bool WriteWithEcho(const uint8_t* bytes, int count);
     bool WaitForBytes(int count, int rounds);
-    // Reads count bytes one at a time; false at the first that fails to come.
-    bool ReadReply(uint8_t count, uint8_t* reply);
+    // Reads count bytes one at a time, up to the first that fails to come;
+    // returns how many came.
+    uint8_t ReadReply(uint8_t count, uint8_t* reply);
 
     Port& m_port;
     Clock& m_clock;

@@ -31,15 +31,6 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool NaturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -100,6 +91,15 @@ bool Serial::DeviceNameLess(const std::string& a, const std::string& b) {
     return NaturalLess(a, b);
 }
 
+std::string Serial::Trimmed(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    return text.substr(b, e - b);
+}
+
 int Serial::ParseSerialNumber(const std::string& text) {
     const char* start = text.c_str();
     char* end = nullptr;
@@ -130,11 +130,11 @@ std::vector<Serial::Box> Serial::FindBoxes() {
             size_t end = list.find(';', pos);
             if (end == std::string::npos)
                 end = list.size();
-            std::string entry = Trim(list.substr(pos, end - pos));
+            std::string entry = Trimmed(list.substr(pos, end - pos));
             size_t eq = entry.rfind('=');
             if (eq != std::string::npos) {
-                std::string path = Trim(entry.substr(0, eq));
-                std::string serial = Trim(entry.substr(eq + 1));
+                std::string path = Trimmed(entry.substr(0, eq));
+                std::string serial = Trimmed(entry.substr(eq + 1));
                 if (!path.empty()) {
                     auto same = std::find_if(boxes.begin(), boxes.end(),
                                              [&](const Box& b) { return b.path == path; });
@@ -158,7 +158,7 @@ bool Serial::ParseLineMode(const std::string& modeText, tty::LineSettings* line)
     while (true) {
         size_t end = modeText.find(',', pos);
         fields.push_back(
-            Trim(modeText.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
+            Trimmed(modeText.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
         if (end == std::string::npos)
             break;
         pos = end + 1;

@@ -78,6 +78,9 @@ public:
     static std::vector<Box> FindBoxes();
     // Device names in the kernel's numbering order (ttyUSB2 before ttyUSB10).
     static bool DeviceNameLess(const std::string& a, const std::string& b);
+    // A device name or setting as typed or configured, without the white
+    // space around it.
+    static std::string Trimmed(const std::string& text);
     // Reads a serial-number string as scanf's "%i" does (decimal, octal with
     // a leading 0, hexadecimal with 0x); 0 when it holds no number.
     static int ParseSerialNumber(const std::string& text);

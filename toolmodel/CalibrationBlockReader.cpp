@@ -5,6 +5,25 @@
 
 #include "platform/Numbers.h"
 
+namespace {
+
+// Stored numbers become integers only when they fit.
+bool ToInt(double d, int& out) {
+    d = std::trunc(d);
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        return false;
+    out = int(d);
+    return true;
+}
+
+CalibrationResult BadBlockValue(const char* what) {
+    return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                      std::string("Stored calibration block: the ") + what +
+                                          " is out of range.");
+}
+
+} // namespace
+
 CalibrationResult CalibrationBlockReader::Truncated() {
     return CalibrationResult::Refused(
         CalibrationError::TruncatedBlock,
@@ -31,6 +50,13 @@ CalibrationResult CalibrationBlockReader::Next(float& value) {
     return {};
 }
 
+CalibrationResult CalibrationBlockReader::NextValues(float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (CalibrationResult r = Next(values[i]); !r.Ok())
+            return r;
+    return {};
+}
+
 CalibrationResult CalibrationBlockReader::NextRowCount(int width, int& count, std::string_view table) {
     double d = 0.0;
     CalibrationResult r = Next(d);
@@ -45,4 +71,37 @@ CalibrationResult CalibrationBlockReader::NextRowCount(int width, int& count, st
     if (size_t(count) * size_t(width) > Remaining())
         return Truncated();
     return {};
+}
+
+CalibrationResult CalibrationBlockReader::NextHeader(const char* dateFormat, Header& header) {
+    double version = 0.0, serial = 0.0, date = 0.0;
+    CalibrationResult r = Next(version);
+    if (r.Ok())
+        r = Next(serial);
+    if (r.Ok())
+        r = Next(date);
+    if (!r.Ok())
+        return r;
+    int serialNumber = 0;
+    if (!ToInt(serial, serialNumber))
+        return BadBlockValue("serial number");
+    std::string dateText;
+    if (date > 0.0) {
+        int d = 0;
+        if (!ToInt(date, d))
+            return BadBlockValue("calibration date");
+        const int year = d / 10000;
+        const int month = (d - 10000 * year) / 100;
+        const int day = d - 10000 * year - 100 * month;
+        dateText = numbers::Format(dateFormat, day, month, year);
+    }
+    header = {version, date, serialNumber, std::move(dateText)};
+    return {};
+}
+
+void AppendCalibrationBlockHeader(std::vector<double>& block, double version, int32_t serialNumber,
+                                  double dateNumber) {
+    block.push_back(version > 1.0 ? version : 1.1);
+    block.push_back(serialNumber);
+    block.push_back(dateNumber);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Why a calibration file or a stored calibration block was refused. The tool
@@ -58,6 +59,27 @@ public:
     CalibrationResult NextRowCount(int width, int& count, std::string_view section);
     // count rows of width numbers, row after row.
     CalibrationResult NextRows(int count, int width, std::vector<float>& values, std::string_view section);
+
+    // A correction table section after its tag: its row count, then rows of
+    // width numbers, each turned into a Row by makeRow(const float*). rows is
+    // replaced only when the whole table was read.
+    template <typename Row, typename MakeRow>
+    CalibrationResult NextTable(int width, std::string_view section, MakeRow makeRow,
+                                std::vector<Row>& rows) {
+        int n = 0;
+        std::vector<float> v;
+        CalibrationResult r = NextRowCount(width, n, section);
+        if (r.Ok())
+            r = NextRows(n, width, v, section);
+        if (!r.Ok())
+            return r;
+        std::vector<Row> read;
+        read.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            read.push_back(makeRow(&v[size_t(width) * size_t(i)]));
+        rows = std::move(read);
+        return {};
+    }
 
     // The parameters section after its tag: version, serial number, date
     // text, then up to five numbers. The list ends early at a token that

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "platform/Bytes.h"
-#include "platform/Numbers.h"
 #include "toolmodel/CalibrationBlockReader.h"
 
 namespace {
@@ -56,19 +54,24 @@ xVORNB::GyroValue GyroLookUp(const std::vector<xVORNB::GyroRow>& rows, double t)
             LookUp(rows, t, temperature, [](const Row& r) { return r.valueY; })};
 }
 
-// Stored numbers become integers only when they fit.
-bool ToInt(double d, int& out) {
-    d = std::trunc(d);
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
-        return false;
-    out = int(d);
-    return true;
+// Columns of the table rows, the same in a calibration file and in a block.
+xVORNB::AcelRow AcelRowOf(const float* v) {
+    // temperature x, value x, temperature y, value y
+    return {v[1], v[0], v[3], v[2]};
 }
 
-CalibrationResult BadBlockValue(const char* what) {
-    return CalibrationResult::Refused(CalibrationError::BadNumber,
-                                      std::string("Stored calibration block: the ") + what +
-                                          " is out of range.");
+xVORNB::GyroRow GyroRowOf(const float* v) {
+    // temperature, value x, value y
+    return {v[1], v[2], v[0]};
+}
+
+xVORNB::GravityRow GravityRowOf(const float* v) {
+    // temperature, coef 0-5
+    xVORNB::GravityRow row;
+    row.temperature = v[0];
+    for (int j = 0; j < 6; ++j)
+        row.coef[j] = v[1 + j];
+    return row;
 }
 
 const char* const kParameters = "&CALIBRATIONPARAMETERS";
@@ -279,8 +282,6 @@ CalibrationResult xVORNB::ParseCalibration(SctReader& reader) {
     for (int i = 0; i < 4; ++i)
         m_axisAngles[1 + i] = kAxisDefaults[i];
 
-    std::vector<float> v;
-    int n = 0;
     std::string_view token;
     for (;;) {
         if (!reader.Next(token))
@@ -305,36 +306,16 @@ CalibrationResult xVORNB::ParseCalibration(SctReader& reader) {
                     return r;
             m_staticCoefficients = f;
         } else if (token == kAcelOffset || token == kAcelGain) {
-            if (r = reader.NextRowCount(4, n, token); r.Ok())
-                r = reader.NextRows(n, 4, v, token);
-            if (!r.Ok())
-                return r;
-            auto& table = token == kAcelOffset ? m_acelOffsetTable : m_acelGainTable;
-            table.resize(size_t(n));
-            for (int i = 0; i < n; ++i)
-                table[i] = {v[4 * i + 1], v[4 * i + 0], v[4 * i + 3], v[4 * i + 2]};
+            r = reader.NextTable(4, token, AcelRowOf,
+                                 token == kAcelOffset ? m_acelOffsetTable : m_acelGainTable);
         } else if (token == kGyroOffset || token == kGyroGain) {
-            if (r = reader.NextRowCount(3, n, token); r.Ok())
-                r = reader.NextRows(n, 3, v, token);
-            if (!r.Ok())
-                return r;
-            auto& table = token == kGyroOffset ? m_gyroOffsetTable : m_gyroGainTable;
-            table.resize(size_t(n));
-            for (int i = 0; i < n; ++i)
-                table[i] = {v[3 * i + 1], v[3 * i + 2], v[3 * i + 0]};
+            r = reader.NextTable(3, token, GyroRowOf,
+                                 token == kGyroOffset ? m_gyroOffsetTable : m_gyroGainTable);
         } else if (token == kGyroGravity) {
-            if (r = reader.NextRowCount(7, n, token); r.Ok())
-                r = reader.NextRows(n, 7, v, token);
-            if (!r.Ok())
-                return r;
-            m_gyroGravityTable.resize(size_t(n));
-            for (int i = 0; i < n; ++i) {
-                GravityRow& row = m_gyroGravityTable[i];
-                row.temperature = v[7 * i];
-                for (int j = 0; j < 6; ++j)
-                    row.coef[j] = v[7 * i + 1 + j];
-            }
+            r = reader.NextTable(7, token, GravityRowOf, m_gyroGravityTable);
         }
+        if (!r.Ok())
+            return r;
         if (token == kEnd)
             return {};
     }
@@ -363,11 +344,7 @@ void xVORNB::BuildCalibrationBlock() {
     b.clear();
     b.reserve(45 + 4 * m_acelOffsetTable.size() + 4 * m_acelGainTable.size() + 3 * m_gyroOffsetTable.size() +
               3 * m_gyroGainTable.size() + 7 * m_gyroGravityTable.size());
-    // Blocks of version 1.0 and below have no axis values; every block this
-    // program writes has them.
-    b.push_back(m_calibrationVersion > 1.0 ? m_calibrationVersion : 1.1);
-    b.push_back(m_serialNumber);
-    b.push_back(DateNumber(m_calibrationDateText));
+    AppendCalibrationBlockHeader(b, m_calibrationVersion, m_serialNumber, DateNumber(m_calibrationDateText));
     b.insert(b.end(), m_axisAngles.begin(), m_axisAngles.end());
     for (int i = 0; i < kStaticCount; ++i)
         b.push_back(m_staticCoefficients ? (*m_staticCoefficients)[i] : 0.0);
@@ -398,30 +375,13 @@ CalibrationResult xVORNB::LoadCalibrationBlock() {
 CalibrationResult xVORNB::UnpackBlock() {
     FreeCalibration();
     CalibrationBlockReader in(m_calBlock);
-    double version = 0.0, serial = 0.0, date = 0.0;
-    CalibrationResult r = in.Next(version);
-    if (r.Ok())
-        r = in.Next(serial);
-    if (r.Ok())
-        r = in.Next(date);
+    CalibrationBlockReader::Header header;
+    CalibrationResult r = in.NextHeader("%2.0i/%2.0i/%4.0i", header);
     if (!r.Ok())
         return r;
-    int serialNumber = 0;
-    if (!ToInt(serial, serialNumber))
-        return BadBlockValue("serial number");
-    std::string dateText;
-    if (date > 0.0) {
-        int d = 0;
-        if (!ToInt(date, d))
-            return BadBlockValue("calibration date");
-        const int year = d / 10000;
-        const int month = (d - 10000 * year) / 100;
-        const int day = d - 10000 * year - 100 * month;
-        dateText = numbers::Format("%2.0i/%2.0i/%4.0i", day, month, year);
-    }
 
     std::array<double, 5> axes = m_axisAngles;
-    if (version > 1.0) {
+    if (header.version > 1.0) {
         for (double& a : axes)
             if (r = in.Next(a); !r.Ok())
                 return r;
@@ -430,56 +390,25 @@ CalibrationResult xVORNB::UnpackBlock() {
             axes[1 + i] = kAxisDefaults[i];
     }
     std::array<float, kStaticCount> f{};
-    for (float& x : f)
-        if (r = in.Next(x); !r.Ok())
-            return r;
+    if (r = in.NextValues(f.data(), kStaticCount); !r.Ok())
+        return r;
 
     // Tables go into locals first: a refused block must leave nothing behind.
     std::vector<AcelRow> acel[2];
     std::vector<GyroRow> gyro[2];
     std::vector<GravityRow> gravity;
-    int n = 0;
-    float v[7];
-    const auto readRow = [&](int width) {
-        for (int j = 0; j < width; ++j)
-            if (CalibrationResult rr = in.Next(v[j]); !rr.Ok())
-                return rr;
-        return CalibrationResult{};
-    };
-    for (auto& table : acel) {
-        if (r = in.NextRowCount(4, n, "accelerometer"); !r.Ok())
+    for (auto& table : acel)
+        if (r = in.NextTable<4>("accelerometer", AcelRowOf, table); !r.Ok())
             return r;
-        table.resize(size_t(n));
-        for (AcelRow& row : table) {
-            if (r = readRow(4); !r.Ok())
-                return r;
-            row = {v[1], v[0], v[3], v[2]};
-        }
-    }
-    for (auto& table : gyro) {
-        if (r = in.NextRowCount(3, n, "gyro"); !r.Ok())
+    for (auto& table : gyro)
+        if (r = in.NextTable<3>("gyro", GyroRowOf, table); !r.Ok())
             return r;
-        table.resize(size_t(n));
-        for (GyroRow& row : table) {
-            if (r = readRow(3); !r.Ok())
-                return r;
-            row = {v[1], v[2], v[0]};
-        }
-    }
-    if (r = in.NextRowCount(7, n, "gyro gravity"); !r.Ok())
+    if (r = in.NextTable<7>("gyro gravity", GravityRowOf, gravity); !r.Ok())
         return r;
-    gravity.resize(size_t(n));
-    for (GravityRow& row : gravity) {
-        if (r = readRow(7); !r.Ok())
-            return r;
-        row.temperature = v[0];
-        for (int j = 0; j < 6; ++j)
-            row.coef[j] = v[1 + j];
-    }
 
-    m_calibrationVersion = version;
-    m_serialNumber = serialNumber;
-    m_calibrationDateText = dateText;
+    m_calibrationVersion = header.version;
+    m_serialNumber = header.serialNumber;
+    m_calibrationDateText = header.dateText;
     m_axisAngles = axes;
     m_staticCoefficients = f;
     m_acelOffsetTable = std::move(acel[0]);

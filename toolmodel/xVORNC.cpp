@@ -7,21 +7,12 @@
 namespace {
 
 constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
-constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 
 constexpr xVORNGyro::Variant kVornC = {TOOL_VORNC, "_VORNC", 0, "%2.0i/%2.0i/%4.0i", false, false};
 
 } // namespace
 
 xVORNC::xVORNC() : xVORNGyro(kVornC) {}
-
-double xVORNC::GetChannelValue(uint8_t channel, const uint8_t* block) {
-    if (m_newRecord) {
-        DecodeRecord(block);
-        m_newRecord = false;
-    }
-    return channel < m_values.size() ? m_values[channel] : 0.0;
-}
 
 void xVORNC::DecodeRecord(const uint8_t* block) {
     const auto offsetBinary = [&](int at) {
@@ -60,34 +51,15 @@ void xVORNC::DecodeRecord(const uint8_t* block) {
             m_rotorPosition = (C >> 6) & 0x3FF;
     }
 
-    const CARTXYZ a = m_kestrin.CalibrarAcel(acelRaw, CARTXYZ(TAX, TAY, TAZ));
-    const CARTXYZ g = m_kestrin.CalibrarGyroSen(gyroRaw, a, CARTXYZ(TGXY, TGXY, TGZ));
-    const POS_PARAM p = m_kestrin.CalcularParamRT(a, g);
-
-    m_values = {gyroRaw.x,
-                gyroRaw.y,
-                gyroRaw.z,
-                acelRaw.x,
-                acelRaw.y,
-                acelRaw.z,
-                g.x,
-                g.y,
-                g.z,
-                a.x,
-                a.y,
-                a.z,
-                TGXY,
-                TGZ,
-                TAX,
-                TAY,
-                TAZ,
-                p.inclination * kRadToDeg,
-                p.azimuth * kRadToDeg,
-                p.refAngle * kRadToDeg,
-                p.toolFace * kRadToDeg,
-                0.0,
-                0.0,
-                m_rotorPosition,
-                double(C),
-                m_motionCode * 0.5 - 1.0};
+    DecodeAttitudeChannels(gyroRaw, acelRaw, CARTXYZ(TGXY, TGXY, TGZ), CARTXYZ(TAX, TAY, TAZ), m_values);
+    m_values[12] = TGXY;
+    m_values[13] = TGZ;
+    m_values[14] = TAX;
+    m_values[15] = TAY;
+    m_values[16] = TAZ;
+    m_values[21] = 0.0;
+    m_values[22] = 0.0;
+    m_values[23] = m_rotorPosition;
+    m_values[24] = double(C);
+    m_values[25] = m_motionCode * 0.5 - 1.0;
 }

@@ -9,11 +9,10 @@ class xVORNC : public xVORNGyro {
 public:
     xVORNC();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
     const char* ClassName() const override { return "xVORNC"; }
 
     // Decodes a whole block into m_values.
-    void DecodeRecord(const uint8_t* block);
+    void DecodeRecord(const uint8_t* block) override;
 
     std::array<double, 26> m_values{};
     // Calibration parameters 0 to 4 of the calibration file.
@@ -29,4 +28,5 @@ public:
 
 protected:
     std::span<double> AxisAngles() override { return m_axisAngles; }
+    std::span<const double> ChannelValues() const override { return m_values; }
 };

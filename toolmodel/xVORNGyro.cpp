@@ -1,5 +1,6 @@
 #include "toolmodel/xVORNGyro.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,8 @@
 #include "toolmodel/CalibrationBlockReader.h"
 
 namespace {
+
+constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 
 constexpr double kAxisDefaults[4] = {30.0, 30.0, 90.0, 90.0}; // calibration parameters 1 to 4
 
@@ -48,22 +51,24 @@ bool ParseFloatPair(std::string_view text, float& a, float& b) {
     return ParseFloat(text.substr(used + 1), b);
 }
 
+// A setting in the tool's counts: value * countsPerUnit, rounded as Nearest
+// does and refused outside 0..maxCount.
+bool ToCount(float value, double countsPerUnit, double maxCount, int& count) {
+    const double x = Nearest(value * countsPerUnit);
+    if (!(x >= 0.0 && x <= maxCount))
+        return false;
+    count = int(x);
+    return true;
+}
+
 // Movement threshold in mV span: counts of 1/13.11 mV.
 bool ThresholdCount(float span, int& v) {
-    const double x = Nearest(span * 13.11);
-    if (!(x >= 0.0 && x <= 13110.0))
-        return false;
-    v = int(x);
-    return true;
+    return ToCount(span, 13.11, 13110.0, v);
 }
 
 // Movement time window in s: counts of 1/15 s.
 bool WindowCount(float seconds, int& w) {
-    const double x = Nearest(seconds * 15.0);
-    if (!(x >= 0.0 && x <= 255.0))
-        return false;
-    w = int(x);
-    return true;
+    return ToCount(seconds, 15.0, 255.0, w);
 }
 
 // Motor frequency (390 to 410 Hz) in steps of 0.15625 Hz from 400 Hz, with
@@ -102,20 +107,6 @@ void PutFrame(uint8_t* frame, std::initializer_list<uint8_t> bytes) {
         *frame++ = b;
 }
 
-bool ToInt(double d, int& out) {
-    d = std::trunc(d);
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
-        return false;
-    out = int(d);
-    return true;
-}
-
-CalibrationResult BadBlockValue(const char* what) {
-    return CalibrationResult::Refused(CalibrationError::BadNumber,
-                                      std::string("Stored calibration block: the ") + what +
-                                          " is out of range.");
-}
-
 CARTyTEMP AcelRow(const float* v) {
     // temperature x, value x, temperature y, value y, temperature z, value z
     CARTyTEMP row;
@@ -149,6 +140,34 @@ xVORNGyro::xVORNGyro(const Variant& variant) : m_variant(variant) {
     InitToolType(variant.type);
     m_kestrin.SetLatitud(0.0);
     m_kestrin.m_calibrationVersion = 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+// ---------------------------------------------------------------------------
+
+double xVORNGyro::GetChannelValue(uint8_t channel, const uint8_t* block) {
+    if (m_newRecord) {
+        DecodeRecord(block);
+        m_newRecord = false;
+    }
+    const std::span<const double> values = ChannelValues();
+    return channel < values.size() ? values[channel] : 0.0;
+}
+
+void xVORNGyro::DecodeAttitudeChannels(const CARTXYZ& gyroRaw, const CARTXYZ& acelRaw,
+                                       const CARTXYZ& gyroTemperature, const CARTXYZ& acelTemperature,
+                                       std::span<double> values) {
+    const CARTXYZ a = m_kestrin.CalibrarAcel(acelRaw, acelTemperature);
+    const CARTXYZ g = m_kestrin.CalibrarGyroSen(gyroRaw, a, gyroTemperature);
+    const POS_PARAM p = m_kestrin.CalcularParamRT(a, g);
+    const double channels[12] = {gyroRaw.x, gyroRaw.y, gyroRaw.z, acelRaw.x, acelRaw.y, acelRaw.z,
+                                 g.x,       g.y,       g.z,       a.x,       a.y,       a.z};
+    std::copy(std::begin(channels), std::end(channels), values.begin());
+    values[17] = p.inclination * kRadToDeg;
+    values[18] = p.azimuth * kRadToDeg;
+    values[19] = p.refAngle * kRadToDeg;
+    values[20] = p.toolFace * kRadToDeg;
 }
 
 // ---------------------------------------------------------------------------
@@ -336,8 +355,6 @@ CalibrationResult xVORNGyro::ParseCalibration(SctReader& reader) {
     if (m_variant.readClearsZGyroFlag)
         m_reportZGyroOffset = false;
 
-    std::vector<float> v;
-    int n = 0;
     for (;;) {
         if (!reader.Next(token))
             return SctReader::MissingEnd();
@@ -363,32 +380,14 @@ CalibrationResult xVORNGyro::ParseCalibration(SctReader& reader) {
             m_reportZGyroOffset = std::fabs(f[2]) > 100.0f && std::fabs(f[2]) < 200.0f;
             ApplyStaticMatrices();
         } else if (token == acelOffset || token == acelGain) {
-            if (r = reader.NextRowCount(6, n, token); r.Ok())
-                r = reader.NextRows(n, 6, v, token);
-            if (!r.Ok())
-                return r;
-            auto& rows = token == acelOffset ? m_acelOffsetRows : m_acelGainRows;
-            rows.clear();
-            for (int i = 0; i < n; ++i)
-                rows.push_back(AcelRow(&v[6 * i]));
+            r = reader.NextTable(6, token, AcelRow, token == acelOffset ? m_acelOffsetRows : m_acelGainRows);
         } else if (token == gyroOffset || token == gyroGain) {
-            if (r = reader.NextRowCount(5, n, token); r.Ok())
-                r = reader.NextRows(n, 5, v, token);
-            if (!r.Ok())
-                return r;
-            auto& rows = token == gyroOffset ? m_gyroOffsetRows : m_gyroGainRows;
-            rows.clear();
-            for (int i = 0; i < n; ++i)
-                rows.push_back(GyroRow(&v[5 * i]));
+            r = reader.NextTable(5, token, GyroRow, token == gyroOffset ? m_gyroOffsetRows : m_gyroGainRows);
         } else if (token == gyroGravity) {
-            if (r = reader.NextRowCount(16, n, token); r.Ok())
-                r = reader.NextRows(n, 16, v, token);
-            if (!r.Ok())
-                return r;
-            m_gyroGravityRows.clear();
-            for (int i = 0; i < n; ++i)
-                m_gyroGravityRows.push_back(GravityRow(&v[16 * i]));
+            r = reader.NextTable(16, token, GravityRow, m_gyroGravityRows);
         }
+        if (!r.Ok())
+            return r;
         AttachTables();
         if (token == end)
             return {};
@@ -420,12 +419,8 @@ void xVORNGyro::BuildCalibrationBlock() {
     b.clear();
     b.reserve(47 + 6 * (m_acelOffsetRows.size() + m_acelGainRows.size()) +
               5 * (m_gyroOffsetRows.size() + m_gyroGainRows.size()) + 16 * m_gyroGravityRows.size());
-    // Blocks of version 1.0 and below have no axis values; every block this
-    // program writes has them.
-    const double version = m_kestrin.m_calibrationVersion;
-    b.push_back(version > 1.0 ? version : 1.1);
-    b.push_back(m_serialNumber);
-    b.push_back(DateNumber(m_calibrationDateText));
+    AppendCalibrationBlockHeader(b, m_kestrin.m_calibrationVersion, m_serialNumber,
+                                 DateNumber(m_calibrationDateText));
     const std::span<double> axes = AxisAngles();
     for (int i = 0; i < 5; ++i)
         b.push_back(i >= m_variant.firstAxisParameter ? axes[i - m_variant.firstAxisParameter] : 0.0);
@@ -461,33 +456,16 @@ CalibrationResult xVORNGyro::LoadCalibrationBlock() {
 CalibrationResult xVORNGyro::UnpackBlock() {
     FreeCalibration();
     CalibrationBlockReader in(m_calBlock);
-    double version = 0.0, serial = 0.0, date = 0.0;
-    CalibrationResult r = in.Next(version);
-    if (r.Ok())
-        r = in.Next(serial);
-    if (r.Ok())
-        r = in.Next(date);
+    CalibrationBlockReader::Header header;
+    CalibrationResult r = in.NextHeader(m_variant.dateFormat, header);
     if (!r.Ok())
         return r;
-    int serialNumber = 0;
-    if (!ToInt(serial, serialNumber))
-        return BadBlockValue("serial number");
-    std::string dateText;
-    if (date > 0.0) {
-        int d = 0;
-        if (!ToInt(date, d))
-            return BadBlockValue("calibration date");
-        const int year = d / 10000;
-        const int month = (d - 10000 * year) / 100;
-        const int day = d - 10000 * year - 100 * month;
-        dateText = numbers::Format(m_variant.dateFormat, day, month, year);
-    }
 
     // Everything goes into locals first: a refused block must leave nothing.
     const std::span<double> axisAngles = AxisAngles();
     std::vector<double> axes(axisAngles.begin(), axisAngles.end());
     const int first = m_variant.firstAxisParameter;
-    if (version > 1.0) {
+    if (header.version > 1.0) {
         for (int i = 0; i < 5; ++i) {
             double a = 0.0;
             if (r = in.Next(a); !r.Ok())
@@ -500,41 +478,26 @@ CalibrationResult xVORNGyro::UnpackBlock() {
             axes[i - first] = kAxisDefaults[i - 1];
     }
     std::array<float, kStaticCount> f{};
-    for (float& x : f)
-        if (r = in.Next(x); !r.Ok())
-            return r;
+    if (r = in.NextValues(f.data(), kStaticCount); !r.Ok())
+        return r;
 
-    float v[16];
-    int n = 0;
-    const auto readRows = [&](int width, const char* table, auto makeRow, auto& rows) {
-        if (CalibrationResult rr = in.NextRowCount(width, n, table); !rr.Ok())
-            return rr;
-        rows.clear();
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < width; ++j)
-                if (CalibrationResult rr = in.Next(v[j]); !rr.Ok())
-                    return rr;
-            rows.push_back(makeRow(v));
-        }
-        return CalibrationResult{};
-    };
     std::vector<CARTyTEMP> acelOffset, acelGain, gyroOffset, gyroGain;
     std::vector<GravParam> gravity;
     // Every gravity row is sixteen values wide, whatever its last one holds.
-    if (r = readRows(6, "accelerometer offset", AcelRow, acelOffset); r.Ok())
-        if (r = readRows(6, "accelerometer gain", AcelRow, acelGain); r.Ok())
-            if (r = readRows(5, "gyro offset", GyroRow, gyroOffset); r.Ok())
-                if (r = readRows(5, "gyro gain", GyroRow, gyroGain); r.Ok())
-                    r = readRows(16, "gyro gravity", GravityRow, gravity);
+    if (r = in.NextTable<6>("accelerometer offset", AcelRow, acelOffset); r.Ok())
+        if (r = in.NextTable<6>("accelerometer gain", AcelRow, acelGain); r.Ok())
+            if (r = in.NextTable<5>("gyro offset", GyroRow, gyroOffset); r.Ok())
+                if (r = in.NextTable<5>("gyro gain", GyroRow, gyroGain); r.Ok())
+                    r = in.NextTable<16>("gyro gravity", GravityRow, gravity);
     if (!r.Ok())
         return r;
 
-    m_kestrin.m_calibrationVersion = version;
-    m_serialNumber = serialNumber;
-    m_kestrin.m_imuSerial = serialNumber;
+    m_kestrin.m_calibrationVersion = header.version;
+    m_serialNumber = header.serialNumber;
+    m_kestrin.m_imuSerial = header.serialNumber;
     if (m_variant.dateIntoKestrin)
-        m_kestrin.m_calibrationDate = date;
-    m_calibrationDateText = dateText;
+        m_kestrin.m_calibrationDate = header.date;
+    m_calibrationDateText = header.dateText;
     std::copy(axes.begin(), axes.end(), axisAngles.begin());
     m_staticCoefficients = f;
     ApplyStaticMatrices();

@@ -32,6 +32,9 @@ public:
 
     static constexpr int kStaticCount = 34;
 
+    // Decodes a block once per new record (DecodeRecord) and reads its
+    // channels from the decoded values; an unknown channel gives 0.
+    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
     uint8_t EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) override;
     std::string DecodeReply(const uint8_t* reply, uint8_t* status) override;
 
@@ -75,6 +78,17 @@ public:
 protected:
     explicit xVORNGyro(const Variant& variant);
     virtual std::span<double> AxisAngles() = 0;
+    // Decodes a whole block into the values GetChannelValue reads.
+    virtual void DecodeRecord(const uint8_t* block) = 0;
+    virtual std::span<const double> ChannelValues() const = 0;
+
+    // Calibrates the raw readings at the given sensor temperatures and solves
+    // the attitude, filling the channels both tools have in the same places:
+    // raw gyro and accelerometer (0 to 5), calibrated (6 to 11), and
+    // inclination, azimuth, reference angle and tool face in degrees (17 to 20).
+    void DecodeAttitudeChannels(const CARTXYZ& gyroRaw, const CARTXYZ& acelRaw,
+                                const CARTXYZ& gyroTemperature, const CARTXYZ& acelTemperature,
+                                std::span<double> values);
 
 private:
     CalibrationResult ParseCalibration(SctReader& reader);

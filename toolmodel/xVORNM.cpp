@@ -5,7 +5,6 @@
 namespace {
 
 constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
-constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // 16-bit supply counts to volts at the converter.
 constexpr double kSupplyVoltsPerCount = 0.0625 / 4096.0 * 3300.0;
 
@@ -19,14 +18,6 @@ double DiodeTemperature(double count) {
 } // namespace
 
 xVORNM::xVORNM() : xVORNGyro(kVornM) {}
-
-double xVORNM::GetChannelValue(uint8_t channel, const uint8_t* block) {
-    if (m_newRecord) {
-        DecodeRecord(block);
-        m_newRecord = false;
-    }
-    return channel < m_values.size() ? m_values[channel] : 0.0;
-}
 
 bool xVORNM::IsEmptyRecord(const uint8_t* block) {
     if (block[10] == 0x1C)
@@ -62,40 +53,22 @@ void xVORNM::DecodeRecord(const uint8_t* block) {
     const uint16_t C = bytes::U16LE(block + 17);
 
     const double TA = m_acelTemperature;
-    const CARTXYZ a = m_kestrin.CalibrarAcel(acelRaw, CARTXYZ(TA, TA, TA));
-    const CARTXYZ g = m_kestrin.CalibrarGyroSen(
-        gyroRaw, a, CARTXYZ(m_gyroXTemperature, m_gyroYTemperature, m_gyroZTemperature));
-    const POS_PARAM p = m_kestrin.CalcularParamRT(a, g);
-
-    m_values = {gyroRaw.x,
-                gyroRaw.y,
-                gyroRaw.z,
-                acelRaw.x,
-                acelRaw.y,
-                acelRaw.z,
-                g.x,
-                g.y,
-                g.z,
-                a.x,
-                a.y,
-                a.z,
-                m_gyroXTemperature,
-                m_gyroYTemperature,
-                m_gyroZTemperature,
-                m_acelTemperature,
-                electronics,
-                p.inclination * kRadToDeg,
-                p.azimuth * kRadToDeg,
-                p.refAngle * kRadToDeg,
-                p.toolFace * kRadToDeg,
-                0.0,
-                0.0,
-                rotor,
-                double(C),
-                (C & 0x200) ? 0.0 : -1.0,
-                battery,
-                headVoltage,
-                headCurrent};
+    DecodeAttitudeChannels(gyroRaw, acelRaw,
+                           CARTXYZ(m_gyroXTemperature, m_gyroYTemperature, m_gyroZTemperature),
+                           CARTXYZ(TA, TA, TA), m_values);
+    m_values[12] = m_gyroXTemperature;
+    m_values[13] = m_gyroYTemperature;
+    m_values[14] = m_gyroZTemperature;
+    m_values[15] = m_acelTemperature;
+    m_values[16] = electronics;
+    m_values[21] = 0.0;
+    m_values[22] = 0.0;
+    m_values[23] = rotor;
+    m_values[24] = double(C);
+    m_values[25] = (C & 0x200) ? 0.0 : -1.0;
+    m_values[26] = battery;
+    m_values[27] = headVoltage;
+    m_values[28] = headCurrent;
 }
 
 EEAxis xVORNM::DecodeAxisRecord(const uint8_t raw[8]) const {

@@ -9,13 +9,12 @@ class xVORNM : public xVORNGyro {
 public:
     xVORNM();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
     // A valid record carries 0x1C in byte 10; any other is counted invalid.
     bool IsEmptyRecord(const uint8_t* block) override;
     const char* ClassName() const override { return "xVORNM"; }
 
     // Decodes a whole block into m_values.
-    void DecodeRecord(const uint8_t* block);
+    void DecodeRecord(const uint8_t* block) override;
     // One 8-byte axis record of the tool's memory; erased memory (FF FF ...)
     // gives the default axis.
     EEAxis DecodeAxisRecord(const uint8_t raw[8]) const;
@@ -34,4 +33,5 @@ public:
 
 protected:
     std::span<double> AxisAngles() override { return m_axisAngles; }
+    std::span<const double> ChannelValues() const override { return m_values; }
 };

@@ -29,9 +29,7 @@ struct Stretch {
         }
         for (int i : stopSamples)
             samples[i].stopMark = true;
-        k->m_samples = samples.data();
-        k->m_sampleCount = n;
-        k->m_sampleAttitudes = attitudes.data();
+        synthetic::AttachSamples(*k, samples, attitudes);
     }
     // Degrees each attitude has been turned away from the one it started at.
     std::vector<double> Turned(const MATXYZ& start) const {
@@ -199,7 +197,7 @@ TEST(CorrectionSpreading, ExactlyVerticalSampleTakesNoPart) {
 
 TEST(AccelerometerCheck, CorrectsOnlyQuietDisagreement) {
     const synthetic::Attitude truth{40.0, 100.0, 250.0};
-    const MATXYZ t = synthetic::AttitudeMatrix(truth.inclination, truth.azimuth, truth.toolFace).ToMatxyz();
+    const MATXYZ t = synthetic::AttitudeMatrix(truth).ToMatxyz();
     const MATXYZ off = synthetic::AttitudeMatrix(40.5, 100.0, 249.0)
                            .ToMatxyz(); // Agreement: the attitude predicts the measured gravity (a trace of
                                         // noise, as any real window has).

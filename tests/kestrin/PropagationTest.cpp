@@ -13,6 +13,7 @@ using synthetic::AngleGap;
 using synthetic::Attitude;
 using synthetic::Deg;
 using synthetic::Mat3;
+using synthetic::MaxDiff;
 using synthetic::Rad;
 using synthetic::SyntheticTool;
 using synthetic::Vec3;
@@ -33,16 +34,6 @@ AGPAR SampleWithGyro(double x, double y, double z) {
     s.acel = CARTXYZ(0.0, 0.0, -1.0);
     s.time = 0.0;
     return s;
-}
-
-// Max abs element difference: for small rotations about the angle in radians.
-double MaxDiff(const MATXYZ& a, const MATXYZ& b) {
-    const double d[9] = {a.m00 - b.m00, a.m01 - b.m01, a.m02 - b.m02, a.m10 - b.m10, a.m11 - b.m11,
-                         a.m12 - b.m12, a.m20 - b.m20, a.m21 - b.m21, a.m22 - b.m22};
-    double m = 0.0;
-    for (double v : d)
-        m = std::max(m, std::fabs(v));
-    return m;
 }
 
 MATXYZ Filled(double v) {
@@ -212,10 +203,8 @@ TEST(AccelerometerForcing, KeepsAzimuthAndTakesInclinationAndToolFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gyro.azimuth);
-        const MATXYZ g =
-            synthetic::AttitudeMatrix(c.gyro.inclination, c.gyro.azimuth, c.gyro.toolFace).ToMatxyz();
-        const MATXYZ a =
-            synthetic::AttitudeMatrix(c.acel.inclination, c.acel.azimuth, c.acel.toolFace).ToMatxyz();
+        const MATXYZ g = synthetic::AttitudeMatrix(c.gyro).ToMatxyz();
+        const MATXYZ a = synthetic::AttitudeMatrix(c.acel).ToMatxyz();
         CARTXYZ v;
         MATXYZ m;
         EXPECT_TRUE(k->ForzarAcelerometros(g, a, 180.0, &v, &m));
@@ -282,10 +271,8 @@ TEST(AccelerometerForcing, PicksTheSameTurnAsAFullEvaluationOfEveryCandidate) {
         SCOPED_TRACE(std::to_string(c.gyro.inclination) + " " + std::to_string(c.gyro.azimuth));
         auto k = MakeKestrin(35.0);
         k->m_forceAcelWeight = c.weight;
-        const MATXYZ g =
-            synthetic::AttitudeMatrix(c.gyro.inclination, c.gyro.azimuth, c.gyro.toolFace).ToMatxyz();
-        const MATXYZ a =
-            synthetic::AttitudeMatrix(c.acel.inclination, c.acel.azimuth, c.acel.toolFace).ToMatxyz();
+        const MATXYZ g = synthetic::AttitudeMatrix(c.gyro).ToMatxyz();
+        const MATXYZ a = synthetic::AttitudeMatrix(c.acel).ToMatxyz();
         CARTXYZ v;
         MATXYZ m;
         k->ForzarAcelerometros(g, a, 180.0, &v, &m);

@@ -7,6 +7,7 @@
 
 using synthetic::AngleBetween;
 using synthetic::Mat3;
+using synthetic::MaxDiff;
 using synthetic::SyntheticTool;
 
 namespace {
@@ -30,9 +31,7 @@ SampleRun EvenRun(int n, double t0, double dt) {
 
 std::unique_ptr<CKestrin> Attach(SampleRun& r) {
     auto k = std::make_unique<CKestrin>();
-    k->m_samples = r.samples.data();
-    k->m_sampleCount = static_cast<int>(r.samples.size());
-    k->m_sampleAttitudes = r.attitudes.data();
+    synthetic::AttachSamples(*k, r.samples, r.attitudes);
     return k;
 }
 
@@ -45,15 +44,6 @@ ESTACIONout Result(double incl, double az, double tf, CARTXYZ bias = CARTXYZ()) 
 
 int AddStop(CKestrin& k, int kind, double start, double end, ESTACIONout result = Result(0.5, 1.0, 2.0)) {
     return k.AgregarParada(result, kind, ESTACIONin(), ESTACIONin(), start, end, start * 10.0);
-}
-
-double MaxDiff(const MATXYZ& a, const MATXYZ& b) {
-    const double d[9] = {a.m00 - b.m00, a.m01 - b.m01, a.m02 - b.m02, a.m10 - b.m10, a.m11 - b.m11,
-                         a.m12 - b.m12, a.m20 - b.m20, a.m21 - b.m21, a.m22 - b.m22};
-    double m = 0.0;
-    for (double v : d)
-        m = std::max(m, std::fabs(v));
-    return m;
 }
 
 } // namespace
@@ -224,7 +214,7 @@ TEST(StopTable, TrustedStopsSetTheirSamplesAndLookUpsGiveThreeFrames) {
     synthetic::Configure(*k, tool);
 
     const synthetic::Attitude well{33.0, 211.0, 47.0};
-    const Mat3 wellMatrix = synthetic::AttitudeMatrix(well.inclination, well.azimuth, well.toolFace);
+    const Mat3 wellMatrix = synthetic::AttitudeMatrix(well);
     ESTACIONout result;
     result.pos = Matrix2Param(wellMatrix.ToMatxyz());
     k->AgregarParada(result, 2, ESTACIONin(), ESTACIONin(), 10.0, 20.0, 0.0);

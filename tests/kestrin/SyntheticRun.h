@@ -138,7 +138,7 @@ inline SyntheticRun MakeRun(const RunPlan& plan, SyntheticTool tool) {
     run.wellTruth.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Attitude& w = steps[k].well;
-        run.wellTruth[k] = AttitudeMatrix(w.inclination, w.azimuth, w.toolFace);
+        run.wellTruth[k] = AttitudeMatrix(w);
         tool.indexAngle = steps[k].index;
         imu[k] = tool.ImuFromHousing(tool.HousingMatrix(w));
     }
@@ -196,15 +196,20 @@ inline SyntheticRun MakeRun(const RunPlan& plan, SyntheticTool tool) {
     return run;
 }
 
+// Hands samples and an attitude array of the caller's to the library, as the program does.
+inline void AttachSamples(CKestrin& k, std::vector<AGPAR>& samples, std::vector<MATXYZ>& attitudes) {
+    k.m_samples = samples.data();
+    k.m_sampleCount = static_cast<int>(samples.size());
+    k.m_sampleAttitudes = attitudes.data();
+}
+
 // Hands the run to the library as the program does: samples and an attitude array of the caller's, then
 // every stop in table order.
 inline void LoadRun(CKestrin& k, const SyntheticTool& tool, SyntheticRun& run,
                     std::vector<MATXYZ>& attitudes) {
     Configure(k, tool);
     attitudes.assign(run.samples.size(), MatrizUnitaria());
-    k.m_samples = run.samples.data();
-    k.m_sampleCount = static_cast<int>(run.samples.size());
-    k.m_sampleAttitudes = attitudes.data();
+    AttachSamples(k, run.samples, attitudes);
     k.m_stopCount = 0;
     for (const RunStop& s : run.stops)
         k.AgregarParada(s.result, s.kind, s.positionA, s.positionB, s.startTime, s.endTime, s.depth);

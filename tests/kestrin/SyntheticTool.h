@@ -16,6 +16,7 @@
 
 #include "kestrin/Kestrin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace synthetic {
@@ -116,6 +117,16 @@ struct Mat3 {
     }
 };
 
+// Largest element difference of two library matrices: for small rotations, about their angle in radians.
+inline double MaxDiff(const MATXYZ& a, const MATXYZ& b) {
+    const double d[9] = {a.m00 - b.m00, a.m01 - b.m01, a.m02 - b.m02, a.m10 - b.m10, a.m11 - b.m11,
+                         a.m12 - b.m12, a.m20 - b.m20, a.m21 - b.m21, a.m22 - b.m22};
+    double m = 0.0;
+    for (double v : d)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
 // Right-handed rotation by deg degrees about the axis k (any length).
 inline Mat3 Rotation(double deg, Vec3 k) {
     k = Unit(k);
@@ -169,6 +180,10 @@ struct Attitude {
     double toolFace = 0.0;
 };
 
+inline Mat3 AttitudeMatrix(const Attitude& a) {
+    return AttitudeMatrix(a.inclination, a.azimuth, a.toolFace);
+}
+
 // Errors of the gyro triad in its own axes: reading = offset + gain * true rate + g-sensitivity, where the
 // g-sensitivity terms use the accelerometer vector in the gyro axes a with the calibration's coefficient
 // layout: x += c0 a.x + c1 a.y + c2 a.z + c3 a.x a.z, y += c4 a.x + c5 a.y + c6 a.z + c7 a.y a.z.
@@ -202,8 +217,7 @@ public:
     }
 
     Mat3 HousingMatrix(const Attitude& well) const {
-        return AttitudeMatrix(well.inclination, well.azimuth, well.toolFace) *
-               TiltRotation(housingTilt, housingTiltDirection);
+        return AttitudeMatrix(well) * TiltRotation(housingTilt, housingTiltDirection);
     }
     Mat3 ImuMatrix(const Attitude& well) const { return ImuFromHousing(HousingMatrix(well)); }
     Mat3 ImuFromHousing(const Mat3& housing) const {

@@ -105,6 +105,49 @@ TEST(PtyLink, EveryBoxKindAnswersItsExchanges) {
     }
 }
 
+// The senders' frames are only proven by a box that refuses broken ones.
+TEST(PtyLink, SimulatedBoxTakesOnlyWellFormedFrames) {
+    struct Case {
+        const char* what;
+        BoxKind kind;
+        Bytes line;
+        int commands;
+        int badFrames;
+    };
+    const Case cases[] = {
+        {"VORN frame", BoxKind::VornM, {0xAA, 0x02, 0xFD, 0x20, 0x07, 0xDA, 0xBB}, 1, 0},
+        {"VORN length 0", BoxKind::VornM, {0xAA, 0x00}, 0, 1},
+        {"VORN length check", BoxKind::VornM, {0xAA, 0x02, 0xFC, 0x20, 0x07, 0xDA, 0xBB}, 0, 1},
+        {"VORN start in the length check begins again",
+         BoxKind::VornM,
+         {0xAA, 0x02, 0xAA, 0x02, 0xFD, 0x20, 0x07, 0xDA, 0xBB},
+         1,
+         1},
+        {"VORN checksum", BoxKind::VornM, {0xAA, 0x02, 0xFD, 0x20, 0x07, 0xDB, 0xBB}, 0, 1},
+        {"VORN end byte", BoxKind::VornM, {0xAA, 0x02, 0xFD, 0x20, 0x07, 0xDA, 0xBC}, 0, 1},
+        {"DALK frame", BoxKind::DalkB, {0x0A, 0x02, 0x05, 0x07, 0x0B}, 1, 0},
+        {"DALK length 0", BoxKind::DalkB, {0x0A, 0x00}, 0, 1},
+        {"DALK end byte", BoxKind::DalkB, {0x0A, 0x02, 0x05, 0x07, 0x0C}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRig rig(c.kind);
+        ASSERT_TRUE(rig.opened);
+        rig.link.Write(c.line.data(), int(c.line.size()));
+        for (int waited = 0; rig.sim.Received().size() < c.line.size() && waited < 2000; waited += 10)
+            WaitMs(10);
+        ASSERT_EQ(rig.sim.Received(), c.line);
+        const std::vector<toolsim::Command> commands = rig.sim.Commands();
+        ASSERT_EQ(int(commands.size()), c.commands);
+        EXPECT_EQ(rig.sim.BadFrames(), c.badFrames);
+        if (!commands.empty()) {
+            EXPECT_EQ(commands[0].framing, toolsim::SpeaksVorn(c.kind) ? Framing::Vorn : Framing::Dalk);
+            EXPECT_EQ(commands[0].code, c.kind == BoxKind::VornM ? 0x20 : 0x05);
+            EXPECT_EQ(commands[0].data, Bytes{0x07});
+        }
+    }
+}
+
 TEST(PtyLink, VornFaultsFailTheExchange) {
     struct Case {
         const char* what;

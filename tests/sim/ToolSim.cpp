@@ -234,16 +234,17 @@ void ToolSim::OnByte(uint8_t byte, SteadyClock::time_point now) {
     m_received.push_back(byte);
     if (Echoes(m_kind) && !m_faults.dropEcho)
         Emit(now + std::chrono::milliseconds(m_faults.echoDelayMs), {byte});
-    if (SpeaksVorn(m_kind))
-        OnVornByte(byte, now);
-    else
-        OnDalkByte(byte, now);
+    OnFrameByte(byte, now);
 }
 
-void ToolSim::OnVornByte(uint8_t byte, SteadyClock::time_point now) {
+// Both framings open with a start byte and a length (the command byte and
+// the data) and close with an end byte; a VORN frame also carries the
+// length's complement and a checksum.
+void ToolSim::OnFrameByte(uint8_t byte, SteadyClock::time_point now) {
+    const bool vorn = SpeaksVorn(m_kind);
     switch (m_parse) {
     case Parse::Idle:
-        if (byte == kVornStart)
+        if (byte == (vorn ? kVornStart : kDalkStart))
             m_parse = Parse::Length;
         else
             CheckPing(byte, now);
@@ -255,7 +256,8 @@ void ToolSim::OnVornByte(uint8_t byte, SteadyClock::time_point now) {
             return;
         }
         m_length = byte;
-        m_parse = Parse::LengthCheck;
+        m_body.clear();
+        m_parse = vorn ? Parse::LengthCheck : Parse::Body;
         return;
     case Parse::LengthCheck:
         if (byte != uint8_t(0xFF - m_length)) {
@@ -263,13 +265,12 @@ void ToolSim::OnVornByte(uint8_t byte, SteadyClock::time_point now) {
             m_parse = byte == kVornStart ? Parse::Length : Parse::Idle;
             return;
         }
-        m_body.clear();
         m_parse = Parse::Body;
         return;
     case Parse::Body:
         m_body.push_back(byte);
         if (m_body.size() == m_length)
-            m_parse = Parse::Checksum;
+            m_parse = vorn ? Parse::Checksum : Parse::End;
         return;
     case Parse::Checksum: {
         uint8_t sum = byte;
@@ -285,49 +286,11 @@ void ToolSim::OnVornByte(uint8_t byte, SteadyClock::time_point now) {
     }
     case Parse::End:
         m_parse = Parse::Idle;
-        if (byte != kVornEnd) {
+        if (byte != (vorn ? kVornEnd : kDalkEnd)) {
             ++m_badFrames;
             return;
         }
-        OnCommand({Framing::Vorn, m_body[0], {m_body.begin() + 1, m_body.end()}}, now);
-        return;
-    }
-}
-
-void ToolSim::OnDalkByte(uint8_t byte, SteadyClock::time_point now) {
-    switch (m_parse) {
-    case Parse::Idle:
-        if (byte == kDalkStart)
-            m_parse = Parse::Length;
-        else
-            CheckPing(byte, now);
-        return;
-    case Parse::Length:
-        if (byte == 0) {
-            ++m_badFrames;
-            m_parse = Parse::Idle;
-            return;
-        }
-        m_length = byte; // the command byte and the data
-        m_body.clear();
-        m_parse = Parse::Body;
-        return;
-    case Parse::Body:
-        m_body.push_back(byte);
-        if (m_body.size() == m_length)
-            m_parse = Parse::End;
-        return;
-    case Parse::End:
-        m_parse = Parse::Idle;
-        if (byte != kDalkEnd) {
-            ++m_badFrames;
-            return;
-        }
-        OnCommand({Framing::Dalk, m_body[0], {m_body.begin() + 1, m_body.end()}}, now);
-        return;
-    case Parse::LengthCheck:
-    case Parse::Checksum:
-        m_parse = Parse::Idle;
+        OnCommand({vorn ? Framing::Vorn : Framing::Dalk, m_body[0], {m_body.begin() + 1, m_body.end()}}, now);
         return;
     }
 }

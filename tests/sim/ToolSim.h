@@ -123,8 +123,7 @@ private:
 
     void Run();
     void OnByte(uint8_t byte, std::chrono::steady_clock::time_point now);
-    void OnVornByte(uint8_t byte, std::chrono::steady_clock::time_point now);
-    void OnDalkByte(uint8_t byte, std::chrono::steady_clock::time_point now);
+    void OnFrameByte(uint8_t byte, std::chrono::steady_clock::time_point now);
     void CheckPing(uint8_t byte, std::chrono::steady_clock::time_point now);
     void OnCommand(Command command, std::chrono::steady_clock::time_point now);
     void Emit(std::chrono::steady_clock::time_point due, std::vector<uint8_t> bytes);

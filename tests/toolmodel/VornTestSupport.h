@@ -2,30 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "toolmodel/xVORNGyro.h"
 
-// A VORN-C or VORN-M calibration file with distinct values everywhere (the
-// last gravity coefficient included), for round trips.
-inline std::string DistinctGyroFile(const std::string& suffix, int rows) {
-    std::string s = "&CALIBRATIONPARAMETERS" + suffix + " 2.5 777 15/3/2023 400 31.5 32.5 91.5 92.5\n";
+// How a VORN calibration file is laid out: the values of its parameters
+// section, the suffix of its section names, its number of static
+// coefficients and the widths of its five correction tables (accelerometer
+// offset and gain, gyro offset and gain, gyro gravity).
+struct CalibrationLayout {
+    std::string parameters;
+    std::string suffix;
+    int staticCount;
+    std::array<int, 5> widths;
+    int rowStep; // between the first values of consecutive rows
+};
+
+// A calibration file with distinct values everywhere (the last gravity
+// coefficient included), for round trips.
+inline std::string DistinctCalibrationFile(const CalibrationLayout& layout, int rows) {
+    const std::string& suffix = layout.suffix;
+    std::string s = "&CALIBRATIONPARAMETERS" + suffix + " " + layout.parameters + "\n";
     s += "&STATICCOEFICIENTS" + suffix + "\n";
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < layout.staticCount; ++i)
         s += std::to_string(i * 0.25 + 0.125) + " ";
     const auto table = [&](const char* name, int width, double base) {
         s += std::string("\n") + name + suffix + " " + std::to_string(rows) + "\n";
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < width; ++c)
-                s += std::to_string(base + r * 20 + c + 0.5) + " ";
+                s += std::to_string(base + r * layout.rowStep + c + 0.5) + " ";
     };
-    table("&ACCELOFFSETCORRECTION", 6, 100);
-    table("&ACCELGAINCORRECTION", 6, 200);
-    table("&GYROOFFSETCORRECTION", 5, 300);
-    table("&GYROGAINCORRECTION", 5, 400);
-    table("&GYROGRAVITYCORRECTION", 16, 500);
+    table("&ACCELOFFSETCORRECTION", layout.widths[0], 100);
+    table("&ACCELGAINCORRECTION", layout.widths[1], 200);
+    table("&GYROOFFSETCORRECTION", layout.widths[2], 300);
+    table("&GYROGAINCORRECTION", layout.widths[3], 400);
+    table("&GYROGRAVITYCORRECTION", layout.widths[4], 500);
     return s + "\n&END\n";
+}
+
+// The same for a VORN-C or VORN-M, whose gravity rows are sixteen wide.
+inline std::string DistinctGyroFile(const std::string& suffix, int rows) {
+    return DistinctCalibrationFile(
+        {"2.5 777 15/3/2023 400 31.5 32.5 91.5 92.5", suffix, 34, {6, 6, 5, 5, 16}, 20}, rows);
 }
 
 // Every table value as the computation object sees it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ToolTestSupport.h"
+#include "VornTestSupport.h"
 
 namespace {
 
@@ -64,23 +65,9 @@ void ExpectUncalibrated(const xVORNB& t) {
     EXPECT_EQ(t.m_calibrationVersion, 0.0);
 }
 
-// A file with distinct values everywhere, for round trips.
 std::string DistinctFile(int rows) {
-    std::string s = "&CALIBRATIONPARAMETERS 2.5 777 08/09/2019 1.5 2.5 3.5 4.5 5.5\n&STATICCOEFICIENTS\n";
-    for (int i = 0; i < 32; ++i)
-        s += std::to_string(i * 0.25 + 0.125) + " ";
-    const auto table = [&](const char* name, int width, double base) {
-        s += std::string("\n") + name + " " + std::to_string(rows) + "\n";
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < width; ++c)
-                s += std::to_string(base + r * 10 + c + 0.5) + " ";
-    };
-    table("&ACCELOFFSETCORRECTION", 4, 100);
-    table("&ACCELGAINCORRECTION", 4, 200);
-    table("&GYROOFFSETCORRECTION", 3, 300);
-    table("&GYROGAINCORRECTION", 3, 400);
-    table("&GYROGRAVITYCORRECTION", 7, 500);
-    return s + "\n&END\n";
+    return DistinctCalibrationFile({"2.5 777 08/09/2019 1.5 2.5 3.5 4.5 5.5", "", 32, {4, 4, 3, 3, 7}, 10},
+                                   rows);
 }
 
 } // namespace
