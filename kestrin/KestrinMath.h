@@ -74,8 +74,6 @@ inline POS_PARAM ShiftToolFace(POS_PARAM p, double degrees) {
     // turn refAngle too, or a rotor turn at a vertical stop is lost.
     if (p.inclination == 0.0)
         p.refAngle = WrapTwoPi(p.refAngle - shift);
-    else if (p.inclination == kPi)
-        p.refAngle = WrapTwoPi(p.refAngle + shift);
     return Matrix2Param(Param2Matrix(p));
 }
 

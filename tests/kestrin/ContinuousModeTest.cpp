@@ -115,10 +115,12 @@ TEST(ContinuousMode, SurveyRunClosesAndFollowsTheTruth) {
         EXPECT_EQ(mv.sampleCount, last - first + 1);
         EXPECT_EQ(mv.startTime, from[m] < 0 ? 0.0 : stops[from[m]].endTime);
         EXPECT_EQ(mv.endTime, to[m] < 0 ? l.run.samples[n - 1].time : stops[to[m]].startTime);
-        if (from[m] >= 0)
+        if (from[m] >= 0) {
             EXPECT_EQ(mv.startStop.depth, stops[from[m]].depth);
-        if (to[m] >= 0)
+        }
+        if (to[m] >= 0) {
             EXPECT_EQ(mv.endStop.depth, stops[to[m]].depth);
+        }
 
         int moving = 0;
         for (int j = first; j <= last; ++j)
@@ -155,8 +157,9 @@ TEST(ContinuousMode, WithoutAccelerometerCorrectionTheGyrosAloneCarryIt) {
     ASSERT_EQ(l.Process(), 0);
     for (int m = 0; m < l.k->m_movementCount; ++m) {
         EXPECT_EQ(l.k->m_movements[m].correctionCount, 0);
-        if (l.k->m_movements[m].kind == 0)
+        if (l.k->m_movements[m].kind == 0) {
             EXPECT_LT(l.k->m_movements[m].closureAngle, 1e-6);
+        }
     }
     // Exact gyros and exactly known drift: the integration reproduces the truth to rounding.
     EXPECT_LT(synthetic::WorstWellError(*l.k, l.run), 1e-6);
@@ -241,11 +244,8 @@ TEST(ContinuousMode, VerticalSectionStaysFinite) {
                 EXPECT_TRUE(std::isfinite(mv.closureAngle) && std::isfinite(mv.axisClosure) &&
                             std::isfinite(mv.closureRate) && std::isfinite(mv.totalRotation));
             }
-            // An exactly vertical attitude has no tool face to carry the rotor's turn, so the turn at a
-            // vertical stop is lost unless the mounting tilts the module off the vertical; otherwise the run
-            // follows the truth.
-            if (tilted || indexB == 0.0)
-                EXPECT_LT(synthetic::WorstWellError(*l.k, l.run), 0.1);
+            // The rotor's turn at a stop exactly on the vertical is carried too.
+            EXPECT_LT(synthetic::WorstWellError(*l.k, l.run), 0.1);
         }
 }
 
