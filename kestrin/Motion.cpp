@@ -228,7 +228,7 @@ void MovementWalk::Closure() {
     m_mv.durationMinutes = m_mv.duration / 60.0;
     // Without a moving sample no time passed: there is no rate to give.
     m_mv.closureRate = m_mv.durationMinutes != 0.0 ? m_mv.closureAngle / m_mv.durationMinutes : -1.0;
-    m_mv.closureQuality = 100.0 / (1.0 + (m_mv.closureAngle * (1.0 / 3.0)) / (m_mv.durationMinutes + 1.0));
+    m_mv.closureQuality = 100.0 / (1.0 + m_mv.closureAngle / 3.0 / (m_mv.durationMinutes + 1.0));
     if (m_k.m_matchNsStations)
         m_k.AplicarCorreccionACI(m_mv.firstIndex, endIndex, m, kClosureSpreadStep);
     m_k.m_sampleAttitudes[endIndex] = e;

@@ -111,13 +111,14 @@ double CKestrin::ProcesarMuestra(AGPAR sample, CARTXYZ drift, double interval, M
     const CARTXYZ acel = CalibrarAcel(sample.acel, sample.acelTemp);
     const CARTXYZ gyro = CalibrarGyroSen(sample.gyro, acel, sample.gyroTemp);
     const CARTXYZ w = GYROaMEC(CartResta(gyro, drift));
-    const double hours = interval / 3600.0;
     if (rotation != nullptr)
-        *rotation = Rotation_To_Matrix(w, hours);
-    m_accumulatedRotation += w.z * hours;
-    const double x = w.x * hours;
-    const double y = w.y * hours;
-    const double z = w.z * hours;
+        *rotation = Rotation_To_Matrix(w, interval / 3600.0);
+    // Each component is scaled as rate times interval, then to hours: the
+    // reference computations round in that order.
+    const double z = w.z * interval / 3600.0;
+    m_accumulatedRotation += z;
+    const double x = w.x * interval / 3600.0;
+    const double y = w.y * interval / 3600.0;
     return std::sqrt(x * x + y * y + z * z);
 }
 

@@ -357,6 +357,36 @@ TEST(ContinuousMode, DegenerateRuns) {
         ASSERT_EQ(AngleBetween(first[i], again.attitudes[i]), 0.0) << i;
 }
 
+TEST(ContinuousMode, ClosureFiguresOfAGivenMisclosure) {
+    // Two trusted stops back to back: no moving sample, so the end attitude alone sets the misclosure.
+    RunPlan plan;
+    plan.stops = {{{20.0, 10.0, 0.0}, 20.0, 0}, {{20.0, 10.0, 0.0}, 20.0, 2}};
+    plan.legDurations = {0.0};
+    Loaded l(plan, SyntheticTool());
+    ASSERT_EQ(l.Process(), 0);
+    ASSERT_EQ(l.k->m_movementCount, 1);
+    const MATXYZ start = l.k->m_movements[0].startAttitude;
+    struct Case {
+        double degrees;
+        CARTXYZ axis;
+    };
+    const Case cases[] = {{3.0, {0.0, 0.0, 1.0}}, {0.5, {1.0, 0.0, 0.0}}, {4.2, {0.0, 1.0, 0.0}},
+                          {5.7, {1.0, 1.0, 0.0}}, {7.3, {0.0, 1.0, 1.0}}, {9.9, {1.0, -2.0, 0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double scale = c.degrees / Vnorma(c.axis);
+        const CARTXYZ v(c.axis.x * scale, c.axis.y * scale, c.axis.z * scale);
+        l.k->m_movements[0].endAttitude = MatxMat(Rotation_To_Matrix(v, 1.0), start);
+        ASSERT_EQ(l.k->ProcesarMovimiento(0), 0);
+        const Movimiento& mv = l.k->m_movements[0];
+        EXPECT_NEAR(mv.closureAngle, c.degrees, 1e-9);
+        EXPECT_EQ(mv.durationMinutes, 0.0);
+        // 3 degrees over no time rates 50 %; the figure rounds as angle / 3 / (minutes + 1).
+        EXPECT_NEAR(mv.closureQuality, 100.0 / (1.0 + c.degrees / 3.0), 1e-6);
+        EXPECT_EQ(mv.closureQuality, 100.0 / (1.0 + mv.closureAngle / 3.0 / (mv.durationMinutes + 1.0)));
+    }
+}
+
 TEST(ContinuousMode, DebugFileTracesTheMovements) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("kestrin-motion-" + std::to_string(::getpid()) + ".txt"))

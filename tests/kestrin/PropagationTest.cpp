@@ -145,6 +145,21 @@ TEST(SamplePropagation, RotationAngleAxialSumAndDrift) {
     }
 }
 
+TEST(SamplePropagation, AngleComponentsRoundAsRateTimesIntervalInHours) {
+    // At 15 samples per second a rate of 2000 deg/h gives a different last bit when the interval is turned
+    // into hours first.
+    auto k = MakeKestrin();
+    const double interval = 1.0 / 15.0;
+    const double x = 123.0 * interval / 3600.0;
+    const double z = 2000.0 * interval / 3600.0;
+    ASSERT_NE(z, 2000.0 * (interval / 3600.0));
+    MATXYZ r;
+    const double result = k->ProcesarMuestra(SampleWithGyro(123.0, 0.0, 2000.0), CARTXYZ(), interval, &r);
+    EXPECT_EQ(k->m_accumulatedRotation, z);
+    EXPECT_EQ(result, std::sqrt(x * x + z * z));
+    EXPECT_EQ(MaxDiff(r, Rotation_To_Matrix(CARTXYZ(123.0, 0.0, 2000.0), interval / 3600.0)), 0.0);
+}
+
 TEST(SamplePropagation, EarthTurnOnTheLeft) {
     auto k = MakeKestrin(40.0);
     const MATXYZ attitude = Param2Matrix({0.7, 2.0, 1.0, 0.0});
