@@ -49,14 +49,6 @@ std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
 
-float ToFloat(double value) {
-    if (value > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (value < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
 } // namespace
 
 CParameterEditor::CParameterEditor(CVardexApp& app) : DialogObject("Parameters"), m_app(app) {
@@ -98,7 +90,7 @@ void CParameterEditor::StoreTypedValue(int index, const std::string& text) {
     case PARAMETER_REAL: {
         const double value = numbers::ParseDouble(text, '.', &used);
         if (used > 0)
-            parameter.m_realValue = ToFloat(value);
+            parameter.m_realValue = parameterfile::ToFloat(value);
         break;
     }
     default:

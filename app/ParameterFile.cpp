@@ -11,7 +11,12 @@ namespace parameterfile {
 
 namespace {
 
-// As a single-precision read gives it: out of range is an infinity.
+
+// Where the value of an entry line starts: "NN.T: value".
+constexpr size_t kValueColumn = 6;
+
+} // namespace
+
 float ToFloat(double value) {
     if (value > std::numeric_limits<float>::max())
         return std::numeric_limits<float>::infinity();
@@ -19,11 +24,6 @@ float ToFloat(double value) {
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
-
-// Where the value of an entry line starts: "NN.T: value".
-constexpr size_t kValueColumn = 6;
-
-} // namespace
 
 std::string OneLine(const std::string& text) {
     std::string line;

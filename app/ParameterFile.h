@@ -49,4 +49,8 @@ ImportResult Import(const std::string& path, ProgramParameters& parameters);
 // Text values travel on one line: CR and LF are taken out.
 std::string OneLine(const std::string& text);
 
+// A real value as a single-precision read gives it: out of range is an
+// infinity.
+float ToFloat(double value);
+
 } // namespace parameterfile
