@@ -195,6 +195,8 @@ TEST_F(GridTest, TopRowWrittenBeforeShowingAppliesWhenShown) {
 TEST_F(GridTest, ClickMakesTheCellCurrentAndReportsTheMouseCell) {
     grid->SetCols(4);
     grid->SetRows(6);
+    // Tall enough that there is empty space below the last row.
+    grid->resize(400, 400);
     grid->show();
     QApplication::processEvents();
 
@@ -227,7 +229,9 @@ TEST_F(GridTest, ClickMakesTheCellCurrentAndReportsTheMouseCell) {
     EXPECT_EQ(lastButton, 2);
 
     // Below the last row: no cell, no click, the current cell stays.
-    ClickAt(grid->viewport(), QPoint(5, grid->viewport()->height() - 3));
+    const int belowLastRow = grid->rowViewportPosition(5) + grid->rowHeight(5) + 5;
+    ASSERT_LT(belowLastRow, grid->viewport()->height());
+    ClickAt(grid->viewport(), QPoint(5, belowLastRow));
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(grid->GetMouseRow(), -1);
     EXPECT_EQ(grid->GetRow(), 0);
