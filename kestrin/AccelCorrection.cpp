@@ -96,10 +96,9 @@ bool CKestrin::VerificarAcelerometros(int32_t i, MATXYZ* attitude, CARTXYZ* corr
         return false;
     const CARTXYZ u(a.x / norm, a.y / norm, a.z / norm);
 
+    // Where the attitude puts gravity in the tool axes.
     const MATXYZ& w = *attitude;
-    const CARTXYZ& g = m_gravity;
-    const CARTXYZ p(w.m00 * g.x + w.m10 * g.y + w.m20 * g.z, w.m01 * g.x + w.m11 * g.y + w.m21 * g.z,
-                    w.m02 * g.x + w.m12 * g.y + w.m22 * g.z);
+    const CARTXYZ p = MatxVect(MatTrasp(w), m_gravity);
     const double f = m_acelNoiseFactor;
     if (std::fabs(p.x - u.x) <= f * noise.x && std::fabs(p.y - u.y) <= f * noise.y &&
         std::fabs(p.z - u.z) <= f * noise.z)

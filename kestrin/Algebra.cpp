@@ -6,6 +6,8 @@
 #include <utility>
 
 using kestrin::ClampedAcos;
+using kestrin::Cross;
+using kestrin::DirectionOrZero;
 using kestrin::kHalfPi;
 using kestrin::kPi;
 using kestrin::kThreeHalfPi;
@@ -68,18 +70,8 @@ EEAxis& EEAxis::operator=(const EEAxis& other) = default;
 
 namespace {
 
-CARTXYZ Cross(const CARTXYZ& a, const CARTXYZ& b) {
-    return CARTXYZ(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 CARTXYZ Scaled(const CARTXYZ& v, double f) {
     return CARTXYZ(v.x * f, v.y * f, v.z * f);
-}
-
-// Direction of a vector's horizontal projection; 0 when it has none.
-double DirectionOrZero(double x, double y) {
-    const double a = VectorAngle(x, y);
-    return a == -1.0 ? 0.0 : a;
 }
 
 } // namespace

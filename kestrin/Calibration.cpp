@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+using kestrin::Cross;
+using kestrin::Dot;
+using kestrin::Unit;
+
 namespace {
 
 // The offset, gain and gravity tables share one look-up: each row carries a
@@ -86,19 +90,6 @@ CARTXYZ MeanValue(const CARTyTEMP* rows, int count) {
     for (int i = 0; i < count; ++i)
         sum = sum + rows[i].value;
     return CARTXYZ(sum.x / count, sum.y / count, sum.z / count);
-}
-
-double Dot(const CARTXYZ& a, const CARTXYZ& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-CARTXYZ Cross(const CARTXYZ& a, const CARTXYZ& b) {
-    return CARTXYZ(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-CARTXYZ Unit(const CARTXYZ& v) {
-    const double n = Vnorma(v);
-    return CARTXYZ(v.x / n, v.y / n, v.z / n);
 }
 
 CARTXYZ Row(const MATXYZ& m, int i) {

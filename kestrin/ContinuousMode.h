@@ -6,6 +6,7 @@
 #include "kestrin/Kestrin.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace kestrin {
 
@@ -22,6 +23,15 @@ inline int32_t ClampToRun(const CKestrin& k, int64_t i) {
     if (i >= k.m_sampleCount)
         return k.m_sampleCount - 1;
     return static_cast<int32_t>(i);
+}
+
+// Stable in place, by a time member: rows of one time keep the order they
+// were added in, as the operator listed them.
+template <typename Row> void SortByTime(Row* rows, int count, double Row::*time) {
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && rows[j].*time < rows[j - 1].*time; --j)
+            std::swap(rows[j], rows[j - 1]);
+    }
 }
 
 // A stop's station attitude (well frame) as the module sees it at the given

@@ -6,6 +6,7 @@
 #include <cmath>
 
 using kestrin::ClampedAcos;
+using kestrin::DirectionOrZero;
 using kestrin::kEarthRate;
 using kestrin::kHalfPi;
 using kestrin::kPi;
@@ -49,15 +50,6 @@ double GravityToolFace(const CARTXYZ& v) {
     if (v.x > 0.0)
         t += kPi;
     return WrapTwoPi(t);
-}
-
-// Direction of (x, y) like VectorAngle, but 0 where there is none: an
-// attitude angle must stay an angle. For x != 0 this is atan(y / x) moved by
-// pi when x < 0, and for x == 0 it takes the correct half turn whatever the
-// sign of the zero.
-double Direction(double x, double y) {
-    const double d = VectorAngle(x, y);
-    return d < 0.0 ? 0.0 : d;
 }
 
 } // namespace
@@ -157,8 +149,8 @@ POS_PARAM CKestrin::CalcularParamRT(CARTXYZ a, CARTXYZ w) const {
     const double n = Vnorma(a);
     const bool toolAxisVertical = std::fabs(a.z) == n;
     const bool firstAxisVertical = std::fabs(a.x) == n;
-    p.azimuth = toolAxisVertical ? 0.0 : Direction(-zNorth, -zEast);
-    p.refAngle = firstAxisVertical ? 0.0 : Direction(xNorth, xEast);
+    p.azimuth = toolAxisVertical ? 0.0 : DirectionOrZero(-zNorth, -zEast);
+    p.refAngle = firstAxisVertical ? 0.0 : DirectionOrZero(xNorth, xEast);
     return p;
 }
 

@@ -7,12 +7,9 @@
 
 using kestrin::kHalfPi;
 using kestrin::kPi;
-using kestrin::kThreeHalfPi;
-using kestrin::kTwoPi;
 
 namespace {
 
-constexpr int kMaxEntries = 1000;
 constexpr double kModuleTiltCap = 2.0;
 constexpr double kHousingTiltCap = 5.0;
 // What a tilt beyond its cap is replaced by: the fit then says nothing about the size, only the direction.
@@ -69,24 +66,12 @@ Tilt FitSinusoid(const std::vector<FitRow>& rows, double cap) {
     double m = 0.5 * std::sqrt(cs * cs + cc * cc);
     if (m > cap)
         m = kCappedTilt;
-    double phi;
-    if (cc != 0.0) {
-        phi = std::atan(cs / cc);
-        if (cc < 0.0)
-            phi += kPi;
-        if (phi < 0.0)
-            phi += kTwoPi;
-    } else {
-        phi = cs >= 0.0 ? kHalfPi : kThreeHalfPi;
-    }
+    // A wave of no amplitude at all has no phase; it reads as a quarter turn.
+    const double phi = cc == 0.0 && cs == 0.0 ? kHalfPi : VectorAngle(cc, cs);
     t.angle = m;
     t.direction = phi * 180.0 / kPi;
     t.valid = std::isfinite(t.angle) && std::isfinite(t.direction);
     return t;
-}
-
-double Norm(const CARTXYZ& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
 } // namespace
@@ -105,12 +90,11 @@ bool CKestrin::CalcularEjeGiroM() {
         const POS_PARAM pa = CalcularDeviHstf(a.acel, &q);
         if (pa.inclination * 180.0 / kPi < kNearlyVertical) {
             CARTXYZ u;
-            if (CalcularEjeGiroA(a, b, &u) && static_cast<int>(axes.size()) < kMaxEntries)
+            if (CalcularEjeGiroA(a, b, &u))
                 axes.push_back(u);
         } else {
             const POS_PARAM pb = CalcularDeviHstf(b.acel, &q);
-            if (static_cast<int>(rows.size()) < kMaxEntries)
-                rows.push_back({pa.toolFace, (pa.inclination - pb.inclination) * 180.0 / kPi});
+            rows.push_back({pa.toolFace, (pa.inclination - pb.inclination) * 180.0 / kPi});
         }
     }
 
@@ -171,18 +155,16 @@ int CKestrin::ProcesoEjesLABCAL(POS_PARAM* pairs) {
 bool CKestrin::CalcularEjeGiroA(ESTACIONin a, ESTACIONin b, CARTXYZ* axis) const {
     if (std::fabs(b.indexAngle - a.indexAngle - 180.0) > 5.0)
         return false;
-    const double na = Norm(a.acel);
-    const double nb = Norm(b.acel);
+    const double na = Vnorma(a.acel);
+    const double nb = Vnorma(b.acel);
     // A half turn about the axis keeps gravity's along-axis part and reverses the rest, so the sum of the
     // two directions lies along the axis.
     const CARTXYZ s(a.acel.x / na + b.acel.x / nb, a.acel.y / na + b.acel.y / nb,
                     a.acel.z / na + b.acel.z / nb);
     if (!(std::fabs(s.z) >= 1.0))
         return false;
-    if (axis != nullptr) {
-        const double ns = Norm(s);
-        *axis = CARTXYZ(s.x / ns, s.y / ns, s.z / ns);
-    }
+    if (axis != nullptr)
+        *axis = kestrin::Unit(s);
     return true;
 }
 
@@ -195,7 +177,7 @@ bool CKestrin::CalcularEjeGiroG(CARTXYZ rest1, CARTXYZ rest2, CARTXYZ turning, C
                     (turning.y - (rest1.y + rest2.y) / 2.0) * cal.gain.value.y,
                     (turning.z - (rest1.z + rest2.z) / 2.0) * cal.gain.value.z);
     const CARTXYZ w = GYROaMEC(v);
-    double n = Norm(w);
+    double n = Vnorma(w);
     if (n * limit < 360000.0)
         return false;
     if (w.z < 0.0)

@@ -282,8 +282,6 @@ KESTRIN_API CARTXYZ MML2W(MATXYZ A, MATXYZ B);
 KESTRIN_API int fnKestrin();
 KESTRIN_API extern int nKestrin;
 
-// --- Free functions of later topics ---
-
 // ---------------------------------------------------------------------------
 // The computation object
 // ---------------------------------------------------------------------------

@@ -33,6 +33,26 @@ inline double ClampedAcos(double v) {
     return std::acos(v);
 }
 
+inline double Dot(const CARTXYZ& a, const CARTXYZ& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline CARTXYZ Cross(const CARTXYZ& a, const CARTXYZ& b) {
+    return CARTXYZ(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline CARTXYZ Unit(const CARTXYZ& v) {
+    const double n = Vnorma(v);
+    return CARTXYZ(v.x / n, v.y / n, v.z / n);
+}
+
+// Direction of (x, y) like VectorAngle, but 0 where there is none: an
+// attitude angle must stay an angle.
+inline double DirectionOrZero(double x, double y) {
+    const double a = VectorAngle(x, y);
+    return a == -1.0 ? 0.0 : a;
+}
+
 // The one matrix product of the library. MatxMat and the forcing search's
 // hot loop both use it, so they give the same values to the last bit, and
 // the loop can still inline it.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 using kestrin::ClampedAcos;
+using kestrin::Dot;
 using kestrin::kEarthRate;
 using kestrin::kRadToDeg;
 
@@ -12,8 +13,7 @@ bool CKestrin::InferirLatitud(ESTACIONin a, ESTACIONin b, double* latitude1, dou
     if (std::fabs(b.indexAngle - a.indexAngle - 180.0) > 5.0)
         return false;
 
-    const double n = std::sqrt(a.acel.x * a.acel.x + a.acel.y * a.acel.y + a.acel.z * a.acel.z);
-    const CARTXYZ u(a.acel.x / n, a.acel.y / n, a.acel.z / n);
+    const CARTXYZ u = kestrin::Unit(a.acel);
 
     // Half a turn of the module reverses the earth rate across its axis, so half the difference of the two
     // positions is that part of the earth rate, free of any bias common to both.
@@ -32,7 +32,7 @@ bool CKestrin::InferirLatitud(ESTACIONin a, ESTACIONin b, double* latitude1, dou
     double candidate[2];
     for (int i = 0; i < 2; ++i) {
         const CARTXYZ r = MatxVect(m_gyroFrameInverse, CARTXYZ(x, y, i == 0 ? z : -z));
-        candidate[i] = ClampedAcos(r.x * u.x + r.y * u.y + r.z * u.z) * kRadToDeg - 90.0;
+        candidate[i] = ClampedAcos(Dot(r, u)) * kRadToDeg - 90.0;
     }
     const bool swap = candidate[1] < candidate[0];
     if (latitude1 != nullptr)

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 using kestrin::HasRun;
+using kestrin::SortByTime;
 using kestrin::StopImuAttitude;
 
 namespace {
@@ -44,11 +44,7 @@ double InterpolateDrift(const DriftEntry* table, int count, double time) {
 }
 
 void SortDrifts(DriftEntry* table, int count) {
-    count = std::min(count, kDriftCapacity);
-    for (int i = 1; i < count; ++i) {
-        for (int j = i; j > 0 && table[j].time < table[j - 1].time; --j)
-            std::swap(table[j], table[j - 1]);
-    }
+    SortByTime(table, std::min(count, kDriftCapacity), &DriftEntry::time);
 }
 
 // The integration of one movement: the attitude W carried sample by sample,
@@ -91,8 +87,7 @@ const MATXYZ& MovementWalk::EarthTurn(double dt) {
     // Samples come at a steady rate, so the earth's turn over one interval is
     // nearly always the one just built.
     if (!(dt == m_earthDt)) {
-        const CARTXYZ& e = m_k.m_earthRate;
-        m_earth = Rotation_To_Matrix(CARTXYZ(-e.x, -e.y, -e.z), dt / 3600.0);
+        m_earth = m_k.GiroTierra(dt / 3600.0);
         m_earthDt = dt;
     }
     return m_earth;

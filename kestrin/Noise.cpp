@@ -104,7 +104,7 @@ void CKestrin::CanalRuidoAcels(double halfWindow) {
     m_acelNoiseCount = count;
     for (int i = 0; i < count; ++i) {
         const CARTXYZ r = RuidoAcels(ToIndex(i - halfWindow), ToIndex(i + halfWindow), true);
-        m_acelNoise[i] = static_cast<float>(std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z));
+        m_acelNoise[i] = static_cast<float>(Vnorma(r));
     }
 }
 

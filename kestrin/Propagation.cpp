@@ -132,9 +132,7 @@ MATXYZ CKestrin::AplicarMuestra(AGPAR sample, CARTXYZ drift, double interval, MA
     // continuous rather than jump, so it is handed back as it was.
     if (result == -1.0)
         return attitude;
-    const MATXYZ p = MatxMat(attitude, r);
-    const MATXYZ e = Rotation_To_Matrix(Negated(m_earthRate), interval / 3600.0);
-    return MatxMat(e, p);
+    return MatxMat(GiroTierra(interval / 3600.0), MatxMat(attitude, r));
 }
 
 MATXYZ CKestrin::GiroTierra(double hours) const {

@@ -32,12 +32,6 @@ double AzimuthDistance(double a, double b) {
     return d;
 }
 
-double QualityFromUncertainty(double u) {
-    if (u < 0.4)
-        return 100.0;
-    return 100.0 / (((u - 0.4) / 2.4) / 1.5 + 1.0);
-}
-
 MATXYZ TurnAboutVertical(double degrees) {
     return Rotation_To_Matrix(CARTXYZ(0.0, 0.0, degrees), 1.0);
 }
@@ -151,21 +145,13 @@ void NoteAmbiguity(CKestrin& k, const Choice& c, double u, double qc) {
     }
 }
 
-ESTACIONout EmptyResult() {
-    ESTACIONout r;
-    r.gyroBias = CARTXYZ(0.0, 0.0, 0.0);
-    r.spare = CARTXYZ(0.0, 0.0, 0.0);
-    r.residualXY = CARTXYZ(0.0, 0.0, 0.0);
-    return r;
-}
-
 // Scratch space of one search; a station that cannot get it comes back with zero quality.
 std::unique_ptr<CARTXYZ[]> Scratch(int count) {
     return std::unique_ptr<CARTXYZ[]>(new (std::nothrow) CARTXYZ[count]);
 }
 
 ESTACIONout Unprocessed() {
-    ESTACIONout r = EmptyResult();
+    ESTACIONout r;
     r.azimuthUncertainty = 180.0;
     r.qc = 0.0;
     return r;
@@ -189,7 +175,9 @@ int CKestrin::AgregarEstacionDif(ESTACIONin a, ESTACIONin b) {
 }
 
 double CKestrin::CalculaQC(double u) const {
-    return QualityFromUncertainty(u);
+    if (u < 0.4)
+        return 100.0;
+    return 100.0 / (((u - 0.4) / 2.4) / 1.5 + 1.0);
 }
 
 ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
@@ -213,7 +201,7 @@ ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
     const Choice c = ChooseSolution(*this, costs.get(), n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
-    ESTACIONout r = EmptyResult();
+    ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
     const CARTXYZ res = CartResta(in.gyro, predicted[c.k]);
     r.gyroBias = res;
@@ -223,7 +211,7 @@ ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
                              std::sqrt(res.x * res.x + res.y * res.y) + 0.1;
     const double u = static_cast<double>(UncertaintySteps(predicted.get(), c.k, n, threshold)) / n;
     r.azimuthUncertainty = u;
-    r.qc = QualityFromUncertainty(u) * q;
+    r.qc = CalculaQC(u) * q;
     NoteAmbiguity(*this, c, u, r.qc);
     return r;
 }
@@ -258,7 +246,7 @@ ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     const Choice c = ChooseSolution(*this, costs.get(), n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
-    ESTACIONout r = EmptyResult();
+    ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
     const CARTXYZ ra = CartResta(a.gyro, predictedA[c.k]);
     const CARTXYZ rb = CartResta(b.gyro, predictedB[c.k]);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 using kestrin::ClampToRun;
 using kestrin::HasRun;
+using kestrin::SortByTime;
 
 namespace {
 
@@ -61,13 +61,7 @@ int CKestrin::AgregarParada(ESTACIONout result, int kind, ESTACIONin positionA, 
 }
 
 void CKestrin::OrdenarTabla() {
-    // Stable in place: stops that start together keep the order they were
-    // added in, as the operator listed them.
-    const int count = std::clamp(m_stopCount, 0, static_cast<int>(kTableSize));
-    for (int i = 1; i < count; ++i) {
-        for (int j = i; j > 0 && m_stops[j].startTime < m_stops[j - 1].startTime; --j)
-            std::swap(m_stops[j], m_stops[j - 1]);
-    }
+    SortByTime(m_stops, std::clamp(m_stopCount, 0, static_cast<int>(kTableSize)), &PARADA::startTime);
 }
 
 int CKestrin::ProcesarTABLA() {

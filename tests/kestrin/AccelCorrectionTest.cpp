@@ -17,9 +17,8 @@ namespace {
 struct Stretch {
     std::vector<AGPAR> samples;
     std::vector<MATXYZ> attitudes;
-    std::unique_ptr<CKestrin> k =
-        std::make_unique<CKestrin>(); // The accelerometers read the attitude's gravity, with noise
-                                      // alternating by +-noise g on every axis.
+    std::unique_ptr<CKestrin> k = std::make_unique<CKestrin>();
+    // The accelerometers read the attitude's gravity, with noise alternating by +-noise g on every axis.
     Stretch(int n, const MATXYZ& attitude, std::vector<int> stopSamples = {}, double noise = 0.0)
         : samples(n), attitudes(n, attitude) {
         for (int i = 0; i < n; ++i) {
@@ -146,9 +145,8 @@ TEST(CorrectionSpreading, WeightedTowardTheVertical) {
         const double steep = std::asin(0.1);
         s.attitudes[20] = Param2Matrix({steep, 0.3, 0.2, 0.0});
         const std::vector<MATXYZ> before = s.attitudes;
-        s.k->AplicarCorreccionACI(0, 39, CARTXYZ(0.0, 0.0, c.magnitude),
-                                  0.05); // The total weight (about 48) in c.jumps shares: jumps come where
-                                         // the weight accumulates, so the
+        s.k->AplicarCorreccionACI(0, 39, CARTXYZ(0.0, 0.0, c.magnitude), 0.05);
+        // The total weight (about 48) in c.jumps shares: jumps come where the weight accumulates, so the
         // steep sample takes several at once and the end of the range carries all of v.
         std::vector<double> weight(40, 0.0);
         double total = 0.0;
@@ -198,9 +196,8 @@ TEST(CorrectionSpreading, ExactlyVerticalSampleTakesNoPart) {
 TEST(AccelerometerCheck, CorrectsOnlyQuietDisagreement) {
     const synthetic::Attitude truth{40.0, 100.0, 250.0};
     const MATXYZ t = synthetic::AttitudeMatrix(truth).ToMatxyz();
-    const MATXYZ off = synthetic::AttitudeMatrix(40.5, 100.0, 249.0)
-                           .ToMatxyz(); // Agreement: the attitude predicts the measured gravity (a trace of
-                                        // noise, as any real window has).
+    const MATXYZ off = synthetic::AttitudeMatrix(40.5, 100.0, 249.0).ToMatxyz();
+    // Agreement: the attitude predicts the measured gravity (a trace of noise, as any real window has).
     Stretch s(200, t, {}, 1e-6);
     MATXYZ w = t;
     CARTXYZ v(7.0, 7.0, 7.0);
@@ -231,9 +228,8 @@ TEST(AccelerometerCheck, CorrectsOnlyQuietDisagreement) {
     EXPECT_EQ(AngleBetween(w, off), 0.0);
 }
 
-TEST(AccelerometerCheck,
-     NoisyWindowWidensTheTolerance) { // Gravity alternating by +-0.01 g across the window: a 0.3 degree
-                                      // disagreement is within the noise.
+TEST(AccelerometerCheck, NoisyWindowWidensTheTolerance) {
+    // Gravity alternating by +-0.01 g across the window: a 0.3 degree disagreement is within the noise.
     const MATXYZ t = synthetic::AttitudeMatrix(60.0, 10.0, 90.0).ToMatxyz();
     Stretch s(200, t, {}, 0.01);
     MATXYZ w = synthetic::AttitudeMatrix(60.3, 10.0, 90.0).ToMatxyz();
