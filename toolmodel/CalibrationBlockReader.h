@@ -67,6 +67,10 @@ private:
     size_t m_pos;
 };
 
+// Calibration parameters 1 to 4 where a calibration file or a block older
+// than version 1.1 does not give them.
+inline constexpr std::array<double, 4> kDefaultAxisAngles = {30.0, 30.0, 90.0, 90.0};
+
 // Writes the opening values that NextHeader reads. Blocks of version 1.0 and
 // below have no axis values; every block this program writes has them, so
 // its version is at least 1.1.

@@ -6,6 +6,22 @@
 
 #include "platform/Numbers.h"
 
+namespace {
+
+// The files hold single-precision values: a token must be one finite number
+// within that range.
+CalibrationResult ParseNumber(std::string_view token, std::string_view what, double& value) {
+    const auto parsed = numbers::ParseDoubleStrict(token);
+    if (!parsed || !std::isfinite(*parsed) || std::fabs(*parsed) > std::numeric_limits<float>::max())
+        return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                          "Calibration file: " + std::string(what) + " holds \"" +
+                                              std::string(token) + "\" where a number belongs.");
+    value = *parsed;
+    return {};
+}
+
+} // namespace
+
 SctReader::SctReader(std::string text) : m_text(std::move(text)) {
     const std::string_view all(m_text);
     size_t i = 0;
@@ -49,13 +65,11 @@ CalibrationResult SctReader::NextFloat(float& value, std::string_view what) {
     std::string_view token;
     if (!Next(token))
         return MissingEnd();
-    const auto parsed = numbers::ParseDoubleStrict(token);
-    if (!parsed || !std::isfinite(*parsed) || std::fabs(*parsed) > std::numeric_limits<float>::max())
-        return CalibrationResult::Refused(CalibrationError::BadNumber,
-                                          "Calibration file: " + std::string(what) + " holds \"" +
-                                              std::string(token) + "\" where a number belongs.");
-    value = float(*parsed);
-    return {};
+    double parsed = 0.0;
+    CalibrationResult r = ParseNumber(token, what, parsed);
+    if (r.Ok())
+        value = float(parsed);
+    return r;
 }
 
 CalibrationResult SctReader::NextInt(int& value, std::string_view what) {
@@ -110,12 +124,10 @@ CalibrationResult SctReader::NextParameters(Parameters& parameters, std::string_
     if (!Next(token))
         return MissingEnd();
     while (parameters.values.size() < 5 && !token.starts_with('&')) {
-        const auto parsed = numbers::ParseDoubleStrict(token);
-        if (!parsed || !std::isfinite(*parsed) || std::fabs(*parsed) > std::numeric_limits<float>::max())
-            return CalibrationResult::Refused(CalibrationError::BadNumber,
-                                              "Calibration file: " + std::string(section) + " holds \"" +
-                                                  std::string(token) + "\" where a number belongs.");
-        parameters.values.push_back(double(float(*parsed)));
+        double parsed = 0.0;
+        if (r = ParseNumber(token, section, parsed); !r.Ok())
+            return r;
+        parameters.values.push_back(double(float(parsed)));
         if (!Next(token))
             return MissingEnd();
     }

@@ -1,20 +1,20 @@
 #include "toolmodel/xVORNB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "kestrin/KestrinMath.h"
 #include "platform/Bytes.h"
 #include "toolmodel/CalibrationBlockReader.h"
+#include "toolmodel/ModuleConstants.h"
 
 namespace {
 
-constexpr double kPi = 3.1415926535898;
-constexpr double kHalfPi = 1.5707963267949;
-constexpr double kTwoPi = 6.2831853071796;
-constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
-constexpr double kEarthRate = 15.041;                         // deg/h
-
-const std::vector<double> kAxisDefaults = {30.0, 30.0, 90.0, 90.0};
+using kestrin::kEarthRate;
+using kestrin::kHalfPi;
+using kestrin::kPi;
+using kestrin::kTwoPi;
 
 // One column of a table: linear between the two rows around t, the first
 // row's value below the table, the last row's above it.
@@ -23,8 +23,6 @@ double LookUp(const std::vector<Row>& rows, double t, Temp temperature, Value va
     if (rows.empty())
         return 0.0;
     const size_t n = rows.size();
-    if (n == 1)
-        return value(rows[n - 1]);
     for (size_t i = 0; i < n; ++i) {
         if (temperature(rows[i]) >= t) {
             if (i == 0)
@@ -96,10 +94,8 @@ xVORNB::xVORNB() {
 double xVORNB::GetChannelValue(uint8_t channel, const uint8_t* block) {
     if (channel > 16)
         return 0.0;
-    const auto raw24 = [&](int at) {
-        return bytes::OffsetBinary24(bytes::U24LE(block + at)) * kMilliVoltsPerCount;
-    };
-    const double R[4] = {raw24(0), raw24(3), raw24(6), raw24(9)};
+    const double R[4] = {module::ConverterMilliVolts(block), module::ConverterMilliVolts(block + 3),
+                         module::ConverterMilliVolts(block + 6), module::ConverterMilliVolts(block + 9)};
     if (channel < 4)
         return R[channel];
 
@@ -279,8 +275,7 @@ CalibrationResult xVORNB::ReadCalibrationText(std::string text) {
 
 CalibrationResult xVORNB::ParseCalibration(SctReader& reader) {
     FreeCalibration();
-    for (int i = 0; i < 4; ++i)
-        m_axisAngles[1 + i] = kAxisDefaults[i];
+    std::copy(kDefaultAxisAngles.begin(), kDefaultAxisAngles.end(), m_axisAngles.begin() + 1);
 
     std::string_view token;
     for (;;) {
@@ -386,8 +381,7 @@ CalibrationResult xVORNB::UnpackBlock() {
             if (r = in.Next(a); !r.Ok())
                 return r;
     } else {
-        for (int i = 0; i < 4; ++i)
-            axes[1 + i] = kAxisDefaults[i];
+        std::copy(kDefaultAxisAngles.begin(), kDefaultAxisAngles.end(), axes.begin() + 1);
     }
     std::array<float, kStaticCount> f{};
     if (r = in.NextValues(f.data(), kStaticCount); !r.Ok())

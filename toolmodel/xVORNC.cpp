@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "platform/Bytes.h"
+#include "toolmodel/ModuleConstants.h"
 
 namespace {
 
-constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
+using module::ConverterMilliVolts;
+using module::kConverterMilliVoltsPerCount;
 
 constexpr xVORNGyro::Variant kVornC = {TOOL_VORNC, "_VORNC", 0, "%2.0i/%2.0i/%4.0i", false, false};
 
@@ -15,11 +17,10 @@ constexpr xVORNGyro::Variant kVornC = {TOOL_VORNC, "_VORNC", 0, "%2.0i/%2.0i/%4.
 xVORNC::xVORNC() : xVORNGyro(kVornC) {}
 
 void xVORNC::DecodeRecord(const uint8_t* block) {
-    const auto offsetBinary = [&](int at) {
-        return bytes::OffsetBinary24(bytes::U24LE(block + at)) * kMilliVoltsPerCount;
-    };
-    const CARTXYZ gyroRaw(offsetBinary(0), offsetBinary(8), bytes::S24LE(block + 16) * kMilliVoltsPerCount);
-    const CARTXYZ acelRaw(offsetBinary(3), offsetBinary(11), offsetBinary(19));
+    const CARTXYZ gyroRaw(ConverterMilliVolts(block), ConverterMilliVolts(block + 8),
+                          bytes::S24LE(block + 16) * kConverterMilliVoltsPerCount);
+    const CARTXYZ acelRaw(ConverterMilliVolts(block + 3), ConverterMilliVolts(block + 11),
+                          ConverterMilliVolts(block + 19));
 
     const uint16_t C = bytes::U16LE(block + 6);
     const double acelTemperature = (bytes::U16LE(block + 22) / 65536.0 - 0.5) * 5000.0;

@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "kestrin/KestrinMath.h"
 #include "platform/Numbers.h"
 #include "toolmodel/CalibrationBlockReader.h"
 
 namespace {
 
-constexpr double kRadToDeg = 180.0 / 3.1415926535898;
-
-constexpr double kAxisDefaults[4] = {30.0, 30.0, 90.0, 90.0}; // calibration parameters 1 to 4
+using kestrin::kRadToDeg;
 
 // Rounds to the nearest integer; an exact half stays at the truncated value
 // and a negative value is only truncated, as the tool's setup program did.
@@ -302,7 +301,7 @@ void xVORNGyro::ApplyStaticMatrices() {
 void xVORNGyro::SetAxisDefaults() {
     const std::span<double> axes = AxisAngles();
     for (int i = 1; i <= 4; ++i)
-        axes[i - m_variant.firstAxisParameter] = kAxisDefaults[i - 1];
+        axes[i - m_variant.firstAxisParameter] = kDefaultAxisAngles[i - 1];
 }
 
 CalibrationResult xVORNGyro::ReadCalibrationFile(std::FILE* file) {
@@ -475,7 +474,7 @@ CalibrationResult xVORNGyro::UnpackBlock() {
         }
     } else {
         for (int i = 1; i <= 4; ++i)
-            axes[i - first] = kAxisDefaults[i - 1];
+            axes[i - first] = kDefaultAxisAngles[i - 1];
     }
     std::array<float, kStaticCount> f{};
     if (r = in.NextValues(f.data(), kStaticCount); !r.Ok())

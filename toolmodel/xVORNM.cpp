@@ -1,10 +1,13 @@
 #include "toolmodel/xVORNM.h"
 
 #include "platform/Bytes.h"
+#include "toolmodel/ModuleConstants.h"
 
 namespace {
 
-constexpr double kMilliVoltsPerCount = 0.0002980232238769531; // 5000 / 2^24
+using module::ConverterMilliVolts;
+using module::kConverterMilliVoltsPerCount;
+
 // 16-bit supply counts to volts at the converter.
 constexpr double kSupplyVoltsPerCount = 0.0625 / 4096.0 * 3300.0;
 
@@ -27,12 +30,11 @@ bool xVORNM::IsEmptyRecord(const uint8_t* block) {
 }
 
 void xVORNM::DecodeRecord(const uint8_t* block) {
-    const auto offsetBinary = [&](int at) { return double(bytes::OffsetBinary24(bytes::U24LE(block + at))); };
     // The x and y gyros are mounted reversed.
-    const CARTXYZ gyroRaw(offsetBinary(11) * -kMilliVoltsPerCount, offsetBinary(19) * -kMilliVoltsPerCount,
-                          bytes::S24LE(block + 27) * kMilliVoltsPerCount);
-    const CARTXYZ acelRaw(offsetBinary(14) * kMilliVoltsPerCount, offsetBinary(22) * kMilliVoltsPerCount,
-                          offsetBinary(30) * kMilliVoltsPerCount);
+    const CARTXYZ gyroRaw(-ConverterMilliVolts(block + 11), -ConverterMilliVolts(block + 19),
+                          bytes::S24LE(block + 27) * kConverterMilliVoltsPerCount);
+    const CARTXYZ acelRaw(ConverterMilliVolts(block + 14), ConverterMilliVolts(block + 22),
+                          ConverterMilliVolts(block + 30));
 
     const uint16_t X = bytes::U16LE(block + 33);
     if (X & 0x8000)

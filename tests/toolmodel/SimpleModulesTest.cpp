@@ -22,9 +22,9 @@ TEST(xFENQTest, DecodesWorkedBlocks) {
     fenq.m_gain = 1.0;
     fenq.m_countOffset = 0;
     const ChannelCase plain[] = {
-        {{0x01, 0x00, 0, 0, 40}, 0, 256.0},     // count 256
-        {{0x01, 0x00, 0, 0, 40}, 1, 78.125},    // bytes 2 and 3 zero: 40 * 1.953125
-        {{0x01, 0x00, 0, 0, 40}, 2, 0.0},       //
+        {{0x01, 0x00, 0, 0, 40}, 0, 256.0},  // count 256
+        {{0x01, 0x00, 0, 0, 40}, 1, 78.125}, // bytes 2 and 3 zero: 40 * 1.953125
+        {{0x01, 0x00, 0, 0, 40}, 2, 0.0},
         {{0xFF, 0xFF, 0, 1, 40}, 0, 65535.0},   // unsigned
         {{0xFF, 0xFF, 0, 1, 40}, 1, 0.9765625}, // byte 3 non-zero: byte 3 counts
         {{0, 0, 0, 0, 0}, 5, 0.0},
