@@ -22,10 +22,6 @@
 
 namespace {
 
-int Clamp(int value, int low, int high) {
-    return std::min(std::max(value, low), high);
-}
-
 // A scanned number truncated toward zero, held to a range an int can take.
 int TruncateToInt(double value) {
     if (std::isnan(value))
@@ -72,8 +68,8 @@ CTime* CVardexApp::MakeClampedTime(CTime* out, int year, int month, int day, int
 CTime CVardexApp::MakeClampedTime(int year, int month, int day, int hour, int minute, int second) {
     if (year < 100)
         year += 2000;
-    return CTime(Clamp(year, 1970, 3000), Clamp(month, 1, 12), Clamp(day, 1, 31), Clamp(hour, 0, 23),
-                 Clamp(minute, 0, 59), Clamp(second, 0, 59));
+    return CTime(std::clamp(year, 1970, 3000), std::clamp(month, 1, 12), std::clamp(day, 1, 31),
+                 std::clamp(hour, 0, 23), std::clamp(minute, 0, 59), std::clamp(second, 0, 59));
 }
 
 float CVardexApp::RoundHalfAway(float x) {

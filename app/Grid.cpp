@@ -307,11 +307,14 @@ void CMSFlexGrid::SetTextArray(int index, const std::string& text) {
 
 // --- Geometry ---
 
+int CMSFlexGrid::TwipsToPixels(int twips, int pixelsPerInch) {
+    return static_cast<int>(std::lround(twips * static_cast<double>(pixelsPerInch) / 1440.0));
+}
 int CMSFlexGrid::TwipsToPixelsX(int twips) const {
-    return static_cast<int>(std::lround(twips * static_cast<double>(logicalDpiX()) / 1440.0));
+    return TwipsToPixels(twips, logicalDpiX());
 }
 int CMSFlexGrid::TwipsToPixelsY(int twips) const {
-    return static_cast<int>(std::lround(twips * static_cast<double>(logicalDpiY()) / 1440.0));
+    return TwipsToPixels(twips, logicalDpiY());
 }
 int CMSFlexGrid::PixelsToTwipsX(int pixels) const {
     return static_cast<int>(std::lround(pixels * 1440.0 / logicalDpiX()));

@@ -139,6 +139,8 @@ public:
     int TwipsToPixelsY(int twips) const;
     int PixelsToTwipsX(int pixels) const;
     int PixelsToTwipsY(int pixels) const;
+    // Twips to pixels at a given number of pixels per inch.
+    static int TwipsToPixels(int twips, int pixelsPerInch);
 
     // The rectangle of a cell in pixels, relative to the control (what the
     // dialogs convert the twips of the current cell into).

@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandIds.h"
-#include "app/Grid.h"
 #include "app/OptionsDlg.h"
 #include "app/ParameterEditor.h"
 #include "app/ValidateFile.h"
@@ -16,18 +15,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -61,22 +59,28 @@ constexpr int kToolbarButtons[] = {ID_FILE_OPEN,
                                    0,
                                    ID_APP_ABOUT};
 
-// Whether a keyboard lock is lit: Linux shows each keyboard's lock lights
-// under /sys/class/leds as "<device>::capslock" and so on.
-bool KeyLockLit(const std::string& lightSuffix) {
+// The keyboard locks, in the order of the status bar's indicators.
+enum KeyLock { CapsLock, NumLock, ScrollLock, KeyLockCount };
+
+// Which keyboard locks are lit: Linux shows each keyboard's lock lights under
+// /sys/class/leds as "<device>::capslock" and so on. One pass over the lights
+// serves all three indicators (it runs on every key release).
+std::array<bool, KeyLockCount> LitKeyLocks() {
     namespace fs = std::filesystem;
+    static const std::string_view kSuffixes[KeyLockCount] = {"::capslock", "::numlock", "::scrolllock"};
+    std::array<bool, KeyLockCount> lit{};
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/leds", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() < lightSuffix.size() ||
-            name.compare(name.size() - lightSuffix.size(), lightSuffix.size(), lightSuffix) != 0)
-            continue;
-        std::ifstream in(entry.path() / "brightness");
-        int brightness = 0;
-        if (in >> brightness && brightness > 0)
-            return true;
+        for (int lock = 0; lock < KeyLockCount; ++lock) {
+            if (lit[lock] || !name.ends_with(kSuffixes[lock]))
+                continue;
+            std::ifstream in(entry.path() / "brightness");
+            int brightness = 0;
+            lit[lock] = in >> brightness && brightness > 0;
+        }
     }
-    return false;
+    return lit;
 }
 
 QLabel* NewIndicator(const QString& text, QWidget* parent) {
@@ -123,18 +127,15 @@ QAction* CMainFrame::AddCommand(int id, const QString& text) {
 
 bool CMainFrame::CreateMenus() {
     QMenuBar* bar = menuBar();
-    auto addMenu = [this](QMenu* parent, const QString& title) {
+    // A menu of the bar or a submenu; its items are brought up to date each
+    // time it opens.
+    auto addMenu = [this](auto* parent, const QString& title) {
         QMenu* menu = parent->addMenu(title);
         m_commands.WatchMenu(menu);
         return menu;
     };
-    auto topMenu = [this, bar](const QString& title) {
-        QMenu* menu = bar->addMenu(title);
-        m_commands.WatchMenu(menu);
-        return menu;
-    };
 
-    QMenu* file = topMenu(QStringLiteral("&File"));
+    QMenu* file = addMenu(bar, QStringLiteral("&File"));
     QAction* open = AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addAction(open);
@@ -147,7 +148,7 @@ bool CMainFrame::CreateMenus() {
     file->addSeparator();
     file->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("E&xit")));
 
-    QMenu* tool = topMenu(QStringLiteral("&Tool"));
+    QMenu* tool = addMenu(bar, QStringLiteral("&Tool"));
     tool->addAction(AddCommand(ID_TOOL_CONNECTION, QStringLiteral("Tool Connection")));
     tool->addAction(AddCommand(ID_PROGRAM, QStringLiteral("&Program")));
     tool->addAction(AddCommand(ID_DOWNLOAD_DATA, QStringLiteral("&Download Data")));
@@ -159,7 +160,7 @@ bool CMainFrame::CreateMenus() {
     lowLevel->addAction(AddCommand(ID_DALK_COMMAND_WINDOW, QStringLiteral("DALK Command Window")));
     lowLevel->addAction(AddCommand(ID_SCRIPT_FILE, QStringLiteral("Script File")));
 
-    QMenu* view = topMenu(QStringLiteral("&View"));
+    QMenu* view = addMenu(bar, QStringLiteral("&View"));
     view->addAction(AddCommand(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar")));
     view->addAction(AddCommand(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar")));
     view->addSeparator();
@@ -169,7 +170,7 @@ bool CMainFrame::CreateMenus() {
     view->addSeparator();
     view->addAction(AddCommand(ID_CLEAR_PLOTS, QStringLiteral("&Clear Plots")));
 
-    QMenu* data = topMenu(QStringLiteral("&Data"));
+    QMenu* data = addMenu(bar, QStringLiteral("&Data"));
     data->addAction(AddCommand(ID_STATION_INTERVAL_SELECTION, QStringLiteral("Station &Interval Selection")));
     data->addAction(AddCommand(ID_MERGE_INTERVAL_SELECTION, QStringLiteral("&Merge Interval Selection")));
     data->addAction(AddCommand(ID_SYNCHRONIZE_FILES, QStringLiteral("&Synchronize Files")));
@@ -187,7 +188,7 @@ bool CMainFrame::CreateMenus() {
     data->addSeparator();
     data->addAction(AddCommand(ID_VALIDATE_FILE, QStringLiteral("&Validate File")));
 
-    QMenu* help = topMenu(QStringLiteral("&Help"));
+    QMenu* help = addMenu(bar, QStringLiteral("&Help"));
     help->addAction(AddCommand(ID_HELP_VORNM_BASICS, QStringLiteral("VORN-M &Basics")));
     help->addSeparator();
     help->addAction(AddCommand(ID_APP_ABOUT, QStringLiteral("&About Vardex...")));
@@ -411,9 +412,10 @@ void CMainFrame::LayOutPanes() {
 }
 
 void CMainFrame::UpdateKeyIndicators() {
-    const std::pair<QLabel*, const char*> indicators[] = {
-        {m_capsIndicator, "::capslock"}, {m_numIndicator, "::numlock"}, {m_scrollIndicator, "::scrolllock"}};
-    for (const auto& [label, light] : indicators)
-        if (label)
-            label->setText(KeyLockLit(light) ? label->property("indicatorText").toString() : QString());
+    const std::array<bool, KeyLockCount> lit = LitKeyLocks();
+    QLabel* const indicators[KeyLockCount] = {m_capsIndicator, m_numIndicator, m_scrollIndicator};
+    for (int lock = 0; lock < KeyLockCount; ++lock)
+        if (indicators[lock])
+            indicators[lock]->setText(lit[lock] ? indicators[lock]->property("indicatorText").toString()
+                                                : QString());
 }

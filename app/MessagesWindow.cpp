@@ -110,19 +110,10 @@ void CMessagesWindow::OpenSessionLog(const std::string& folder, int unitsMask) {
     const std::string path = folder + "/" + SessionLogName(now);
 
     if (textfile::Exists(path)) {
-        std::vector<std::string> lines;
         const std::string dateText =
             numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
-        bool found = false;
-        if (textfile::ReadLines(path, lines)) {
-            for (const std::string& line : lines) {
-                if (line.find(dateText) != std::string::npos) {
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found)
+        std::string log;
+        if (!textfile::ReadAll(path, log) || log.find(dateText) == std::string::npos)
             AppendToFile(path, DateBlock(now));
     } else {
         AppendToFile(path, "Vardex QDX Session LOG File\n" +

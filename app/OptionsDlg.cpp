@@ -209,7 +209,7 @@ void COptionsDlg::OnAbsoluteTime() {
 }
 
 void COptionsDlg::OnFilterDefinitionFile() {
-    const std::string path = m_app.m_mainProgramFolder + "/ChannelFilters.txt";
+    const std::string path = m_app.ChannelFiltersPath();
     if (!textfile::Exists(path)) {
         m_app.m_messages.AddMessage(613, MessageKind::WARNING, 144, "", true, true, false, kCaption);
         m_app.CreateChannelFiltersFile();
@@ -238,7 +238,7 @@ void COptionsDlg::BuildWindow(QDialog& window) {
     m_absoluteCheck->setObjectName("absolute");
     m_absoluteTimeCheck->setObjectName("absoluteTime");
 
-    auto withCheck = [&window](QComboBox* box, QCheckBox* check) {
+    auto withCheck = [](QComboBox* box, QCheckBox* check) {
         auto* row = new QHBoxLayout();
         row->addWidget(box, 1);
         row->addWidget(check);

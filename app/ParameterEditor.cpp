@@ -2,7 +2,6 @@
 
 #include "app/Grid.h"
 #include "app/VardexApp.h"
-#include "platform/Numbers.h"
 #include "platform/UiServices.h"
 
 #include <QDialog>
@@ -16,11 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <filesystem>
 #include <functional>
-#include <limits>
 
 namespace {
 
@@ -79,20 +75,13 @@ void CParameterEditor::StoreTypedValue(int index, const std::string& text) {
     if (index < 0 || index >= kProgramParameterCount)
         return;
     ProgramParameter& parameter = m_params[index];
-    size_t used = 0;
     switch (parameter.m_type) {
-    case PARAMETER_INTEGER: {
-        const long value = numbers::ParseLong(text, &used, 0);
-        if (used > 0)
-            parameter.m_intValue = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+    case PARAMETER_INTEGER:
+        parameterfile::ReadInteger(text, parameter.m_intValue);
         break;
-    }
-    case PARAMETER_REAL: {
-        const double value = numbers::ParseDouble(text, '.', &used);
-        if (used > 0)
-            parameter.m_realValue = parameterfile::ToFloat(value);
+    case PARAMETER_REAL:
+        parameterfile::ReadReal(text, parameter.m_realValue);
         break;
-    }
     default:
         parameter.m_text = text;
         break;
@@ -200,13 +189,10 @@ void CParameterEditor::OnGridClick() {
     // The cell's place relative to cell (0, 0), laid from where cell (0, 0)
     // stands in the dialog.
     const QPoint origin = grid.mapTo(Window(), grid.CellRectPixels(0, 0).topLeft());
-    auto toPixels = [](int twips, int pixelsPerInch) {
-        return static_cast<int>(std::lround(twips * static_cast<double>(pixelsPerInch) / 1440.0));
-    };
-    const int left = toPixels(grid.GetCellLeft() - m_cellLeft, m_pixelsX) + origin.x();
-    const int top = toPixels(grid.GetCellTop() - m_cellTop, m_pixelsY) + origin.y();
-    const int width = toPixels(grid.GetCellWidth(), m_pixelsX);
-    const int height = toPixels(grid.GetCellHeight(), m_pixelsY);
+    const int left = CMSFlexGrid::TwipsToPixels(grid.GetCellLeft() - m_cellLeft, m_pixelsX) + origin.x();
+    const int top = CMSFlexGrid::TwipsToPixels(grid.GetCellTop() - m_cellTop, m_pixelsY) + origin.y();
+    const int width = CMSFlexGrid::TwipsToPixels(grid.GetCellWidth(), m_pixelsX);
+    const int height = CMSFlexGrid::TwipsToPixels(grid.GetCellHeight(), m_pixelsY);
 
     m_edit->setText(QString::fromStdString(grid.GetTextMatrix(row, col)));
     m_edit->setGeometry(left, top, width, height);

@@ -11,7 +11,6 @@ namespace parameterfile {
 
 namespace {
 
-
 // Where the value of an entry line starts: "NN.T: value".
 constexpr size_t kValueColumn = 6;
 
@@ -23,6 +22,24 @@ float ToFloat(double value) {
     if (value < -std::numeric_limits<float>::max())
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+bool ReadInteger(std::string_view text, int& value) {
+    size_t used = 0;
+    const long integer = numbers::ParseLong(text, &used, 0);
+    if (used == 0)
+        return false;
+    value = static_cast<int>(std::clamp<long>(integer, INT_MIN, INT_MAX));
+    return true;
+}
+
+bool ReadReal(std::string_view text, double& value) {
+    size_t used = 0;
+    const double real = numbers::ParseDouble(text, '.', &used);
+    if (used == 0)
+        return false;
+    value = ToFloat(real);
+    return true;
 }
 
 std::string OneLine(const std::string& text) {
@@ -140,17 +157,12 @@ ImportResult Import(const std::string& path, ProgramParameters& parameters) {
         ProgramParameter& parameter = parameters[static_cast<int>(number) - 1];
         const std::string_view head = std::string_view(line).substr(0, 4);
         const std::string value = line.substr(kValueColumn);
-        if (head.find('I') != std::string_view::npos) {
-            const long integer = numbers::ParseLong(value, &used, 0);
-            if (used > 0)
-                parameter.m_intValue = static_cast<int>(std::clamp<long>(integer, INT_MIN, INT_MAX));
-        } else if (head.find('D') != std::string_view::npos) {
-            const double real = numbers::ParseDouble(value, '.', &used);
-            if (used > 0)
-                parameter.m_realValue = ToFloat(real);
-        } else {
+        if (head.find('I') != std::string_view::npos)
+            ReadInteger(value, parameter.m_intValue);
+        else if (head.find('D') != std::string_view::npos)
+            ReadReal(value, parameter.m_realValue);
+        else
             parameter.m_text = OneLine(value);
-        }
     }
     return result;
 }

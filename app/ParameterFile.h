@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ProgramParameters = std::array<ProgramParameter, kProgramParameterCount>;
@@ -52,5 +53,12 @@ std::string OneLine(const std::string& text);
 // A real value as a single-precision read gives it: out of range is an
 // infinity.
 float ToFloat(double value);
+
+// A typed value as the editor and the file give it: a leading integer
+// (decimal, or hexadecimal with 0x) held to what an int can take, or a
+// leading real read at single precision. False, with the value left as it
+// was, when the text does not start with a number.
+bool ReadInteger(std::string_view text, int& value);
+bool ReadReal(std::string_view text, double& value);
 
 } // namespace parameterfile

@@ -90,6 +90,8 @@ public:
     static std::string FindUsbDriverService(const std::string& sysRoot, const std::string& serialText);
     // Writes ChannelFilters.txt into the program folder unless it exists.
     void CreateChannelFiltersFile();
+    // Where ChannelFilters.txt lives: the main program folder.
+    std::string ChannelFiltersPath() const;
     // The text of a new ChannelFilters.txt (LF line ends; written as CR LF):
     // one line per channel of every tool type in type order.
     static std::string ChannelFiltersText();

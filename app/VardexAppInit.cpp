@@ -209,8 +209,12 @@ std::string CVardexApp::ChannelFiltersText() {
     return text;
 }
 
+std::string CVardexApp::ChannelFiltersPath() const {
+    return m_mainProgramFolder + "/" + kChannelFiltersName;
+}
+
 void CVardexApp::CreateChannelFiltersFile() {
-    const std::string path = m_mainProgramFolder + "/" + kChannelFiltersName;
+    const std::string path = ChannelFiltersPath();
     if (textfile::Exists(path))
         return;
     // A file that cannot be written is not reported here: the filter reader

@@ -76,25 +76,17 @@ bool WritePlaceholder(TextFileWriter& writer, int64_t& lineOffset) {
 }
 
 bool FindLine(const std::string& path, int64_t& lineOffset) {
-    FilePtr f = OpenFile(path, "rb");
-    if (!f)
+    TextFileReader reader;
+    if (!reader.Open(path))
         return false;
-    char* line = nullptr;
-    size_t capacity = 0;
-    bool found = false;
-    for (;;) {
-        const long start = ftell(f.get());
-        const ssize_t n = getline(&line, &capacity, f.get());
-        if (n < 0)
-            break;
-        if (std::string_view(line, static_cast<size_t>(n)).find(kLineMarker) != std::string_view::npos) {
+    std::string line;
+    for (int64_t start = reader.Tell(); reader.ReadLine(line); start = reader.Tell()) {
+        if (line.find(kLineMarker) != std::string::npos) {
             lineOffset = start;
-            found = true;
-            break;
+            return true;
         }
     }
-    free(line);
-    return found;
+    return false;
 }
 
 bool ComputeFileCode(const std::string& path, int64_t lineOffset, Code& code) {

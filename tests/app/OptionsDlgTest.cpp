@@ -2,9 +2,7 @@
 
 #include "app/OptionsDlg.h"
 #include "app/VardexApp.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
-#include "platform/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,30 +15,12 @@ namespace {
 
 using Kind = ScriptedUiServices::Kind;
 
-class OptionsDlgTest : public ::testing::Test {
+class OptionsDlgTest : public apptest::LoadedAppTest {
 protected:
-    void SetUp() override {
-        apptest::EnsureQtApplication();
-        programfolder::SetPathForTesting(m_folder.File("program"));
-        m_app = NewApp();
-    }
-    void TearDown() override { programfolder::SetPathForTesting(""); }
-
-    // An application as another start of the program would load it.
-    std::unique_ptr<CVardexApp> NewApp() {
-        auto app =
-            std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
-        app->LoadSettings();
-        return app;
-    }
     void StoreMask(int32_t mask) {
         m_app->m_parameters[PARAM_UNITS].m_intValue = mask;
         m_app->SaveParameter(PARAM_UNITS);
     }
-
-    apptest::TempFolder m_folder;
-    ScopedScriptedUi m_ui;
-    std::unique_ptr<CVardexApp> m_app;
 };
 
 TEST_F(OptionsDlgTest, StoredMaskShowsItsUnitsAndOkRebuildsTheMask) {

@@ -4,9 +4,7 @@
 #include "app/ParameterEditor.h"
 #include "app/ParameterFile.h"
 #include "app/VardexApp.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
-#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,22 +21,12 @@ namespace {
 
 using Kind = ScriptedUiServices::Kind;
 
-class ParameterEditorTest : public ::testing::Test {
+class ParameterEditorTest : public apptest::LoadedAppTest {
 protected:
     void SetUp() override {
-        apptest::EnsureQtApplication();
-        programfolder::SetPathForTesting(m_folder.File("program"));
-        m_app = NewApp();
+        LoadedAppTest::SetUp();
         m_app->m_versionText = "VARDEX QDX V3.0.3";
         m_app->m_outputFolder = m_folder.Path();
-    }
-    void TearDown() override { programfolder::SetPathForTesting(""); }
-
-    std::unique_ptr<CVardexApp> NewApp() {
-        auto app =
-            std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
-        app->LoadSettings();
-        return app;
     }
 
     // Every parameter away from its default, with values its display
@@ -50,10 +38,6 @@ protected:
         }
         params[PARAM_MULE_SHOE_DATE].m_text = "15/03/2026 rig 7";
     }
-
-    apptest::TempFolder m_folder;
-    ScopedScriptedUi m_ui;
-    std::unique_ptr<CVardexApp> m_app;
 };
 
 TEST_F(ParameterEditorTest, ExportFileLayout) {
