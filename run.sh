@@ -5,8 +5,4 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF
 cmake --build build
-if [ -x build/vardex ]; then
-  exec build/vardex "$@"
-fi
-echo "Built:"
-find build -maxdepth 2 -type f \( -name '*.so*' -o -perm -u+x \) ! -name '*.cmake' -newer CMakeLists.txt -print | sort
+exec build/vardex "$@"

@@ -1,11 +1,13 @@
 #include "link/Serial.h"
 
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +29,34 @@ constexpr int kUnsetTimeoutMs = 2000;
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
 int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return Clock::System().NowMs();
 }
 
-bool NaturalLess(const std::string& a, const std::string& b) {
+uint32_t SaturatedTotal(uint32_t multiplier, int count, uint32_t constant) {
+    uint64_t total = uint64_t(multiplier) * uint64_t(count) + constant;
+    return total > INT_MAX ? uint32_t(INT_MAX) : uint32_t(total);
+}
+
+} // namespace
+
+BoxType BoxTypeOfSerial(int serialNumber) {
+    switch (serialNumber) {
+    case 1032:
+        return BOX_DALKC;
+    case 1044:
+        return BOX_VORNM;
+    case 1045:
+        return BOX_VORNM_WIRELESS;
+    default:
+        return BOX_DALKB;
+    }
+}
+
+Serial::~Serial() {
+    Close();
+}
+
+bool Serial::DeviceNameLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         bool da = std::isdigit(static_cast<unsigned char>(a[i]));
@@ -63,34 +88,6 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-uint32_t SaturatedTotal(uint32_t multiplier, int count, uint32_t constant) {
-    uint64_t total = uint64_t(multiplier) * uint64_t(count) + constant;
-    return total > INT_MAX ? uint32_t(INT_MAX) : uint32_t(total);
-}
-
-} // namespace
-
-BoxType BoxTypeOfSerial(int serialNumber) {
-    switch (serialNumber) {
-    case 1032:
-        return BOX_DALKC;
-    case 1044:
-        return BOX_VORNM;
-    case 1045:
-        return BOX_VORNM_WIRELESS;
-    default:
-        return BOX_DALKB;
-    }
-}
-
-Serial::~Serial() {
-    Close();
-}
-
-bool Serial::DeviceNameLess(const std::string& a, const std::string& b) {
-    return NaturalLess(a, b);
-}
-
 std::string Serial::Trimmed(const std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
@@ -101,12 +98,7 @@ std::string Serial::Trimmed(const std::string& text) {
 }
 
 int Serial::ParseSerialNumber(const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(start, &end, 0);
-    if (end == start)
-        return 0;
+    const long value = numbers::ParseLong(text, nullptr, 0);
     if (value > INT_MAX)
         return INT_MAX;
     if (value < INT_MIN)
@@ -148,7 +140,7 @@ std::vector<Serial::Box> Serial::FindBoxes() {
         }
     }
     std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const Box& a, const Box& b) { return NaturalLess(a.path, b.path); });
+                     [](const Box& a, const Box& b) { return DeviceNameLess(a.path, b.path); });
     return boxes;
 }
 
@@ -286,12 +278,11 @@ bool Serial::OpenCom() {
     m_rx.clear();
     m_rxHead = 0;
     tty::Flush(fd);
-    m_comTimeouts = {m_readIntervalTimeout, m_readTimeoutMultiplier, m_readTimeoutConstant,
-                     m_writeTimeoutMultiplier, m_writeTimeoutConstant};
     // A COM port is a DALK-B link whatever boxes were looked at before.
     m_boxType = BOX_DALKB;
     m_isUsb = 0;
     m_isOpen = 1;
+    ApplyTimeouts();
     return true;
 }
 

@@ -85,8 +85,6 @@ int DialogObject::DoModal(QWidget* parent) {
 bool DialogObject::Create(QWidget* parent) {
     if (!m_window && !OpenWindow(parent))
         return false;
-    if (!m_window)
-        return false;
     m_window->show();
     m_window->raise();
     return true;

@@ -2,11 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef VARDEX_SOURCE_RES_DIR

@@ -99,9 +99,10 @@ std::string QtUiServices::GetExistingFolder(const std::string& caption, const st
 
 bool QtUiServices::OpenFileForUser(const std::string& path) {
     // A local file by its path only: a name is never taken for a URL.
-    if (!QFileInfo(Q(path)).isFile())
+    const QFileInfo file(Q(path));
+    if (!file.isFile())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 bool QtUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,17 @@ QString Key(const std::string& section, const std::string& name) {
     return Escape(section) + u'/' + Escape(name);
 }
 
+// A stored integer, blanks around it allowed (a hand-edited file); none when
+// the value is missing or is no number.
+std::optional<int> StoredInt(const QSettings& settings, const QString& key) {
+    const QVariant v = settings.value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int value = v.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore()
@@ -57,12 +69,7 @@ bool SettingsStore::Contains(const std::string& section, const std::string& name
 }
 
 int SettingsStore::GetInt(const std::string& section, const std::string& name, int defaultValue) const {
-    const QVariant v = m_settings->value(Key(section, name));
-    if (!v.isValid())
-        return defaultValue;
-    bool ok = false;
-    const int value = v.toString().trimmed().toInt(&ok);
-    return ok ? value : defaultValue;
+    return StoredInt(*m_settings, Key(section, name)).value_or(defaultValue);
 }
 
 bool SettingsStore::SetInt(const std::string& section, const std::string& name, int value) {
@@ -88,15 +95,11 @@ bool SettingsStore::SetString(const std::string& section, const std::string& nam
 
 float SettingsStore::GetFloatBits(const std::string& section, const std::string& name,
                                   float defaultValue) const {
-    if (!Contains(section, name))
-        return defaultValue;
-    const QVariant v = m_settings->value(Key(section, name));
-    bool ok = false;
-    const int bits = v.toString().trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<int> bits = StoredInt(*m_settings, Key(section, name));
+    if (!bits)
         return defaultValue;
     float value;
-    std::memcpy(&value, &bits, sizeof value);
+    std::memcpy(&value, &*bits, sizeof value);
     return value;
 }
 
