@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -463,6 +464,27 @@ BinFileResult DecodeCalibrationPayload(std::span<const uint8_t> payload, std::ve
     for (size_t i = 0; i < read.size(); ++i)
         read[i] = FloatAt(payload.data() + 2 + 4 * i);
     values = std::move(read);
+    return {};
+}
+
+BinFileResult DecodeVornMToolInfo(std::span<const uint8_t> payload, VornMToolInfo& info) {
+    constexpr size_t kInfoFieldsEnd = 61;
+    if (payload.size() < kInfoFieldsEnd)
+        return BinFileResult::Refused(BinFileError::Truncated,
+                                      "Binary file: the tool information item holds only " +
+                                          std::to_string(payload.size()) + " bytes.");
+    const uint8_t* p = payload.data();
+    VornMToolInfo read;
+    read.vornMSerial = p[10];
+    read.rotorReferenceA = bytes::U16LE(p + 21);
+    read.rotorReferenceB = bytes::U16LE(p + 25);
+    // Tools that stored the same reference twice mean a second one 500 above.
+    if (std::abs(int(read.rotorReferenceB) - int(read.rotorReferenceA)) < 100)
+        read.rotorReferenceB = uint16_t(read.rotorReferenceA + 500);
+    read.initialDelay = bytes::U16LE(p + 29);
+    read.viduSerial = p[36] * 1000 + p[37];
+    read.temperature = bytes::U16LE(p + 59) / 100.0;
+    info = read;
     return {};
 }
 

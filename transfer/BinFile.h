@@ -279,6 +279,18 @@ std::vector<uint8_t> EncodeEndItem();
 // not whole floats or runs past the payload.
 BinFileResult DecodeCalibrationPayload(std::span<const uint8_t> payload, std::vector<float>& values);
 
+// What the readers take from the tool's information item.
+struct VornMToolInfo {
+    uint8_t vornMSerial = 0;
+    uint16_t rotorReferenceA = 0;
+    uint16_t rotorReferenceB = 0; // A + 500 when the stored two lie within 100
+    uint16_t initialDelay = 0;    // seconds
+    int viduSerial = 0;           // thousands * 1000 + units
+    double temperature = 0.0;
+};
+// Refused when the payload is too short to hold the fields.
+BinFileResult DecodeVornMToolInfo(std::span<const uint8_t> payload, VornMToolInfo& info);
+
 // Where the parts of a VORN-M item stream lie.
 struct VornMLayout {
     BinRecord info;

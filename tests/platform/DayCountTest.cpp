@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(DayCountTest, CalendarDatesAgainstKnownCounts) {
@@ -19,7 +23,29 @@ TEST(DayCountTest, CalendarDatesAgainstKnownCounts) {
             << c.year << "-" << c.month << "-" << c.day;
 }
 
+// Runs the test in a zone with summer time, and puts the process's zone back.
+class SummerTimeZone {
+public:
+    SummerTimeZone() {
+        if (const char* tz = std::getenv("TZ"))
+            m_saved = tz;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    ~SummerTimeZone() {
+        if (m_saved)
+            setenv("TZ", m_saved->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
 TEST(DayCountTest, TimeCountsItsLocalDate) {
+    SummerTimeZone zone;
     std::tm t{};
     t.tm_year = 2026 - 1900;
     t.tm_mon = 6; // July: inside summer time where the zone has one
@@ -35,6 +61,9 @@ TEST(DayCountTest, TimeCountsItsLocalDate) {
     const int64_t expected = daycount::DaysSince2000(2026, 7, 15);
     EXPECT_EQ(daycount::DaysSince2000(justAfterMidnight), expected);
     EXPECT_EQ(daycount::DaysSince2000(beforeMidnight), expected);
+    // Counting seconds from a winter midnight would put 00:30 summer time
+    // into the day before.
+    EXPECT_EQ(daycount::DaysSince2000(justAfterMidnight - 3600), expected - 1);
 }
 
 } // namespace

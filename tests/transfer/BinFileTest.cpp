@@ -242,6 +242,35 @@ TEST(BinFileReaderTest, VornMItemStreamAndSamplesReadBack) {
     EXPECT_EQ(sample, Bytes(35, 0xFF));
 }
 
+TEST(BinFileReaderTest, ToolInformationFields) {
+    Bytes payload(64, 0);
+    payload[10] = 42;
+    bytes::PutU16LE(&payload[21], 1000);
+    bytes::PutU16LE(&payload[25], 1700);
+    bytes::PutU16LE(&payload[29], 90);
+    payload[36] = 242;
+    payload[37] = 1;
+    bytes::PutU16LE(&payload[59], 2537);
+    VornMToolInfo info;
+    ASSERT_TRUE(DecodeVornMToolInfo(payload, info).Ok());
+    EXPECT_EQ(info.vornMSerial, 42);
+    EXPECT_EQ(info.rotorReferenceA, 1000);
+    EXPECT_EQ(info.rotorReferenceB, 1700);
+    EXPECT_EQ(info.initialDelay, 90);
+    EXPECT_EQ(info.viduSerial, 242001);
+    EXPECT_DOUBLE_EQ(info.temperature, 25.37);
+    for (uint16_t b : {1000, 1099, 901}) {
+        bytes::PutU16LE(&payload[25], b);
+        ASSERT_TRUE(DecodeVornMToolInfo(payload, info).Ok());
+        EXPECT_EQ(info.rotorReferenceB, 1500) << b;
+    }
+    bytes::PutU16LE(&payload[25], 1100);
+    ASSERT_TRUE(DecodeVornMToolInfo(payload, info).Ok());
+    EXPECT_EQ(info.rotorReferenceB, 1100);
+    const Bytes shortPayload(60, 0);
+    EXPECT_EQ(DecodeVornMToolInfo(shortPayload, info).error, BinFileError::Truncated);
+}
+
 TEST(BinFileReaderTest, WriterStreamsTheSameBytesAsTheGenerator) {
     bingen::TempFolder folder;
     const bingen::DalkJob job = GyroJob(501);
