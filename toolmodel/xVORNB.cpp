@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kestrin/KestrinMath.h"
+#include "kestrin/Kestrin.h"
 #include "platform/Bytes.h"
 #include "toolmodel/CalibrationBlockReader.h"
 #include "toolmodel/ModuleConstants.h"

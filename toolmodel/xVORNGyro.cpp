@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "kestrin/KestrinMath.h"
+#include "kestrin/Kestrin.h"
 #include "platform/Numbers.h"
 #include "toolmodel/CalibrationBlockReader.h"
 
