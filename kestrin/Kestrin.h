@@ -13,6 +13,25 @@
 #define KESTRIN_API __attribute__((visibility("default")))
 
 // ---------------------------------------------------------------------------
+// Constants shared with the program
+// ---------------------------------------------------------------------------
+
+// Results must match the tool's reference computations to the last digits,
+// and those use pi written as the decimal 3.1415926535898, not the full
+// precision constant. Every angle conversion, in the library and in the
+// program's own attitude solutions, goes through these values.
+namespace kestrin {
+inline constexpr double kPi = 3.1415926535898;
+inline constexpr double kTwoPi = 6.2831853071796;
+inline constexpr double kHalfPi = 1.5707963267949;
+// 180 / kPi, used where the conversion is a single factor.
+inline constexpr double kRadToDeg = 57.295779513082195;
+// The earth's rotation rate in deg/h, as the tool's reference computations
+// take it.
+inline constexpr double kEarthRate = 15.041;
+} // namespace kestrin
+
+// ---------------------------------------------------------------------------
 // Vectors, matrices and attitudes
 // ---------------------------------------------------------------------------
 

@@ -1,11 +1,8 @@
 #pragma once
 
 // Internal constants and helpers of the Kestrin library; not part of its
-// public interface and not exported.
-//
-// Results must match the tool's reference computations to the last digits,
-// and those use pi written as the decimal 3.1415926535898, not the full
-// precision constant, so every angle conversion goes through these values.
+// public interface and not exported. The angle constants the program shares
+// (kPi, kTwoPi, kHalfPi, kRadToDeg, kEarthRate) are in kestrin/Kestrin.h.
 
 #include "kestrin/Kestrin.h"
 
@@ -13,15 +10,7 @@
 
 namespace kestrin {
 
-inline constexpr double kPi = 3.1415926535898;
-inline constexpr double kTwoPi = 6.2831853071796;
-inline constexpr double kHalfPi = 1.5707963267949;
 inline constexpr double kThreeHalfPi = 4.7123889803847;
-// 180 / kPi, used where the conversion is a single factor.
-inline constexpr double kRadToDeg = 57.295779513082195;
-// The earth's rotation rate in deg/h, as the tool's reference computations
-// take it.
-inline constexpr double kEarthRate = 15.041;
 
 // Products of rotation matrices can land a hair outside [-1, 1] (1 + 2e-16
 // for a vertical tool); acos would then give NaN.

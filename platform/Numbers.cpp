@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -68,23 +69,58 @@ std::string Format(const char* fmt, ...) {
 }
 
 double ParseDouble(std::string_view text, char decimal, size_t* used) {
-    // strtod_l in the C locale reads '.' only; for another separator the two
-    // characters trade places, so a '.' in a decimal-comma file ends the
-    // number just as it would have under that locale.
-    std::string buf(text);
-    if (decimal != '.') {
-        for (char& c : buf) {
-            if (c == decimal)
-                c = '.';
-            else if (c == '.')
-                c = decimal;
+    if (used)
+        *used = 0;
+    // The extent of the number is found here, by the decimal grammar alone:
+    // strtod would also take "nan", "inf" and hexadecimal numbers.
+    const auto isDigit = [&text](size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    const size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    for (; isDigit(i); ++i)
+        ++digits;
+    // "0x1p3" and "0x10" are refused whole rather than read as 0.
+    if (digits == 1 && text[i - 1] == '0' && i < text.size() && (text[i] == 'x' || text[i] == 'X'))
+        return 0.0;
+    if (i < text.size() && text[i] == decimal) {
+        ++i;
+        for (; isDigit(i); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return 0.0;
+    size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-'))
+            ++e;
+        if (isDigit(e)) {
+            while (isDigit(e))
+                ++e;
+            end = e;
         }
     }
-    char* end = nullptr;
-    const double value = strtod_l(buf.c_str(), &end, CLocale());
+
+    // strtod_l in the C locale reads '.' only.
+    std::string buf(text.substr(start, end - start));
+    if (decimal != '.')
+        for (char& c : buf)
+            if (c == decimal)
+                c = '.';
+    char* stop = nullptr;
+    const double value = strtod_l(buf.c_str(), &stop, CLocale());
+    // A value beyond the range of a double would come back infinite.
+    if (size_t(stop - buf.c_str()) != buf.size() || !std::isfinite(value))
+        return 0.0;
     if (used)
-        *used = size_t(end - buf.c_str());
-    return end == buf.c_str() ? 0.0 : value;
+        *used = end;
+    return value;
 }
 
 std::optional<double> ParseDoubleStrict(std::string_view text, char decimal) {

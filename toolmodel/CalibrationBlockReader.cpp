@@ -24,16 +24,34 @@ CalibrationResult BadBlockValue(const char* what) {
 
 } // namespace
 
+CalibrationResult CalibrationBlockReader::OutOfRange() {
+    return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                      "Stored calibration block holds a value out of range.");
+}
+
 CalibrationResult CalibrationBlockReader::Truncated() {
     return CalibrationResult::Refused(
         CalibrationError::TruncatedBlock,
         "Stored calibration block is shorter than its contents: calibration not loaded.");
 }
 
-CalibrationResult CalibrationBlockReader::Next(double& value) {
+CalibrationResult CalibrationBlockReader::NextStored(double& value) {
     if (Remaining() == 0)
         return Truncated();
     value = m_block[m_pos++];
+    return {};
+}
+
+CalibrationResult CalibrationBlockReader::Next(double& value) {
+    double d = 0.0;
+    CalibrationResult r = NextStored(d);
+    if (!r.Ok())
+        return r;
+    // The same rule as for the numbers of a calibration file: NaN and
+    // infinities are no calibration values.
+    if (!std::isfinite(d))
+        return OutOfRange();
+    value = d;
     return {};
 }
 
@@ -43,9 +61,8 @@ CalibrationResult CalibrationBlockReader::Next(float& value) {
     if (!r.Ok())
         return r;
     // A value outside the single-precision range is no calibration value.
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-        return CalibrationResult::Refused(CalibrationError::BadNumber,
-                                          "Stored calibration block holds a value out of range.");
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        return OutOfRange();
     value = float(d);
     return {};
 }
@@ -59,7 +76,7 @@ CalibrationResult CalibrationBlockReader::NextValues(float* values, int count) {
 
 CalibrationResult CalibrationBlockReader::NextRowCount(int width, int& count, std::string_view table) {
     double d = 0.0;
-    CalibrationResult r = Next(d);
+    CalibrationResult r = NextStored(d);
     if (!r.Ok())
         return r;
     if (!(d >= 0.0 && d < SctReader::kMaxRows + 1.0))

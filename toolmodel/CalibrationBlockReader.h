@@ -18,7 +18,8 @@ public:
         : m_block(block), m_pos(start) {}
 
     size_t Remaining() const { return m_pos < m_block.size() ? m_block.size() - m_pos : 0; }
-    // The next value; refused at the end of the block.
+    // The next value; refused at the end of the block and when it is NaN or
+    // infinite (or, read as float, beyond the single-precision range).
     CalibrationResult Next(double& value);
     CalibrationResult Next(float& value);
     // The next count values, each read as Next(float&) reads it.
@@ -61,8 +62,12 @@ public:
     }
 
     static CalibrationResult Truncated();
+    static CalibrationResult OutOfRange();
 
 private:
+    // The next value as stored, whatever it holds.
+    CalibrationResult NextStored(double& value);
+
     const std::vector<double>& m_block;
     size_t m_pos;
 };

@@ -5,11 +5,13 @@
 
 #include "platform/Bytes.h"
 
-HurbCalibration HurbCalibration::FromBytes(const uint8_t* image) {
+std::optional<HurbCalibration> HurbCalibration::FromBytes(std::span<const uint8_t> image) {
+    if (image.size() < size_t(kImageSize))
+        return std::nullopt;
     HurbCalibration cal;
     for (int i = 0; i < kCount; ++i) {
-        const uint64_t bits =
-            uint64_t(bytes::U32LE(image + 8 * i)) | (uint64_t(bytes::U32LE(image + 8 * i + 4)) << 32);
+        const uint64_t bits = uint64_t(bytes::U32LE(image.data() + 8 * i)) |
+                              (uint64_t(bytes::U32LE(image.data() + 8 * i + 4)) << 32);
         std::memcpy(&cal.c[i], &bits, sizeof bits);
     }
     return cal;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 // The 30 coefficients of one HURB pressure gauge, as delivered in its .cal
 // file and kept in the header of every recorded file: 0-19 the pressure
@@ -15,8 +17,8 @@ struct HurbCalibration {
     std::array<double, kCount> c{};
 
     // From the 240-byte image of a recorded file: 30 IEEE doubles, each low
-    // byte first.
-    static HurbCalibration FromBytes(const uint8_t* image);
+    // byte first. Nothing for an image cut short.
+    static std::optional<HurbCalibration> FromBytes(std::span<const uint8_t> image);
 };
 
 // Turns the two raw counts of a HURB gauge into the gauge temperature and the

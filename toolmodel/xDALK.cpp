@@ -26,9 +26,11 @@ xDALK::xDALK() {
     InitToolType(TOOL_DALK);
 }
 
-void xDALK::DecodeRecord(const uint8_t* block) {
-    const uint16_t w1 = bytes::U16LE(block);
-    const uint16_t w2 = bytes::U16LE(block + 2);
+bool xDALK::DecodeRecord(std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return false;
+    const uint16_t w1 = bytes::U16LE(block.data());
+    const uint16_t w2 = bytes::U16LE(block.data() + 2);
     const int v1 = Value(w1);
     switch (TopBits(w1)) {
     case 0b00:
@@ -58,9 +60,12 @@ void xDALK::DecodeRecord(const uint8_t* block) {
     default:
         break;
     }
+    return true;
 }
 
-double xDALK::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xDALK::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     if (m_newRecord) {
         DecodeRecord(block);
         m_newRecord = false;
@@ -79,16 +84,20 @@ double xDALK::GetChannelValue(uint8_t channel, const uint8_t* block) {
     }
 }
 
-bool xDALK::DecodeHeadVoltage(const uint8_t* raw) {
-    const uint16_t w1 = bytes::U16LE(raw);
+bool xDALK::DecodeHeadVoltage(std::span<const uint8_t> raw) {
+    if (!IsWholeBlock(raw))
+        return false;
+    const uint16_t w1 = bytes::U16LE(raw.data());
     if (TopBits(w1) != 0b00)
         return false;
     m_headVoltage = HeadVoltage(Value(w1));
     return true;
 }
 
-bool xDALK::DecodeHeadCurrent(const uint8_t* raw) {
-    const uint16_t w1 = bytes::U16LE(raw);
+bool xDALK::DecodeHeadCurrent(std::span<const uint8_t> raw) {
+    if (!IsWholeBlock(raw))
+        return false;
+    const uint16_t w1 = bytes::U16LE(raw.data());
     const int v = Value(w1);
     if (TopBits(w1) == 0b11 && m_headVoltage != 0.0)
         m_headCurrent = (m_headVoltage - HeadVoltage(v)) * 45.0;

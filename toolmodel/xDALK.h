@@ -9,14 +9,15 @@ class xDALK : public xTOOL {
 public:
     xDALK();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xDALK"; }
 
     // For the download and the text export, which read the head supply
-    // outside the container. raw points at the block (word W1). True when a
-    // new value was stored in m_headVoltage or m_headCurrent.
-    bool DecodeHeadVoltage(const uint8_t* raw);
-    bool DecodeHeadCurrent(const uint8_t* raw);
+    // outside the container. raw is the block (word W1 first). True when a
+    // new value was stored in m_headVoltage or m_headCurrent; false, with
+    // nothing changed, for a block cut short.
+    bool DecodeHeadVoltage(std::span<const uint8_t> raw);
+    bool DecodeHeadCurrent(std::span<const uint8_t> raw);
 
     double m_headVoltage = 0.0;          // V
     double m_headCurrent = 0.0;          // mA
@@ -26,6 +27,7 @@ public:
 private:
     // Both words of a new record, so that the head current's voltage-drop
     // form always sees the head voltage of the records before it, whichever
-    // channels are selected.
-    void DecodeRecord(const uint8_t* block);
+    // channels are selected. False, with nothing changed, for a block cut
+    // short.
+    bool DecodeRecord(std::span<const uint8_t> block);
 };

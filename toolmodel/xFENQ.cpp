@@ -7,10 +7,12 @@ xFENQ::xFENQ() {
     InitToolType(TOOL_FENQ);
 }
 
-double xFENQ::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xFENQ::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     switch (channel) {
     case 0:
-        return (double(bytes::U16BE(block)) + m_countOffset) * m_gain;
+        return (double(bytes::U16BE(block.data())) + m_countOffset) * m_gain;
     case 1:
         // Older modules report their temperature in byte 4 at half the
         // resolution and leave bytes 2 and 3 at zero.

@@ -7,7 +7,7 @@ class xFENQ : public xTOOL {
 public:
     xFENQ();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xFENQ"; }
 
     // Set by the container from the recorded file's header before decoding.

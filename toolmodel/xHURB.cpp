@@ -13,17 +13,19 @@ xHURB::xHURB() {
     InitToolType(TOOL_HURB);
 }
 
-double xHURB::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xHURB::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     switch (channel) {
     case 0:
         // 235/65536 ohm per count above 100 ohm, 1/0.385 degrees per ohm.
-        return (bytes::U16LE(block + 6) * 0.0035858154296875 - 100.0) * 2.5974025974025974;
+        return (bytes::U16LE(block.data() + 6) * 0.0035858154296875 - 100.0) * 2.5974025974025974;
     case 1:
     case 2: {
         if (m_pressureConverter == nullptr)
             return std::nan("");
-        double pressure = bytes::U24BE(block + 1);
-        double temperature = bytes::U16BE(block + 4);
+        double pressure = bytes::U24BE(block.data() + 1);
+        double temperature = bytes::U16BE(block.data() + 4);
         m_pressureConverter->ConvertPressure(pressure, temperature, m_calibration.c.data());
         return channel == 1 ? temperature : pressure;
     }
@@ -50,15 +52,17 @@ double xHURB::GetChannelValue(uint8_t channel, const uint8_t* block) {
     }
 }
 
-bool xHURB::IsEmptyRecord(const uint8_t* block) {
-    const auto erased = [](const uint8_t* p) {
-        return std::all_of(p, p + 8, [](uint8_t b) { return b == 0xFE; });
+bool xHURB::IsEmptyRecord(std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return true;
+    const auto erased = [](std::span<const uint8_t> group) {
+        return std::all_of(group.begin(), group.end(), [](uint8_t b) { return b == 0xFE; });
     };
-    if (erased(block))
+    if (erased(block.subspan(0, 8)))
         return true;
     if (block[6] == 0 && block[7] == 0)
         return true;
-    if (erased(block + 8))
+    if (erased(block.subspan(8, 8)))
         return true;
     return block[14] != 0 || block[15] != 0;
 }
@@ -82,9 +86,10 @@ uint8_t xHURB::EncodeCommand(uint8_t command, const std::string& argument, uint8
     return 3;
 }
 
-std::string xHURB::DecodeReply(const uint8_t* reply, uint8_t* status) {
-    if (reply[2] > 3) {
-        *status = 0xFF;
+std::string xHURB::DecodeReply(std::span<const uint8_t> reply, uint8_t* status) {
+    // The gain frame: {2, address, gain}.
+    if (!IsOwnFrame(reply, 3) || reply[2] > 3) {
+        *status = kUnknownReply;
         return {};
     }
     *status = 0;

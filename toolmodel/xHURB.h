@@ -9,10 +9,10 @@ class xHURB : public xTOOL {
 public:
     xHURB();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
-    bool IsEmptyRecord(const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
+    bool IsEmptyRecord(std::span<const uint8_t> block) override;
     uint8_t EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) override;
-    std::string DecodeReply(const uint8_t* reply, uint8_t* status) override;
+    std::string DecodeReply(std::span<const uint8_t> reply, uint8_t* status) override;
     const char* ClassName() const override { return "xHURB"; }
 
     // The program's pressure converter (owned by the application object),

@@ -7,8 +7,10 @@ xJOXL::xJOXL() {
     InitToolType(TOOL_JOXL);
 }
 
-double xJOXL::GetChannelValue(uint8_t channel, const uint8_t* block) {
-    const double count = bytes::S16BE(block); // tenths of a revolution per second
+double xJOXL::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
+    const double count = bytes::S16BE(block.data()); // tenths of a revolution per second
     // The pair (3, 4) in the supply and temperature bytes marks a module that
     // does not measure them.
     const bool noSupply = block[2] == 3 && block[3] == 4;

@@ -7,6 +7,6 @@ class xJOXL : public xTOOL {
 public:
     xJOXL();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xJOXL"; }
 };

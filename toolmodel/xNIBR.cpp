@@ -9,10 +9,12 @@ xNIBR::xNIBR() {
     InitToolType(TOOL_NIBR);
 }
 
-double xNIBR::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xNIBR::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     switch (channel) {
     case 0: {
-        const double frequency = bytes::U16BE(block) / 10.0;
+        const double frequency = bytes::U16BE(block.data()) / 10.0;
         if (m_referenceDivisor == 0)
             return frequency;
         // A reference count of 0 has no meaning: report a missing value, not

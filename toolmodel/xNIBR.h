@@ -8,7 +8,7 @@ class xNIBR : public xTOOL {
 public:
     xNIBR();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xNIBR"; }
 
     // Operator's temperature reference; 0 = no reference correction.

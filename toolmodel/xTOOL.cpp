@@ -33,18 +33,21 @@ void xTOOL::InitToolType(ToolType type) {
     }
 }
 
-double xTOOL::GetChannelValue(uint8_t, const uint8_t*) {
-    return 0.0;
+double xTOOL::GetChannelValue(uint8_t, std::span<const uint8_t> block) {
+    return IsWholeBlock(block) ? 0.0 : kMissingValue;
 }
 
-bool xTOOL::IsEmptyRecord(const uint8_t* block) {
+bool xTOOL::IsEmptyRecord(std::span<const uint8_t> block) {
+    // A block cut short holds no measurement either.
+    if (!IsWholeBlock(block))
+        return true;
     // Erased memory reads 0xFE; one erased group of 8 marks the whole block.
-    const int n = m_recordSize;
+    const size_t n = m_recordSize;
     if (n == 0)
         return true;
-    for (int start = 0; start < n; start += 8) {
-        const int end = std::min(start + 8, n);
-        if (std::all_of(block + start, block + end, [](uint8_t b) { return b == 0xFE; }))
+    for (size_t start = 0; start < n; start += 8) {
+        const std::span<const uint8_t> group = block.subspan(start, std::min<size_t>(8, n - start));
+        if (std::all_of(group.begin(), group.end(), [](uint8_t b) { return b == 0xFE; }))
             return true;
     }
     return false;
@@ -54,6 +57,6 @@ uint8_t xTOOL::EncodeCommand(uint8_t, const std::string&, uint8_t*) {
     return 0;
 }
 
-std::string xTOOL::DecodeReply(const uint8_t*, uint8_t*) {
+std::string xTOOL::DecodeReply(std::span<const uint8_t>, uint8_t*) {
     return {};
 }

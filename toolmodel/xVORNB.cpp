@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kestrin/KestrinMath.h"
+#include "kestrin/Kestrin.h"
 #include "platform/Bytes.h"
 #include "toolmodel/CalibrationBlockReader.h"
 #include "toolmodel/ModuleConstants.h"
@@ -91,18 +91,21 @@ xVORNB::xVORNB() {
 // Decoding
 // ---------------------------------------------------------------------------
 
-double xVORNB::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xVORNB::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     if (channel > 16)
         return 0.0;
-    const double R[4] = {module::ConverterMilliVolts(block), module::ConverterMilliVolts(block + 3),
-                         module::ConverterMilliVolts(block + 6), module::ConverterMilliVolts(block + 9)};
+    const double R[4] = {
+        module::ConverterMilliVolts(block.data()), module::ConverterMilliVolts(block.data() + 3),
+        module::ConverterMilliVolts(block.data() + 6), module::ConverterMilliVolts(block.data() + 9)};
     if (channel < 4)
         return R[channel];
 
     const std::array<float, kStaticCount>* F = m_staticCoefficients ? &*m_staticCoefficients : nullptr;
-    double TAX = (bytes::U16LE(block + 18) / 65536.0 - 0.5) * 5000.0;
-    double TAY = (bytes::U16LE(block + 20) / 65536.0 - 0.5) * 5000.0;
-    const double u = bytes::U24LE(block + 15) * 27.0 / 16777.216;
+    double TAX = (bytes::U16LE(block.data() + 18) / 65536.0 - 0.5) * 5000.0;
+    double TAY = (bytes::U16LE(block.data() + 20) / 65536.0 - 0.5) * 5000.0;
+    const double u = bytes::U24LE(block.data() + 15) * 27.0 / 16777.216;
     double TG = u;
     if (F) {
         const auto& f = *F;
@@ -127,9 +130,9 @@ double xVORNB::GetChannelValue(uint8_t channel, const uint8_t* block) {
         return std::nan("");
     const auto& f = *F;
     if (channel == 7)
-        return (bytes::U16LE(block + 12) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[6] - f[5];
+        return (bytes::U16LE(block.data() + 12) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[6] - f[5];
     if (channel == 8)
-        return (bytes::U16LE(block + 22) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[8] - f[7];
+        return (bytes::U16LE(block.data() + 22) / 65536.0 - 0.5) * 2.0 * 1170.0 * f[8] - f[7];
 
     // Accelerations, the vertical one from |g| = 1 with the cross-axis term.
     const AcelValue o = AcelOffsetAt(TAX, TAY);

@@ -40,7 +40,7 @@ public:
 
     xVORNB();
 
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xVORNB"; }
 
     // Parses a calibration table file the caller opened, closes it and builds

@@ -16,19 +16,21 @@ constexpr xVORNGyro::Variant kVornC = {TOOL_VORNC, "_VORNC", 0, "%2.0i/%2.0i/%4.
 
 xVORNC::xVORNC() : xVORNGyro(kVornC) {}
 
-void xVORNC::DecodeRecord(const uint8_t* block) {
-    const CARTXYZ gyroRaw(ConverterMilliVolts(block), ConverterMilliVolts(block + 8),
-                          bytes::S24LE(block + 16) * kConverterMilliVoltsPerCount);
-    const CARTXYZ acelRaw(ConverterMilliVolts(block + 3), ConverterMilliVolts(block + 11),
-                          ConverterMilliVolts(block + 19));
+bool xVORNC::DecodeRecord(std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return false;
+    const CARTXYZ gyroRaw(ConverterMilliVolts(block.data()), ConverterMilliVolts(block.data() + 8),
+                          bytes::S24LE(block.data() + 16) * kConverterMilliVoltsPerCount);
+    const CARTXYZ acelRaw(ConverterMilliVolts(block.data() + 3), ConverterMilliVolts(block.data() + 11),
+                          ConverterMilliVolts(block.data() + 19));
 
-    const uint16_t C = bytes::U16LE(block + 6);
-    const double acelTemperature = (bytes::U16LE(block + 22) / 65536.0 - 0.5) * 5000.0;
+    const uint16_t C = bytes::U16LE(block.data() + 6);
+    const double acelTemperature = (bytes::U16LE(block.data() + 22) / 65536.0 - 0.5) * 5000.0;
     if (C & 1) {
-        m_gyroXyCount = bytes::U16LE(block + 14);
+        m_gyroXyCount = bytes::U16LE(block.data() + 14);
         m_acelTemperature1 = acelTemperature;
     } else {
-        m_gyroZCount = bytes::U16LE(block + 14);
+        m_gyroZCount = bytes::U16LE(block.data() + 14);
         m_acelTemperature2 = acelTemperature;
     }
     // Resistance of the xy gyros' sensor, in the tool's integer arithmetic.
@@ -63,4 +65,5 @@ void xVORNC::DecodeRecord(const uint8_t* block) {
     m_values[23] = m_rotorPosition;
     m_values[24] = double(C);
     m_values[25] = m_motionCode * 0.5 - 1.0;
+    return true;
 }

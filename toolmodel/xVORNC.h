@@ -11,8 +11,9 @@ public:
 
     const char* ClassName() const override { return "xVORNC"; }
 
-    // Decodes a whole block into m_values.
-    void DecodeRecord(const uint8_t* block) override;
+    // Decodes a whole block into m_values; false, with nothing changed, for
+    // a block cut short.
+    bool DecodeRecord(std::span<const uint8_t> block) override;
 
     std::array<double, 26> m_values{};
     // Calibration parameters 0 to 4 of the calibration file.

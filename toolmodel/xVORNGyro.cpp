@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "kestrin/KestrinMath.h"
+#include "kestrin/Kestrin.h"
 #include "platform/Numbers.h"
 #include "toolmodel/CalibrationBlockReader.h"
 
@@ -145,7 +145,9 @@ xVORNGyro::xVORNGyro(const Variant& variant) : m_variant(variant) {
 // Decoding
 // ---------------------------------------------------------------------------
 
-double xVORNGyro::GetChannelValue(uint8_t channel, const uint8_t* block) {
+double xVORNGyro::GetChannelValue(uint8_t channel, std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return kMissingValue;
     if (m_newRecord) {
         DecodeRecord(block);
         m_newRecord = false;
@@ -220,31 +222,52 @@ uint8_t xVORNGyro::EncodeCommand(uint8_t command, const std::string& argument, u
     }
 }
 
-std::string xVORNGyro::DecodeReply(const uint8_t* reply, uint8_t* status) {
+std::string xVORNGyro::DecodeReply(std::span<const uint8_t> reply, uint8_t* status) {
+    *status = kUnknownReply;
+    if (reply.size() < 3)
+        return {};
+    // Every command's frame has its own fixed length; a reply must be that
+    // frame, whole and addressed to this tool.
     switch (reply[2]) {
     case 0xA2:
     case 0xA3:
     case 0xA4:
+        if (!IsOwnFrame(reply, 5))
+            return {};
         *status = uint8_t(reply[2] - 0xA2);
         return numbers::Format("%0.2f", (reply[3] + 256 * reply[4]) / 13.11);
-    case 0xA5:
-        if (reply[6] == 0xA4) {
-            *status = 4;
-            return numbers::Format("%0.2f,%0.2f", (reply[7] + 256 * reply[8]) / 13.11, reply[3] / 15.0);
+    case 0xA5: {
+        if (!IsOwnFrame(reply, 4))
+            return {};
+        // The movement check follows the window frame with the x-and-y
+        // threshold frame; a zero length byte after the window is no frame.
+        const std::span<const uint8_t> next = reply.subspan(4);
+        if (next.empty() || next[0] == 0) {
+            *status = 3;
+            return numbers::Format("%0.2f", reply[3] / 15.0);
         }
-        *status = 3;
-        return numbers::Format("%0.2f", reply[3] / 15.0);
+        if (!IsOwnFrame(next, 5) || next[2] != 0xA4)
+            return {};
+        *status = 4;
+        return numbers::Format("%0.2f,%0.2f", (next[3] + 256 * next[4]) / 13.11, reply[3] / 15.0);
+    }
     case 0x83:
+        if (!IsOwnFrame(reply, 4))
+            return {};
         *status = 5;
         return SpeedText(reply[3]);
     case 0x9C:
+        if (!IsOwnFrame(reply, 8) || reply[3] != 0x04 || reply[4] != 0xA0 || reply[5] != 0x51 ||
+            reply[6] != 0x01)
+            return {};
         *status = 6;
         return SpeedText(reply[7]);
     case 0x9B:
+        if (!IsOwnFrame(reply, 7) || reply[3] != 0x03 || (reply[4] != 0x61 && reply[4] != 0x63))
+            return {};
         *status = reply[4] == 0x61 ? 7 : 8;
         return numbers::Format("%i", reply[5] + 256 * reply[6]);
     default:
-        *status = 0xFF;
         return {};
     }
 }

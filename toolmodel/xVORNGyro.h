@@ -34,9 +34,9 @@ public:
 
     // Decodes a block once per new record (DecodeRecord) and reads its
     // channels from the decoded values; an unknown channel gives 0.
-    double GetChannelValue(uint8_t channel, const uint8_t* block) override;
+    double GetChannelValue(uint8_t channel, std::span<const uint8_t> block) override;
     uint8_t EncodeCommand(uint8_t command, const std::string& argument, uint8_t* frame) override;
-    std::string DecodeReply(const uint8_t* reply, uint8_t* status) override;
+    std::string DecodeReply(std::span<const uint8_t> reply, uint8_t* status) override;
 
     // Parses a calibration table file the caller opened, closes it, loads the
     // calibration into m_kestrin and builds a new block. A refused file
@@ -78,8 +78,9 @@ public:
 protected:
     explicit xVORNGyro(const Variant& variant);
     virtual std::span<double> AxisAngles() = 0;
-    // Decodes a whole block into the values GetChannelValue reads.
-    virtual void DecodeRecord(const uint8_t* block) = 0;
+    // Decodes a whole block into the values GetChannelValue reads; false,
+    // with nothing changed, for a block cut short.
+    virtual bool DecodeRecord(std::span<const uint8_t> block) = 0;
     virtual std::span<const double> ChannelValues() const = 0;
 
     // Calibrates the raw readings at the given sensor temperatures and solves

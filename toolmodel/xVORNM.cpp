@@ -22,37 +22,39 @@ double DiodeTemperature(double count) {
 
 xVORNM::xVORNM() : xVORNGyro(kVornM) {}
 
-bool xVORNM::IsEmptyRecord(const uint8_t* block) {
-    if (block[10] == 0x1C)
+bool xVORNM::IsEmptyRecord(std::span<const uint8_t> block) {
+    if (IsWholeBlock(block) && block[10] == 0x1C)
         return false;
     ++m_invalidRecordCount;
     return true;
 }
 
-void xVORNM::DecodeRecord(const uint8_t* block) {
+bool xVORNM::DecodeRecord(std::span<const uint8_t> block) {
+    if (!IsWholeBlock(block))
+        return false;
     // The x and y gyros are mounted reversed.
-    const CARTXYZ gyroRaw(-ConverterMilliVolts(block + 11), -ConverterMilliVolts(block + 19),
-                          bytes::S24LE(block + 27) * kConverterMilliVoltsPerCount);
-    const CARTXYZ acelRaw(ConverterMilliVolts(block + 14), ConverterMilliVolts(block + 22),
-                          ConverterMilliVolts(block + 30));
+    const CARTXYZ gyroRaw(-ConverterMilliVolts(block.data() + 11), -ConverterMilliVolts(block.data() + 19),
+                          bytes::S24LE(block.data() + 27) * kConverterMilliVoltsPerCount);
+    const CARTXYZ acelRaw(ConverterMilliVolts(block.data() + 14), ConverterMilliVolts(block.data() + 22),
+                          ConverterMilliVolts(block.data() + 30));
 
-    const uint16_t X = bytes::U16LE(block + 33);
+    const uint16_t X = bytes::U16LE(block.data() + 33);
     if (X & 0x8000)
         m_gyroXTemperature = DiodeTemperature(X - 32768.0);
     else
         m_gyroYTemperature = DiodeTemperature(X);
-    const uint16_t Y = bytes::U16LE(block + 25);
+    const uint16_t Y = bytes::U16LE(block.data() + 25);
     if (Y & 0x8000)
         m_acelTemperature = DiodeTemperature(Y - 32768.0);
     else
         m_gyroZTemperature = Y / 14.7 - 27.1;
 
-    const double battery = bytes::U16LE(block + 0) * kSupplyVoltsPerCount * 60.7 / 4700.0;
-    const double headVoltage = bytes::U16LE(block + 2) * kSupplyVoltsPerCount * 60.7 / 4700.0;
-    const double electronics = (bytes::U16LE(block + 4) * kSupplyVoltsPerCount - 1375.0) / 22.5;
-    const double headCurrent = bytes::U16LE(block + 6) * kSupplyVoltsPerCount * 11.0 / 111.0;
+    const double battery = bytes::U16LE(block.data() + 0) * kSupplyVoltsPerCount * 60.7 / 4700.0;
+    const double headVoltage = bytes::U16LE(block.data() + 2) * kSupplyVoltsPerCount * 60.7 / 4700.0;
+    const double electronics = (bytes::U16LE(block.data() + 4) * kSupplyVoltsPerCount - 1375.0) / 22.5;
+    const double headCurrent = bytes::U16LE(block.data() + 6) * kSupplyVoltsPerCount * 11.0 / 111.0;
     const double rotor = block[8] + 256 * (block[9] & 0x0F);
-    const uint16_t C = bytes::U16LE(block + 17);
+    const uint16_t C = bytes::U16LE(block.data() + 17);
 
     const double TA = m_acelTemperature;
     DecodeAttitudeChannels(gyroRaw, acelRaw,
@@ -71,10 +73,13 @@ void xVORNM::DecodeRecord(const uint8_t* block) {
     m_values[26] = battery;
     m_values[27] = headVoltage;
     m_values[28] = headCurrent;
+    return true;
 }
 
-EEAxis xVORNM::DecodeAxisRecord(const uint8_t raw[8]) const {
+EEAxis xVORNM::DecodeAxisRecord(std::span<const uint8_t> raw) const {
     EEAxis axis;
+    if (raw.size() < kAxisRecordSize)
+        return axis;
     const int32_t id = raw[0] + 1000 * raw[1];
     if (id == 255255)
         return axis;

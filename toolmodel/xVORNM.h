@@ -9,15 +9,19 @@ class xVORNM : public xVORNGyro {
 public:
     xVORNM();
 
-    // A valid record carries 0x1C in byte 10; any other is counted invalid.
-    bool IsEmptyRecord(const uint8_t* block) override;
+    // A valid record carries 0x1C in byte 10; any other, or a block cut
+    // short, is counted invalid.
+    bool IsEmptyRecord(std::span<const uint8_t> block) override;
     const char* ClassName() const override { return "xVORNM"; }
 
-    // Decodes a whole block into m_values.
-    void DecodeRecord(const uint8_t* block) override;
-    // One 8-byte axis record of the tool's memory; erased memory (FF FF ...)
-    // gives the default axis.
-    EEAxis DecodeAxisRecord(const uint8_t raw[8]) const;
+    // Decodes a whole block into m_values; false, with nothing changed, for
+    // a block cut short.
+    bool DecodeRecord(std::span<const uint8_t> block) override;
+    static constexpr size_t kAxisRecordSize = 8;
+    // One axis record of the tool's memory (its first kAxisRecordSize bytes);
+    // erased memory (FF FF ...) and a record cut short give the default axis,
+    // which names no axis.
+    EEAxis DecodeAxisRecord(std::span<const uint8_t> raw) const;
 
     // Records found invalid since the caller last set it to 0.
     int32_t m_invalidRecordCount = 0;

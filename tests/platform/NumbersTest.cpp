@@ -68,6 +68,40 @@ TEST(Numbers, StrictParsingWantsOneWholeNumber) {
     EXPECT_FALSE(numbers::ParseLongStrict("99999999999999999999")) << "overflow is not a number";
 }
 
+// Files, replies and typed values are outside input: NaN, infinities and
+// hexadecimal numbers must not slip into a calibration or a command.
+TEST(Numbers, OnlyPlainDecimalNumbersAreNumbers) {
+    const char* refused[] = {
+        "nan",      "NaN",       "-nan",     "+NAN",  "nan(0x1)", "inf",    "-inf", "+Inf",     "INF",
+        "infinity", "-Infinity", "INFINITY", "0x1p3", "-0x1p3",   "0X1P-2", "0x10", " 0x1.8p1", "+0x0",
+        "1e999",    "-1e400",    ".",        "-",     "+",        "e5",     "-.e1", " ",
+    };
+    for (const char* text : refused) {
+        for (char decimal : {'.', ','}) {
+            size_t used = 99;
+            EXPECT_EQ(numbers::ParseDouble(text, decimal, &used), 0.0) << text << " " << decimal;
+            EXPECT_EQ(used, 0u) << text << " " << decimal;
+            EXPECT_FALSE(numbers::ParseDoubleStrict(text, decimal)) << text << " " << decimal;
+        }
+    }
+
+    // What the decimal grammar takes, and where a number ends.
+    const ParseCase taken[] = {
+        {"0", '.', 0.0, 1},         {"-0.5e-3x", '.', -0.0005, 7},
+        {"+.5", '.', 0.5, 3},       {"5.", '.', 5.0, 2},
+        {"1e", '.', 1.0, 1},        {"1e+", '.', 1.0, 1},
+        {"2E2", '.', 200.0, 3},     {"1.5nan", '.', 1.5, 3},
+        {"10x5", '.', 10.0, 2},     {"1.7976931348623157e308", '.', 1.7976931348623157e308, 22},
+        {"-3,5e1;", ',', -35.0, 6},
+    };
+    for (const ParseCase& c : taken) {
+        size_t used = 99;
+        EXPECT_DOUBLE_EQ(numbers::ParseDouble(c.text, c.decimal, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+    EXPECT_EQ(numbers::ParseDoubleStrict(" -2.5e1 "), -25.0);
+}
+
 // Under a decimal-comma process locale the numbers module still writes and
 // reads points, and it never changes the process locale itself.
 TEST(Numbers, ProcessLocaleNeitherMattersNorChanges) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "ToolTestSupport.h"
 
 namespace {
 
@@ -128,7 +131,12 @@ TEST(PressureConverterTest, CalibrationFromTheRecordedImage) {
         for (int b = 0; b < 8; ++b)
             image[8 * i + b] = uint8_t(bits >> (8 * b)); // low byte first
     }
-    const HurbCalibration cal = HurbCalibration::FromBytes(image);
+    const std::optional<HurbCalibration> cal = HurbCalibration::FromBytes(image);
+    ASSERT_TRUE(cal);
     for (int i = 0; i < HurbCalibration::kCount; ++i)
-        EXPECT_EQ(cal.c[i], i * 1.5 - 7.0);
+        EXPECT_EQ(cal->c[i], i * 1.5 - 7.0);
+
+    // An image cut short gives no calibration (and is not read past its end).
+    for (size_t n = 0; n < sizeof image; ++n)
+        EXPECT_FALSE(HurbCalibration::FromBytes(ExactCopy(image, n))) << n;
 }

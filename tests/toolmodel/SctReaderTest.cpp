@@ -33,9 +33,11 @@ TEST(SctReaderTest, NumbersAreWholeTokens) {
         bool isInt;
     };
     const Case cases[] = {
-        {"3", true, true},     {"-0.25", true, false},   {"1e3", true, false},
-        {"3.0", true, false},  {"1.5abc", false, false}, {"abc", false, false},
-        {"nan", false, false}, {"1e39", false, false},   {"99999999999", true, false},
+        {"3", true, true},      {"-0.25", true, false},     {"1e3", true, false},
+        {"3.0", true, false},   {"1.5abc", false, false},   {"abc", false, false},
+        {"nan", false, false},  {"1e39", false, false},     {"99999999999", true, false},
+        {"-INF", false, false}, {"Infinity", false, false}, {"0x1p3", false, false},
+        {"0x10", false, false}, {"1e999", false, false},
     };
     for (const Case& c : cases) {
         SctReader reader(std::string(c.token) + " " + c.token);

@@ -30,7 +30,7 @@ TEST(xFENQTest, DecodesWorkedBlocks) {
         {{0, 0, 0, 0, 0}, 5, 0.0},
     };
     for (const ChannelCase& c : plain)
-        EXPECT_DOUBLE_EQ(fenq.GetChannelValue(c.channel, c.block.data()), c.expected) << c.channel;
+        EXPECT_DOUBLE_EQ(fenq.GetChannelValue(c.channel, c.block), c.expected) << c.channel;
 
     fenq.m_gain = 0.5;
     fenq.m_countOffset = -10;
@@ -51,7 +51,7 @@ TEST(xJOXLTest, DecodesWorkedBlocks) {
         {{0x80, 0x00, 128, 40, 0, 0}, 2, 5.0},    {{0x80, 0x00, 128, 40, 0, 0}, 3, 39.0625},
     };
     for (const ChannelCase& c : cases)
-        EXPECT_DOUBLE_EQ(joxl.GetChannelValue(c.channel, c.block.data()), c.expected) << c.channel;
+        EXPECT_DOUBLE_EQ(joxl.GetChannelValue(c.channel, c.block), c.expected) << c.channel;
 }
 
 TEST(xNIBRTest, DecodesWorkedBlocks) {

@@ -118,7 +118,7 @@ TEST(xTOOLTest, BlockIsEmptyWhenAnyGroupOfEightIsErased) {
         std::vector<uint8_t> block(tool.m_recordSize, 0x11);
         for (auto [from, to] : c.erased)
             std::fill(block.begin() + from, block.begin() + to, 0xFE);
-        EXPECT_EQ(tool.IsEmptyRecord(block.data()), c.empty) << int(c.type) << " " << c.erased.size();
+        EXPECT_EQ(tool.IsEmptyRecord(block), c.empty) << int(c.type) << " " << c.erased.size();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -322,6 +323,12 @@ TEST(xVORNBTest, RefusesShortOrCorruptBlocks) {
         {1, 1e20, CalibrationError::BadNumber},
         {2, 1e20, CalibrationError::BadNumber},
         {8, 1e300, CalibrationError::BadNumber},
+        // NaN and infinities are no calibration values, wherever they stand.
+        {0, std::nan(""), CalibrationError::BadNumber},
+        {2, std::nan(""), CalibrationError::BadNumber},
+        {3, std::numeric_limits<double>::infinity(), CalibrationError::BadNumber},
+        {8, -std::numeric_limits<double>::infinity(), CalibrationError::BadNumber},
+        {44, std::nan(""), CalibrationError::BadNumber},
     };
     for (const Corrupt& c : cases) {
         auto tool = ReadFixture();

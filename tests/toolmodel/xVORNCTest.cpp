@@ -47,7 +47,7 @@ std::unique_ptr<xVORNC> ReadFixture() {
     return tool;
 }
 
-std::array<double, 26> Decode(xVORNC& tool, const uint8_t* record) {
+std::array<double, 26> Decode(xVORNC& tool, std::span<const uint8_t> record) {
     std::array<double, 26> v{};
     tool.m_newRecord = true;
     for (int c = 0; c < 26; ++c)
@@ -305,7 +305,7 @@ TEST(xVORNCTest, ReplyTexts) {
         std::vector<uint8_t> reply = c.reply;
         reply.resize(kCommandFrameSize, 0);
         uint8_t status = 0xEE;
-        EXPECT_EQ(tool->DecodeReply(reply.data(), &status), c.text);
+        EXPECT_EQ(tool->DecodeReply(reply, &status), c.text);
         EXPECT_EQ(status, c.status) << c.text;
     }
 }

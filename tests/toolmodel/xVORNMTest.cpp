@@ -57,7 +57,7 @@ std::unique_ptr<xVORNM> ReadFixture() {
     return tool;
 }
 
-std::array<double, 29> Decode(xVORNM& tool, const uint8_t* record) {
+std::array<double, 29> Decode(xVORNM& tool, std::span<const uint8_t> record) {
     std::array<double, 29> v{};
     tool.m_newRecord = true;
     for (int c = 0; c < 29; ++c)
