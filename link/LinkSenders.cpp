@@ -168,9 +168,11 @@ bool LinkSenders::ReadToolMemory(uint16_t address, uint8_t count, uint8_t* buffe
 void LinkSenders::StopSampleStream(StreamStop how) {
     static const uint8_t stop[3] = {0xFF, 0x33, 0xCC};
     for (int i = 0; i < 3; ++i) {
-        if (how == StreamStop::PacedThenPurge && i > 0)
-            m_clock.WaitMs(20);
         m_port.Write(stop, 3);
+        // The pause after the last stop too: an echo still on its way when
+        // the purge runs would pass for the echo of the next frame.
+        if (how == StreamStop::PacedThenPurge)
+            m_clock.WaitMs(20);
     }
     if (how == StreamStop::PacedThenPurge)
         m_port.Purge();

@@ -28,7 +28,7 @@ public:
 
     // How the sample stream of a VORN-M is stopped.
     enum class StreamStop {
-        // Three times FF 33 CC with 20 ms between them, then the port purged:
+        // Three times FF 33 CC with 20 ms after each, then the port purged:
         // the tool may still be streaming when the link is taken over.
         PacedThenPurge,
         // Three times FF 33 CC back to back, nothing purged.

@@ -302,6 +302,7 @@ TEST(StopSampleStream, PacedWithPurgeOrBurst) {
     EXPECT_EQ(paced.port.writes, stop);
     EXPECT_EQ(at, (std::vector<int64_t>{0, 20, 40}));
     EXPECT_EQ(paced.port.purges, 1);
+    EXPECT_EQ(paced.clock.NowMs(), 60); // the last stop's echo is in before the purge
 
     Rig burst;
     burst.senders.StopSampleStream(LinkSenders::StreamStop::Burst);

@@ -1,5 +1,6 @@
 #include "ToolSim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -94,6 +95,8 @@ ToolSim::ToolSim(BoxKind kind, std::shared_ptr<Tool> tool) : m_kind(kind), m_too
         m_script = std::make_shared<ScriptedTool>();
         m_tool = m_script;
     }
+    if (kind == BoxKind::VornMWireless)
+        m_modem = std::make_unique<XbeeModem>(SteadyClock::now());
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
         Fail("posix_openpt");
@@ -205,6 +208,27 @@ uint32_t ToolSim::LineBaud() const {
     return TerminalBaud(m_slave);
 }
 
+void ToolSim::SetModemBehaviour(const XbeeModem::Behaviour& behaviour) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_modem)
+        m_modem->SetBehaviour(behaviour);
+}
+
+XbeeModem::Settings ToolSim::ModemWorking() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_modem ? m_modem->Working() : XbeeModem::Settings{};
+}
+
+XbeeModem::Settings ToolSim::ModemStored() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_modem ? m_modem->Stored() : XbeeModem::Settings{};
+}
+
+std::vector<std::string> ToolSim::ModemLines() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_modem ? m_modem->Lines() : std::vector<std::string>{};
+}
+
 void ToolSim::Emit(SteadyClock::time_point due, std::vector<uint8_t> bytes) {
     if (bytes.empty())
         return;
@@ -232,6 +256,14 @@ void ToolSim::CheckPing(uint8_t byte, SteadyClock::time_point now) {
 
 void ToolSim::OnByte(uint8_t byte, SteadyClock::time_point now) {
     m_received.push_back(byte);
+    if (m_modem) {
+        // The modem in command mode keeps what it is sent from the tool.
+        std::vector<uint8_t> answer;
+        bool taken = m_modem->OnByte(byte, now, &answer);
+        Emit(now, std::move(answer));
+        if (taken)
+            return;
+    }
     if (Echoes(m_kind) && !m_faults.dropEcho)
         Emit(now + std::chrono::milliseconds(m_faults.echoDelayMs), {byte});
     OnFrameByte(byte, now);
@@ -336,6 +368,11 @@ void ToolSim::Run() {
                 m_out.clear();
             blocked = false;
             auto now = SteadyClock::now();
+            if (m_modem && m_master >= 0) {
+                std::vector<uint8_t> answer;
+                m_modem->OnTime(now, &answer);
+                Emit(now, std::move(answer));
+            }
             while (!m_out.empty() && m_out.front().due <= now) {
                 Outgoing& front = m_out.front();
                 ssize_t n = write(m_master, front.bytes.data() + front.sent, front.bytes.size() - front.sent);
@@ -356,6 +393,12 @@ void ToolSim::Run() {
             else if (!blocked) {
                 auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_out.front().due - now).count();
                 timeoutMs = int(wait < 1 ? 1 : wait > INT_MAX ? INT_MAX : wait);
+            }
+            // The modem's guard time ends with no byte to wake the box.
+            if (m_modem && m_modem->Deadline()) {
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*m_modem->Deadline() - now).count();
+                int modemMs = int(wait < 1 ? 1 : wait > INT_MAX ? INT_MAX : wait);
+                timeoutMs = timeoutMs < 0 ? modemMs : std::min(timeoutMs, modemMs);
             }
         }
         // A blocked writer looks again soon: the terminal gives no POLLOUT

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XbeeModem.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -114,6 +116,13 @@ public:
     // The speed the host has set on the terminal.
     uint32_t LineBaud() const;
 
+    // The radio modem of the wireless box (no effect on other boxes).
+    void SetModemBehaviour(const XbeeModem::Behaviour& behaviour);
+    XbeeModem::Settings ModemWorking() const;
+    XbeeModem::Settings ModemStored() const;
+    // The AT lines the modem took, in order.
+    std::vector<std::string> ModemLines() const;
+
 private:
     struct Outgoing {
         std::chrono::steady_clock::time_point due;
@@ -132,8 +141,9 @@ private:
     BoxKind m_kind;
     std::shared_ptr<Tool> m_tool;
     std::shared_ptr<ScriptedTool> m_script;
-    int m_master = -1; // -1 once unplugged; changed by the box's thread only
-    int m_slave = -1;  // held so the master never sees a hang-up between host opens
+    std::unique_ptr<XbeeModem> m_modem; // the wireless box only
+    int m_master = -1;                  // -1 once unplugged; changed by the box's thread only
+    int m_slave = -1;                   // held so the master never sees a hang-up between host opens
     int m_wake = -1;
     std::string m_path;
 

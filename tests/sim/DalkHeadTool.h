@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ToolSim.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace toolsim {
+
+// A DALK memory head with the modules below it: its EEPROM registers, its
+// firmware, its module map, its clock and its job directory, as the tool
+// connection and the programming read them. Everything it answers can be set
+// while it runs.
+class DalkHeadTool : public Tool {
+public:
+    static constexpr int kMapBytes = 32;
+    static constexpr int kJobEntryBytes = 8;
+
+    // A module below the head: its bus address and its record length.
+    struct Module {
+        uint8_t address;
+        int recordBytes;
+    };
+
+    // The module map a head reports for these modules: {address, length}
+    // blocks of at most 8 bytes, a longer record spread over consecutive
+    // addresses from the module's own, the rest of the 32 bytes 0.
+    static std::array<uint8_t, kMapBytes> ModuleMap(const std::vector<Module>& modules);
+
+    // A head of the given job directory size (48 for a DALK-B head, 128 or,
+    // from firmware 0x21, 112 for a DALK-C head) with every register 0, no
+    // module and no job.
+    explicit DalkHeadTool(int jobDirectoryBytes = 48);
+
+    void SetRegister(uint8_t address, uint8_t value);
+    void SetFirmware(uint8_t version);
+    void SetModules(std::vector<Module> modules);
+    // hour, minute, second, day, month, year - 2000
+    void SetClock(const std::array<uint8_t, 6>& clock);
+    // Job entry index: end block and the six time-stamp bytes as stored.
+    void SetJob(int index, uint16_t endBlock, const std::array<uint8_t, 6>& stamp);
+    void SetJobDirectoryBytes(int bytes);
+    // The command goes unanswered.
+    void SetSilent(uint8_t command);
+
+    std::optional<std::vector<uint8_t>> Answer(const Command& command) override;
+
+private:
+    std::mutex m_mutex;
+    std::array<uint8_t, 256> m_registers{};
+    uint8_t m_firmware = 0x20;
+    std::vector<Module> m_modules;
+    std::array<uint8_t, 6> m_clock{12, 0, 0, 1, 1, 26};
+    std::vector<uint8_t> m_jobDirectory;
+    std::set<uint8_t> m_silent;
+};
+
+} // namespace toolsim
