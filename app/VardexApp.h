@@ -155,6 +155,8 @@ public:
     bool IsUnlistedUserMode() const { return m_userMode == USER_UNLISTED; }
 
     // --- Tagged-section files and UserSession.txt ---
+    // Forward to platform/TaggedSections.h, UserSession.txt in the main
+    // program folder.
     // 0 read, 1 no file, 2 start tag missing, 3 end tag missing.
     int ReadTaggedSection(const std::string& path, const std::string& startTag, const std::string& endTag,
                           std::vector<std::string>* out);
@@ -172,6 +174,7 @@ public:
     std::string SessionFilePath() const;
 
     // --- Verification code of output files (offset in m_verificationLineOffset) ---
+    // Forward to platform/VerificationCode.h.
     // 0 written; notes where the line stands.
     int WriteVerificationPlaceholder(TextFileWriter& file);
     int ComputeVerificationCode(const std::string& path, verification::Code& code);
@@ -185,6 +188,8 @@ public:
     verification::Validation ValidateFile(const std::string& path);
 
     // --- Program-wide utilities ---
+    // The time and text routines forward to platform/Utilities.h, the axis
+    // steps to platform/PlotState.h with this object's units.
     // Builds a local time that never fails: a year below 100 is in 2000..2099,
     // then every field is held within its range.
     static CTime* MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute, int second);
