@@ -3,6 +3,7 @@
 #include "app/VardexApp.h"
 #include "kestrin/Kestrin.h"
 #include "platform/Numbers.h"
+#include "platform/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -47,7 +48,7 @@ void CAboutDlg::BuildWindow(QDialog& window) {
         label->setObjectName(name);
         texts->addWidget(label);
     }
-    texts->addWidget(new QLabel("Orvan Technologies", &window));
+    texts->addWidget(new QLabel(identity::kMaker, &window));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &window);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &window, [this] { OnOK(); });
     texts->addWidget(buttons);

@@ -361,9 +361,8 @@ void CMainFrame::OnValidateFile() {
 }
 
 void CMainFrame::OnComPort() {
-    CCOMPortSelectDlg dialog(m_app.m_link, [this](int comPort, const std::string&) {
-        m_app.m_parameters[PARAM_COM_PORT].m_intValue = comPort;
-        m_app.SaveParameter(PARAM_COM_PORT);
+    CCOMPortSelectDlg dialog(m_app.m_link, [this](int comPort, const std::string& comPath) {
+        m_app.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
 }

@@ -3,12 +3,10 @@
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 namespace {
-
-// String 134 is the link time-out: it only ever shows the connection box.
-constexpr unsigned kTimeoutStringId = 134;
 
 std::string ClockText(const CTime& t) {
     return numbers::Format("%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
@@ -52,6 +50,7 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
             m_runModal();
     };
 
+    // The link time-out only ever shows the connection box.
     switch (kind) {
     case MessageKind::MESSAGE:
         if (toLog)
@@ -66,7 +65,7 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
             list("WARNING");
         return 0;
     case MessageKind::ERROR:
-        if (stringId == kTimeoutStringId) {
+        if (stringId == kReplyTimeout) {
             Ui().ShowMessage("Connection Error", text, UiServices::Icon::Error);
             return 0;
         }

@@ -1,7 +1,7 @@
 #include "app/MessagesWindowDlg.h"
 
-#include "app/Grid.h"
 #include "app/MessagesWindow.h"
+#include "platform/Grid.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ void COptionsDlg::LoadFromApplication() {
     m_inclination = (m_app.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
     m_userModeItem = m_app.m_userMode == USER_ADVANCED ? 2 : m_app.m_userMode == USER_NORMAL ? 1 : 0;
 
-    m_app.m_messages.AddMessage(0, MessageKind::MESSAGE, 241, "", false, true, false, kCaption);
+    m_app.m_messages.LogMessage(0, kOptionDialog);
 }
 
 int32_t COptionsDlg::BuildUnitsMask() const {
@@ -194,8 +195,8 @@ void COptionsDlg::ApplyChoices() {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->update();
 
-    app.m_messages.AddMessage(0, MessageKind::MESSAGE, 129, numbers::Format("Units: %i", mask), false, true,
-                              false, kCaption);
+    app.m_messages.AddMessage(0, MessageKind::MESSAGE, kBlankText, numbers::Format("Units: %i", mask), false,
+                              true, false, kCaption);
 }
 
 void COptionsDlg::OnAbsoluteTime() {
@@ -211,7 +212,7 @@ void COptionsDlg::OnAbsoluteTime() {
 void COptionsDlg::OnFilterDefinitionFile() {
     const std::string path = m_app.ChannelFiltersPath();
     if (!textfile::Exists(path)) {
-        m_app.m_messages.AddMessage(613, MessageKind::WARNING, 144, "", true, true, false, kCaption);
+        m_app.m_messages.PostWarning(613, kFilterFileNotFound);
         m_app.CreateChannelFiltersFile();
     }
     Ui().OpenFileForUser(path);
@@ -306,11 +307,11 @@ void COptionsDlg::OnOK() {
 
 int RunOptionsDialog(CVardexApp& app, bool dataCollectionOpen, bool plotViewFree, QWidget* parent) {
     if (dataCollectionOpen) {
-        app.m_messages.AddMessage(118, MessageKind::MESSAGE, 210, "", false, false, true, kCaption);
+        app.m_messages.ShowMessage(118, kClosePointsCollection, "", kCaption);
         return 0;
     }
     if (!plotViewFree) {
-        app.m_messages.AddMessage(411, MessageKind::MESSAGE, 301, "", false, false, true, kCaption);
+        app.m_messages.ShowMessage(411, kCloseIntervalSelection, "", kCaption);
         return 0;
     }
     COptionsDlg dialog(app);

@@ -1,8 +1,9 @@
 #include "app/ParameterEditor.h"
 
-#include "app/Grid.h"
 #include "app/VardexApp.h"
+#include "platform/Grid.h"
 #include "platform/UiServices.h"
+#include "res/StringIds.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -246,7 +247,7 @@ void CParameterEditor::OnExport() {
     if (path.empty())
         return;
     if (!parameterfile::Export(path, m_params, m_app.m_versionText)) {
-        m_app.m_messages.AddMessage(554, MessageKind::ERROR, 135, "", true, true, false, kCaption);
+        m_app.m_messages.PostError(554, kCouldNotOpenFile);
         return;
     }
     m_app.m_outputFolder = FolderOf(path);
@@ -259,16 +260,16 @@ void CParameterEditor::OnImport() {
     CMessagesWindow& messages = m_app.m_messages;
     const parameterfile::ImportResult result = parameterfile::Import(path, m_params);
     if (result.status == parameterfile::ImportStatus::NotOpened) {
-        messages.AddMessage(173, MessageKind::ERROR, 135, "", true, true, false, kCaption);
+        messages.PostError(173, kCouldNotOpenFile);
         return;
     }
     m_app.m_outputFolder = FolderOf(path);
     switch (result.status) {
     case parameterfile::ImportStatus::NotParameterFile:
-        messages.AddMessage(174, MessageKind::ERROR, 270, "", true, true, false, kCaption);
+        messages.PostError(174, kNotAParameterDefinition);
         return;
     case parameterfile::ImportStatus::UnsupportedVersion:
-        messages.AddMessage(175, MessageKind::ERROR, 271, "", true, true, false, kCaption);
+        messages.PostError(175, kParameterVersionNotSupported);
         return;
     default:
         break;
@@ -278,8 +279,7 @@ void CParameterEditor::OnImport() {
         std::string lines;
         for (int line : result.skippedLines)
             lines += (lines.empty() ? "" : ", ") + std::to_string(line);
-        messages.AddMessage(174, MessageKind::ERROR, 270, " (lines skipped: " + lines + ")", true, true,
-                            false, kCaption);
+        messages.PostError(174, kNotAParameterDefinition, " (lines skipped: " + lines + ")");
     }
     SetUpGrid();
 }
@@ -345,7 +345,7 @@ void CParameterEditor::OnDestroy() {
 
 int RunParameterEditor(CVardexApp& app, bool dataCollectionOpen, QWidget* parent) {
     if (dataCollectionOpen) {
-        app.m_messages.AddMessage(118, MessageKind::MESSAGE, 210, "", false, false, true, kCaption);
+        app.m_messages.ShowMessage(118, kClosePointsCollection, "", kCaption);
         return 0;
     }
     CParameterEditor editor(app);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VerificationCode.h"
+#include "platform/VerificationCode.h"
 
 #include <optional>
 

@@ -1,12 +1,15 @@
 #include "app/VardexApp.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
-#include "app/TaggedSections.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/SettingsStore.h"
+#include "platform/TaggedSections.h"
 #include "platform/TextFile.h"
+#include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
 
 #include <QPrinter>
@@ -19,14 +22,24 @@ namespace {
 
 const char* const kParametersSection = "Program Parameters";
 const char* const kFoldersSection = "Program Folders";
+// Beside the COM port number: the device path typed in its place, empty when
+// the number names the port.
+const char* const kComPortPathName = "General - COM Port Path";
 // The maker's own key, apart from the framework's profile.
-const char* const kMakerSection = "SOFTWARE\\Orvan Technologies";
-const char* const kSessionFileName = "UserSession.txt";
-const char* const kSessionFileTitle = "Vardex QDX - Session Data. DO NOT EDIT";
+const std::string kMakerSection = std::string("SOFTWARE\\") + identity::kMaker;
 
 // Commands disabled for Basic and for Normal users, in the order they are stored.
-constexpr int kBasicLockedCommands[] = {32785, 32783, 32854, 32806, 32838, 32846, 32849, 32827, 32840, 32832};
-constexpr int kNormalLockedCommands[] = {32854, 32849};
+constexpr int kBasicLockedCommands[] = {ID_STOP,
+                                        ID_GO,
+                                        ID_SCRIPT_FILE,
+                                        ID_DALK_COMMAND9,
+                                        ID_DALK_COMMAND_WINDOW,
+                                        ID_ENABLE_CAL_COMMANDS,
+                                        ID_ENABLE_REF_STATIONS,
+                                        ID_STATION_INTERVAL_SELECTION,
+                                        ID_COLLECT_GRADIENT_POINTS,
+                                        ID_SENSOR_OFFSET_SHIFT};
+constexpr int kNormalLockedCommands[] = {ID_SCRIPT_FILE, ID_ENABLE_REF_STATIONS};
 
 } // namespace
 
@@ -97,6 +110,7 @@ void CVardexApp::LoadSettings() {
                               ? store.GetString(kFoldersSection, "Main Program", "")
                               : programfolder::Path();
     m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
+    m_link.m_comPath = store.GetString(kParametersSection, kComPortPathName, "");
     m_outputFolder = store.GetString(kFoldersSection, "Output", "");
     m_documentationFolder = store.GetString(kFoldersSection, "Documentation", "");
 
@@ -191,34 +205,63 @@ void CVardexApp::ApplyTimeUnitFactor() {
         m_timeUnitFactor = 3600.0f;
 }
 
-void CVardexApp::SaveParameter(int index) {
+bool CVardexApp::StoreParameter(int index) {
     if (index < 0 || index >= kProgramParameterCount)
-        return;
+        return false;
     const ProgramParameter& p = m_parameters[index];
     SettingsStore& store = Settings();
     switch (p.m_type) {
     case PARAMETER_TEXT:
-        store.SetString(kParametersSection, p.m_displayName, p.m_text);
-        break;
+        return store.SetString(kParametersSection, p.m_displayName, p.m_text);
     case PARAMETER_INTEGER:
-        store.SetInt(kParametersSection, p.m_displayName, p.m_intValue);
-        break;
+        return store.SetInt(kParametersSection, p.m_displayName, p.m_intValue);
     case PARAMETER_REAL:
-        store.SetFloatBits(kParametersSection, p.m_displayName, static_cast<float>(p.m_realValue));
-        break;
+        return store.SetFloatBits(kParametersSection, p.m_displayName, static_cast<float>(p.m_realValue));
     default:
-        break;
+        return true;
     }
 }
 
-void CVardexApp::SaveAllParameters() {
+void CVardexApp::ReportUnwritableSettings() {
+    m_messages.PostError(0, kBlankText, "The settings could not be stored in " + Settings().FilePath());
+}
+
+bool CVardexApp::SaveParameter(int index) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return false;
+    if (StoreParameter(index))
+        return true;
+    ReportUnwritableSettings();
+    return false;
+}
+
+bool CVardexApp::SaveAllParameters() {
+    bool stored = true;
     for (int i = 0; i < kProgramParameterCount; ++i)
-        SaveParameter(i);
+        stored = StoreParameter(i) && stored;
+    // One report for the whole store, not one per parameter.
+    if (!stored)
+        ReportUnwritableSettings();
+    return stored;
 }
 
 bool CVardexApp::SaveLastUsedFolder(const std::string& path) {
-    Settings().SetString(kFoldersSection, "Last User Accessed", path);
-    return Settings().SetString(kMakerSection, "Last Used Folder", path);
+    SettingsStore& store = Settings();
+    const bool profile = store.SetString(kFoldersSection, "Last User Accessed", path);
+    if (store.SetString(kMakerSection, "Last Used Folder", path) && profile)
+        return true;
+    ReportUnwritableSettings();
+    return false;
+}
+
+bool CVardexApp::SaveComPort(int comPort, const std::string& comPath) {
+    m_parameters[PARAM_COM_PORT].m_intValue = comPort;
+    if (!SaveParameter(PARAM_COM_PORT))
+        return false;
+    if (Settings().SetString(kParametersSection, kComPortPathName, comPath))
+        return true;
+    ReportUnwritableSettings();
+    return false;
 }
 
 bool CVardexApp::SaveLastProcessedFile(const std::string& path, bool up) {
@@ -284,7 +327,7 @@ int CVardexApp::WriteTaggedSection(const std::string& path, const std::string& s
 }
 
 std::string CVardexApp::SessionFilePath() const {
-    return m_mainProgramFolder + "/" + kSessionFileName;
+    return tagged::SessionFilePath(m_mainProgramFolder);
 }
 
 int CVardexApp::LoadSessionSection(const std::string& startTag, const std::string& endTag,
@@ -294,18 +337,7 @@ int CVardexApp::LoadSessionSection(const std::string& startTag, const std::strin
 
 int CVardexApp::SaveSessionSection(const std::string& startTag, const std::string& endTag,
                                    const std::vector<std::string>& entries) {
-    const std::string path = SessionFilePath();
-    if (WriteTaggedSection(path, startTag, endTag, entries) == 0)
-        return 0;
-    // Only a missing file is created anew: one that exists but could not be
-    // rewritten keeps its other sections.
-    if (textfile::Exists(path))
-        return 1;
-    std::string text = std::string(kSessionFileTitle) + "\n\n" + startTag + "\n";
-    for (const std::string& entry : entries)
-        text += entry + "\n";
-    text += endTag;
-    return textfile::WriteAtomically(path, text) ? 0 : 1;
+    return tagged::SaveSessionSection(SessionFilePath(), startTag, endTag, entries);
 }
 
 int CVardexApp::FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
@@ -345,24 +377,22 @@ int CVardexApp::CompleteVerificationCode(const std::string& path) {
 verification::Validation CVardexApp::ValidateFile(const std::string& path) {
     using verification::Validation;
     const Validation result = verification::Validate(path);
-    auto box = [this](unsigned stringId) {
-        m_messages.AddMessage(403, MessageKind::MESSAGE, stringId, "", false, false, true, "Message");
-    };
+    auto box = [this](StringId stringId) { m_messages.ShowMessage(403, stringId, "", "Message"); };
     switch (result) {
     case Validation::FileNotOpened:
-        m_messages.AddMessage(403, MessageKind::ERROR, 135, "", true, true, false, "Message");
+        m_messages.PostError(403, kCouldNotOpenFile);
         break;
     case Validation::LineNotFound:
-        box(292);
+        box(kVerificationNotFound);
         break;
     case Validation::UnknownVersion:
-        box(289);
+        box(kVerificationVersionUnknown);
         break;
     case Validation::Corrupted:
-        box(290);
+        box(kVerificationCorrupted);
         break;
     case Validation::Valid:
-        box(291);
+        box(kVerificationValid);
         break;
     }
     return result;

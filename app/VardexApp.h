@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/CTime.h"
 #include "app/MessagesWindow.h"
-#include "app/PlotState.h"
 #include "app/ProgramParameter.h"
-#include "app/ProgressDlg.h"
-#include "app/VerificationCode.h"
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
+#include "platform/CTime.h"
+#include "platform/PlotState.h"
+#include "platform/ProgressDlg.h"
+#include "platform/VerificationCode.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
 
@@ -134,10 +134,15 @@ public:
     void ClearDownloadScratch();
     // Seconds per displayed time unit from m_unitsMask (start-up and options).
     void ApplyTimeUnitFactor();
-    // Stores parameter index (0 to 35; any other index stores nothing).
-    void SaveParameter(int index);
-    void SaveAllParameters();
+    // Stores parameter index (0 to 35; any other index stores nothing and
+    // gives false). A store that cannot be written is reported and gives false.
+    bool SaveParameter(int index);
+    bool SaveAllParameters();
     bool SaveLastUsedFolder(const std::string& path);
+    // The COM port chosen in its dialog: the number as program parameter 6,
+    // and beside it the typed device path (empty when the number names the
+    // port), which the next start uses again.
+    bool SaveComPort(int comPort, const std::string& comPath);
     bool SaveLastProcessedFile(const std::string& path, bool up);
     // Values under the maker's key; true (and out set) when the value exists.
     bool ReadDrawingProgramFolder(std::string* out);
@@ -150,6 +155,8 @@ public:
     bool IsUnlistedUserMode() const { return m_userMode == USER_UNLISTED; }
 
     // --- Tagged-section files and UserSession.txt ---
+    // Forward to platform/TaggedSections.h, UserSession.txt in the main
+    // program folder.
     // 0 read, 1 no file, 2 start tag missing, 3 end tag missing.
     int ReadTaggedSection(const std::string& path, const std::string& startTag, const std::string& endTag,
                           std::vector<std::string>* out);
@@ -167,6 +174,7 @@ public:
     std::string SessionFilePath() const;
 
     // --- Verification code of output files (offset in m_verificationLineOffset) ---
+    // Forward to platform/VerificationCode.h.
     // 0 written; notes where the line stands.
     int WriteVerificationPlaceholder(TextFileWriter& file);
     int ComputeVerificationCode(const std::string& path, verification::Code& code);
@@ -180,6 +188,8 @@ public:
     verification::Validation ValidateFile(const std::string& path);
 
     // --- Program-wide utilities ---
+    // The time and text routines forward to platform/Utilities.h, the axis
+    // steps to platform/PlotState.h with this object's units.
     // Builds a local time that never fails: a year below 100 is in 2000..2099,
     // then every field is held within its range.
     static CTime* MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute, int second);
@@ -194,8 +204,8 @@ public:
     // Tick steps of the time axis and of every channel's value axis.
     void ChooseAxisSteps(PlotState* state) const;
     // Prints a text report to a PDF file, skipping the "#" lines. Needs a Qt
-    // GUI application; reports nothing.
-    void PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+    // GUI application. True when the PDF was written; the caller reports.
+    bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName);
 
     // --- Members ---
@@ -312,6 +322,8 @@ public:
 
 private:
     LinkSenders::Context LinkContext();
+    bool StoreParameter(int index);
+    void ReportUnwritableSettings();
 
     std::unique_ptr<SettingsStore> m_settings;
     LinkSenders m_senders;

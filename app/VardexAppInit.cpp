@@ -6,6 +6,7 @@
 #include "app/MessagesWindowDlg.h"
 #include "app/VardexApp.h"
 #include "kestrin/Kestrin.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "toolmodel/ToolTables.h"
@@ -71,11 +72,9 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
 
     LoadSettings();
 
-    m_versionText = "VARDEX QDX V3.0.3";
-    m_versionBytes[0] = 3;
-    m_versionBytes[1] = 0;
-    m_versionBytes[2] = 2;
-    m_revisionText = "Rev 2026.V.4.1";
+    m_versionText = identity::kVersionText;
+    std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), m_versionBytes);
+    m_revisionText = identity::kRevisionText;
 
     ApplyTimeUnitFactor();
     m_logStartTime = static_cast<int64_t>(std::time(nullptr));
@@ -112,7 +111,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
         m_mainFrame->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     }
     m_mainFrame->show();
-    m_baseTitle = m_versionText + " - Orvan Technologies";
+    m_baseTitle = m_versionText + " - " + identity::kMaker;
     m_dataFilePath.clear();
     m_depthFilePath.clear();
     m_setMainWindowText(m_baseTitle);

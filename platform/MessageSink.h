@@ -31,6 +31,11 @@ public:
                     const std::string& caption = {}) {
         return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, true, caption);
     }
+    // A message shown in a box only, as the dialogs tell the operator what
+    // they refuse.
+    int ShowMessage(int code, unsigned stringId, const std::string& extraText, const std::string& caption) {
+        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, false, true, caption);
+    }
     // Logged only.
     int LogMessage(int code, unsigned stringId, const std::string& extraText = {}) {
         return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, false, {});

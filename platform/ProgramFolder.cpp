@@ -1,5 +1,7 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/ProgramIdentity.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +46,7 @@ std::string AppDataFolder() {
         base = xdg;
     else
         base = HomeFolder() + "/.local/share";
-    return WithoutTrailingSlash(base) + "/Orvan Technologies/Vardex QDX V3.0.3";
+    return WithoutTrailingSlash(base) + "/" + identity::kMaker + "/" + identity::kApplicationName;
 }
 
 std::string ChosenFolder() {

@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/ProgramIdentity.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -8,9 +10,6 @@
 #include <optional>
 
 namespace {
-
-const char* const kOrganisation = "Orvan Technologies";
-const char* const kApplication = "Vardex QDX V3.0.3";
 
 // QSettings reads '/' and '\' in a key as group separators and maps the group
 // "General" onto the file's unnamed section. Section and value names here are
@@ -52,8 +51,8 @@ std::optional<int> StoredInt(const QSettings& settings, const QString& key) {
 
 SettingsStore::SettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QString::fromUtf8(kOrganisation),
-                                             QString::fromUtf8(kApplication))) {}
+                                             QString::fromUtf8(identity::kMaker),
+                                             QString::fromUtf8(identity::kApplicationName))) {}
 
 SettingsStore::SettingsStore(const std::string& iniPath)
     : m_settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}

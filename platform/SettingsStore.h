@@ -8,7 +8,7 @@ class QSettings;
 
 // The program's stored settings (what the Windows program kept in the
 // registry): sections of named values in an INI file in the user's config
-// folder (organisation "Orvan Technologies", application "Vardex QDX V3.0.3").
+// folder (organisation and application named by platform/ProgramIdentity.h).
 // Section and value names are kept as the program names them. Integers are
 // stored as integers; a real is stored as the integer bits of its
 // single-precision value, as the program always stored it.

@@ -1,5 +1,7 @@
 #include "res/StringTable.h"
 
+#include "res/StringIds.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,22 +9,24 @@ namespace {
 
 // Rows sorted by id; FindString searches by halving. Add new rows in id order.
 const StringTableEntry kRows[] = {
-    {129, " "},
-    {134, "Timeout while waiting for the device's answer"},
-    {135, "The requested file could not be opened"},
-    {144, "Filter Definition File not found, generating one with default values"},
-    {210, "Close de Data 'Points Collection' window"},
-    {241, "Option Dialog"},
-    {270, "The requested file is not a valid Parameter Definition"},
-    {271, "The requested file version is not supported. Upgrade VardexQDX."},
-    {289, "Verification Code Version not recognized.\n Update Vardex Version"},
-    {290, "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match."},
-    {291, "Valid File. \n Verification Code Validated."},
-    {292, "Verification Code not found"},
-    {301, "Close the 'Vorn Interval Selection' window to be able to change Program Options"},
-    {32797, "Plots the data recovered from the tool\nPlot Data"},
-    {32799, "Connecting with tool and get ready to download or programming\nTool Connection "},
-    {57601, "Open a BIN document to create a new ASCII file\nBIN to ASCII"},
+    {kBlankText, " "},
+    {kReplyTimeout, "Timeout while waiting for the device's answer"},
+    {kCouldNotOpenFile, "The requested file could not be opened"},
+    {kFilterFileNotFound, "Filter Definition File not found, generating one with default values"},
+    {kClosePointsCollection, "Close de Data 'Points Collection' window"},
+    {kOptionDialog, "Option Dialog"},
+    {kNotAParameterDefinition, "The requested file is not a valid Parameter Definition"},
+    {kParameterVersionNotSupported, "The requested file version is not supported. Upgrade VardexQDX."},
+    {kVerificationVersionUnknown, "Verification Code Version not recognized.\n Update Vardex Version"},
+    {kVerificationCorrupted, "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match."},
+    {kVerificationValid, "Valid File. \n Verification Code Validated."},
+    {kVerificationNotFound, "Verification Code not found"},
+    {kCloseIntervalSelection,
+     "Close the 'Vorn Interval Selection' window to be able to change Program Options"},
+    {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
+    {kPromptToolConnection,
+     "Connecting with tool and get ready to download or programming\nTool Connection "},
+    {kPromptFileOpen, "Open a BIN document to create a new ASCII file\nBIN to ASCII"},
 };
 
 } // namespace

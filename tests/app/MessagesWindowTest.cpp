@@ -2,6 +2,7 @@
 
 #include "app/MessagesWindow.h"
 #include "platform/ScriptedUiServices.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,50 @@ TEST_F(MessagesWindowTest, BoxesQuestionsAndTheLinkTimeout) {
     EXPECT_NE(log.find(Crlf("     08:00:00 :  QUESTION: Erase?\n" + kIndent + "Response: YES\n")),
               std::string::npos);
     EXPECT_NE(log.find(Crlf("     08:00:00 :  MESSAGE005 : only this\n")), std::string::npos);
+}
+
+TEST_F(MessagesWindowTest, LowerLayersPostThroughTheSinkAlone) {
+    auto run = NewRun();
+    At(2027, 3, 5, 8, 0, 0);
+    run->OpenSessionLog(m_folder.Path(), 66642);
+    MessageSink& sink = *run;
+    sink.PostError(12, kCouldNotOpenFile, " /x.bin");
+    sink.PostWarning(7, kFilterFileNotFound);
+    sink.ShowMessage(403, kVerificationValid, "", "Message");
+    sink.LogMessage(0, kOptionDialog);
+    m_ui.QueueAnswer(UiServices::No);
+    EXPECT_EQ(sink.AskQuestion(0, kBlankText, "Erase?", "Plots"), 0);
+
+    EXPECT_EQ(run->m_types, (std::vector<std::string>{"ERROR012", "WARNING007"}));
+    EXPECT_EQ(run->m_texts[0], "The requested file could not be opened /x.bin");
+    const auto& records = m_ui.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, "Valid File. \n Verification Code Validated.");
+    EXPECT_EQ(records[1].kind, ScriptedUiServices::Kind::YesNo);
+    const std::string log = apptest::ReadBytes(run->m_logPath);
+    EXPECT_NE(log.find(" MESSAGE    : Option Dialog"), std::string::npos);
+    EXPECT_EQ(log.find("Verification Code Validated"), std::string::npos); // a box only
+}
+
+TEST(StringTable, EveryNamedIdHasItsText) {
+    const StringId named[] = {kBlankText,
+                              kReplyTimeout,
+                              kCouldNotOpenFile,
+                              kFilterFileNotFound,
+                              kClosePointsCollection,
+                              kOptionDialog,
+                              kNotAParameterDefinition,
+                              kParameterVersionNotSupported,
+                              kVerificationVersionUnknown,
+                              kVerificationCorrupted,
+                              kVerificationValid,
+                              kVerificationNotFound,
+                              kCloseIntervalSelection,
+                              kPromptPlotData,
+                              kPromptToolConnection,
+                              kPromptFileOpen};
+    for (StringId id : named)
+        EXPECT_NE(FindString(static_cast<int>(id)), nullptr) << id;
 }
 
 TEST(StringTable, RowsAreSortedAndUnique) {

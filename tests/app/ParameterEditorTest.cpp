@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
-#include "app/Grid.h"
 #include "app/ParameterEditor.h"
 #include "app/ParameterFile.h"
 #include "app/VardexApp.h"
+#include "platform/Grid.h"
 #include "platform/ScriptedUiServices.h"
 
 #include <QApplication>

@@ -79,7 +79,7 @@ TEST_F(ReportPdfTest, PagesHoldThirtyFiveLinesAndSkipCommentLines) {
         SCOPED_TRACE(c.what);
         const std::string pdf = m_folder.File("report.pdf");
         std::remove(pdf.c_str());
-        m_app.PrintReportToPdf(Report(c.lines), pdf, "Survey Report");
+        EXPECT_TRUE(m_app.PrintReportToPdf(Report(c.lines), pdf, "Survey Report"));
         EXPECT_EQ(CountPages(apptest::ReadBytes(pdf)), c.pages);
     }
 }
@@ -100,8 +100,20 @@ TEST_F(ReportPdfTest, CommentLinesAreNotPrinted) {
 
 TEST_F(ReportPdfTest, MissingReportMakesNoPdf) {
     const std::string pdf = m_folder.File("none.pdf");
-    m_app.PrintReportToPdf(m_folder.File("absent.txt"), pdf, "None");
+    EXPECT_FALSE(m_app.PrintReportToPdf(m_folder.File("absent.txt"), pdf, "None"));
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(ReportPdfTest, PdfThatCannotBeWrittenIsNoSuccess) {
+    // A folder that is a file: no rights make the PDF writable there.
+    apptest::WriteBytes(m_folder.File("blocked"), "a file, not a folder");
+    const std::string report = Report(Stations(3));
+    for (const std::string& pdf :
+         {m_folder.File("blocked/report.pdf"), m_folder.File("no/such/folder/r.pdf")}) {
+        SCOPED_TRACE(pdf);
+        EXPECT_FALSE(m_app.PrintReportToPdf(report, pdf, "Survey Report"));
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
 }
 
 } // namespace

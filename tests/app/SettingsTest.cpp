@@ -324,4 +324,53 @@ TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
     EXPECT_EQ(Store().GetString(maker, "Open Last Processed Files", ""), "True");
 }
 
+TEST_F(SettingsTest, TypedComPortPathIsUsedAgainAfterARestart) {
+    m_app->LoadSettings();
+    EXPECT_EQ(m_app->m_link.m_comPath, "");
+    ASSERT_TRUE(m_app->SaveComPort(1, "/dev/pts/7"));
+
+    auto again = NewApp();
+    again->LoadSettings();
+    // Parameter 6 stays the integer; the path stands beside it.
+    EXPECT_EQ(again->m_parameters[PARAM_COM_PORT].m_intValue, 1);
+    EXPECT_EQ(again->m_link.m_comPort, 1);
+    EXPECT_EQ(again->m_link.m_comPath, "/dev/pts/7");
+    EXPECT_EQ(again->m_link.ComPortPath(), "/dev/pts/7");
+
+    // A port chosen by its number forgets the typed path.
+    ASSERT_TRUE(again->SaveComPort(3, ""));
+    auto third = NewApp();
+    third->LoadSettings();
+    EXPECT_EQ(third->m_link.m_comPort, 3);
+    EXPECT_EQ(third->m_link.m_comPath, "");
+    EXPECT_EQ(third->m_link.ComPortPath(), "/dev/ttyS2");
+}
+
+TEST_F(SettingsTest, StoreThatCannotBeWrittenIsReported) {
+    // The settings file's folder is a file: nothing can be stored there,
+    // whatever rights the tests run with.
+    apptest::WriteBytes(m_folder.File("blocked"), "a file, not a folder");
+    const std::string iniPath = m_folder.File("blocked/settings.ini");
+    CVardexApp app(std::make_unique<SettingsStore>(iniPath));
+    app.LoadSettings();
+    ASSERT_TRUE(app.m_messages.m_texts.empty());
+
+    app.m_parameters[PARAM_LATITUDE].m_realValue = 12.5;
+    EXPECT_FALSE(app.SaveParameter(PARAM_LATITUDE));
+    EXPECT_FALSE(app.SaveAllParameters());
+    EXPECT_FALSE(app.SaveLastUsedFolder("/data/jobs"));
+    EXPECT_FALSE(app.SaveComPort(2, "/dev/pts/3"));
+
+    // Each failed save is listed once as an error naming the file.
+    const auto& texts = app.m_messages.m_texts;
+    ASSERT_EQ(texts.size(), 4u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(app.m_messages.m_types[i], "ERROR");
+        EXPECT_EQ(texts[i], " The settings could not be stored in " + iniPath);
+    }
+    // An index outside the table is no store failure.
+    EXPECT_FALSE(app.SaveParameter(36));
+    EXPECT_EQ(texts.size(), 4u);
+}
+
 } // namespace

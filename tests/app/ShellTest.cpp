@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
-#include "app/Grid.h"
 #include "app/MainFrame.h"
 #include "app/MessagesWindowDlg.h"
 #include "app/VardexApp.h"
+#include "platform/Grid.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"

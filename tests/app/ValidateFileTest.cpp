@@ -6,6 +6,8 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,36 @@ TEST_F(ValidateFileTest, CancelDoesNothingAndAnUnreadableFileIsListed) {
     m_ui.QueuePath(m_folder.File("gone.las"));
     EXPECT_EQ(RunValidateFile(m_app), Validation::FileNotOpened);
     EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
+    ASSERT_EQ(m_app.m_messages.m_types.size(), 1u);
+    EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR403");
+    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened");
+}
+
+TEST_F(ValidateFileTest, ValidateFileReportsEachOutcome) {
+    const std::string valid = WritePassFile("valid.txt");
+    const std::string unfinished = WritePassFile("unfinished.txt", true, false);
+    const std::string plain = m_folder.File("plain.txt");
+    apptest::WriteBytes(plain, "data\r\n");
+    std::string corrupted = m_folder.File("corrupted.txt");
+    apptest::WriteBytes(corrupted, apptest::ReadBytes(valid) + "more\r\n");
+
+    const std::pair<std::string, StringId> boxes[] = {{valid, kVerificationValid},
+                                                      {unfinished, kVerificationVersionUnknown},
+                                                      {plain, kVerificationNotFound},
+                                                      {corrupted, kVerificationCorrupted}};
+    for (const auto& [path, stringId] : boxes) {
+        SCOPED_TRACE(path);
+        m_ui.Clear();
+        m_app.ValidateFile(path);
+        ASSERT_EQ(m_ui.Records().size(), 1u);
+        EXPECT_EQ(m_ui.Records()[0].caption, "Message");
+        EXPECT_EQ(m_ui.Records()[0].text, LoadString(stringId));
+    }
+    EXPECT_TRUE(m_app.m_messages.m_types.empty());
+
+    m_ui.Clear();
+    EXPECT_EQ(m_app.ValidateFile(m_folder.File("absent.txt")), Validation::FileNotOpened);
+    EXPECT_TRUE(m_ui.Records().empty());
     ASSERT_EQ(m_app.m_messages.m_types.size(), 1u);
     EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR403");
     EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened");

@@ -1,4 +1,4 @@
-#include "app/CTime.h"
+#include "platform/CTime.h"
 
 #include <ctime>
 
@@ -27,7 +27,16 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
     fields.tm_min = minute;
     fields.tm_sec = second;
     fields.tm_isdst = dst;
-    m_time = static_cast<int64_t>(mktime(&fields));
+    // -1 is also the answer for 23:59:59 on 31 December 1969 UTC; only a
+    // failed call leaves the day of the week unset.
+    fields.tm_wday = -1;
+    const time_t made = mktime(&fields);
+    if (made == static_cast<time_t>(-1) && fields.tm_wday == -1) {
+        m_time = 0;
+        m_valid = false;
+        return;
+    }
+    m_time = static_cast<int64_t>(made);
 }
 
 CTime CTime::GetCurrentTime() {

@@ -1,4 +1,4 @@
-#include "app/ProgressDlg.h"
+#include "platform/ProgressDlg.h"
 
 #include "platform/CommandMap.h"
 

@@ -1,4 +1,4 @@
-#include "app/Grid.h"
+#include "platform/Grid.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "app/SingleValueInput.h"
+#include "platform/SingleValueInput.h"
 
-#include "app/VardexApp.h"
+#include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
 #include <QDialog>
@@ -14,6 +14,12 @@
 #include <cmath>
 
 namespace {
+
+// The string table's blank text: the range message is the whole text. The
+// string table sits above this layer, so its id is named here.
+constexpr unsigned kBlankStringId = 129;
+constexpr int kIntegerRangeCode = 614;
+constexpr int kRealRangeCode = 615;
 
 // A bound cut to a whole number that "%i" can print.
 int WholeBound(double bound) {
@@ -29,7 +35,8 @@ int WholeBound(double bound) {
 
 } // namespace
 
-SingleValueInput::SingleValueInput() : DialogObject("Single Value Input Dlg") {}
+SingleValueInput::SingleValueInput(MessageSink& messages)
+    : DialogObject("Single Value Input Dlg"), m_messages(messages) {}
 
 std::string SingleValueInput::IntegerRangeMessage() const {
     return numbers::Format("The range of the input value must be between %i and %i", WholeBound(m_minimum),
@@ -46,16 +53,14 @@ bool SingleValueInput::Validate() {
         m_valueInt = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
         if (std::trunc(m_minimum) <= m_valueInt && m_valueInt <= std::trunc(m_maximum))
             return true;
-        theApp.m_messages.AddMessage(614, MessageKind::MESSAGE, 129, IntegerRangeMessage(), false, false,
-                                     true, "ATTENTION");
+        m_messages.ShowMessage(kIntegerRangeCode, kBlankStringId, IntegerRangeMessage(), "ATTENTION");
         return false;
     }
     if (m_mode == ModeReal) {
         m_valueReal = numbers::ParseDouble(m_valueText);
         if (!(m_valueReal < m_minimum) && !(m_valueReal > m_maximum))
             return true;
-        theApp.m_messages.AddMessage(615, MessageKind::MESSAGE, 129, RealRangeMessage(), false, false, true,
-                                     "ATTENTION");
+        m_messages.ShowMessage(kRealRangeCode, kBlankStringId, RealRangeMessage(), "ATTENTION");
         return false;
     }
     return true;

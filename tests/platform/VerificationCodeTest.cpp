@@ -1,13 +1,10 @@
-#include "AppTestSupport.h"
-
-#include "app/VardexApp.h"
-#include "app/VerificationCode.h"
-#include "platform/ScriptedUiServices.h"
+#include "platform/VerificationCode.h"
+#include "TempDir.h"
 #include "platform/TextFile.h"
-#include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 
 namespace {
@@ -24,7 +21,7 @@ protected:
         EXPECT_TRUE(writer.Open(path, "w"));
         writer.WriteLine("# VARDEX QDX V3.0.3 - Survey Report");
         writer.WriteLine("# Well: W-7");
-        EXPECT_EQ(m_app.WriteVerificationPlaceholder(writer), 0);
+        EXPECT_TRUE(verification::WritePlaceholder(writer, m_lineOffset));
         writer.WriteLine("  Depth    Inc    Azi");
         writer.WriteLine(" 100.00   1.25  45.10");
         writer.WriteLine(" 200.00   2.50  46.20");
@@ -32,8 +29,8 @@ protected:
         return path;
     }
 
-    apptest::TempFolder m_folder;
-    CVardexApp m_app;
+    TempDir m_folder;
+    int64_t m_lineOffset = 0;
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -44,14 +41,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 TEST_F(VerificationCodeTest, CompletedFileValidatesAndAnyLaterChangeIsCaught) {
     const std::string path = WriteOutputFile("report.txt");
-    const std::string placeholderFile = apptest::ReadBytes(path);
+    const std::string placeholderFile = ReadBytes(path);
     // The placeholder's first byte is no version byte: an unfinished file never passes.
     EXPECT_EQ(verification::Validate(path), Validation::UnknownVersion);
 
-    ASSERT_EQ(m_app.CompleteVerificationCode(path), 0);
-    const std::string done = apptest::ReadBytes(path);
+    ASSERT_TRUE(verification::CompleteFile(path, m_lineOffset));
+    const std::string done = ReadBytes(path);
     ASSERT_EQ(done.size(), placeholderFile.size());
-    const std::string line = done.substr(m_app.m_verificationLineOffset, 41);
+    const std::string line = done.substr(m_lineOffset, 41);
     EXPECT_TRUE(std::regex_match(line, std::regex("# Verification Code: [0-9A-F]{18}\r\n"))) << line;
     EXPECT_EQ(verification::Validate(path), Validation::Valid);
 
@@ -60,7 +57,7 @@ TEST_F(VerificationCodeTest, CompletedFileValidatesAndAnyLaterChangeIsCaught) {
         std::string bytes;
         Validation result;
     };
-    const size_t afterLine = m_app.m_verificationLineOffset + 41;
+    const size_t afterLine = m_lineOffset + 41;
     std::string oneByteAfter = done;
     oneByteAfter[afterLine + 3] ^= 0x01;
     std::string lastByte = done;
@@ -68,7 +65,7 @@ TEST_F(VerificationCodeTest, CompletedFileValidatesAndAnyLaterChangeIsCaught) {
     std::string beforeLine = done;
     beforeLine[3] = 'v';
     std::string lowerCase = done;
-    for (size_t i = m_app.m_verificationLineOffset + 21; i < afterLine - 2; ++i)
+    for (size_t i = m_lineOffset + 21; i < afterLine - 2; ++i)
         lowerCase[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerCase[i])));
     const Change changes[] = {
         {"one byte after the line", oneByteAfter, Validation::Corrupted},
@@ -81,35 +78,35 @@ TEST_F(VerificationCodeTest, CompletedFileValidatesAndAnyLaterChangeIsCaught) {
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         const std::string copy = m_folder.File("copy.txt");
-        apptest::WriteBytes(copy, c.bytes);
+        WriteBytes(copy, c.bytes);
         EXPECT_EQ(verification::Validate(copy), c.result);
     }
     // Lower-case digits read back as other bytes, so the file does not pass.
-    apptest::WriteBytes(m_folder.File("lower.txt"), lowerCase);
+    WriteBytes(m_folder.File("lower.txt"), lowerCase);
     EXPECT_NE(verification::Validate(m_folder.File("lower.txt")), Validation::Valid);
     EXPECT_EQ(verification::Validate(m_folder.File("absent.txt")), Validation::FileNotOpened);
 }
 
 TEST_F(VerificationCodeTest, LineIsFoundAndReadBackFromAnExistingFile) {
     const std::string path = WriteOutputFile("merge.las");
-    const int64_t written = m_app.m_verificationLineOffset;
-    ASSERT_EQ(m_app.CompleteVerificationCode(path), 0);
+    const int64_t written = m_lineOffset;
+    ASSERT_TRUE(verification::CompleteFile(path, m_lineOffset));
 
-    CVardexApp other;
-    ASSERT_EQ(other.FindVerificationLine(path), 0);
-    EXPECT_EQ(other.m_verificationLineOffset, written);
+    int64_t found = 0;
+    ASSERT_TRUE(verification::FindLine(path, found));
+    EXPECT_EQ(found, written);
     Code stored{}, computed{};
-    ASSERT_EQ(other.ReadVerificationCode(path, stored), 0);
-    ASSERT_EQ(other.ComputeVerificationCode(path, computed), 0);
+    ASSERT_TRUE(verification::ReadFileCode(path, found, stored));
+    ASSERT_TRUE(verification::ComputeFileCode(path, found, computed));
     EXPECT_EQ(stored, computed);
     EXPECT_EQ(stored[0], verification::kScheme.version);
 
     const std::string plain = m_folder.File("plain.txt");
-    apptest::WriteBytes(plain, "no code here\r\n");
-    EXPECT_EQ(other.FindVerificationLine(plain), 1);
+    WriteBytes(plain, "no code here\r\n");
+    EXPECT_FALSE(verification::FindLine(plain, found));
     // Writing a code where no verification line stands is refused.
-    EXPECT_NE(other.WriteVerificationCode(plain, stored), 0);
-    EXPECT_EQ(apptest::ReadBytes(plain), "no code here\r\n");
+    EXPECT_FALSE(verification::WriteFileCode(plain, found, stored));
+    EXPECT_EQ(ReadBytes(plain), "no code here\r\n");
 }
 
 TEST(VerificationCodeFold, LastByteIsFoldedTwice) {
@@ -142,36 +139,6 @@ TEST(VerificationCodeFold, DigitsRoundTripUpperCaseOnly) {
     EXPECT_EQ(line, "# Verification Code: 3000FF1AB27C9DE405");
     EXPECT_EQ(verification::ParseDigits(line.substr(21)), code);
     EXPECT_NE(verification::ParseDigits("3000ff1ab27c9de405"), code);
-}
-
-TEST_F(VerificationCodeTest, ValidateFileReportsEachOutcome) {
-    ScopedScriptedUi ui;
-    const std::string valid = WriteOutputFile("valid.txt");
-    ASSERT_EQ(m_app.CompleteVerificationCode(valid), 0);
-    const std::string unfinished = WriteOutputFile("unfinished.txt");
-    const std::string plain = m_folder.File("plain.txt");
-    apptest::WriteBytes(plain, "data\r\n");
-    std::string corrupted = m_folder.File("corrupted.txt");
-    apptest::WriteBytes(corrupted, apptest::ReadBytes(valid) + "more\r\n");
-
-    const std::pair<std::string, int> boxes[] = {
-        {valid, 291}, {unfinished, 289}, {plain, 292}, {corrupted, 290}};
-    for (const auto& [path, stringId] : boxes) {
-        SCOPED_TRACE(path);
-        ui.Clear();
-        m_app.ValidateFile(path);
-        ASSERT_EQ(ui.Records().size(), 1u);
-        EXPECT_EQ(ui.Records()[0].caption, "Message");
-        EXPECT_EQ(ui.Records()[0].text, LoadString(stringId));
-    }
-    EXPECT_TRUE(m_app.m_messages.m_types.empty());
-
-    ui.Clear();
-    EXPECT_EQ(m_app.ValidateFile(m_folder.File("absent.txt")), Validation::FileNotOpened);
-    EXPECT_TRUE(ui.Records().empty());
-    ASSERT_EQ(m_app.m_messages.m_types.size(), 1u);
-    EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR403");
-    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened");
 }
 
 } // namespace

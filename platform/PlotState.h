@@ -24,3 +24,17 @@ struct PlotState {
     std::vector<std::string> channelLabels;
     uint8_t channelCount = 0;
 };
+
+// What the axis steps depend on: seconds per shown time unit, the factors
+// from stored temperatures and pressures to the shown units, and whether
+// depths are shown in feet.
+struct AxisUnits {
+    float timeUnitFactor = 1.0f;
+    float tempFactor = 1.0f;
+    float pressureFactor = 1.0f;
+    bool feet = false;
+};
+
+// Tick steps of the time axis and of every channel's value axis, chosen in
+// the shown units and stored in stored units.
+void ChooseAxisSteps(PlotState& state, const AxisUnits& units);

@@ -1,4 +1,4 @@
-#include "app/VerificationCode.h"
+#include "platform/VerificationCode.h"
 
 #include "platform/TextFile.h"
 

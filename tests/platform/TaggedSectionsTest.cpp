@@ -1,7 +1,5 @@
-#include "AppTestSupport.h"
-
-#include "app/TaggedSections.h"
-#include "app/VardexApp.h"
+#include "platform/TaggedSections.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +12,32 @@ using Tokens = std::vector<std::string>;
 
 class TaggedSectionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_app.m_mainProgramFolder = m_folder.Path(); }
+    std::string SessionFile() const { return tagged::SessionFilePath(m_folder.Path()); }
 
-    apptest::TempFolder m_folder;
-    CVardexApp m_app;
+    TempDir m_folder;
 };
 
 TEST_F(TaggedSectionsTest, UserSessionIsCreatedAppendedAndRewrittenByteForByte) {
     const std::string path = m_folder.File("UserSession.txt");
     const std::string title = "Vardex QDX - Session Data. DO NOT EDIT\r\n\r\n";
 
-    ASSERT_EQ(m_app.SaveSessionSection("&STARTTS", "&ENDTS", {"DALK", "17", "VORN-C", "5"}), 0);
+    ASSERT_EQ(tagged::SaveSessionSection(SessionFile(), "&STARTTS", "&ENDTS", {"DALK", "17", "VORN-C", "5"}),
+              0);
     // A new file ends with its end tag and no line end.
-    EXPECT_EQ(apptest::ReadBytes(path), title + "&STARTTS\r\nDALK\r\n17\r\nVORN-C\r\n5\r\n&ENDTS");
+    EXPECT_EQ(ReadBytes(path), title + "&STARTTS\r\nDALK\r\n17\r\nVORN-C\r\n5\r\n&ENDTS");
 
-    ASSERT_EQ(m_app.SaveSessionSection("&STARTCH", "&ENDCH", {"Press", "Temp"}), 0);
-    EXPECT_EQ(apptest::ReadBytes(path), title + "&STARTTS\r\nDALK\r\n17\r\nVORN-C\r\n5\r\n&ENDTS\r\n"
-                                                "&STARTCH\r\nPress\r\nTemp\r\n&ENDCH\r\n");
+    ASSERT_EQ(tagged::SaveSessionSection(SessionFile(), "&STARTCH", "&ENDCH", {"Press", "Temp"}), 0);
+    EXPECT_EQ(ReadBytes(path), title + "&STARTTS\r\nDALK\r\n17\r\nVORN-C\r\n5\r\n&ENDTS\r\n"
+                                       "&STARTCH\r\nPress\r\nTemp\r\n&ENDCH\r\n");
 
-    ASSERT_EQ(m_app.SaveSessionSection("&STARTTS", "&ENDTS", {"DALK", "0"}), 0);
-    EXPECT_EQ(apptest::ReadBytes(path), title + "&STARTTS\r\nDALK\r\n0\r\n&ENDTS\r\n"
-                                                "&STARTCH\r\nPress\r\nTemp\r\n&ENDCH\r\n");
+    ASSERT_EQ(tagged::SaveSessionSection(SessionFile(), "&STARTTS", "&ENDTS", {"DALK", "0"}), 0);
+    EXPECT_EQ(ReadBytes(path), title + "&STARTTS\r\nDALK\r\n0\r\n&ENDTS\r\n"
+                                       "&STARTCH\r\nPress\r\nTemp\r\n&ENDCH\r\n");
 
     Tokens tokens{"stale"};
-    EXPECT_EQ(m_app.LoadSessionSection("&STARTTS", "&ENDTS", &tokens), 0);
+    EXPECT_EQ(tagged::ReadSection(SessionFile(), "&STARTTS", "&ENDTS", tokens), 0);
     EXPECT_EQ(tokens, (Tokens{"DALK", "0"}));
-    EXPECT_EQ(m_app.LoadSessionSection("&STARTCH", "&ENDCH", &tokens), 0);
+    EXPECT_EQ(tagged::ReadSection(SessionFile(), "&STARTCH", "&ENDCH", tokens), 0);
     EXPECT_EQ(tokens, (Tokens{"Press", "Temp"}));
 }
 
@@ -64,17 +62,17 @@ TEST_F(TaggedSectionsTest, ReadReportsEachOutcome) {
         const std::string path = m_folder.File("section.txt");
         std::remove(path.c_str());
         if (c.content)
-            apptest::WriteBytes(path, c.content);
+            WriteBytes(path, c.content);
         Tokens tokens{"stale"};
-        EXPECT_EQ(m_app.ReadTaggedSection(path, "&STARTTS", "&ENDTS", &tokens), c.result);
+        EXPECT_EQ(tagged::ReadSection(path, "&STARTTS", "&ENDTS", tokens), c.result);
         EXPECT_EQ(tokens, c.tokens);
     }
 
     // Tokens have no length limit.
     const std::string path = m_folder.File("long.txt");
-    apptest::WriteBytes(path, "&STARTTS " + longToken + " &ENDTS");
+    WriteBytes(path, "&STARTTS " + longToken + " &ENDTS");
     Tokens tokens;
-    EXPECT_EQ(m_app.ReadTaggedSection(path, "&STARTTS", "&ENDTS", &tokens), 0);
+    EXPECT_EQ(tagged::ReadSection(path, "&STARTTS", "&ENDTS", tokens), 0);
     EXPECT_EQ(tokens, Tokens{longToken});
 }
 
@@ -98,23 +96,23 @@ TEST_F(TaggedSectionsTest, WriteReplacesTheSectionInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         const std::string path = m_folder.File("program.prg");
-        apptest::WriteBytes(path, c.before);
-        EXPECT_EQ(m_app.WriteTaggedSection(path, "&STARTTS", "&ENDTS", {"A", "B"}), 0);
-        EXPECT_EQ(apptest::ReadBytes(path), c.after);
+        WriteBytes(path, c.before);
+        EXPECT_EQ(tagged::WriteSection(path, "&STARTTS", "&ENDTS", {"A", "B"}), 0);
+        EXPECT_EQ(ReadBytes(path), c.after);
         Tokens tokens;
-        EXPECT_EQ(m_app.ReadTaggedSection(path, "&STARTTS", "&ENDTS", &tokens), 0);
+        EXPECT_EQ(tagged::ReadSection(path, "&STARTTS", "&ENDTS", tokens), 0);
         EXPECT_EQ(tokens, (Tokens{"A", "B"}));
     }
 
     const std::string missing = m_folder.File("missing.prg");
-    EXPECT_EQ(m_app.WriteTaggedSection(missing, "&STARTTS", "&ENDTS", {"A"}), 1);
+    EXPECT_EQ(tagged::WriteSection(missing, "&STARTTS", "&ENDTS", {"A"}), 1);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(TaggedSectionsTest, FailedRewriteLeavesTheOldFileWhole) {
     const std::string path = m_folder.File("UserSession.txt");
     const std::string old = "Vardex QDX - Session Data. DO NOT EDIT\r\n\r\n&STARTTS\r\nDALK\r\n0\r\n&ENDTS";
-    apptest::WriteBytes(path, old);
+    WriteBytes(path, old);
 
     // The file-size limit makes every write past 64 bytes fail (even as root).
     const Tokens entries(40, "HURB");
@@ -124,12 +122,12 @@ TEST_F(TaggedSectionsTest, FailedRewriteLeavesTheOldFileWhole) {
     struct rlimit tight = saved;
     tight.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &tight);
-    const int result = m_app.SaveSessionSection("&STARTTS", "&ENDTS", entries);
+    const int result = tagged::SaveSessionSection(SessionFile(), "&STARTTS", "&ENDTS", entries);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(apptest::ReadBytes(path), old);
+    EXPECT_EQ(ReadBytes(path), old);
     // No scratch file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1);
 }
@@ -154,7 +152,7 @@ TEST_F(TaggedSectionsTest, FindValueAfterKeyMatchesWholeKeysOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         std::string value = "untouched";
-        EXPECT_EQ(m_app.FindValueAfterKey(c.key, list, &value), c.length);
+        EXPECT_EQ(tagged::FindValueAfterKey(c.key, list, value), c.length);
         EXPECT_EQ(value, c.value);
     }
 }

@@ -12,10 +12,15 @@ public:
     explicit CTime(int64_t secondsSince1970) : m_time(secondsSince1970) {}
     // Local date and time; dst -1 lets the system decide daylight saving.
     // Fields outside their ranges carry over as mktime does (31 April is 1 May).
+    // A date the system cannot represent gives an invalid time, never the
+    // second before 1970.
     CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
 
     static CTime GetCurrentTime();
 
+    // False only for a time built from fields the system could not make.
+    bool IsValid() const { return m_valid; }
+    // Seconds since 1970; 0 for an invalid time.
     int64_t GetTime() const { return m_time; }
     int GetYear() const;
     int GetMonth() const; // 1..12
@@ -35,4 +40,5 @@ public:
 
 private:
     int64_t m_time = 0;
+    bool m_valid = true;
 };

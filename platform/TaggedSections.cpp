@@ -1,4 +1,4 @@
-#include "app/TaggedSections.h"
+#include "platform/TaggedSections.h"
 
 #include "platform/TextFile.h"
 
@@ -124,6 +124,25 @@ int FindValueAfterKey(const std::string& key, const std::vector<std::string>& en
         }
     }
     return 0;
+}
+
+std::string SessionFilePath(const std::string& folder) {
+    return folder + "/" + kSessionFileName;
+}
+
+int SaveSessionSection(const std::string& path, const std::string& startTag, const std::string& endTag,
+                       const std::vector<std::string>& entries) {
+    if (WriteSection(path, startTag, endTag, entries) == 0)
+        return 0;
+    // Only a missing file is created anew: one that exists but could not be
+    // rewritten keeps its other sections.
+    if (textfile::Exists(path))
+        return 1;
+    std::string text = std::string(kSessionFileTitle) + "\n\n" + startTag + "\n";
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    text += endTag;
+    return textfile::WriteAtomically(path, text) ? 0 : 1;
 }
 
 } // namespace tagged

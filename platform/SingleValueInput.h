@@ -6,17 +6,19 @@
 
 #include <string>
 
+class MessageSink;
 class QLineEdit;
 class QPushButton;
 
 // The one-number input box: callers set the caption, the mode and the range
 // (and optionally a starting integer and whether Cancel is offered), run it
-// modally and, on OK, read m_valueInt, m_valueReal or m_valueText.
+// modally and, on OK, read m_valueInt, m_valueReal or m_valueText. A value
+// out of range is refused with a box through the messages.
 class SingleValueInput : public DialogObject {
 public:
     enum Mode { ModeInteger = 1, ModeReal = 2, ModeAny = 3 };
 
-    SingleValueInput();
+    explicit SingleValueInput(MessageSink& messages);
 
     std::string m_caption;  // window title while the box runs
     int m_mode = ModeAny;   // 1 integer, 2 real, anything else: no check
@@ -43,6 +45,7 @@ protected:
     bool StoreControls() override;
 
 private:
+    MessageSink& m_messages;
     QLineEdit* m_edit = nullptr;
     QPushButton* m_cancel = nullptr;
 };

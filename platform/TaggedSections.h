@@ -38,4 +38,17 @@ int WriteSection(const std::string& path, const std::string& startTag, const std
 // untouched).
 int FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries, std::string& value);
 
+// UserSession.txt: the program folder's file of tagged sections that keeps
+// the operator's choices between runs.
+inline constexpr const char* kSessionFileName = "UserSession.txt";
+// The first line of a UserSession.txt the program makes.
+inline constexpr const char* kSessionFileTitle = "Vardex QDX - Session Data. DO NOT EDIT";
+// folder + "/UserSession.txt".
+std::string SessionFilePath(const std::string& folder);
+// Replaces the section in the session file at path, making the file with its
+// title when there is none. A file that exists but cannot be rewritten is
+// left as it was. Returns 0 when written, 1 otherwise.
+int SaveSessionSection(const std::string& path, const std::string& startTag, const std::string& endTag,
+                       const std::vector<std::string>& entries);
+
 } // namespace tagged

@@ -1,6 +1,4 @@
-#include "app/Grid.h"
-
-#include "AppTestSupport.h"
+#include "platform/Grid.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -15,7 +13,6 @@ namespace {
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::EnsureQtApplication();
         grid = std::make_unique<CMSFlexGrid>();
         grid->resize(600, 200);
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+// The ids of the string table's texts, by name. The numbers are the table's
+// own: stored logs and other code know the texts by them. A toolbar prompt is
+// keyed by the id of its command.
+enum StringId : unsigned {
+    kBlankText = 129, // a message whose whole text is its variable part
+    kReplyTimeout = 134,
+    kCouldNotOpenFile = 135,
+    kFilterFileNotFound = 144,
+    kClosePointsCollection = 210,
+    kOptionDialog = 241,
+    kNotAParameterDefinition = 270,
+    kParameterVersionNotSupported = 271,
+    kVerificationVersionUnknown = 289,
+    kVerificationCorrupted = 290,
+    kVerificationValid = 291,
+    kVerificationNotFound = 292,
+    kCloseIntervalSelection = 301,
+    kPromptPlotData = 32797,
+    kPromptToolConnection = 32799,
+    kPromptFileOpen = 57601,
+};
