@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -85,8 +86,13 @@ bool IsByte(long value) {
 
 // Counts for a value in engineering units, kept within what a cell holds.
 uint8_t CountsOf(double value, double unitsPerCount, int maxCount) {
-    const int n = LowLevelCommand::RoundToNearest(float(value / unitsPerCount));
-    return uint8_t(std::clamp(n, 0, maxCount));
+    const double counts = value / unitsPerCount;
+    // Clamped before rounding: a typed 1e30 must not overflow the conversion.
+    if (counts <= 0)
+        return 0;
+    if (counts >= maxCount)
+        return uint8_t(maxCount);
+    return uint8_t(std::clamp(LowLevelCommand::RoundToNearest(float(counts)), 0, maxCount));
 }
 
 } // namespace
@@ -98,6 +104,8 @@ LowLevelCommand::LowLevelCommand(std::span<const CommandRow> rows, LinkHost& hos
       m_senders(senders), m_sink(sink) {}
 
 int LowLevelCommand::RoundToNearest(float x) {
+    if (!(x > float(INT_MIN) && x < float(INT_MAX)))
+        return std::isnan(x) ? 0 : (x > 0 ? INT_MAX : INT_MIN);
     const float down = std::floor(x);
     const float up = std::ceil(x);
     return int(x - down < up - x ? down : up);
