@@ -155,6 +155,12 @@ private:
                 m_pending.erase(m_pending.begin(), m_pending.begin() + 3);
                 continue;
             }
+            // A length byte of 0 leaves no room for the command: not a frame.
+            if (m_pending.size() >= 2 && (m_pending[0] == 0x0A || m_pending[0] == 0xAA) &&
+                m_pending[1] == 0) {
+                m_pending.erase(m_pending.begin());
+                continue;
+            }
             if (m_pending.size() >= 2 && m_pending[0] == 0x0A &&
                 m_pending.size() >= size_t(m_pending[1]) + 3u) {
                 const size_t end = size_t(m_pending[1]) + 3;

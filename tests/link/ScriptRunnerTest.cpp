@@ -472,3 +472,39 @@ TEST(ScriptParse, CheckValueIsTheCrc32OfTheRecords) {
     const uint32_t crc = zsc::Crc32(file.data() + 8, file.size() - 8);
     EXPECT_EQ(Bytes(file.begin() + 4, file.begin() + 8), U32(crc));
 }
+
+TEST(ScriptRunner, RandomRecordsStayWithinTheirBuffers) {
+    // Whole scripts of random records, valid check value and all: the runner
+    // either runs or refuses each record, and never reads or writes outside
+    // the file, its buffers or the port's bytes (the sanitizers watch).
+    const uint16_t opcodes[] = {0,   257, 258, 259, 260, 261, 262,  263,  264,  265, 266,
+                                267, 268, 513, 514, 515, 516, 517,  518,  519,  769, 770,
+                                771, 772, 773, 774, 775, 776, 1025, 1026, 1028, 1029};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        ScriptRig rig;
+        rig.port.Arrive(Bytes(next() % 300, 0x5A));
+        ScriptWriter writer;
+        const int records = 1 + int(next() % 30);
+        for (int r = 0; r < records; ++r) {
+            const uint16_t opcode = opcodes[next() % std::size(opcodes)];
+            // Mostly small, sometimes at or past the limits.
+            const uint16_t length = uint16_t(next() % 8 == 0 ? next() : next() % 16);
+            Bytes payload(next() % 12);
+            for (uint8_t& b : payload)
+                b = uint8_t(next());
+            if (opcode == zsc::OP_WAIT)
+                payload = U16(uint16_t(next() % 100));
+            writer.Record(opcode, length, payload);
+        }
+        const Bytes script = writer.Bytes();
+        const zsc::ParsedScript parsed = zsc::ParseScript(script.data(), script.size(), 770);
+        EXPECT_EQ(parsed.header, zsc::HeaderCheck::Ok);
+        rig.Run(script);
+        rig.runner.CloseReport();
+    }
+}
