@@ -1,20 +1,18 @@
 #pragma once
 
 #include "app/CTime.h"
+#include "platform/MessageSink.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// Kind of an entry posted to the messages window.
-enum class MessageKind { MESSAGE = 0x80, WARNING = 0x81, ERROR = 0x82, QUESTION = 0x83 };
 
 // Every report to the operator goes through CMessagesWindow::AddMessage: it
 // writes the monthly session log, lists warnings and errors for the messages
 // window, shows message boxes and asks yes/no questions. This is the window's
 // state and logic; the window itself is run through RunModal, which the main
 // frame installs.
-class CMessagesWindow {
+class CMessagesWindow : public MessageSink {
 public:
     CMessagesWindow();
 
@@ -23,7 +21,7 @@ public:
     // window (warnings, errors), to log it, and to show a box (messages), with
     // the box caption. Returns 1 when a question was answered Yes, else 0.
     int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
-                   bool toLog, bool showBox, const std::string& caption);
+                   bool toLog, bool showBox, const std::string& caption) override;
 
     // Appends one timed line to the session log (dropped silently when the
     // log cannot be opened); the session-start header goes first once.

@@ -31,6 +31,8 @@ constexpr int kNormalLockedCommands[] = {32854, 32849};
 } // namespace
 
 CVardexApp::CVardexApp() : m_senders(m_link, Clock::System(), LinkContext()) {
+    m_tools.CreateTools();
+    m_tools.SetPressureConverter(&m_pressureConverter);
     // The unit members start from the default mask's rows, so that a stored
     // mask lacking a pressure or temperature bit never leaves a factor of 0.
     ApplyUnits();
@@ -96,6 +98,7 @@ void CVardexApp::LoadSettings() {
     m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
                               ? store.GetString(kFoldersSection, "Main Program", "")
                               : programfolder::Path();
+    m_tools.m_channelFiltersPath = ChannelFiltersPath();
     m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
     m_outputFolder = store.GetString(kFoldersSection, "Output", "");
     m_documentationFolder = store.GetString(kFoldersSection, "Documentation", "");
@@ -172,6 +175,7 @@ void CVardexApp::ApplyUnits() {
     else if (m_unitsMask & UNITS_FEET)
         m_depthUnitLabel = "Feet";
     m_pressureConverter.SetDisplayUnit(m_pressureFactor, m_pressureOffset);
+    m_tools.SetDisplayUnits(m_pressureFormat, m_tempFactor, m_tempOffset);
 }
 
 void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {
