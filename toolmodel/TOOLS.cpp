@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
+#include "toolmodel/ToolTables.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
 #include "toolmodel/xHURB.h"
@@ -186,48 +187,61 @@ CTOOLS::MapResult CTOOLS::RefuseMap(MapResult result) {
     return result;
 }
 
-CTOOLS::MapResult CTOOLS::SetToolStringFromMap(std::span<const uint8_t> map) {
-    ClearString();
-    if (m_toolByType[TOOL_FENQ] == nullptr)
-        return RefuseMap(MapUnknownModule);
+ModuleMapReading ReadModuleMap(std::span<const uint8_t> map) {
+    ModuleMapReading reading;
+    const auto stop = [&](CTOOLS::MapResult result) {
+        reading.result = result;
+        return reading;
+    };
     // Only whole pairs inside the map's 32 bytes are read.
-    const size_t pairs = std::min(map.size(), size_t(kModuleMapBytes)) / 2;
+    const size_t pairs = std::min(map.size(), size_t(CTOOLS::kModuleMapBytes)) / 2;
     const auto address = [&](size_t p) { return p < pairs ? map[2 * p] : uint8_t(0); };
     const auto length = [&](size_t p) { return p < pairs ? map[2 * p + 1] : uint8_t(0); };
 
     size_t p = 0;
     while (p < pairs && address(p) != 0) {
         // The VORN-M never hangs below a DALK head.
-        xTOOL* tool = nullptr;
-        for (int t = 0; t < TOOL_VORNM && tool == nullptr; ++t)
-            if (m_toolByType[t]->m_address == address(p))
-                tool = m_toolByType[t];
-        if (tool == nullptr)
-            return RefuseMap(MapUnknownModule);
-        if (m_stringToolCount >= kMaxStringTools)
-            return RefuseMap(MapStringFull);
-        const int R = tool->m_recordSize;
-        m_stringTools[m_stringToolCount++] = tool;
-        ++m_stringSlotCount;
-        m_recordSize = uint8_t(m_recordSize + R);
+        int type = 0;
+        while (type < TOOL_VORNM && g_toolAddresses[size_t(type)] != address(p))
+            ++type;
+        if (type == TOOL_VORNM)
+            return stop(CTOOLS::MapUnknownModule);
+        if (reading.types.size() >= size_t(CTOOLS::kMaxStringTools))
+            return stop(CTOOLS::MapStringFull);
+        const int R = g_toolRecordSizes[size_t(type)];
+        reading.types.push_back(ToolType(type));
+        ++reading.slotCount;
 
         if (R > kBusBlockSize && length(p) != R) {
-            uint8_t expected = tool->m_address;
+            uint8_t expected = g_toolAddresses[size_t(type)];
             int remaining = R;
             do {
                 if (p >= pairs || address(p) != expected || length(p) != kBusBlockSize)
-                    return RefuseMap(MapBadContinuation);
-                ++m_stringSlotCount;
+                    return stop(CTOOLS::MapBadContinuation);
+                ++reading.slotCount;
                 remaining -= kBusBlockSize;
                 ++expected;
                 ++p;
             } while (remaining > kBusBlockSize);
             if (p >= pairs || address(p) != expected || length(p) != remaining)
-                return RefuseMap(MapBadLastBlock);
+                return stop(CTOOLS::MapBadLastBlock);
         }
         ++p;
     }
-    return MapOk;
+    return reading;
+}
+
+CTOOLS::MapResult CTOOLS::SetToolStringFromMap(std::span<const uint8_t> map) {
+    ClearString();
+    if (m_toolByType[TOOL_FENQ] == nullptr)
+        return RefuseMap(MapUnknownModule);
+    const ModuleMapReading reading = ReadModuleMap(map);
+    for (ToolType type : reading.types) {
+        m_stringTools[m_stringToolCount++] = m_toolByType[type];
+        m_recordSize = uint8_t(m_recordSize + m_toolByType[type]->m_recordSize);
+    }
+    m_stringSlotCount = uint8_t(reading.slotCount);
+    return reading.result == MapOk ? MapOk : RefuseMap(reading.result);
 }
 
 void CTOOLS::SetVornMString() {

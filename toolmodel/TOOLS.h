@@ -153,3 +153,13 @@ private:
     MessageSink* m_messages = nullptr;
     PressureConverter* m_pressureConverter = nullptr;
 };
+
+// A module map read against the tool tables, as SetToolStringFromMap reads
+// it: the module types accepted in string order, the bus blocks they take and
+// why reading stopped.
+struct ModuleMapReading {
+    CTOOLS::MapResult result = CTOOLS::MapOk;
+    std::vector<ToolType> types;
+    int slotCount = 0;
+};
+ModuleMapReading ReadModuleMap(std::span<const uint8_t> map);

@@ -101,6 +101,11 @@ TEST_F(ToolsTest, ModuleMapsBuildTheirStrings) {
         EXPECT_EQ(StringNames(), c.names);
         EXPECT_EQ(m_tools.m_recordSize, c.recordSize);
         EXPECT_EQ(m_tools.m_stringSlotCount, c.slotCount);
+        // The plain reading agrees without any tool object.
+        const ModuleMapReading reading = ReadModuleMap(c.map);
+        EXPECT_EQ(reading.result, c.result);
+        EXPECT_EQ(reading.types.size(), c.names.size());
+        EXPECT_EQ(reading.slotCount, c.slotCount);
         if (c.result == CTOOLS::MapOk) {
             EXPECT_TRUE(m_sink.m_entries.empty());
         } else {
