@@ -44,6 +44,8 @@ constexpr int kNormalLockedCommands[] = {ID_SCRIPT_FILE, ID_ENABLE_REF_STATIONS}
 } // namespace
 
 CVardexApp::CVardexApp() : m_senders(m_link, Clock::System(), LinkContext()) {
+    m_tools.CreateTools();
+    m_tools.SetPressureConverter(&m_pressureConverter);
     // The unit members start from the default mask's rows, so that a stored
     // mask lacking a pressure or temperature bit never leaves a factor of 0.
     ApplyUnits();
@@ -109,6 +111,7 @@ void CVardexApp::LoadSettings() {
     m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
                               ? store.GetString(kFoldersSection, "Main Program", "")
                               : programfolder::Path();
+    m_tools.m_channelFiltersPath = ChannelFiltersPath();
     m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
     m_link.m_comPath = store.GetString(kParametersSection, kComPortPathName, "");
     m_outputFolder = store.GetString(kFoldersSection, "Output", "");
@@ -186,6 +189,7 @@ void CVardexApp::ApplyUnits() {
     else if (m_unitsMask & UNITS_FEET)
         m_depthUnitLabel = "Feet";
     m_pressureConverter.SetDisplayUnit(m_pressureFactor, m_pressureOffset);
+    m_tools.SetDisplayUnits(m_pressureFormat, m_tempFactor, m_tempOffset);
 }
 
 void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {

@@ -10,6 +10,7 @@
 #include "platform/VerificationCode.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
+#include "toolmodel/TOOLS.h"
 
 #include <array>
 #include <cstdint>
@@ -264,6 +265,8 @@ public:
     int64_t m_verificationLineOffset = 0;
 
     CMessagesWindow m_messages;
+    // The tool objects and the tool string of the connected tool.
+    CTOOLS m_tools{m_messages};
     // The progress window of long link operations (made while one runs).
     CProgressDlg m_progressDlg;
 

@@ -7,7 +7,10 @@ enum StringId : unsigned {
     kBlankText = 129, // a message whose whole text is its variable part
     kReplyTimeout = 134,
     kCouldNotOpenFile = 135,
+    kToolListNotLoaded = 137,
+    kNotADalkConfigurationFile = 141,
     kFilterFileNotFound = 144,
+    kInvalidToolString = 160,
     kClosePointsCollection = 210,
     kOptionDialog = 241,
     kNotAParameterDefinition = 270,

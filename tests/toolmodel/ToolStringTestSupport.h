@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/MessageSink.h"
+#include "platform/TextFile.h"
+
+namespace toolstringtest {
+
+// Keeps what was posted.
+class RecordingSink : public MessageSink {
+public:
+    struct Entry {
+        int code;
+        MessageKind kind;
+        unsigned stringId;
+        std::string extra;
+        bool toWindow, toLog, showBox;
+        std::string caption;
+    };
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
+                   bool toLog, bool showBox, const std::string& caption) override {
+        m_entries.push_back({code, kind, stringId, extraText, toWindow, toLog, showBox, caption});
+        return 0;
+    }
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const Entry& e : m_entries)
+            codes.push_back(e.code);
+        return codes;
+    }
+    std::vector<Entry> m_entries;
+};
+
+// A fresh folder, removed with its contents at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vardex-tools-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const {
+        ASSERT_TRUE(textfile::WriteAtomically(File(name), text));
+    }
+
+private:
+    std::string m_path;
+};
+
+// The catalogue that ships with the program.
+inline std::string ShippedToolList() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res" /
+            "ToolList.txt")
+        .string();
+}
+
+// Destroys the application after the last test, before the leak check.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    static QApplication*& Created() {
+        static QApplication* app = nullptr;
+        return app;
+    }
+    void TearDown() override {
+        delete Created();
+        Created() = nullptr;
+    }
+};
+inline ::testing::Environment* const g_qtApplicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+// The window tests run on the offscreen platform.
+inline void EnsureQtApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "toolmodel_tests";
+    static char* argv[] = {name, nullptr};
+    QtApplicationEnvironment::Created() = new QApplication(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace toolstringtest
