@@ -93,7 +93,11 @@ CalibrationResult CalibrationBlockReader::NextHeader(const char* dateFormat, Hea
         const int year = d / 10000;
         const int month = (d - 10000 * year) / 100;
         const int day = d - 10000 * year - 100 * month;
+        // The format is one of the tool classes' own constants, never read from a file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         dateText = numbers::Format(dateFormat, day, month, year);
+#pragma GCC diagnostic pop
     }
     header = {version, date, serialNumber, std::move(dateText)};
     return {};
