@@ -103,6 +103,15 @@ CalibrationResult CalibrationBlockReader::NextHeader(const char* dateFormat, Hea
     return {};
 }
 
+CalibrationResult CheckStorableDate(double dateNumber, const std::string& dateText) {
+    int stored = 0;
+    if (dateNumber > 0.0 && !ToInt(dateNumber, stored))
+        return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                          "Calibration file: the calibration date \"" + dateText +
+                                              "\" is not a date.");
+    return {};
+}
+
 void AppendCalibrationBlockHeader(std::vector<double>& block, double version, int32_t serialNumber,
                                   double dateNumber) {
     block.push_back(version > 1.0 ? version : 1.1);
