@@ -12,11 +12,13 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=$(nproc)
 step() { printf '\n=== %s (%ss)\n' "$1" "$SECONDS"; }
+# The source checks do not stop the run: the build and tests still report.
+failed=()
 
 ./scripts/install-deps.sh
 
 step "layer order"
-./scripts/check-layers.sh
+./scripts/check-layers.sh || failed+=("layer order")
 
 step "format"
 folders=()
@@ -24,8 +26,7 @@ for d in kestrin platform res link toolmodel transfer views survey online app te
   [ -d "$d" ] && folders+=("$d")
 done
 find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 -r clang-format --dry-run -Werror
-echo "every source is formatted"
+  xargs -0 -r clang-format --dry-run -Werror || failed+=("format")
 
 step "test build (ASan+UBSan, -Werror)"
 cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON
@@ -83,3 +84,7 @@ else
 fi
 
 step "done"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
