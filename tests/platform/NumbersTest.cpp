@@ -88,7 +88,8 @@ TEST(Numbers, ProcessLocaleNeitherMattersNorChanges) {
     EXPECT_EQ(setlocale(LC_ALL, nullptr), during) << "the process locale was changed";
 
     setlocale(LC_ALL, before.c_str());
-    EXPECT_TRUE(commaActive) << "no decimal-comma locale could be set (test.sh builds de_DE.UTF-8 into LOCPATH)";
+    EXPECT_TRUE(commaActive)
+        << "no decimal-comma locale could be set (test.sh builds de_DE.UTF-8 into LOCPATH)";
 }
 
 } // namespace
