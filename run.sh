@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build in build/ and starts Vardex.
+# Installs what is missing, builds a release build and starts Vardex. The
+# build folder is VARDEX_BUILD_DIR/build (default: build/ in the checkout).
 set -euo pipefail
 cd "$(dirname "$0")"
+out=${VARDEX_BUILD_DIR:-$PWD}
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF
-cmake --build build
-exec build/vardex "$@"
+cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON
+cmake --build "$out/build" --target vardex
+exec "$out/build/vardex" "$@"

@@ -1,21 +1,90 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a test build in build-test/ with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Installs what is missing and runs every check: the layer order, the
+# format, a warning-free ASan+UBSan build with all tests, the release build
+# of the program, each benchmark once, and (with clang) the fuzz targets.
+# The build folders go under VARDEX_BUILD_DIR (default: the checkout), so a
+# read-only checkout can be tested; nothing else is written into the sources.
 set -euo pipefail
 cd "$(dirname "$0")"
+src=$PWD
+out=${VARDEX_BUILD_DIR:-$src}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=$(nproc)
+step() { printf '\n=== %s (%ss)\n' "$1" "$SECONDS"; }
+# The source checks do not stop the run: the build and tests still report.
+failed=()
+
 ./scripts/install-deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON
-cmake --build build-test
+
+step "layer order"
+./scripts/check-layers.sh || failed+=("layer order")
+
+step "format"
+folders=()
+for d in kestrin platform res link toolmodel transfer views survey online app tests bench fuzz; do
+  [ -d "$d" ] && folders+=("$d")
+done
+find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 -r clang-format --dry-run -Werror || failed+=("format")
+
+step "test build (ASan+UBSan, -Werror)"
+cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON
+cmake --build "$out/build-test"
+
+step "release build (as ./run.sh)"
+cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON
+cmake --build "$out/build" --target vardex
+
 # A decimal-comma locale of the build's own, so the number tests can prove
-# that no file reading depends on the process locale.
-if [ ! -d build-test/locale/de_DE.UTF-8 ]; then
-  mkdir -p build-test/locale
-  localedef -i de_DE -f UTF-8 build-test/locale/de_DE.UTF-8 2>/dev/null || true
+# that no file reading depends on the process locale. Without it that test
+# fails: it must never pass by not running.
+locales="$out/build-test/locale"
+if [ ! -d "$locales/de_DE.UTF-8" ]; then
+  if [ ! -f /usr/share/i18n/locales/de_DE ]; then
+    echo "test.sh: /usr/share/i18n/locales/de_DE is missing (package locales)" >&2
+    exit 1
+  fi
+  mkdir -p "$locales"
+  # localedef exits 1 on mere warnings; only a missing result is a failure.
+  localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" || true
+  if [ ! -f "$locales/de_DE.UTF-8/LC_NUMERIC" ]; then
+    echo "test.sh: localedef could not build de_DE.UTF-8 into $locales" >&2
+    exit 1
+  fi
 fi
-export LOCPATH="$PWD/build-test/locale"
+export LOCPATH="$locales"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd build-test
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Test files go to a temporary folder of this run, never the checkout.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardex-test-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp"
+
+step "tests"
+(cd "$out/build-test" && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+step "benchmarks, once each"
+for bench in "$out"/build-test/bench/*Bench; do
+  [ -x "$bench" ] || continue
+  echo "--- $(basename "$bench")"
+  "$bench" --benchmark_min_time=0.001 --benchmark_repetitions=1 >/dev/null
+done
+
+step "fuzz targets"
+if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B "$out/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVARDEX_FUZZ=ON -DVARDEX_WERROR=ON
+  cmake --build "$out/build-fuzz"
+  (cd "$out/build-fuzz" && ctest --output-on-failure -j"$jobs" --timeout 600)
+else
+  echo "no clang: fuzz targets skipped"
+fi
+
+step "done"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -95,7 +95,10 @@ std::string CTime::Format(const char* format) const {
             // Numeric conversions do not depend on the locale's names.
             char piece[3] = {'%', conversion, '\0'};
             char buffer[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
             const size_t n = strftime(buffer, sizeof buffer, piece, &fields);
+#pragma GCC diagnostic pop
             out.append(buffer, n);
             break;
         }

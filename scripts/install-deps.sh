@@ -23,6 +23,9 @@ packages=(
   xauth
   ccache
   locales
+  clang-format
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

@@ -110,9 +110,22 @@ CalibrationResult CalibrationBlockReader::NextHeader(const char* dateFormat, Hea
         const int year = d / 10000;
         const int month = (d - 10000 * year) / 100;
         const int day = d - 10000 * year - 100 * month;
+        // The format is one of the tool classes' own constants, never read from a file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         dateText = numbers::Format(dateFormat, day, month, year);
+#pragma GCC diagnostic pop
     }
     header = {version, date, serialNumber, std::move(dateText)};
+    return {};
+}
+
+CalibrationResult CheckStorableDate(double dateNumber, const std::string& dateText) {
+    int stored = 0;
+    if (dateNumber > 0.0 && !ToInt(dateNumber, stored))
+        return CalibrationResult::Refused(CalibrationError::BadNumber,
+                                          "Calibration file: the calibration date \"" + dateText +
+                                              "\" is not a date.");
     return {};
 }
 

@@ -79,5 +79,9 @@ inline constexpr std::array<double, 4> kDefaultAxisAngles = {30.0, 30.0, 90.0, 9
 // Writes the opening values that NextHeader reads. Blocks of version 1.0 and
 // below have no axis values; every block this program writes has them, so
 // its version is at least 1.1.
+// Refuses a calibration file's date whose number (dateNumber, from dateText)
+// the block could not store and read back.
+CalibrationResult CheckStorableDate(double dateNumber, const std::string& dateText);
+
 void AppendCalibrationBlockHeader(std::vector<double>& block, double version, int32_t serialNumber,
                                   double dateNumber);

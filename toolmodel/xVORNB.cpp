@@ -287,6 +287,8 @@ CalibrationResult xVORNB::ParseCalibration(SctReader& reader) {
         if (token == kParameters) {
             SctReader::Parameters p;
             CalibrationResult r = reader.NextParameters(p, token, kParameters);
+            if (r.Ok())
+                r = CheckStorableDate(DateNumber(p.dateText), p.dateText);
             if (!r.Ok())
                 return r;
             m_calibrationVersion = p.version;

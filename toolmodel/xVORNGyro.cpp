@@ -383,7 +383,9 @@ CalibrationResult xVORNGyro::ParseCalibration(SctReader& reader) {
         CalibrationResult r;
         if (token == parameters) {
             SctReader::Parameters p;
-            if (r = reader.NextParameters(p, token, parameters); !r.Ok())
+            if (r = reader.NextParameters(p, token, parameters); r.Ok())
+                r = CheckStorableDate(DateNumber(p.dateText), p.dateText);
+            if (!r.Ok())
                 return r;
             m_kestrin.m_calibrationVersion = p.version;
             m_serialNumber = p.serial;

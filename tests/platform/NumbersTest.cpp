@@ -122,8 +122,8 @@ TEST(Numbers, ProcessLocaleNeitherMattersNorChanges) {
     EXPECT_EQ(setlocale(LC_ALL, nullptr), during) << "the process locale was changed";
 
     setlocale(LC_ALL, before.c_str());
-    if (!commaActive)
-        GTEST_SKIP() << "no decimal-comma locale installed; only the untouched locale was checked";
+    EXPECT_TRUE(commaActive)
+        << "no decimal-comma locale could be set (test.sh builds de_DE.UTF-8 into LOCPATH)";
 }
 
 } // namespace

@@ -14,9 +14,13 @@
 
 namespace {
 
+// The formats under test are the tables' own.
 std::string Printf(const char* format, double value) {
     char buffer[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(buffer, sizeof buffer, format, value);
+#pragma GCC diagnostic pop
     return buffer;
 }
 

@@ -116,5 +116,7 @@ inline std::vector<MalformedGyroFile> MalformedGyroFiles(const std::string& s) {
         {params + "&GYROOFFSETCORRECTION" + s + " 0", CalibrationError::MissingEnd},
         {params + "&GYROOFFSETCORRECTION" + s + " 0 " + std::string(5000, 'x'), CalibrationError::MissingEnd},
         {"&CALIBRATIONPARAMETERS" + s + " 3.0", CalibrationError::MissingEnd},
+        // A date the stored block could not hold.
+        {"&CALIBRATIONPARAMETERS" + s + " 3.0 12 1/1/99999999 &END", CalibrationError::BadNumber},
     };
 }

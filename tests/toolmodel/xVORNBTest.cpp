@@ -281,6 +281,7 @@ TEST(xVORNBTest, RefusesMalformedFiles) {
         {params + "&ACCELOFFSETCORRECTION 0", CalibrationError::MissingEnd},
         {"&CALIBRATIONPARAMETERS 3.0", CalibrationError::MissingEnd},
         {"&CALIBRATIONPARAMETERS 3.0 x 01/01/2020 &END", CalibrationError::BadNumber},
+        {"&CALIBRATIONPARAMETERS 3.0 12 01/01/99999999 &END", CalibrationError::BadNumber}, // unstorable date
         {"&CALIBRATIONPARAMETERS 3.0 12 01/01/2020 1 2 3 4 5", CalibrationError::MissingEnd},
         {"", CalibrationError::MissingEnd},
         {std::string(100000, 'A'), CalibrationError::MissingEnd}, // one endless token
