@@ -85,6 +85,7 @@ bool DalkDownload::ReadNextBlock(std::array<uint8_t, binfile::kDalkBlockSize>& b
 void DalkDownload::Reset() {
     m_state = DownloadState::Idle;
     m_progress = {};
+    m_binOpen = false;
     m_dataOpen = false;
     m_startBlock = m_endBlock = m_currentBlock = 0;
     m_blocksDone = 0;
@@ -152,6 +153,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     m_host.ToolInfo() = header;
 
     BinFileResult opened = m_bin.Open(request.binPath);
+    m_binOpen = opened.Ok();
     if (!opened.Ok()) {
         Fail(0, kStringBlank, opened.message);
         return false;
@@ -367,12 +369,13 @@ void DalkDownload::Finish() {
     }
     const BinFileResult closed = m_bin.Close();
     const bool dataClosed = m_data.Close();
-    m_dataOpen = false;
     if (!closed.Ok() || !dataClosed) {
         Fail(0, kStringBlank,
              !closed.Ok() ? closed.message : "Data file " + m_request.dataPath + " could not be written.");
         return;
     }
+    m_binOpen = false;
+    m_dataOpen = false;
     m_state = DownloadState::Completed;
     m_progress.status = kStatusCompleted;
     m_progress.position = m_endBlock;
@@ -399,8 +402,11 @@ void DalkDownload::Finish() {
 }
 
 void DalkDownload::CloseFiles() {
-    // A job that did not come whole is not left behind to be taken for one.
-    m_bin.Discard();
+    // A job that did not come whole is not left behind to be taken for one;
+    // a file of an earlier run is not this run's to delete.
+    if (m_binOpen)
+        m_bin.Discard();
+    m_binOpen = false;
     if (m_dataOpen) {
         m_data.Close();
         std::remove(m_request.dataPath.c_str());

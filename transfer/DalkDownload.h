@@ -94,6 +94,7 @@ private:
 
     BinFileWriter m_bin;
     TextFileWriter m_data;
+    bool m_binOpen = false;
     bool m_dataOpen = false;
 
     uint16_t m_startBlock = 0;

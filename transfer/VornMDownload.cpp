@@ -32,6 +32,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
     m_request = request;
     m_state = DownloadState::Running;
     m_progress = {};
+    m_binOpen = false;
     m_pagesPerRequest = m_host.BoxKind() == kWirelessBox ? kWirelessPagesPerRequest : kWiredPagesPerRequest;
 
     BinFileHeader header;
@@ -50,6 +51,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
     m_host.ApplyLatitude(request.latitude);
 
     BinFileResult written = m_bin.Open(request.binPath);
+    m_binOpen = written.Ok();
     if (written.Ok())
         written = m_bin.WriteHeader(header);
     if (!written.Ok()) {
@@ -221,6 +223,8 @@ void VornMDownload::CommitRequest() {
 
 void VornMDownload::Complete() {
     const BinFileResult closed = m_bin.Close();
+    if (closed.Ok())
+        m_binOpen = false;
     if (!closed.Ok()) {
         Fail(closed.message, kStringBlank);
         return;
@@ -233,8 +237,11 @@ void VornMDownload::Complete() {
 
 void VornMDownload::Fail(const std::string& why, unsigned stringId) {
     m_host.Messages().PostError(0, stringId, stringId == kStringTimeout ? "\n" + why : why);
-    // A job that did not come whole is not left behind to be taken for one.
-    m_bin.Discard();
+    // A job that did not come whole is not left behind to be taken for one;
+    // a file of an earlier run is not this run's to delete.
+    if (m_binOpen)
+        m_bin.Discard();
+    m_binOpen = false;
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
     m_progress.position = m_lastPage;
@@ -243,7 +250,9 @@ void VornMDownload::Fail(const std::string& why, unsigned stringId) {
 void VornMDownload::Cancel() {
     if (m_state != DownloadState::Running)
         return;
-    m_bin.Discard();
+    if (m_binOpen)
+        m_bin.Discard();
+    m_binOpen = false;
     m_state = DownloadState::Canceled;
     m_progress.status = kStatusCanceled;
     m_progress.position = m_lastPage;

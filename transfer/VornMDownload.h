@@ -77,6 +77,7 @@ private:
     DownloadState m_state = DownloadState::Idle;
     DownloadProgress m_progress;
     BinFileWriter m_bin;
+    bool m_binOpen = false;
     Phase m_phase = Phase::Preparing;
     int m_nextStepMs = 0;
     int m_pagesPerRequest = kWiredPagesPerRequest;

@@ -429,3 +429,17 @@ TEST(DalkDownloadTest, CancelDeletesBothFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DalkDownloadTest, RefusedRunKeepsTheFilesOfTheRunBefore) {
+    DalkRig rig;
+    ASSERT_TRUE(rig.Run(rig.Request()));
+    ASSERT_EQ(rig.download.State(), DownloadState::Completed);
+    EXPECT_FALSE(rig.download.Start(rig.Request(7)));
+    EXPECT_EQ(rig.download.State(), DownloadState::Failed);
+    EXPECT_TRUE(std::filesystem::exists(rig.binPath));
+    EXPECT_TRUE(std::filesystem::exists(rig.dataPath));
+}
+
+} // namespace

@@ -261,3 +261,18 @@ TEST(VornMDownloadTest, AssemblyCalibrationAdvice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VornMDownloadTest, RefusedRunKeepsTheFileOfTheRunBefore) {
+    VornRig rig;
+    ASSERT_TRUE(rig.Run());
+    ASSERT_EQ(rig.download.State(), DownloadState::Completed);
+    VornMDownloadRequest request = rig.Request();
+    request.jobIndex = 9;
+    EXPECT_FALSE(rig.download.Start(request));
+    EXPECT_EQ(rig.download.State(), DownloadState::Failed);
+    EXPECT_TRUE(std::filesystem::exists(rig.binPath));
+}
+
+} // namespace
