@@ -1,5 +1,5 @@
-// A VORN-M job download over a pseudo-terminal at 250000 baud, the tool
-// played by a thread that sends its pages at the line's own byte rate
+// Job downloads over a pseudo-terminal at 250000 baud, the box and tool
+// played by a thread that sends pages or blocks at the line's own byte rate
 // (25,000 bytes/s). The figure is how close the download comes to that
 // rate: the time lost between requests, on polls, frame echoes and the
 // .BIN writes.
@@ -8,6 +8,8 @@
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "transfer/DalkDownload.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/RecordDecoder.h"
 #include "transfer/TransferHost.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -32,12 +35,15 @@ namespace {
 constexpr uint32_t kBaud = 250000;
 constexpr double kLineBytesPerSecond = kBaud / 10.0;
 
-// The VORN-M box and its tool on the master side of a pseudo-terminal: it
-// echoes every byte, acknowledges each frame and sends the pages asked for,
-// paced to the line rate.
-class PacedVornTool {
+// A box and its tool on the master side of a pseudo-terminal. As a VORN-M
+// box it echoes every byte, acknowledges each frame and sends the pages asked
+// for; as a DALK-B head it answers block selections and sends the blocks.
+// Replies leave at the line's rate.
+class PacedTool {
 public:
-    explicit PacedVornTool(uint32_t pages) : m_pages(pages) {
+    enum class Framing { Vorn, Dalk };
+
+    PacedTool(Framing framing, uint32_t units) : m_framing(framing), m_units(units) {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128] = {};
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
@@ -52,7 +58,7 @@ public:
         tcsetattr(m_slave, TCSANOW, &t);
         m_thread = std::thread([this] { Run(); });
     }
-    ~PacedVornTool() {
+    ~PacedTool() {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
@@ -61,8 +67,8 @@ public:
         if (m_master >= 0)
             close(m_master);
     }
-    PacedVornTool(const PacedVornTool&) = delete;
-    PacedVornTool& operator=(const PacedVornTool&) = delete;
+    PacedTool(const PacedTool&) = delete;
+    PacedTool& operator=(const PacedTool&) = delete;
 
     const std::string& Path() const { return m_path; }
     uint64_t BytesSent() const { return m_sent; }
@@ -78,11 +84,17 @@ private:
             const ssize_t n = read(m_master, in, sizeof in);
             if (n <= 0)
                 continue;
-            WriteAll(in, size_t(n)); // the box's echo
+            if (m_framing == Framing::Vorn)
+                WriteAll(in, size_t(n)); // the box's echo
             frame.insert(frame.end(), in, in + n);
-            while (frame.size() >= 2 && frame.size() >= size_t(frame[1]) + 5) {
-                const size_t total = size_t(frame[1]) + 5;
-                Answer(std::vector<uint8_t>(frame.begin(), frame.begin() + std::ptrdiff_t(total)));
+            const size_t extra = m_framing == Framing::Vorn ? 5 : 3;
+            while (frame.size() >= 2 && frame.size() >= size_t(frame[1]) + extra) {
+                const size_t total = size_t(frame[1]) + extra;
+                const std::vector<uint8_t> f(frame.begin(), frame.begin() + std::ptrdiff_t(total));
+                if (m_framing == Framing::Vorn)
+                    Answer(f);
+                else
+                    AnswerDalk(f);
                 frame.erase(frame.begin(), frame.begin() + std::ptrdiff_t(total));
             }
         }
@@ -101,7 +113,7 @@ private:
             count = 1;
         }
         std::vector<uint8_t> reply;
-        for (uint32_t page = first; page < first + count && page < m_pages; ++page) {
+        for (uint32_t page = first; page < first + count && page < m_units; ++page) {
             std::array<uint8_t, download::kPageSize> data{};
             for (size_t i = 0; i < data.size(); ++i)
                 data[i] = uint8_t(page * 13 + i);
@@ -111,14 +123,38 @@ private:
         SendPaced(reply);
     }
 
-    // 250 bytes every 10 ms against a fixed schedule: the line's rate.
+    void AnswerDalk(const std::vector<uint8_t>& f) {
+        if (f[2] == download::kDalkSelect) {
+            m_block = bytes::U16LE(&f[3]);
+            const uint8_t accepted = download::kDalkSelectAccepted;
+            WriteAll(&accepted, 1);
+            return;
+        }
+        if (f[2] == download::kDalkReadNext)
+            ++m_block;
+        else if (f[2] != download::kDalkReadFirst)
+            return;
+        // 40-byte records of a FENQ and the head, the counts moving.
+        std::vector<uint8_t> block(binfile::kDalkBlockSize, 0);
+        for (size_t r = 0; r < 26; ++r) {
+            const uint32_t sample = uint32_t(m_block) * 26 + uint32_t(r);
+            bytes::PutU16LE(&block[r * 40], uint16_t(1000 + sample % 500));
+            block[r * 40 + 36] = 0x5A;
+        }
+        SendPaced(block);
+    }
+
+    // In pieces of 250 bytes, each handed over when its last byte would
+    // have come down the line: the line's rate, never faster.
     void SendPaced(const std::vector<uint8_t>& bytes) {
         constexpr size_t kChunk = 250;
-        auto next = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         for (size_t at = 0; at < bytes.size() && !m_stop; at += kChunk) {
-            std::this_thread::sleep_until(next);
-            WriteAll(bytes.data() + at, std::min(kChunk, bytes.size() - at));
-            next += std::chrono::milliseconds(10);
+            const size_t size = std::min(kChunk, bytes.size() - at);
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>((at + size) / kLineBytesPerSecond)));
+            WriteAll(bytes.data() + at, size);
         }
         m_sent += bytes.size();
     }
@@ -135,7 +171,9 @@ private:
         }
     }
 
-    uint32_t m_pages;
+    Framing m_framing;
+    uint32_t m_units; // pages or blocks of the job
+    uint16_t m_block = 0;
     int m_master = -1;
     int m_slave = -1;
     std::string m_path;
@@ -154,39 +192,65 @@ public:
     }
 };
 
-class NoDecoder : public RecordDecoder {
+// One FENQ count channel with a sliding window of 8 records either side.
+class CountDecoder : public RecordDecoder {
 public:
-    size_t RecordSize() const override { return 0; }
-    int MaxFilterWidth() const override { return 0; }
-    void ResetHistory() override {}
+    size_t RecordSize() const override { return 40; }
+    int MaxFilterWidth() const override { return 8; }
+    void ResetHistory() override { m_history.clear(); }
     void ClearEmptyCounts() override {}
-    bool DecodeRecord(std::span<const uint8_t>) override { return false; }
-    std::string FilteredRowText() override { return {}; }
-    bool DecodeHeadVoltage(std::span<const uint8_t, 4>) override { return false; }
-    bool DecodeHeadCurrent(std::span<const uint8_t, 4>) override { return false; }
-    std::vector<ToolEmptyCount> EmptyRecordCounts() const override { return {}; }
-    std::string DataFileHeader(const std::string&, bool) override { return {}; }
+    bool DecodeRecord(std::span<const uint8_t> record) override {
+        m_history.push_back(bytes::U16LE(record.data()));
+        if (m_history.size() > 17)
+            m_history.erase(m_history.begin());
+        return true;
+    }
+    std::string FilteredRowText() override {
+        double sum = 0;
+        for (double v : m_history)
+            sum += v;
+        return numbers::Format(" %9.3f", m_history.empty() ? 0.0 : sum / double(m_history.size()));
+    }
+    bool DecodeHeadVoltage(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
+    bool DecodeHeadCurrent(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
+    std::vector<ToolEmptyCount> EmptyRecordCounts() const override {
+        return {{"FENQ", true, 0}, {"DALK", false, 0}};
+    }
+    std::string DataFileHeader(const std::string& binPath, bool) override {
+        return "#Original BIN File: " + binPath + "\n";
+    }
+
+private:
+    std::vector<double> m_history;
 };
 
 class BenchHost : public TransferHost {
 public:
-    BenchHost(Serial& serial, uint32_t pages)
-        : m_serial(serial), m_senders(serial, Clock::System(), {[] { return 3; }, [] { return true; }, {}}) {
+    BenchHost(Serial& serial, int interfaceMode, uint32_t units)
+        : m_serial(serial), m_interfaceMode(interfaceMode),
+          m_senders(serial, Clock::System(),
+                    {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}) {
         VornMJobEntry job;
-        job.lastPage = pages - 1;
+        job.lastPage = units - 1;
         job.info[10] = 242;
         job.info[11] = 1;
         m_jobs = {job};
+        m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
+        m_header.dalk.moduleMap[0] = 0xD2;
+        m_header.dalk.moduleMap[1] = 36;
+        m_header.dalk.moduleMap[2] = 0xFF;
+        m_header.dalk.moduleMap[3] = 4;
+        m_header.dalk.subsample = 15;
     }
     MessageSink& Messages() override { return m_sink; }
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { return m_serial; }
     LinkSenders& Senders() override { return m_senders; }
-    int InterfaceMode() const override { return 3; }
-    int BoxKind() const override { return BOX_VORNM; }
+    int InterfaceMode() const override { return m_interfaceMode; }
+    int BoxKind() const override { return m_interfaceMode == 3 ? BOX_VORNM : BOX_DALKB; }
     RecordDecoder& Decoder() override { return m_decoder; }
     BinFileHeader& ToolInfo() override { return m_header; }
-    std::vector<DalkJobEntry> DalkDirectory() const override { return {}; }
+    std::vector<DalkJobEntry> DalkDirectory() const override { return m_dalkJobs; }
     std::vector<VornMJobEntry> VornMDirectory() const override { return m_jobs; }
     std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
@@ -199,39 +263,59 @@ public:
 
 private:
     Serial& m_serial;
+    int m_interfaceMode;
     LinkSenders m_senders;
     QuietSink m_sink;
-    NoDecoder m_decoder;
+    CountDecoder m_decoder;
     BinFileHeader m_header;
     std::vector<VornMJobEntry> m_jobs;
+    std::vector<DalkJobEntry> m_dalkJobs;
 };
+
+// The link of a simulated box at 250000 baud, opened as the program opens it.
+struct PtyLink {
+    PtyLink(PacedTool::Framing framing, uint32_t units, const char* serialNumber) : tool(framing, units) {
+        if (tool.Path().empty())
+            return;
+        setenv("VARDEX_BOXES", (tool.Path() + "=" + serialNumber).c_str(), 1);
+        serial.EnumerateDevices();
+        opened = serial.OpenByIndex(kBaud, 0);
+        serial.ApplyTimeouts();
+        unsetenv("VARDEX_BOXES");
+    }
+    PacedTool tool;
+    Serial serial;
+    bool opened = false;
+};
+
+std::string TempPath(const char* suffix) {
+    std::string path = std::string("/tmp/vardex-download-bench-XXXXXX") + suffix;
+    const int fd = mkstemps(path.data(), int(std::strlen(suffix)));
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+void Report(benchmark::State& state, uint64_t bytes, double seconds) {
+    const double rate = seconds > 0 ? double(bytes) / seconds : 0.0;
+    state.counters["bytes_per_s"] = rate;
+    state.counters["line_ratio"] = rate / kLineBytesPerSecond;
+}
 
 void VornMDownloadOverPty(benchmark::State& state) {
     const uint32_t pages = uint32_t(state.range(0));
-    PacedVornTool tool(pages);
-    if (tool.Path().empty()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    setenv("VARDEX_BOXES", (tool.Path() + "=1044").c_str(), 1);
-    Serial serial;
-    serial.EnumerateDevices();
-    if (!serial.OpenByIndex(kBaud, 0)) {
+    PtyLink link(PacedTool::Framing::Vorn, pages, "1044");
+    if (!link.opened) {
         state.SkipWithError("the pseudo-terminal did not open as a box");
         return;
     }
-    serial.ApplyTimeouts();
-    BenchHost host(serial, pages);
-    char binPath[] = "/tmp/vardex-download-bench-XXXXXX";
-    const int fd = mkstemp(binPath);
-    if (fd >= 0)
-        close(fd);
-
-    double pageSeconds = 0.0;
+    BenchHost host(link.serial, 3, pages);
+    const std::string binPath = TempPath(".BIN");
+    double seconds = 0.0;
     uint64_t wireBytes = 0;
     for (auto _ : state) {
         VornMDownload download(host);
-        const uint64_t sentBefore = tool.BytesSent();
+        const uint64_t sentBefore = link.tool.BytesSent();
         const auto start = std::chrono::steady_clock::now();
         bool running = download.Start({0, {12, 0, 0, 16, 12, 26}, 0.0f, binPath});
         while (running) {
@@ -239,20 +323,53 @@ void VornMDownloadOverPty(benchmark::State& state) {
             if (running)
                 WaitMs(download.NextStepMs());
         }
-        pageSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wireBytes += tool.BytesSent() - sentBefore;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wireBytes += link.tool.BytesSent() - sentBefore;
         if (download.State() != DownloadState::Completed) {
             state.SkipWithError("the download did not complete");
             break;
         }
     }
-    std::remove(binPath);
-    unsetenv("VARDEX_BOXES");
-    const double rate = pageSeconds > 0 ? double(wireBytes) / pageSeconds : 0.0;
-    state.counters["bytes_per_s"] = rate;
-    state.counters["line_ratio"] = rate / kLineBytesPerSecond;
+    std::remove(binPath.c_str());
+    Report(state, wireBytes, seconds);
 }
 BENCHMARK(VornMDownloadOverPty)->Arg(640)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DalkDownloadOverPty(benchmark::State& state) {
+    const uint32_t blocks = uint32_t(state.range(0));
+    PtyLink link(PacedTool::Framing::Dalk, blocks, "2001");
+    if (!link.opened) {
+        state.SkipWithError("the pseudo-terminal did not open as a box");
+        return;
+    }
+    BenchHost host(link.serial, 1, blocks);
+    const std::string binPath = TempPath(".BIN");
+    const std::string dataPath = TempPath(".las");
+    double seconds = 0.0;
+    uint64_t wireBytes = 0;
+    for (auto _ : state) {
+        DalkDownload download(host);
+        DalkDownloadRequest request;
+        request.connectionTime = {12, 0, 0, 16, 12, 26};
+        request.binPath = binPath;
+        request.dataPath = dataPath;
+        const uint64_t sentBefore = link.tool.BytesSent();
+        const auto start = std::chrono::steady_clock::now();
+        bool running = download.Start(request);
+        while (running)
+            running = download.Step();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wireBytes += link.tool.BytesSent() - sentBefore;
+        if (download.State() != DownloadState::Completed) {
+            state.SkipWithError("the download did not complete");
+            break;
+        }
+    }
+    std::remove(binPath.c_str());
+    std::remove(dataPath.c_str());
+    Report(state, wireBytes, seconds);
+}
+BENCHMARK(DalkDownloadOverPty)->Arg(160)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
