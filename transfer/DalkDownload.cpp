@@ -138,6 +138,14 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
                              m_recordSize));
         return false;
     }
+    // The readers take the table's length from the header: a block of
+    // another length would be read back cut or padded with zeros.
+    if (gyro != 0 && header.dalk.gyroBlockLength != gyroBlock.size()) {
+        Fail(0, kStringBlank,
+             numbers::Format("The gyro calibration holds %zu values where the header names %u.",
+                             gyroBlock.size(), unsigned(header.dalk.gyroBlockLength)));
+        return false;
+    }
     if (m_subsample == 0) {
         Fail(0, kStringBlank, "The job's subsample is 0: its sample times are unknown.");
         return false;

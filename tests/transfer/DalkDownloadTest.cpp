@@ -368,6 +368,12 @@ TEST(DalkDownloadTest, RefusedJobsLeaveTheImageAndTheDisk) {
              r.UseString({{"VORN-B", 0xE0, 20}, {"VORN-C", 0xE3, 16}, {"DALK", 0xFF, 4}},
                          {true, true, false});
          }},
+        {"gyro block not of the header's length",
+         [](DalkRig& r) {
+             r.UseString({{"VORN-C", 0xE3, 36}, {"DALK", 0xFF, 4}}, {true, false});
+             r.host.gyroBlocks[0xE3] = std::vector<double>(300, 1.0);
+             r.host.toolInfo.dalk.gyroBlockLength = 320;
+         }},
         {"record not matching the map",
          [](DalkRig& r) {
              r.host.decoder.modules.push_back({"X", 4});
