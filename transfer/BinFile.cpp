@@ -219,6 +219,16 @@ uint8_t ModuleMapGyroAddress(std::span<const uint8_t, kModuleMapSize> map) {
     return vornC ? kVornCAddress : vornB ? kVornBAddress : 0;
 }
 
+bool ModuleMapHasBothGyros(std::span<const uint8_t, kModuleMapSize> map) {
+    bool vornB = false;
+    bool vornC = false;
+    for (size_t i = 0; i + 1 < map.size() && map[i] != 0; i += 2) {
+        vornB = vornB || map[i] == kVornBAddress;
+        vornC = vornC || map[i] == kVornCAddress;
+    }
+    return vornB && vornC;
+}
+
 size_t RecordsPerBlock(size_t recordSize) {
     return recordSize == 0 ? 0 : kDalkBlockSize / recordSize;
 }
@@ -372,14 +382,20 @@ BinFileResult CompleteDalkHeader(BinFileHeader& header, std::span<const DalkJobE
     BinFileResult r = DalkJobBlocks(directory, completion.jobIndex, first, end);
     if (!r.Ok())
         return r;
+    if (ModuleMapHasBothGyros(header.dalk.moduleMap))
+        return BinFileResult::Refused(BinFileError::BadTableRegion,
+                                      "A tool string with both a VORN-B and a VORN-C cannot be "
+                                      "downloaded: the binary file holds one gyro table.");
     const uint8_t gyro = ModuleMapGyroAddress(header.dalk.moduleMap);
     uint16_t regionSize = 0;
     if (gyro != 0) {
-        const size_t region = GyroRegionSize(gyro == kVornCAddress ? completion.vornCBlockLength : 0);
+        // A VORN-B block longer than its 500 doubles gets the region a VORN-C
+        // block of that length gets, rather than being cut.
+        const size_t region = GyroRegionSize(completion.gyroBlockLength);
         if (region > std::numeric_limits<uint16_t>::max())
             return BinFileResult::Refused(BinFileError::ValueTooLarge,
-                                          "A VORN-C calibration block of " +
-                                              std::to_string(completion.vornCBlockLength) +
+                                          "A gyro calibration block of " +
+                                              std::to_string(completion.gyroBlockLength) +
                                               " values does not fit the binary file.");
         regionSize = uint16_t(region);
     }

@@ -218,6 +218,8 @@ size_t ModuleMapRecordSize(std::span<const uint8_t, kModuleMapSize> map);
 // The gyro module of a module map: 0xE3 when a VORN-C is in it, else 0xE0
 // when a VORN-B is, else 0.
 uint8_t ModuleMapGyroAddress(std::span<const uint8_t, kModuleMapSize> map);
+// Whether the map holds both a VORN-B and a VORN-C.
+bool ModuleMapHasBothGyros(std::span<const uint8_t, kModuleMapSize> map);
 // Records a memory block holds from its start; the rest of a block is unused.
 size_t RecordsPerBlock(size_t recordSize);
 // Bytes of the gyro table region for a block of n doubles.
@@ -229,12 +231,14 @@ size_t GyroRegionSize(size_t blockLength);
 // the calibration preparation filled: the job bounds from the directory, the
 // connection time, the kind, the latitude and the table region size. The
 // latitude is needed (and only then used) when the module map holds a VORN-B
-// or VORN-C; vornCBlockLength is the VORN-C block length in doubles.
+// or VORN-C; gyroBlockLength is that module's calibration block length in
+// doubles. A string with both gyro modules is refused: the file has room for
+// one table region.
 struct DalkCompletion {
     int jobIndex = 0;
     BinTime connectionTime;
     float latitude = 0.0f;
-    size_t vornCBlockLength = 0;
+    size_t gyroBlockLength = 0;
 };
 BinFileResult CompleteDalkHeader(BinFileHeader& header, std::span<const DalkJobEntry> directory,
                                  const DalkCompletion& completion);

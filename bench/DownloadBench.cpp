@@ -1,0 +1,376 @@
+// Job downloads over a pseudo-terminal at 250000 baud, the box and tool
+// played by a thread that sends pages or blocks at the line's own byte rate
+// (25,000 bytes/s). The figure is how close the download comes to that
+// rate: the time lost between requests, on polls, frame echoes and the
+// .BIN writes.
+#include "link/LinkSenders.h"
+#include "link/Serial.h"
+#include "platform/Bytes.h"
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "transfer/DalkDownload.h"
+#include "transfer/DownloadLink.h"
+#include "transfer/RecordDecoder.h"
+#include "transfer/TransferHost.h"
+#include "transfer/VornMDownload.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBaud = 250000;
+constexpr double kLineBytesPerSecond = kBaud / 10.0;
+
+// A box and its tool on the master side of a pseudo-terminal. As a VORN-M
+// box it echoes every byte, acknowledges each frame and sends the pages asked
+// for; as a DALK-B head it answers block selections and sends the blocks.
+// Replies leave at the line's rate.
+class PacedTool {
+public:
+    enum class Framing { Vorn, Dalk };
+
+    PacedTool(Framing framing, uint32_t units) : m_framing(framing), m_units(units) {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+            ptsname_r(m_master, name, sizeof name) != 0)
+            return;
+        m_path = name;
+        // Held open so that the line never hangs up between the program's opens.
+        m_slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        tcgetattr(m_slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_slave, TCSANOW, &t);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~PacedTool() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_slave >= 0)
+            close(m_slave);
+        if (m_master >= 0)
+            close(m_master);
+    }
+    PacedTool(const PacedTool&) = delete;
+    PacedTool& operator=(const PacedTool&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    uint64_t BytesSent() const { return m_sent; }
+
+private:
+    void Run() {
+        std::vector<uint8_t> frame;
+        while (!m_stop) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            uint8_t in[256];
+            const ssize_t n = read(m_master, in, sizeof in);
+            if (n <= 0)
+                continue;
+            if (m_framing == Framing::Vorn)
+                WriteAll(in, size_t(n)); // the box's echo
+            frame.insert(frame.end(), in, in + n);
+            const size_t extra = m_framing == Framing::Vorn ? 5 : 3;
+            while (frame.size() >= 2 && frame.size() >= size_t(frame[1]) + extra) {
+                const size_t total = size_t(frame[1]) + extra;
+                const std::vector<uint8_t> f(frame.begin(), frame.begin() + std::ptrdiff_t(total));
+                if (m_framing == Framing::Vorn)
+                    Answer(f);
+                else
+                    AnswerDalk(f);
+                frame.erase(frame.begin(), frame.begin() + std::ptrdiff_t(total));
+            }
+        }
+    }
+
+    void Answer(const std::vector<uint8_t>& f) {
+        const uint8_t ack = LinkSenders::kAck;
+        WriteAll(&ack, 1);
+        uint32_t first = 0;
+        uint32_t count = 0;
+        if (f[3] == download::kVornSendPages) {
+            first = bytes::U24LE(&f[5]);
+            count = f[8];
+        } else if (f[3] == download::kVornResendPage) {
+            first = bytes::U24LE(&f[5]);
+            count = 1;
+        }
+        std::vector<uint8_t> reply;
+        for (uint32_t page = first; page < first + count && page < m_units; ++page) {
+            std::array<uint8_t, download::kPageSize> data{};
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = uint8_t(page * 13 + i);
+            const auto wire = download::PageOnWire(data);
+            reply.insert(reply.end(), wire.begin(), wire.end());
+        }
+        SendPaced(reply);
+    }
+
+    void AnswerDalk(const std::vector<uint8_t>& f) {
+        if (f[2] == download::kDalkSelect) {
+            m_block = bytes::U16LE(&f[3]);
+            const uint8_t accepted = download::kDalkSelectAccepted;
+            WriteAll(&accepted, 1);
+            return;
+        }
+        if (f[2] == download::kDalkReadNext)
+            ++m_block;
+        else if (f[2] != download::kDalkReadFirst)
+            return;
+        // 40-byte records of a FENQ and the head, the counts moving.
+        std::vector<uint8_t> block(binfile::kDalkBlockSize, 0);
+        for (size_t r = 0; r < 26; ++r) {
+            const uint32_t sample = uint32_t(m_block) * 26 + uint32_t(r);
+            bytes::PutU16LE(&block[r * 40], uint16_t(1000 + sample % 500));
+            block[r * 40 + 36] = 0x5A;
+        }
+        SendPaced(block);
+    }
+
+    // In pieces of 250 bytes, each handed over when its last byte would
+    // have come down the line: the line's rate, never faster.
+    void SendPaced(const std::vector<uint8_t>& bytes) {
+        constexpr size_t kChunk = 250;
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < bytes.size() && !m_stop; at += kChunk) {
+            const size_t size = std::min(kChunk, bytes.size() - at);
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>((at + size) / kLineBytesPerSecond)));
+            WriteAll(bytes.data() + at, size);
+        }
+        m_sent += bytes.size();
+    }
+
+    void WriteAll(const uint8_t* data, size_t size) {
+        while (size > 0 && !m_stop) {
+            const ssize_t n = write(m_master, data, size);
+            if (n > 0) {
+                data += n;
+                size -= size_t(n);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    Framing m_framing;
+    uint32_t m_units; // pages or blocks of the job
+    uint16_t m_block = 0;
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_sent{0};
+};
+
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int code, MessageKind kind, unsigned, const std::string& text, bool, bool, bool,
+                   const std::string&) override {
+        if (kind == MessageKind::ERROR)
+            std::fprintf(stderr, "download error %d: %s\n", code, text.c_str());
+        return 0;
+    }
+};
+
+// One FENQ count channel with a sliding window of 8 records either side.
+class CountDecoder : public RecordDecoder {
+public:
+    size_t RecordSize() const override { return 40; }
+    int MaxFilterWidth() const override { return 8; }
+    void ResetHistory() override { m_history.clear(); }
+    void ClearEmptyCounts() override {}
+    bool DecodeRecord(std::span<const uint8_t> record) override {
+        m_history.push_back(bytes::U16LE(record.data()));
+        if (m_history.size() > 17)
+            m_history.erase(m_history.begin());
+        return true;
+    }
+    std::string FilteredRowText() override {
+        double sum = 0;
+        for (double v : m_history)
+            sum += v;
+        return numbers::Format(" %9.3f", m_history.empty() ? 0.0 : sum / double(m_history.size()));
+    }
+    bool DecodeHeadVoltage(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
+    bool DecodeHeadCurrent(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
+    std::vector<ToolEmptyCount> EmptyRecordCounts() const override {
+        return {{"FENQ", true, 0}, {"DALK", false, 0}};
+    }
+    std::string DataFileHeader(const std::string& binPath, bool) override {
+        return "#Original BIN File: " + binPath + "\n";
+    }
+
+private:
+    std::vector<double> m_history;
+};
+
+class BenchHost : public TransferHost {
+public:
+    BenchHost(Serial& serial, int interfaceMode, uint32_t units)
+        : m_serial(serial), m_interfaceMode(interfaceMode),
+          m_senders(serial, Clock::System(),
+                    {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}) {
+        VornMJobEntry job;
+        job.lastPage = units - 1;
+        job.info[10] = 242;
+        job.info[11] = 1;
+        m_jobs = {job};
+        m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
+        m_header.dalk.moduleMap[0] = 0xD2;
+        m_header.dalk.moduleMap[1] = 36;
+        m_header.dalk.moduleMap[2] = 0xFF;
+        m_header.dalk.moduleMap[3] = 4;
+        m_header.dalk.subsample = 15;
+    }
+    MessageSink& Messages() override { return m_sink; }
+    Clock& GetClock() override { return Clock::System(); }
+    Port& LinkPort() override { return m_serial; }
+    LinkSenders& Senders() override { return m_senders; }
+    int InterfaceMode() const override { return m_interfaceMode; }
+    int BoxKind() const override { return m_interfaceMode == 3 ? BOX_VORNM : BOX_DALKB; }
+    RecordDecoder& Decoder() override { return m_decoder; }
+    BinFileHeader& ToolInfo() override { return m_header; }
+    std::vector<DalkJobEntry> DalkDirectory() const override { return m_dalkJobs; }
+    std::vector<VornMJobEntry> VornMDirectory() const override { return m_jobs; }
+    std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
+    std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
+    std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
+    uint32_t UnitsMask() const override { return 0x40; }
+    float Latitude() const override { return 0.0f; }
+    void ApplyLatitude(float) override {}
+    void ShowBox(const std::string&, const std::string&) override {}
+    std::string DataFolder() const override { return "/tmp"; }
+
+private:
+    Serial& m_serial;
+    int m_interfaceMode;
+    LinkSenders m_senders;
+    QuietSink m_sink;
+    CountDecoder m_decoder;
+    BinFileHeader m_header;
+    std::vector<VornMJobEntry> m_jobs;
+    std::vector<DalkJobEntry> m_dalkJobs;
+};
+
+// The link of a simulated box at 250000 baud, opened as the program opens it.
+struct PtyLink {
+    PtyLink(PacedTool::Framing framing, uint32_t units, const char* serialNumber) : tool(framing, units) {
+        if (tool.Path().empty())
+            return;
+        setenv("VARDEX_BOXES", (tool.Path() + "=" + serialNumber).c_str(), 1);
+        serial.EnumerateDevices();
+        opened = serial.OpenByIndex(kBaud, 0);
+        serial.ApplyTimeouts();
+        unsetenv("VARDEX_BOXES");
+    }
+    PacedTool tool;
+    Serial serial;
+    bool opened = false;
+};
+
+std::string TempPath(const char* suffix) {
+    std::string path = std::string("/tmp/vardex-download-bench-XXXXXX") + suffix;
+    const int fd = mkstemps(path.data(), int(std::strlen(suffix)));
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+void Report(benchmark::State& state, uint64_t bytes, double seconds) {
+    const double rate = seconds > 0 ? double(bytes) / seconds : 0.0;
+    state.counters["bytes_per_s"] = rate;
+    state.counters["line_ratio"] = rate / kLineBytesPerSecond;
+}
+
+void VornMDownloadOverPty(benchmark::State& state) {
+    const uint32_t pages = uint32_t(state.range(0));
+    PtyLink link(PacedTool::Framing::Vorn, pages, "1044");
+    if (!link.opened) {
+        state.SkipWithError("the pseudo-terminal did not open as a box");
+        return;
+    }
+    BenchHost host(link.serial, 3, pages);
+    const std::string binPath = TempPath(".BIN");
+    double seconds = 0.0;
+    uint64_t wireBytes = 0;
+    for (auto _ : state) {
+        VornMDownload download(host);
+        const uint64_t sentBefore = link.tool.BytesSent();
+        const auto start = std::chrono::steady_clock::now();
+        bool running = download.Start({0, {12, 0, 0, 16, 12, 26}, 0.0f, binPath});
+        while (running) {
+            running = download.Step();
+            if (running)
+                WaitMs(download.NextStepMs());
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wireBytes += link.tool.BytesSent() - sentBefore;
+        if (download.State() != DownloadState::Completed) {
+            state.SkipWithError("the download did not complete");
+            break;
+        }
+    }
+    std::remove(binPath.c_str());
+    Report(state, wireBytes, seconds);
+}
+BENCHMARK(VornMDownloadOverPty)->Arg(640)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DalkDownloadOverPty(benchmark::State& state) {
+    const uint32_t blocks = uint32_t(state.range(0));
+    PtyLink link(PacedTool::Framing::Dalk, blocks, "2001");
+    if (!link.opened) {
+        state.SkipWithError("the pseudo-terminal did not open as a box");
+        return;
+    }
+    BenchHost host(link.serial, 1, blocks);
+    const std::string binPath = TempPath(".BIN");
+    const std::string dataPath = TempPath(".las");
+    double seconds = 0.0;
+    uint64_t wireBytes = 0;
+    for (auto _ : state) {
+        DalkDownload download(host);
+        DalkDownloadRequest request;
+        request.connectionTime = {12, 0, 0, 16, 12, 26};
+        request.binPath = binPath;
+        request.dataPath = dataPath;
+        const uint64_t sentBefore = link.tool.BytesSent();
+        const auto start = std::chrono::steady_clock::now();
+        bool running = download.Start(request);
+        while (running)
+            running = download.Step();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wireBytes += link.tool.BytesSent() - sentBefore;
+        if (download.State() != DownloadState::Completed) {
+            state.SkipWithError("the download did not complete");
+            break;
+        }
+    }
+    std::remove(binPath.c_str());
+    std::remove(dataPath.c_str());
+    Report(state, wireBytes, seconds);
+}
+BENCHMARK(DalkDownloadOverPty)->Arg(160)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

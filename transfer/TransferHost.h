@@ -1,0 +1,62 @@
+#pragma once
+
+#include "transfer/BinFile.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Clock;
+class LinkSenders;
+class MessageSink;
+class Port;
+class RecordDecoder;
+
+// What the transfer code needs of the application that owns the link, the
+// tool string and the settings. transfer/ reaches the application only
+// through this; the application implements it, tests fake it.
+class TransferHost {
+public:
+    virtual ~TransferHost() = default;
+
+    virtual MessageSink& Messages() = 0;
+    virtual Clock& GetClock() = 0;
+
+    // The open link and the framed senders over it.
+    virtual Port& LinkPort() = 0;
+    virtual LinkSenders& Senders() = 0;
+    // The interface mode of the last tool connection (1 DALK-B, 2 DALK-C,
+    // 3 VORN-M) and the kind of the open box (BoxType).
+    virtual int InterfaceMode() const = 0;
+    virtual int BoxKind() const = 0;
+
+    // The connected tool string's record decoder.
+    virtual RecordDecoder& Decoder() = 0;
+
+    // The header image the tool connection and the calibration preparation
+    // filled; the DALK download completes it in place.
+    virtual BinFileHeader& ToolInfo() = 0;
+    // The job directory the tool connection read.
+    virtual std::vector<DalkJobEntry> DalkDirectory() const = 0;
+    virtual std::vector<VornMJobEntry> VornMDirectory() const = 0;
+    // The two axis records read from a VORN-M at connection.
+    virtual std::array<uint8_t, 8> AxisRecordA() const = 0;
+    virtual std::array<uint8_t, 8> AxisRecordB() const = 0;
+    // The calibration block of the string's gyro module at that bus address
+    // (0xE0 VORN-B, 0xE3 VORN-C); empty when none was prepared.
+    virtual std::vector<double> GyroCalibrationBlock(uint8_t address) const = 0;
+
+    // Program parameters: the units mask, and the well latitude the operator
+    // confirmed, which is stored as a parameter and handed to the gyro tools.
+    virtual uint32_t UnitsMask() const = 0;
+    virtual float Latitude() const = 0;
+    virtual void ApplyLatitude(float latitude) = 0;
+
+    // A message box outside the messages window (the operator's advice
+    // boxes of the tool checks).
+    virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
+
+    // The folder downloaded files go to by default.
+    virtual std::string DataFolder() const = 0;
+};
