@@ -6,34 +6,13 @@
 #include "platform/Clock.h"
 
 #include "FakePort.h"
+#include "FuzzInput.h"
 
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    std::vector<uint8_t> Bytes(size_t n) {
-        std::vector<uint8_t> out;
-        while (n-- > 0 && m_pos < m_size)
-            out.push_back(m_data[m_pos++]);
-        return out;
-    }
-    bool Empty() const { return m_pos >= m_size; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t exchange = in.Byte();
     const uint8_t command = in.Byte();
     const uint8_t len = in.Byte();
@@ -43,12 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     VirtualClock clock;
     FakePort port(clock);
-    // Bursts: a length, a pause in units of 50 ms, then the bytes.
-    while (!in.Empty()) {
-        const uint8_t n = in.Byte();
-        const int pauseMs = 50 * in.Byte();
-        port.Arrive(in.Bytes(n), pauseMs);
-    }
+    in.FeedBursts(port);
     int errors = 0;
     LinkSenders::Context context{[mode] { return mode % 4; }, [mode] { return (mode & 4) != 0; },
                                  [&errors](int, int) { ++errors; }};

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/SingleValueInput.h"
-#include "platform/TaggedSections.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/SingleValueInput.h"
+#include "platform/TaggedSections.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
