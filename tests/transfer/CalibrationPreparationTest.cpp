@@ -3,6 +3,7 @@
 #include "platform/Bytes.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "tests/link/RecordingSink.h"
 #include "tests/platform/TempDir.h"
 #include "toolmodel/xFENQ.h"
@@ -301,6 +302,24 @@ TEST_F(CalibrationPreparationTest, FileFiltersMatchBothCasesOfTheExtension) {
             EXPECT_TRUE(matched) << name.toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalibrationTexts, OperatorTextsAsTheProgramShowsThem) {
+    const std::pair<StringId, const char*> texts[] = {
+        {kConnectToTheTool, "Connect to the Tool"},
+        {kNoJobRecorded, "There is no JOB recorded.\nThe Tool connected does not have any data to download"},
+        {kLoadPressureCalibration, "Load Pressure Gauge Calibration File"},
+        {kLoadGyroCorrectionTable, "Load GYRO Temperature Correcction Table File"},
+        {kNotACalibrationFile, "The requested file is not a valid Calibration Format"},
+        {kDownloadDialog, "Download Dialog"},
+        {kConfirmDepthFileDate, "Confirm Depth File's initial date"},
+    };
+    for (const auto& [id, text] : texts)
+        EXPECT_STREQ(LoadString(int(id)), text) << id;
 }
 
 } // namespace
