@@ -27,6 +27,12 @@ enum StringId : unsigned {
     kVerificationValid = 291,
     kVerificationNotFound = 292,
     kCloseIntervalSelection = 301,
+    // Texts of the command composer and the VORN-C setup dialog; the last two
+    // are the range check's own texts of the dialogs' number fields.
+    kIncorrectArguments = 900,
+    kUnknownStoredCommand = 901,
+    kEnterAnInteger = 902,
+    kEnterIntegerBetween = 903,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,
