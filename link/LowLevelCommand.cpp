@@ -258,8 +258,9 @@ bool LowLevelCommand::SendRow(int row) {
         writeCell(cell, n, inUnits(unitsPerCount, unit)(n));
         return true;
     };
-    auto decimal = [](const char* format) {
-        return [=](uint8_t n) { return numbers::Format(format, int(n)); };
+    // A register value after its label.
+    auto decimal = [](const char* prefix, const char* suffix) {
+        return [=](uint8_t n) { return prefix + numbers::Format("%i", int(n)) + suffix; };
     };
 
     switch (row) {
@@ -305,7 +306,7 @@ bool LowLevelCommand::SendRow(int row) {
         readCell(kHvDriftCell, inUnits(kHvDrift, "V"));
         return true;
     case READ_TSTABILIZATION:
-        readCell(kStabilisationCell, decimal("%i sec"));
+        readCell(kStabilisationCell, decimal("", " sec"));
         return true;
     case WRITE_HC_THRESHOLD:
         return writeUnits(m_host.AddressMapEntry(kHcThresholdMapEntry), hcUnits, "mA");
@@ -324,7 +325,7 @@ bool LowLevelCommand::SendRow(int row) {
         return true;
     }
     case READ_DALK_SN:
-        readCell(kSerialCell, decimal("DALK SN: %i"));
+        readCell(kSerialCell, decimal("DALK SN: ", ""));
         return true;
     case WRITE_DALK_SN: {
         const std::optional<long> serial = ReadInt(m_arguments);

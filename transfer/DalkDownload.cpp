@@ -345,10 +345,10 @@ double DalkDownload::RowTime() const {
 }
 
 bool DalkDownload::WriteRow() {
-    const char* format = (m_unitsMask & kUnitSeconds)   ? "%12.2f"
-                         : (m_unitsMask & kUnitMinutes) ? "%12.4f"
-                                                        : "%12.6f";
-    std::string line = numbers::Format(format, RowTime());
+    const double t = RowTime();
+    std::string line = (m_unitsMask & kUnitSeconds)   ? numbers::Format("%12.2f", t)
+                       : (m_unitsMask & kUnitMinutes) ? numbers::Format("%12.4f", t)
+                                                      : numbers::Format("%12.6f", t);
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {
