@@ -112,7 +112,7 @@ std::shared_ptr<toolsim::Tool> DemoVornM() {
     tool->SetConfigWord(38, 0);
     tool->SetConfigWord(40, 0);
     tool->SetJob(0, 13107);
-    tool->SetSupply({{21000, 0, 0, 0}});
+    tool->SetSupply({{30755, 0, 0, 0}}); // a 20 V battery
     return tool;
 }
 
