@@ -292,6 +292,8 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CONFIGURATION, [this] { OnConfiguration(); });
     SetCommandHandler(ID_VALIDATE_FILE, [this] { OnValidateFile(); });
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
+    SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
+    SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

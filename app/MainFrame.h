@@ -54,6 +54,8 @@ public:
     void OnParameters();
     void OnValidateFile();
     void OnNextPane(int step);
+    // Tool Connection (menu and toolbar).
+    void OnToolConnection();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

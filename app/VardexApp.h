@@ -2,6 +2,7 @@
 
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
+#include "app/ToolStringHooks.h"
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
 #include "platform/CTime.h"
@@ -304,6 +305,8 @@ public:
     uint8_t m_axisRecordB[8] = {};
     int m_toolSerial = 0;
     int m_toolFirmware = 0;
+    // The tool string of the connected DALK head.
+    ConnectedToolString m_connectedToolString;
 
     // The three panes of the main frame (owned by it; null without a frame).
     CVardexView* m_plotView = nullptr;

@@ -239,6 +239,10 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
 
     if (m_hooks.buildToolString)
         out.toolString = m_hooks.buildToolString(out.moduleMap);
+    if (!out.toolString.valid) {
+        m_progress.Close();
+        return false;
+    }
     // Address and record length of each module, as far as the map area holds them.
     for (const auto& [address, length] : out.toolString.modules) {
         if (out.toolInfoLength + 2 > kToolInfoMapBytes)

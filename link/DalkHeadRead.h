@@ -20,6 +20,9 @@ struct DalkToolString {
     std::vector<std::pair<uint8_t, uint8_t>> modules;
     int slotCount = 0;  // modules counted by their 8-byte map blocks
     int recordSize = 0; // bytes of one memory record of the whole string
+    // False when the map fits no tool string (the container has said why):
+    // the connection cannot go on with it.
+    bool valid = true;
 };
 
 // What a DALK head tells at connection, ready for the application to take

@@ -4,13 +4,19 @@
 //   vardex-toolsim --box vornm
 //   VARDEX_BOXES=/dev/pts/7=1044 vardex
 //
+// --tool head puts a DALK head with a HURB and a FENQ below it and one
+// recorded job behind the box; --tool vornm a VORN-M with one job.
+//
 // or type the terminal's path into the COM port selection.
+#include "DalkHeadTool.h"
 #include "ToolSim.h"
+#include "VornMTool.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,11 +27,12 @@ namespace {
 void Usage() {
     std::fprintf(
         stderr,
-        "usage: vardex-toolsim [--box dalkb|dalkc|vornm|vornm-wireless]\n"
+        "usage: vardex-toolsim [--box dalkb|dalkc|vornm|vornm-wireless] [--tool head|vornm]\n"
         "                      [--reply vorn|dalk:CODE:HEXBYTES]... [--silent-command vorn|dalk:CODE]...\n"
         "                      [--drop-echo] [--echo-delay MS] [--wrong-ack] [--short-reply N]\n"
         "                      [--silent] [--stray HEXBYTES]\n"
-        "CODE is decimal or 0x hexadecimal; HEXBYTES like 0A1BFF.\n");
+        "CODE is decimal or 0x hexadecimal; HEXBYTES like 0A1BFF.\n"
+        "--reply and --silent-command script the plain tool, not the one --tool chooses.\n");
 }
 
 bool ParseHex(const std::string& text, std::vector<uint8_t>* bytes) {
@@ -74,6 +81,41 @@ bool ParseScriptEntry(const std::string& text, bool withBytes, toolsim::Framing*
     return ParseCode(rest.substr(0, second), code) && ParseHex(rest.substr(second + 1), bytes);
 }
 
+// A DALK head with a HURB and a FENQ below it, five CAN errors and one job.
+std::shared_ptr<toolsim::Tool> DemoHead(toolsim::BoxKind kind) {
+    const bool dalkC = kind == toolsim::BoxKind::DalkC;
+    auto head = std::make_shared<toolsim::DalkHeadTool>(dalkC ? 112 : 48);
+    // Register addresses of the initial delay, sampling time, subsample and
+    // CAN errors behind each box kind.
+    const uint8_t canLow = dalkC ? 0x07 : 0xB0;
+    head->SetFirmware(0x21);
+    head->SetRegister(0x06, 17);
+    head->SetModules({{0xE8, 16}, {0xD2, 5}});
+    head->SetRegister(0x00, 0x2C);
+    head->SetRegister(0x01, 0x01);
+    head->SetRegister(0x02, 0x20);
+    head->SetRegister(0x03, 0x1C);
+    head->SetRegister(0x04, 15);
+    head->SetRegister(canLow, 5);
+    head->SetClock({11, 22, 33, 14, 2, 26});
+    head->SetJob(0, 40, {8, 30, 0, 14, 2, 26});
+    return head;
+}
+
+// A VORN-M, serial 4031, with one job filling a tenth of its memory.
+std::shared_ptr<toolsim::Tool> DemoVornM() {
+    auto tool = std::make_shared<toolsim::VornMTool>();
+    tool->SetSerial(31, 4);
+    tool->SetFirmware(0x0203);
+    tool->SetConfigWord(32, 600);
+    tool->SetConfigWord(34, 90);
+    tool->SetConfigWord(38, 0);
+    tool->SetConfigWord(40, 0);
+    tool->SetJob(0, 13107);
+    tool->SetSupply({{30755, 0, 0, 0}}); // a 20 V battery
+    return tool;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +127,7 @@ int main(int argc, char** argv) {
         std::optional<std::vector<uint8_t>> reply;
     };
     std::vector<Entry> script;
+    std::string toolName;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -106,6 +149,10 @@ int main(int argc, char** argv) {
                 kind = toolsim::BoxKind::VornMWireless;
             else
                 return Usage(), 2;
+        } else if (arg == "--tool" && value(&v)) {
+            if (v != "head" && v != "vornm")
+                return Usage(), 2;
+            toolName = v;
         } else if (arg == "--reply" && value(&v)) {
             Entry e{};
             std::vector<uint8_t> bytes;
@@ -145,7 +192,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        toolsim::ToolSim sim(kind);
+        std::shared_ptr<toolsim::Tool> tool;
+        if (toolName == "head")
+            tool = DemoHead(kind);
+        else if (toolName == "vornm")
+            tool = DemoVornM();
+        if (tool && !script.empty())
+            return Usage(), 2;
+        toolsim::ToolSim sim(kind, tool);
         for (const Entry& e : script) {
             if (e.reply)
                 sim.Script()->SetReply(e.framing, e.code, *e.reply);

@@ -1,0 +1,311 @@
+// Tool Connection as the operator runs it: the tool string made of a head's
+// module map, and the command against simulated boxes on a pseudo-terminal,
+// through the real port code, up to the report dialog and the session log.
+#include "AppTestSupport.h"
+
+#include "DalkHeadTool.h"
+#include "ToolSim.h"
+#include "VornMTool.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/ToolConnectionCommand.h"
+#include "app/ToolStringHooks.h"
+#include "app/VardexApp.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Map = std::array<uint8_t, 32>;
+using Modules = std::vector<std::pair<uint8_t, uint8_t>>;
+
+class CodeSink : public MessageSink {
+public:
+    int AddMessage(int code, MessageKind, unsigned stringId, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        codes.push_back(code);
+        strings.push_back(stringId);
+        return 0;
+    }
+    std::vector<int> codes;
+    std::vector<unsigned> strings;
+};
+
+Map MapOf(std::initializer_list<std::pair<uint8_t, uint8_t>> pairs) {
+    Map map{};
+    size_t at = 0;
+    for (const auto& [address, length] : pairs) {
+        map[at++] = address;
+        map[at++] = length;
+    }
+    return map;
+}
+
+// n modules of `bytes` each at `address`, as a head lists them.
+Map Repeated(int n, uint8_t address, int bytes) {
+    std::vector<toolsim::DalkHeadTool::Module> modules(size_t(n), {address, bytes});
+    return toolsim::DalkHeadTool::ModuleMap(modules);
+}
+
+} // namespace
+
+TEST(ToolStringFromMap, ModulesComeInMapOrderWithTheHeadLast) {
+    struct Case {
+        const char* name;
+        Map map;
+        Modules modules;
+        int slotCount;
+        int recordSize;
+    };
+    const Case cases[] = {
+        {"head alone", Map{}, {{0xFF, 4}}, 0, 4},
+        {"VORN-B and FENQ",
+         MapOf({{0xE0, 8}, {0xE1, 8}, {0xE2, 8}, {0xD2, 5}}),
+         {{0xE0, 24}, {0xD2, 5}, {0xFF, 4}},
+         4,
+         33},
+        {"HURB, JOXL, NIBR",
+         MapOf({{0xE8, 8}, {0xE9, 8}, {0xE6, 6}, {0xEB, 6}}),
+         {{0xE8, 16}, {0xE6, 6}, {0xEB, 6}, {0xFF, 4}},
+         4,
+         32},
+        {"VORN-C in one pair", MapOf({{0xE3, 24}}), {{0xE3, 24}, {0xFF, 4}}, 1, 28},
+        {"eight modules", Repeated(8, 0xD2, 5), Modules(8, {0xD2, 5}), 8, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeSink sink;
+        Modules modules = c.modules;
+        if (modules.back().first != 0xFF)
+            modules.emplace_back(0xFF, 4);
+        const DalkToolString s = BuildToolStringFromMap(c.map, sink);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.modules, modules);
+        EXPECT_EQ(s.slotCount, c.slotCount);
+        EXPECT_EQ(s.recordSize, c.recordSize);
+        EXPECT_TRUE(sink.codes.empty());
+    }
+}
+
+TEST(ToolStringFromMap, AMapThatFitsNoStringIsInvalid) {
+    struct Case {
+        const char* name;
+        Map map;
+        int code;
+    };
+    // Five VORN-B fill 15 pairs: the sixth's second block would lie past the map.
+    Map cutOff = Repeated(5, 0xE0, 24);
+    cutOff[30] = 0xE0;
+    cutOff[31] = 8;
+    const Case cases[] = {
+        {"unknown address", MapOf({{0xD2, 5}, {0x55, 5}}), 623},
+        {"the head itself", MapOf({{0xFF, 4}}), 623},
+        {"the VORN-M", MapOf({{0xF2, 8}}), 623},
+        {"nine modules", Repeated(9, 0xD2, 5), 623},
+        {"broken middle block", MapOf({{0xE0, 8}, {0xE5, 8}, {0xE2, 8}}), 621},
+        {"wrong last block", MapOf({{0xE0, 8}, {0xE1, 8}, {0xE2, 4}}), 622},
+        {"cut off by the map's end", cutOff, 621},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeSink sink;
+        EXPECT_FALSE(BuildToolStringFromMap(c.map, sink).valid);
+        EXPECT_EQ(sink.codes, std::vector<int>{c.code});
+        EXPECT_EQ(sink.strings, std::vector<unsigned>{160});
+    }
+}
+
+TEST(ToolStringFromMap, ModuleNamesByBusAddress) {
+    EXPECT_EQ(ModuleNameAtAddress(0xE3), "VORN-C");
+    EXPECT_EQ(ModuleNameAtAddress(0xFF), "DALK");
+    EXPECT_EQ(ModuleNameAtAddress(0xE4), "");
+    EXPECT_EQ(ModuleNameAtAddress(0xF2), "") << "no VORN-M hangs below a head";
+}
+
+namespace {
+
+class ToolConnectionCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::EnsureQtApplication();
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+    }
+    void TearDown() override {
+        m_app->ExitInstance();
+        m_app.reset();
+        unsetenv("VARDEX_BOXES");
+        programfolder::SetPathForTesting("");
+    }
+
+    // Starts the program with the simulated box as its only box and runs
+    // Tool Connection from its menu; every modal window that comes up is
+    // read and closed as an operator would close it.
+    void Connect(const toolsim::ToolSim* sim) {
+        setenv("VARDEX_BOXES", sim ? sim->BoxesEntry().c_str() : "", 1);
+        ASSERT_TRUE(m_app->InitInstance());
+        QAction* command = m_app->MainFrame()->Commands().Action(ID_TOOL_CONNECTION);
+        ASSERT_TRUE(command->isEnabled());
+        EXPECT_TRUE(m_app->MainFrame()->Commands().Action(ID_TOOLBAR_TOOL_CONNECTION)->isEnabled());
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_shown.push_back(dialog->windowTitle().toStdString());
+            for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+                m_fields[field->objectName().toStdString()] = field->text().toStdString();
+            dialog->accept();
+        });
+        closer.start(20);
+        command->trigger();
+        closer.stop();
+    }
+
+    std::string Log() {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.File("program")))
+            if (entry.path().filename().string().rfind("VardexQDX_SessionLog_", 0) == 0)
+                text += apptest::ReadBytes(entry.path().string());
+        // The log is written with CR LF line ends.
+        std::erase(text, '\r');
+        return text;
+    }
+    // A report as the session log holds it: later lines indented under the time.
+    static std::string Logged(const std::string& report) {
+        std::string line = " MESSAGE    : ";
+        for (char c : report) {
+            line += c;
+            if (c == '\n')
+                line += std::string(30, ' ');
+        }
+        return line;
+    }
+
+    ScopedScriptedUi m_ui;
+    apptest::TempFolder m_folder;
+    std::unique_ptr<CVardexApp> m_app;
+    std::vector<std::string> m_shown;
+    std::map<std::string, std::string> m_fields;
+};
+
+} // namespace
+
+TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
+    auto head = std::make_shared<toolsim::DalkHeadTool>(112);
+    head->SetFirmware(0x21);
+    head->SetRegister(0x06, 17);
+    head->SetModules({{0xE8, 16}, {0xD2, 5}});
+    for (const auto& [address, value] : std::map<uint8_t, uint8_t>{
+             {0x00, 0x2C}, {0x01, 0x01}, {0x02, 0x20}, {0x03, 0x1C}, {0x04, 15}, {0x07, 5}, {0x08, 0}})
+        head->SetRegister(address, value);
+    head->SetClock({11, 22, 33, 14, 2, 26});
+    head->SetJob(0, 40, {8, 30, 0, 14, 0x12, 0xFF});
+    toolsim::ToolSim sim(toolsim::BoxKind::DalkC, head);
+    Connect(&sim);
+
+    const CVardexApp& app = *m_app;
+    EXPECT_EQ(m_shown, std::vector<std::string>{"Connection"});
+    EXPECT_EQ(m_fields["recordedJobs"], "1");
+    EXPECT_EQ(m_fields["allocatedSamples"], "1680"); // 40 pages of 1056 / 25 = 42 records
+    EXPECT_EQ(m_fields["telemetryErrors"], "0.10582");
+    EXPECT_FALSE(app.m_progressDlg.HasWindow());
+
+    EXPECT_EQ(app.m_interfaceMode, 2);
+    EXPECT_EQ(Bytes(app.m_boxAddressMap, app.m_boxAddressMap + 13),
+              (Bytes{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(app.m_toolSerial, 17);
+    EXPECT_EQ(app.m_toolFirmware, 0x21);
+    EXPECT_EQ(app.m_jobDirectorySize, 112);
+    EXPECT_EQ(app.m_jobSlotBytes, 56);
+    EXPECT_EQ(app.m_initialDelay, 300);
+    EXPECT_EQ(app.m_totalSamplingTime, 7200);
+    EXPECT_EQ(app.m_canErrors, 5);
+    EXPECT_EQ(Bytes(app.m_toolClock, app.m_toolClock + 6), (Bytes{11, 22, 33, 14, 2, 26}));
+    EXPECT_EQ(app.m_toolInfoLength, 39);
+    Bytes info(39, 0);
+    const Bytes modules{0xE8, 16, 0xD2, 5, 0xFF, 4};
+    const Bytes registers{0x2C, 0x01, 0x20, 0x1C, 15, 5, 0};
+    std::copy(modules.begin(), modules.end(), info.begin());
+    std::copy(registers.begin(), registers.end(), info.begin() + 32);
+    EXPECT_EQ(Bytes(app.m_toolInfo, app.m_toolInfo + 39), info);
+    EXPECT_EQ(app.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 8), (Bytes{40, 0, 8, 30, 0, 14, 0x02, 1}));
+    EXPECT_EQ(app.m_connectedToolString.string.modules, (Modules{{0xE8, 16}, {0xD2, 5}, {0xFF, 4}}));
+    EXPECT_EQ(app.m_connectedToolString.string.slotCount, 3);
+    EXPECT_EQ(app.m_connectedToolString.string.recordSize, 25);
+    EXPECT_EQ(app.m_connectedToolString.jobInitialDelay, 300);
+    EXPECT_EQ(app.m_connectedToolString.subsample, 15);
+    EXPECT_EQ(app.m_vornMConnected, 0);
+    EXPECT_TRUE(app.m_messages.m_types.empty()) << "nothing listed";
+
+    const std::string log = Log();
+    EXPECT_NE(log.find(Logged("DALK-C SN: 17\nDALK-C FirmwareVersion: 33\n# Tools Programmed: 3 \n"
+                              "Initial Delay: 300\nTotal Sampling Time: 7200\nSubsample: 15\nCAN Errors: 5\n"
+                              "# Jobs: 1\n")),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
+    auto tool = std::make_shared<toolsim::VornMTool>();
+    tool->SetSerial(31, 4);
+    tool->SetFirmware(0x0203);
+    tool->SetConfigWord(32, 600);
+    tool->SetConfigWord(34, 90);
+    tool->SetConfigBytes(64, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    tool->SetConfigWord(38, 0);
+    tool->SetConfigWord(40, 0);
+    tool->SetClock({5, 4, 3, 2, 1, 26});
+    tool->SetJob(0, 13107);
+    tool->SetSupply({{30755, 0, 0, 0}});
+    toolsim::ToolSim sim(toolsim::BoxKind::VornM, tool);
+    Connect(&sim);
+
+    const CVardexApp& app = *m_app;
+    EXPECT_EQ(m_shown, std::vector<std::string>{"Connection Report"});
+    EXPECT_EQ(m_fields, (std::map<std::string, std::string>{{"vornMSerialText", "4031"},
+                                                            {"recordedJobs", "1"},
+                                                            {"memoryUsage", "10.0"},
+                                                            {"memoryRemaining", "15.8"},
+                                                            {"batteryLevel", "90.9"},
+                                                            {"batteryRemaining", "14.5"}}));
+    EXPECT_EQ(app.m_interfaceMode, 3);
+    EXPECT_EQ(app.m_vornMConnected, 1);
+    EXPECT_EQ(app.m_toolSerial, 31);
+    EXPECT_EQ(app.m_toolFirmware, 0x0203);
+    EXPECT_EQ(app.m_initialDelay, 600);
+    EXPECT_EQ(app.m_connectedToolString.jobInitialDelay, 600);
+    EXPECT_EQ(app.m_totalSamplingTime, 5400);
+    EXPECT_EQ(Bytes(app.m_toolClock, app.m_toolClock + 6), (Bytes{5, 4, 3, 2, 1, 26}));
+    EXPECT_EQ(app.m_jobDirectorySize, 150);
+    EXPECT_EQ(app.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 3), (Bytes{0x33, 0x33, 0x00}));
+    EXPECT_EQ(Bytes(app.m_axisRecordA, app.m_axisRecordA + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(app.m_axisRecordB, app.m_axisRecordB + 8), (Bytes{9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_NE(Log().find(Logged("VORN-M SN: 031\nVORN-M FirmwareVersion: 515\nInitial Delay: 600\n"
+                                "Total Sampling Time: 5400\n# Jobs: 1\n")),
+              std::string::npos);
+}
+
+TEST_F(ToolConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
+    Connect(nullptr);
+    EXPECT_EQ(m_app->m_messages.m_types, std::vector<std::string>{"ERROR102"});
+    EXPECT_EQ(m_shown, std::vector<std::string>{"Messages"});
+    EXPECT_FALSE(m_app->m_progressDlg.HasWindow());
+    EXPECT_EQ(m_app->m_vornMConnected, 0);
+}
