@@ -4,6 +4,7 @@
 // the string built from it.
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolCatalogue.h"
+#include "toolmodel/xDALK.h"
 
 #include <cstdlib>
 #include <string_view>
