@@ -77,7 +77,7 @@ step "fuzz targets"
 if command -v clang >/dev/null && command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B "$out/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVARDEX_FUZZ=ON -DVARDEX_WERROR=ON
-  cmake --build "$out/build-fuzz"
+  cmake --build "$out/build-fuzz" --target fuzz_targets
   (cd "$out/build-fuzz" && ctest --output-on-failure -j"$jobs" --timeout 600)
 else
   echo "no clang: fuzz targets skipped"
