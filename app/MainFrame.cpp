@@ -292,6 +292,8 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CONFIGURATION, [this] { OnConfiguration(); });
     SetCommandHandler(ID_VALIDATE_FILE, [this] { OnValidateFile(); });
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
+    SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
+    SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
@@ -365,6 +367,15 @@ void CMainFrame::OnComPort() {
         m_app.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
+}
+
+void CMainFrame::OnProgram() {
+    // The VORN-M box has a programming dialog of its own.
+    if (m_app.m_interfaceMode == BOX_VORNM)
+        return;
+    m_app.m_programDlg.m_connected = m_app.m_link.OpenPath().empty() ? 0 : 1;
+    if (m_app.m_programDlg.DoModal(this) != DialogObject::IdCancel)
+        m_app.m_link.Purge();
 }
 
 void CMainFrame::OnNextPane(int step) {

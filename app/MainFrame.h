@@ -54,6 +54,9 @@ public:
     void OnParameters();
     void OnValidateFile();
     void OnNextPane(int step);
+    // Tool/Program: the DALK head programming dialog, connected when the link
+    // is open.
+    void OnProgram();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

@@ -1,9 +1,12 @@
 #include "toolmodel/HeadConfigExchange.h"
 
 #include "../toolmodel/ProgramTestSupport.h"
+#include "../toolmodel/ToolStringTestSupport.h"
 #include "DalkHeadTool.h"
 #include "FakeToolBox.h"
+#include "platform/TaggedSections.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramDlg.h"
 #include "toolmodel/xTOOL.h"
 
 #include <gtest/gtest.h>
@@ -478,6 +481,38 @@ TEST(HeadConfigExchange, EachStepsFailureIsPostedWithItsCodeAndEndsTheRun) {
         }
         EXPECT_LT(rig.host.clock.NowMs() - start, 10000);
     }
+}
+
+// The dialog opened with the link up: the head is read at once, the session
+// string follows it, and Send programs the head and reads it back.
+TEST(HeadConfigExchange, ConnectedDialogReadsTheHeadAndSendReadsItBack) {
+    toolstringtest::TempFolder folder;
+    programtest::CopyShippedToolList(folder.Path());
+    const std::string sessionPath = tagged::SessionFilePath(folder.Path());
+    ASSERT_EQ(tagged::SaveSessionSection(sessionPath, "&STARTTS", "&ENDTS", {"DALK", "17", "FENQ", "5"}), 0);
+    Rig rig(2);
+    rig.host.programFolder = folder.Path();
+    rig.ScriptHead();
+    CProgramDlg dialog(rig.host);
+    dialog.m_connected = 1;
+    dialog.PrepareOpening();
+    EXPECT_EQ(dialog.m_toolStringList, (std::vector<std::string>{"DALK", "VORN-C", "FENQ"}));
+    EXPECT_EQ(dialog.m_toolManager.ToolStringEntries(),
+              (std::vector<std::string>{"DALK", "0", "VORN-C", "0", "FENQ", "0"}));
+    std::vector<std::string> session;
+    ASSERT_EQ(dialog.LoadSessionToolString(&session), 0);
+    EXPECT_EQ(session, dialog.m_toolManager.ToolStringEntries());
+
+    dialog.m_initialDelaySec = 600;
+    dialog.m_totalSamplingHours = 2.0;
+    rig.box.commands.clear();
+    dialog.OnSendToTool();
+    EXPECT_EQ(rig.host.sink.entries.back().code, 210);
+    EXPECT_EQ(rig.head.Register(rig.Cell(0)), 540 & 0xFF);
+    EXPECT_EQ(rig.head.Register(rig.Cell(1)), 540 >> 8);
+    EXPECT_EQ(dialog.m_initialDelaySec, 600u);
+    EXPECT_EQ(dialog.m_totalSamplingSec, 7200u);
+    EXPECT_EQ(rig.Frames().back(), (Frame{kRead, {0xFA}}));
 }
 
 } // namespace

@@ -109,7 +109,8 @@ public:
 // The catalogue that ships with the program, copied into folder.
 inline void CopyShippedToolList(const std::string& folder) {
     const auto shipped =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res" / "ToolList.txt";
+        std::filesystem::path(__FILE__).lexically_normal().parent_path().parent_path().parent_path() / "res" /
+        "ToolList.txt";
     std::filesystem::copy_file(shipped, std::filesystem::path(folder) / "ToolList.txt",
                                std::filesystem::copy_options::overwrite_existing);
 }
