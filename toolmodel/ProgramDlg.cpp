@@ -49,11 +49,7 @@ CProgramDlg::CProgramDlg(ProgramHost& host)
       m_toolManager(host.Messages(), host.ProgramFolder(), host.OutputFolder()), m_host(host),
       m_exchange(host, HeadConfigExchange::Hooks{
                            [this] { ShowMembers(); },
-                           [this](const std::vector<std::string>& names) { ReconcileSession(names); }}) {
-    m_initialDelaySec = 0;
-    m_totalSamplingSec = 0;
-    m_totalSamplingHours = 0.0;
-}
+                           [this](const std::vector<std::string>& names) { ReconcileSession(names); }}) {}
 
 // ---------------------------------------------------------------------------
 // The session tool string

@@ -71,8 +71,6 @@ public:
     int LoadSessionToolString(std::vector<std::string>* out);
     void SaveSessionToolString();
 
-    const HeadConfigExchange& Exchange() const { return m_exchange; }
-
     CToolManager m_toolManager;
 
 protected:

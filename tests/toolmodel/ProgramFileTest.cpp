@@ -146,6 +146,38 @@ TEST(ProgramFileParse, SectionsFramesAndValuesAsTheFileHoldsThem) {
     EXPECT_EQ(s.m_vornCErrorFlags, 0x30);
 }
 
+// Any bytes at all parse, and whatever they hold applies within the limits.
+TEST(ProgramFileParse, ArbitraryBytesStayWithinTheSettingsLimits) {
+    ProgramSettings reference;
+    reference.m_toolStringList = {"DALK", "VORN-C"};
+    reference.m_vornCInString = true;
+    reference.m_commandFrame = {2, 0xE8, 1};
+    const std::string good = programfile::ProgramFileText(reference, {"DALK", "1", "VORN-C", "2"}, "V");
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    toolstringtest::RecordingSink sink;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = good.substr(0, next() % (good.size() + 1));
+        for (int flips = int(next() % 6); flips > 0 && !text.empty(); --flips)
+            text[next() % text.size()] = char(next() % 256);
+        const programfile::Contents c = programfile::ParseProgramFile(text);
+        ProgramSettings s;
+        s.SetOpeningDefaults();
+        if (c.params)
+            programfile::ApplyParams(*c.params, s, sink);
+        if (c.command)
+            programfile::ApplyCommand(*c.command, s, sink);
+        if (c.vornC)
+            programfile::ApplyVornC(*c.vornC, s);
+        ASSERT_GE(s.m_initialDelaySec, kMinInitialDelaySec);
+        ASSERT_LE(s.m_initialDelaySec, kMaxInitialDelaySec);
+        ASSERT_GE(s.m_subsampleIndex, -1);
+        ASSERT_LT(s.m_subsampleIndex, kSubsampleChoices);
+        ASSERT_LE(s.m_totalSamplingSec, kMaxTotalSamplingSec);
+        programfile::ParseToolStringSection(text);
+    }
+}
+
 TEST_F(ProgramFileTest, NoVornCWritesNoStationParametersAndSkipsThemOnLoad) {
     auto dialog = OpenedDialog();
     dialog->m_toolManager.SetToolString({"DALK", "0", "FENQ", "0"});
