@@ -294,6 +294,8 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
     SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
+    SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
+    SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
@@ -367,6 +369,15 @@ void CMainFrame::OnComPort() {
         m_app.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
+}
+
+void CMainFrame::OnProgram() {
+    // The VORN-M box has a programming dialog of its own.
+    if (m_app.m_interfaceMode == BOX_VORNM)
+        return;
+    m_app.m_programDlg.m_connected = m_app.m_link.OpenPath().empty() ? 0 : 1;
+    if (m_app.m_programDlg.DoModal(this) != DialogObject::IdCancel)
+        m_app.m_link.Purge();
 }
 
 void CMainFrame::OnNextPane(int step) {

@@ -56,6 +56,9 @@ public:
     void OnNextPane(int step);
     // Tool Connection (menu and toolbar).
     void OnToolConnection();
+    // Tool/Program: the DALK head programming dialog, connected when the link
+    // is open.
+    void OnProgram();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

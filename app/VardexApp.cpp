@@ -1,5 +1,8 @@
 #include "app/VardexApp.h"
 
+#include "online/VornCInitSetup.h"
+#include "toolmodel/CommandWindow.h"
+
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "platform/Clock.h"
@@ -46,6 +49,7 @@ constexpr int kNormalLockedCommands[] = {ID_SCRIPT_FILE, ID_ENABLE_REF_STATIONS}
 CVardexApp::CVardexApp() : m_senders(m_link, Clock::System(), LinkContext()) {
     m_tools.CreateTools();
     m_tools.SetPressureConverter(&m_pressureConverter);
+    WireProgramDialogs();
     // The unit members start from the default mask's rows, so that a stored
     // mask lacking a pressure or temperature bit never leaves a factor of 0.
     ApplyUnits();
@@ -61,6 +65,23 @@ CVardexApp::~CVardexApp() {
     // be torn down, so it is let go with the process.
     if (m_mainFrame)
         static_cast<void>(m_mainFrame.release());
+}
+
+void CVardexApp::WireProgramDialogs() {
+    m_programDlg.runVornCSetup = [this](VornCStationConfig& config) {
+        return VornCSetupDialogRunner(m_messages).RunVornCSetup(config);
+    };
+    m_programDlg.runCommandComposer = [this](const std::vector<ComposerRow>& rows,
+                                             std::array<uint8_t, kCommandFrameBytes>& frame) {
+        CCommandWindow composer(m_messages);
+        for (const ComposerRow& row : rows)
+            composer.AddEntry(ToolType(row.moduleType), row.commandIndex, row.name, row.help);
+        composer.m_frameBytes = frame;
+        if (composer.DoModal() != DialogObject::IdOk)
+            return false;
+        frame = composer.m_frameBytes;
+        return true;
+    };
 }
 
 SettingsStore& CVardexApp::Settings() {

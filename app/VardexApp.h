@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppProgramHost.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
 #include "app/ToolStringHooks.h"
@@ -11,6 +12,7 @@
 #include "platform/VerificationCode.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
+#include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
 
 #include <array>
@@ -80,6 +82,9 @@ public:
     // line after the program name. Needs a QApplication; false when the main
     // frame could not be made (the program then ends).
     bool InitInstance(const std::vector<std::string>& arguments = {});
+    // The programming dialog's VORN-C setup and command composer, which
+    // belong to other layers.
+    void WireProgramDialogs();
     // Before the QApplication goes: the main frame and the printer go first.
     void ExitInstance();
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
@@ -268,6 +273,10 @@ public:
     CMessagesWindow m_messages;
     // The tool objects and the tool string of the connected tool.
     CTOOLS m_tools{m_messages};
+    // The DALK head programming dialog (Tool/Program) and what it reads of
+    // this object.
+    CAppProgramHost m_programHost{*this};
+    CProgramDlg m_programDlg{m_programHost};
     // The progress window of long link operations (made while one runs).
     CProgressDlg m_progressDlg;
 
@@ -299,6 +308,7 @@ public:
     uint8_t m_jobCount = 0;
     uint16_t m_initialDelay = 0;
     uint16_t m_totalSamplingTime = 0;
+    uint8_t m_subsampleCode = 0;
     uint16_t m_canErrors = 0;
     uint8_t m_toolClock[6] = {};
     uint8_t m_axisRecordA[8] = {};

@@ -213,8 +213,8 @@ TEST_F(MainFrameTest, LockFollowsAChangedUserMode) {
 
 TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
     CMainFrame& frame = Start();
-    for (int id : {ID_PROGRAM, ID_TOOLBAR_PROGRAM, ID_DOWNLOAD_DATA, ID_FILE_OPEN, ID_PLOT_DATA,
-                   ID_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
+    for (int id : {ID_FILE_OPEN, ID_PLOT_DATA, ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS,
+                   ID_ENABLE_REF_STATIONS}) {
         EXPECT_FALSE(Action(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.Commands().Dispatch(id)) << id;
     }
@@ -223,10 +223,10 @@ TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
 
     // Wiring a command enables it; its toolbar twin is a command of its own.
     bool ran = false;
-    frame.SetCommandHandler(ID_PROGRAM, [&ran] { ran = true; });
-    EXPECT_TRUE(Action(ID_PROGRAM)->isEnabled());
-    EXPECT_FALSE(Action(ID_TOOLBAR_PROGRAM)->isEnabled());
-    Action(ID_PROGRAM)->trigger();
+    frame.SetCommandHandler(ID_VORN_DATA_PROCESS, [&ran] { ran = true; });
+    EXPECT_TRUE(Action(ID_VORN_DATA_PROCESS)->isEnabled());
+    EXPECT_FALSE(Action(ID_TOOLBAR_VORN_DATA_PROCESS)->isEnabled());
+    Action(ID_VORN_DATA_PROCESS)->trigger();
     EXPECT_TRUE(ran);
 }
 

@@ -183,3 +183,27 @@ TEST(VornCSetupMappingTest, StoredBytesOutsideTheDialogsRangesStillShow) {
     EXPECT_EQ(normal.m_timeBetweenStations, 1020);
     EXPECT_EQ(normal.m_totalStationTime, 520);
 }
+
+TEST(VornCSetupMappingTest, ProgrammingDialogExamples) {
+    VornCSetupFields drop;
+    drop.m_bDropMode = 1;
+    drop.m_validationTime = 10;
+    drop.m_stationTotalTime = 60;
+    drop.m_movementTime = 200;
+    const VornCStationConfig dropConfig = VornCConfigFromFields(drop);
+    EXPECT_EQ(dropConfig.params, (std::array<uint8_t, 7>{10, 0, 20, 30, 0, 200, 250}));
+    const VornCSetupFields back = VornCFieldsFromConfig(dropConfig);
+    EXPECT_EQ(back.m_bDropMode, 1);
+    EXPECT_EQ(back.m_validationTime, 10);
+    EXPECT_EQ(back.m_stationTotalTime, 60);
+    EXPECT_EQ(back.m_movementTime, 200);
+
+    VornCSetupFields normal;
+    normal.m_bNormalMode = 1;
+    normal.m_stationTime = 20;
+    normal.m_timeBetweenStations = 600;
+    normal.m_bIgnoreAccelError = 1;
+    const VornCStationConfig normalConfig = VornCConfigFromFields(normal);
+    EXPECT_EQ(normalConfig.params, (std::array<uint8_t, 7>{20, 20, 0, 0, 150, 0, 0}));
+    EXPECT_EQ(normalConfig.errorFlags, 0x03);
+}

@@ -12,7 +12,17 @@ constexpr uint8_t kReadJobDirectory = 0x85;
 constexpr uint8_t kReadModuleMap = 0x86;
 constexpr uint8_t kReadClock = 0x8A;
 constexpr uint8_t kReadRegister = 0x8B;
+constexpr uint8_t kReadCommandFrame = 0x95;
+constexpr uint8_t kWriteRegister = 0x1C;
+constexpr uint8_t kSetClock = 0x1A;
+constexpr uint8_t kWriteModuleMap = 0x18;
+constexpr uint8_t kWriteCommandFrame = 0x23;
+constexpr uint8_t kWriteModuleAddresses = 0x17;
+constexpr uint8_t kEraseData = 0x09;
+constexpr uint8_t kAck = 0xBA;
+constexpr uint8_t kWrongAck = 0x55;
 constexpr int kBlockBytes = 8;
+constexpr size_t kCommandFrameBytes = 16;
 
 } // namespace
 
@@ -72,10 +82,105 @@ void DalkHeadTool::SetSilent(uint8_t command) {
     m_silent.insert(command);
 }
 
+void DalkHeadTool::SetSilent(uint8_t command, uint8_t firstData) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silentWithData.insert({command, firstData});
+}
+
+void DalkHeadTool::SetWrongAnswer(uint8_t command, std::optional<uint8_t> firstData) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (firstData)
+        m_wrongAnswerWithData.insert({command, *firstData});
+    else
+        m_wrongAnswer.insert(command);
+}
+
+uint8_t DalkHeadTool::Register(uint8_t address) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_registers[address];
+}
+
+std::optional<std::vector<uint8_t>> DalkHeadTool::WrittenModuleMap() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writtenMap;
+}
+
+std::vector<uint8_t> DalkHeadTool::ModuleAddresses() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_moduleAddresses;
+}
+
+std::array<uint8_t, 16> DalkHeadTool::CommandFrame() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commandFrame;
+}
+
+std::array<uint8_t, 6> DalkHeadTool::Clock() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_clock;
+}
+
+int DalkHeadTool::CommandCount(uint8_t command) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_commandCounts.find(command);
+    return it == m_commandCounts.end() ? 0 : it->second;
+}
+
 std::optional<std::vector<uint8_t>> DalkHeadTool::Answer(const Command& command) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (command.framing != Framing::Dalk || m_silent.count(command.code))
         return std::nullopt;
+    const bool hasData = !command.data.empty();
+    if (hasData && m_silentWithData.count({command.code, command.data[0]}))
+        return std::nullopt;
+    ++m_commandCounts[command.code];
+    const bool wrong = m_wrongAnswer.count(command.code) ||
+                       (hasData && m_wrongAnswerWithData.count({command.code, command.data[0]}));
+    // A write the head refuses changes nothing.
+    const std::vector<uint8_t> ack{wrong ? kWrongAck : kAck};
+    switch (command.code) {
+    case kWriteRegister:
+        if (command.data.size() != 2)
+            return std::nullopt;
+        if (!wrong)
+            m_registers[command.data[0]] = command.data[1];
+        return ack;
+    case kWriteModuleMap:
+        if (!wrong) {
+            m_writtenMap = command.data;
+            m_writtenMap->resize(kMapBytes, 0);
+        }
+        return ack;
+    case kWriteModuleAddresses:
+        if (!wrong)
+            m_moduleAddresses = command.data;
+        return ack;
+    case kWriteCommandFrame:
+        if (command.data.size() != kCommandFrameBytes)
+            return std::nullopt;
+        if (!wrong)
+            std::copy(command.data.begin(), command.data.end(), m_commandFrame.begin());
+        return ack;
+    case kReadCommandFrame:
+        return std::vector<uint8_t>(m_commandFrame.begin(), m_commandFrame.end());
+    case kSetClock:
+        if (command.data.size() != m_clock.size())
+            return std::nullopt;
+        if (!wrong)
+            std::copy(command.data.begin(), command.data.end(), m_clock.begin());
+        return ack;
+    case kEraseData:
+        if (!wrong)
+            std::fill(m_jobDirectory.begin(), m_jobDirectory.end(), uint8_t(0));
+        return ack;
+    case 0x1B:
+    case 0x03:
+        return ack;
+    default:
+        break;
+    }
+    if (wrong)
+        return ack;
     switch (command.code) {
     case kPing:
         return std::vector<uint8_t>{0xBA};
@@ -86,6 +191,8 @@ std::optional<std::vector<uint8_t>> DalkHeadTool::Answer(const Command& command)
     case kReadFirmware:
         return std::vector<uint8_t>{m_firmware};
     case kReadModuleMap: {
+        if (m_writtenMap)
+            return *m_writtenMap;
         const std::array<uint8_t, kMapBytes> map = ModuleMap(m_modules);
         return std::vector<uint8_t>(map.begin(), map.end());
     }

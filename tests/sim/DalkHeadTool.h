@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace toolsim {
@@ -46,17 +48,40 @@ public:
     void SetJobDirectoryBytes(int bytes);
     // The command goes unanswered.
     void SetSilent(uint8_t command);
+    // The command goes unanswered when its first data byte is this (a cell).
+    void SetSilent(uint8_t command, uint8_t firstData);
+    // The command is answered with 0x55 in place of its acknowledgement BA;
+    // with firstData, only when its first data byte is that.
+    void SetWrongAnswer(uint8_t command, std::optional<uint8_t> firstData = std::nullopt);
+
+    // The configuration the programming has written, as the head holds it:
+    // the module map (its blocks, reported by 0x86 from then on), the module
+    // address list, the tool command frame, and how often each of the
+    // plain commands (0x1B, 0x09, 0x03) came.
+    uint8_t Register(uint8_t address) const;
+    std::optional<std::vector<uint8_t>> WrittenModuleMap() const;
+    std::vector<uint8_t> ModuleAddresses() const;
+    std::array<uint8_t, 16> CommandFrame() const;
+    std::array<uint8_t, 6> Clock() const;
+    int CommandCount(uint8_t command) const;
 
     std::optional<std::vector<uint8_t>> Answer(const Command& command) override;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::array<uint8_t, 256> m_registers{};
     uint8_t m_firmware = 0x20;
     std::vector<Module> m_modules;
     std::array<uint8_t, 6> m_clock{12, 0, 0, 1, 1, 26};
     std::vector<uint8_t> m_jobDirectory;
     std::set<uint8_t> m_silent;
+    std::set<std::pair<uint8_t, uint8_t>> m_silentWithData;
+    std::set<uint8_t> m_wrongAnswer;
+    std::set<std::pair<uint8_t, uint8_t>> m_wrongAnswerWithData;
+    std::optional<std::vector<uint8_t>> m_writtenMap;
+    std::vector<uint8_t> m_moduleAddresses;
+    std::array<uint8_t, 16> m_commandFrame{};
+    std::map<uint8_t, int> m_commandCounts;
 };
 
 } // namespace toolsim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "toolmodel/ProgramHost.h"
+
+class CVardexApp;
+
+// The application as the tool programming dialog sees it: the link, the state
+// the tool connection left, the folders and the messages window, read from
+// the application's members whenever the dialog asks.
+class CAppProgramHost : public ProgramHost {
+public:
+    explicit CAppProgramHost(CVardexApp& app) : m_app(app) {}
+
+    MessageSink& Messages() override;
+    CTOOLS& Tools() override;
+    LinkSenders& Senders() override;
+    Port& LinkPort() override;
+    Clock& LinkClock() override;
+    std::array<uint8_t, kAddressMapBytes> BoxAddressMap() override;
+    int ToolFirmware() override;
+    std::span<uint8_t> JobDirectory() override;
+    int TransferBlockSize() override;
+    void SetInitialDelay(uint16_t seconds) override;
+    void SetSubsampleCode(uint8_t code) override;
+    void SetTotalSamplingTime(uint16_t seconds) override;
+    std::string ProgramFolder() override;
+    std::string OutputFolder() override;
+    std::string VersionText() override;
+    CTime Now() override;
+
+private:
+    CVardexApp& m_app;
+};

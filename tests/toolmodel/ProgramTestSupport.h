@@ -1,0 +1,118 @@
+#pragma once
+
+#include "../link/FakePort.h"
+#include "link/LinkSenders.h"
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "toolmodel/ProgramHost.h"
+#include "toolmodel/TOOLS.h"
+#include "toolmodel/ToolTables.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace programtest {
+
+// Keeps every entry posted and answers questions from a table by code (yes
+// unless told otherwise).
+class AnsweringSink : public MessageSink {
+public:
+    struct Entry {
+        int code;
+        MessageKind kind;
+        unsigned stringId;
+        std::string extra;
+        bool toWindow, toLog, showBox;
+        std::string caption;
+    };
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
+                   bool toLog, bool showBox, const std::string& caption) override {
+        entries.push_back({code, kind, stringId, extraText, toWindow, toLog, showBox, caption});
+        if (kind != MessageKind::QUESTION)
+            return 0;
+        const auto it = answers.find(code);
+        return it == answers.end() ? 1 : it->second;
+    }
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const Entry& e : entries)
+            codes.push_back(e.code);
+        return codes;
+    }
+    const Entry* Find(int code, MessageKind kind) const {
+        for (const Entry& e : entries)
+            if (e.code == code && e.kind == kind)
+                return &e;
+        return nullptr;
+    }
+    bool HasKind(MessageKind kind) const {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.kind == kind; });
+    }
+
+    std::vector<Entry> entries;
+    std::map<int, int> answers;
+};
+
+// The application as the programming dialog sees it, as plain values, on a
+// fake port in virtual time. interfaceMode 1 is the DALK-B box, 2 the DALK-C
+// box (which echoes).
+class StubHost : public ProgramHost {
+public:
+    StubHost(std::string folder, int interfaceMode = 1)
+        : mode(interfaceMode), programFolder(std::move(folder)), outputFolder(programFolder) {
+        const ::BoxAddressMap& row = g_boxAddressMaps[interfaceMode == 2 ? 1 : 0];
+        std::copy_n(row.begin(), kAddressMapBytes, addressMap.begin());
+        tools.CreateTools();
+    }
+
+    MessageSink& Messages() override { return sink; }
+    CTOOLS& Tools() override { return tools; }
+    LinkSenders& Senders() override { return senders; }
+    Port& LinkPort() override { return port; }
+    Clock& LinkClock() override { return clock; }
+    std::array<uint8_t, kAddressMapBytes> BoxAddressMap() override { return addressMap; }
+    int ToolFirmware() override { return firmware; }
+    std::span<uint8_t> JobDirectory() override { return jobDirectory; }
+    int TransferBlockSize() override { return transferBlockSize; }
+    void SetInitialDelay(uint16_t seconds) override { initialDelay = seconds; }
+    void SetSubsampleCode(uint8_t code) override { subsampleCode = code; }
+    void SetTotalSamplingTime(uint16_t seconds) override { totalSamplingTime = seconds; }
+    std::string ProgramFolder() override { return programFolder; }
+    std::string OutputFolder() override { return outputFolder; }
+    std::string VersionText() override { return version; }
+    CTime Now() override { return now; }
+
+    int mode;
+    AnsweringSink sink;
+    VirtualClock clock;
+    FakePort port{clock};
+    LinkSenders senders{port, clock, LinkSenders::Context{[this] { return mode; }, {}, {}}};
+    CTOOLS tools{sink};
+    std::array<uint8_t, kAddressMapBytes> addressMap{};
+    int firmware = 0;
+    std::vector<uint8_t> jobDirectory = std::vector<uint8_t>(256, 0);
+    int transferBlockSize = 48;
+    uint16_t initialDelay = 0;
+    uint8_t subsampleCode = 0;
+    uint16_t totalSamplingTime = 0;
+    std::string programFolder;
+    std::string outputFolder;
+    std::string version = "V3.0.3";
+    CTime now{2026, 12, 15, 14, 5, 9};
+};
+
+// The catalogue that ships with the program, copied into folder.
+inline void CopyShippedToolList(const std::string& folder) {
+    const auto shipped =
+        std::filesystem::path(__FILE__).lexically_normal().parent_path().parent_path().parent_path() / "res" /
+        "ToolList.txt";
+    std::filesystem::copy_file(shipped, std::filesystem::path(folder) / "ToolList.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace programtest
