@@ -24,21 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 1: {
         const ChannelFilterFile filters = ParseChannelFilters(text);
-        for (const auto& [name, width] : filters.entries)
-            if (filters.WidthFor(name, uint8_t(width)) > CTOOLS::kMaxFilterWidth)
+        for (const auto& entry : filters.entries)
+            if (filters.WidthFor(entry.first, uint8_t(size)) > CTOOLS::kMaxFilterWidth)
                 std::abort();
         break;
     }
     default: {
-        CTOOLS tools;
-        tools.CreateTools();
+        // The tool objects are made once: making them is most of the cost.
+        static CTOOLS tools;
+        static CTOOLS again;
+        if (tools.m_dalk == nullptr) {
+            tools.CreateTools();
+            again.CreateTools();
+        }
         const CTOOLS::MapResult result = tools.SetToolStringFromMap(bytes);
         if (tools.m_stringToolCount > CTOOLS::kMaxStringTools)
             std::abort();
         if (result == CTOOLS::MapOk) {
             const auto map = tools.ModuleMap();
-            CTOOLS again;
-            again.CreateTools();
             // The head is left out of a map, so a string ending in it comes
             // back one module shorter.
             const int expected = tools.m_stringToolCount -
