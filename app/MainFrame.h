@@ -56,6 +56,15 @@ public:
     void OnNextPane(int step);
     // Tool Connection (menu and toolbar).
     void OnToolConnection();
+    // The low-level link commands.
+    void OnTestInterface();
+    void OnPingTool();
+    void OnGo();
+    void OnStop();
+    void OnDalkCommand9();
+    void OnCheckJobInProgress();
+    void OnDalkCommandWindow();
+    void OnScriptFile();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();
