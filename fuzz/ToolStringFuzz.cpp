@@ -4,6 +4,8 @@
 // the string built from it.
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolCatalogue.h"
+#include "toolmodel/xDALK.h"
+#include "toolmodel/xTOOL.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -23,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 1: {
         const ChannelFilterFile filters = ParseChannelFilters(text);
-        for (const auto& [name, width] : filters.entries)
-            if (filters.WidthFor(name, uint8_t(width)) > CTOOLS::kMaxFilterWidth)
+        for (const auto& [name, width] : filters.entries) {
+            // Any subsample a job can have, picked by the entry's number.
+            const uint8_t subsample = width >= 0.0 && width < 256.0 ? uint8_t(width) : uint8_t(15);
+            if (filters.WidthFor(name, subsample) > CTOOLS::kMaxFilterWidth)
                 std::abort();
+        }
         break;
     }
     default: {
