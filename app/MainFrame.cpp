@@ -296,6 +296,14 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });
+    SetCommandHandler(ID_TEST_INTERFACE, [this] { OnTestInterface(); });
+    SetCommandHandler(ID_PING_TOOL, [this] { OnPingTool(); });
+    SetCommandHandler(ID_GO, [this] { OnGo(); });
+    SetCommandHandler(ID_STOP, [this] { OnStop(); });
+    SetCommandHandler(ID_DALK_COMMAND9, [this] { OnDalkCommand9(); });
+    SetCommandHandler(ID_CHECK_JOB_IN_PROGRESS, [this] { OnCheckJobInProgress(); });
+    SetCommandHandler(ID_DALK_COMMAND_WINDOW, [this] { OnDalkCommandWindow(); });
+    SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

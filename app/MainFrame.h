@@ -59,6 +59,15 @@ public:
     // Tool/Program: the DALK head programming dialog, connected when the link
     // is open.
     void OnProgram();
+    // The low-level link commands.
+    void OnTestInterface();
+    void OnPingTool();
+    void OnGo();
+    void OnStop();
+    void OnDalkCommand9();
+    void OnCheckJobInProgress();
+    void OnDalkCommandWindow();
+    void OnScriptFile();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

@@ -1,23 +1,22 @@
 #include "app/ToolConnectionCommand.h"
 
+#include "app/LinkCommands.h"
 #include "app/MainFrame.h"
 #include "app/ToolConnexion.h"
-#include "app/ToolStringHooks.h"
 #include "app/VORNMToolConnection.h"
 #include "app/VardexApp.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
+#include "toolmodel/ToolStringHooks.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/VornMSupply.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr unsigned kStringSuccessfulConnection = 240;
 // m_usbDriverService slots of the box kinds that have a driver check.
 int DriverSlot(int boxType) {
     switch (boxType) {
@@ -32,20 +31,20 @@ int DriverSlot(int boxType) {
     }
 }
 
-std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapRow(int row) {
-    std::array<uint8_t, DalkHeadRead::kAddressMapBytes> map{};
-    std::copy_n(g_boxAddressMaps[size_t(row)].begin(), map.size(), map.begin());
-    return map;
-}
-
-// Lets the progress window repaint between the blocking exchanges.
-void Redraw() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
 
 namespace toolconnection {
+
+std::string DriverService(const CVardexApp& app, int boxType) {
+    return app.m_usbDriverService[size_t(DriverSlot(boxType))];
+}
+
+std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapOf(int boxType) {
+    std::array<uint8_t, DalkHeadRead::kAddressMapBytes> map{};
+    const size_t row = boxType == BOX_DALKC ? 1 : 0;
+    std::copy_n(g_boxAddressMaps[row].begin(), map.size(), map.begin());
+    return map;
+}
 
 void StoreBoxSettings(CVardexApp& app, const ToolConnectionResult& result) {
     app.m_interfaceMode = uint8_t(result.interfaceMode);
@@ -74,15 +73,15 @@ void StoreDalkRead(CVardexApp& app, const DalkHeadInfo& info) {
     std::copy_n(info.jobDirectory.begin(), std::min(info.jobDirectory.size(), sizeof app.m_jobDirectory),
                 app.m_jobDirectory);
     app.m_jobCount = uint8_t(info.jobCount);
-    app.m_connectedToolString.jobInitialDelay = info.initialDelay;
-    app.m_connectedToolString.subsample = info.subsample;
+    app.m_tools.m_jobInitialDelay = info.initialDelay;
+    app.m_tools.m_subsample = info.subsample;
 }
 
 void StoreVornMRead(CVardexApp& app, const VornMInfo& info) {
     app.m_toolSerial = info.toolSerial;
     app.m_toolFirmware = info.toolFirmware;
     app.m_initialDelay = info.initialDelay;
-    app.m_connectedToolString.jobInitialDelay = info.initialDelay;
+    app.m_tools.m_jobInitialDelay = info.initialDelay;
     app.m_totalSamplingTime = info.totalSamplingTime;
     std::copy(info.toolClock.begin(), info.toolClock.end(), app.m_toolClock);
     app.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
@@ -116,43 +115,23 @@ bool Run(CVardexApp& app, QWidget* parent) {
     CProgressDlg& window = app.m_progressDlg;
     if (app.MainFrame())
         window.m_notifyWnd = &app.MainFrame()->Commands();
-    ConnectionProgress progress;
-    progress.setLabel = [&window, parent](const std::string& text) {
-        if (!window.HasWindow())
-            window.Create(parent);
-        window.m_message = text;
-        window.UpdateData(false);
-        Redraw();
-    };
-    progress.setRange = [&window](int low, int high) {
-        window.SetRange(low, high);
-        window.SetPos(low);
-        Redraw();
-    };
-    progress.step = [&window] {
-        window.SetPos(window.GetPos() + 1);
-        Redraw();
-    };
-    progress.close = [&window] {
-        window.DestroyWindow();
-        Redraw();
-    };
+    ProgressDlgWindow progressWindow(window, parent);
+    const ConnectionProgress progress = ConnectionProgress::Over(progressWindow);
 
     ToolConnection::Setup setup;
-    setup.dalkBMap = AddressMapRow(0);
-    setup.dalkCMap = AddressMapRow(1);
-    setup.driverService = [&app](int boxType) { return app.m_usbDriverService[size_t(DriverSlot(boxType))]; };
+    setup.dalkBMap = AddressMapOf(BOX_DALKB);
+    setup.dalkCMap = AddressMapOf(BOX_DALKC);
+    setup.driverService = [&app](int boxType) { return DriverService(app, boxType); };
     std::copy(std::begin(app.m_versionBytes), std::end(app.m_versionBytes), setup.programVersion.begin());
     setup.boxSettled = [&app](const ToolConnectionResult& result) { StoreBoxSettings(app, result); };
-    setup.toolString = ToolStringHooks(app);
+    setup.toolString = ToolStringHooks(app.m_tools);
 
     ToolConnection connection(ToolConnection::BoxOf(app.m_link), app.m_link, app.Senders(), Clock::System(),
                               app.m_messages, progress, setup);
     ToolConnectionResult result;
     const bool read = connection.Run(&result);
     // Whatever way the connection ended, no progress window stays behind.
-    if (window.HasWindow())
-        progress.close();
+    progress.Close();
     if (!read)
         return false;
 
@@ -170,8 +149,8 @@ bool Run(CVardexApp& app, QWidget* parent) {
         report.DoModal(parent);
         reportText = result.vornM.reportText;
     }
-    app.m_messages.AddMessage(0, MessageKind::MESSAGE, kStringSuccessfulConnection, reportText, false, true,
-                              false, "Message");
+    app.m_messages.AddMessage(0, MessageKind::MESSAGE, kSuccessfulConnection, reportText, false, true, false,
+                              "Message");
     return true;
 }
 

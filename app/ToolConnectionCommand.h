@@ -2,6 +2,10 @@
 
 #include "link/ToolConnection.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 class CToolConnexion;
 class CVardexApp;
 class QWidget;
@@ -10,6 +14,10 @@ class VORNMToolConnection;
 // What Tool Connection leaves in the application object, and its report.
 namespace toolconnection {
 
+// The USB driver service found for a box kind (BoxType).
+std::string DriverService(const CVardexApp& app, int boxType);
+// The head register address map of a DALK box kind (BOX_DALKB or BOX_DALKC).
+std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapOf(int boxType);
 // The box's kind, register map and transfer sizes, as soon as they are known.
 void StoreBoxSettings(CVardexApp& app, const ToolConnectionResult& result);
 // A DALK head read through: its identity, registers, clock, tool

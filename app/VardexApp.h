@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/AppProgramHost.h"
+#include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
-#include "app/ToolStringHooks.h"
 #include "link/LinkSenders.h"
+#include "link/ScriptRunner.h"
 #include "link/Serial.h"
 #include "platform/CTime.h"
+#include "platform/Clock.h"
 #include "platform/PlotState.h"
 #include "platform/ProgressDlg.h"
 #include "platform/VerificationCode.h"
@@ -315,8 +317,12 @@ public:
     uint8_t m_axisRecordB[8] = {};
     int m_toolSerial = 0;
     int m_toolFirmware = 0;
-    // The tool string of the connected DALK head.
-    ConnectedToolString m_connectedToolString;
+    // The script runner; its report file stays open from one run to the next
+    // until a script closes it. Its progress window is m_progressDlg.
+    CScriptRunner m_scriptRunner;
+    ProgressDlgWindow m_scriptProgress{m_progressDlg};
+    // The clock of the link commands' own waits (not of the link's time-outs).
+    Clock* m_commandClock = &Clock::System();
 
     // The three panes of the main frame (owned by it; null without a frame).
     CVardexView* m_plotView = nullptr;

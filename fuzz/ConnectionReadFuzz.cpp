@@ -8,6 +8,8 @@
 #include "link/XbeeRadio.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "toolmodel/TOOLS.h"
+#include "toolmodel/ToolStringHooks.h"
 
 #include "FakePort.h"
 #include "FuzzInput.h"
@@ -40,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (read % 4) {
     case 0: {
+        // The map turns into a string as the program's own container makes it.
+        CTOOLS tools(sink);
         DalkHeadInfo info;
-        DalkHeadRead(senders, port, sink).Read(1 + mode % 2, addressMap, &info);
+        DalkHeadRead(senders, port, sink, {}, ToolStringHooks(tools)).Read(1 + mode % 2, addressMap, &info);
         break;
     }
     case 1: {

@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,10 +25,6 @@ constexpr uint8_t kMotorFrequencyRegister = 0xF5;
 // From this firmware on the DALK-C head keeps fewer, larger job entries.
 constexpr int kCompactDirectoryFirmware = 0x21;
 constexpr int kToolInfoMapBytes = 32;
-
-constexpr unsigned kStringTimeout = 134;
-constexpr unsigned kStringNoReply = 139;
-constexpr unsigned kStringWrongBox = 164;
 
 // Head voltage per count of the status detail.
 constexpr double kHeadVoltsPerCount = 3.75 * 22.52173913043478;
@@ -105,7 +102,7 @@ bool DalkHeadRead::PostLastStatus(uint8_t status, const std::array<uint8_t, kAdd
     auto readDetail = [&](int failCode) {
         if (ReadRegister(addressMap[kStatusDetail], &detail))
             return true;
-        m_messages.PostError(failCode, kStringNoReply);
+        m_messages.PostError(failCode, kNoReplyFromInterface);
         return false;
     };
     auto moduleText = [&] {
@@ -164,11 +161,11 @@ bool DalkHeadRead::PostLastStatus(uint8_t status, const std::array<uint8_t, kAdd
     case 0x86: {
         uint8_t imu = 0, motor = 0;
         if (!ReadRegister(kImuFrequencyRegister, &imu)) {
-            m_messages.PostError(171, kStringNoReply);
+            m_messages.PostError(171, kNoReplyFromInterface);
             return false;
         }
         if (!ReadRegister(kMotorFrequencyRegister, &motor)) {
-            m_messages.PostError(172, kStringNoReply);
+            m_messages.PostError(172, kNoReplyFromInterface);
             return false;
         }
         m_messages.PostError(170, 254,
@@ -208,20 +205,20 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     m_port.Purge();
     uint8_t reply = 0;
     if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kPing, 0, nullptr, 1, &reply), 1))
-        return Fail(123, kStringTimeout, true);
+        return Fail(123, kReplyTimeout, true);
     if (reply != kPingAnswer)
-        return Fail(124, kStringWrongBox, true);
+        return Fail(124, kNotAValidDevice, true);
 
     if (dalkC) {
         if (!ReadRegister(kSerialRegister, &reply))
-            return Fail(165, kStringNoReply, true);
+            return Fail(165, kNoReplyFromInterface, true);
         out.toolSerial = reply == 0xFF ? 0 : reply;
         if (out.toolSerial != 0)
             out.reportText += numbers::Format("DALK-C SN: %i\n", out.toolSerial);
         m_port.Purge();
         if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kReadFirmware, 0, nullptr, 1, &reply),
                                             1))
-            return Fail(166, kStringNoReply, true);
+            return Fail(166, kNoReplyFromInterface, true);
         out.toolFirmware = reply;
         if (out.toolFirmware >= kCompactDirectoryFirmware) {
             out.jobDirectorySize = 112;
@@ -235,7 +232,7 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     m_senders.SendDalkCommand(kReadModuleMap, 0, nullptr, 0, nullptr);
     m_progress.Range(0, DalkHeadInfo::kMapBytes);
     if (!ReadBytes(out.moduleMap.data(), DalkHeadInfo::kMapBytes))
-        return Fail(125, kStringTimeout, true);
+        return Fail(125, kReplyTimeout, true);
 
     if (m_hooks.buildToolString)
         out.toolString = m_hooks.buildToolString(out.moduleMap);
@@ -265,7 +262,7 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     uint8_t values[kAddressMapBytes] = {};
     for (const RegisterRead& r : registers) {
         if (!ReadRegister(addressMap[r.entry], &values[r.entry]))
-            return Fail(r.failCode, kStringNoReply, true);
+            return Fail(r.failCode, kNoReplyFromInterface, true);
         out.toolInfo[size_t(out.toolInfoLength++)] = values[r.entry];
         switch (r.entry) {
         case kDelayHigh:
@@ -292,7 +289,7 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     m_port.Purge();
     m_senders.SendDalkCommand(kReadClock, 0, nullptr, 0, nullptr);
     if (!ReadBytes(out.toolClock.data(), int(out.toolClock.size())))
-        return Fail(133, kStringTimeout, true);
+        return Fail(133, kReplyTimeout, true);
 
     m_progress.Label("Reading Job Information...");
     m_progress.Range(0, out.jobDirectorySize - 1);
@@ -300,7 +297,7 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     m_senders.SendDalkCommand(kReadJobDirectory, 0, nullptr, 0, nullptr);
     std::vector<uint8_t> directory(size_t(out.jobDirectorySize), 0);
     if (!ReadBytes(directory.data(), out.jobDirectorySize))
-        return Fail(134, kStringTimeout, true);
+        return Fail(134, kReplyTimeout, true);
     m_progress.Close();
 
     out.jobCount = CountJobs(&directory, out.jobSlotBytes);
@@ -318,7 +315,7 @@ bool DalkHeadRead::Read(int interfaceMode, const std::array<uint8_t, kAddressMap
     out.reportText += numbers::Format("# Jobs: %i\n", out.jobCount);
 
     if (!ReadRegister(addressMap[kStatus], &out.lastStatus))
-        return Fail(135, kStringNoReply, false);
+        return Fail(135, kNoReplyFromInterface, false);
     if (!PostLastStatus(out.lastStatus, addressMap))
         return false;
     out.complete = true;

@@ -4,6 +4,7 @@
 #include "link/Port.h"
 #include "link/Serial.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,17 +22,6 @@
 #include <optional>
 
 namespace {
-
-// String-table ids of the texts the console posts.
-enum : unsigned {
-    kStrBlank = 129,
-    kStrReplyTimeout = 134,
-    kStrNoUsbInterface = 165,
-    kStrComPortError = 166,
-    kStrDalkNotFound = 168,
-    kStrLowLevelCommand = 261,
-    kStrInterfaceDalkC = 237,
-};
 
 constexpr const char* kCaption = "Message";
 constexpr uint8_t kAck = 0xBA;
@@ -129,9 +119,9 @@ bool LowLevelCommand::HasAcknowledge(int row) {
 
 LinkOutcome LowLevelCommand::Connect() {
     auto notForVornM = [this] {
-        m_sink.AddMessage(0, MessageKind::MESSAGE, kStrBlank, "Not Available for VORN-M", false, false, true,
+        m_sink.AddMessage(0, MessageKind::MESSAGE, kBlankText, "Not Available for VORN-M", false, false, true,
                           kCaption);
-        return LinkOutcome{false, 0, MessageKind::MESSAGE, kStrBlank, "Not Available for VORN-M"};
+        return LinkOutcome{false, 0, MessageKind::MESSAGE, kBlankText, "Not Available for VORN-M"};
     };
     auto error = [this](int code, unsigned stringId) {
         m_sink.PostError(code, stringId);
@@ -152,7 +142,7 @@ LinkOutcome LowLevelCommand::Connect() {
     if (opened.ok) {
         m_host.SetInterfaceMode(opened.boxType);
         if (opened.isUsb && opened.boxType == BOX_DALKC) {
-            m_sink.LogMessage(0, kStrInterfaceDalkC);
+            m_sink.LogMessage(0, kInterfaceModelDalkC);
             m_headVariant = 2;
             m_host.UseAddressMap(BOX_DALKC);
             m_host.SetTransferSizes(128, 64);
@@ -165,23 +155,22 @@ LinkOutcome LowLevelCommand::Connect() {
 
     opened = m_host.OpenForConsole(250000, false);
     if (!opened.ok)
-        return error(102, kStrNoUsbInterface);
+        return error(102, kUsbInterfaceNotPresent);
     // DALK frames mean nothing to a VORN-M box; the console stays shut.
     if (opened.isUsb && (opened.boxType == BOX_VORNM || opened.boxType == BOX_VORNM_WIRELESS)) {
         m_host.CloseLink();
         return notForVornM();
     }
     if (!opened.isUsb && !m_host.ConfigureConsoleComPort())
-        return error(101, kStrComPortError);
+        return error(101, kComPortConfigurationError);
 
     uint8_t reply = 0;
     if (!Exchange(kCmdPing, {}, &reply)) {
-        m_sink.AddMessage(103, MessageKind::ERROR, kStrReplyTimeout, "", false, false, true,
-                          "Connection Error");
-        return LinkOutcome{false, 103, MessageKind::ERROR, kStrReplyTimeout, {}};
+        m_sink.AddMessage(103, MessageKind::ERROR, kReplyTimeout, "", false, false, true, "Connection Error");
+        return LinkOutcome{false, 103, MessageKind::ERROR, kReplyTimeout, {}};
     }
     if (reply != kAck)
-        return error(105, kStrDalkNotFound);
+        return error(105, kDalkNotFound);
     return LinkOutcome{true, 0, MessageKind::MESSAGE, 0, {}};
 }
 
@@ -226,7 +215,7 @@ bool LowLevelCommand::Exchange(uint8_t command, std::vector<uint8_t> data, uint8
 
 void LowLevelCommand::Refuse() {
     m_response.clear();
-    m_sink.AddMessage(0, MessageKind::ERROR, kStrBlank, "Incorrect Arguments", false, true, true, "Error");
+    m_sink.AddMessage(0, MessageKind::ERROR, kBlankText, "Incorrect Arguments", false, true, true, "Error");
 }
 
 bool LowLevelCommand::SendRow(int row) {
@@ -345,7 +334,7 @@ void LowLevelCommand::LogExchange(int row) {
     text += "Arguments:\n   " + m_arguments + "\n";
     text += "Response:\n   " + m_response + "\n";
     text += m_ackReceived ? "ACK received\n" : "NO ACK\n";
-    m_sink.AddMessage(232, MessageKind::MESSAGE, kStrLowLevelCommand, text, false, true, false, kCaption);
+    m_sink.AddMessage(232, MessageKind::MESSAGE, kLowLevelCommandLog, text, false, true, false, kCaption);
 }
 
 void LowLevelCommand::OnSendCommand() {

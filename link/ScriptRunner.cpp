@@ -5,20 +5,13 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace {
-
-// String-table ids of the texts the runner posts.
-enum : unsigned {
-    kStrBlank = 129,
-    kStrCannotOpen = 216,
-    kStrInUse = 217,
-    kStrConnectVornM = 298,
-};
 
 constexpr const char* kCaption = "Message";
 
@@ -259,10 +252,10 @@ bool CScriptRunner::OpenScript(const std::string& path) {
         return true;
     // Readable but not writable: another program holds it.
     if (File readOnly{std::fopen(path.c_str(), "rb")}) {
-        m_context.sink->PostError(612, kStrInUse);
+        m_context.sink->PostError(612, kRequestedFileInUse);
         return false;
     }
-    m_context.sink->PostError(611, kStrCannotOpen);
+    m_context.sink->PostError(611, kRequestedFileNotOpened);
     return false;
 }
 
@@ -275,7 +268,7 @@ bool CScriptRunner::OpenReport(const std::string& proposedName) {
     m_reportFile.reset(std::fopen(path.c_str(), "wb"));
     if (m_reportFile)
         return true;
-    m_context.sink->PostError(611, kStrCannotOpen);
+    m_context.sink->PostError(611, kRequestedFileNotOpened);
     return false;
 }
 
@@ -322,13 +315,13 @@ void CScriptRunner::Run() {
     if (std::fseek(script, 0, SEEK_END) == 0)
         size = std::ftell(script);
     if (size < 0 || size_t(size) > zsc::kMaxFileBytes || std::fseek(script, 0, SEEK_SET) != 0) {
-        m_context.sink->PostError(611, kStrCannotOpen);
+        m_context.sink->PostError(611, kRequestedFileNotOpened);
         Close();
         return;
     }
     file.resize(size_t(size));
     if (std::fread(file.data(), 1, file.size(), script) != file.size()) {
-        m_context.sink->PostError(611, kStrCannotOpen);
+        m_context.sink->PostError(611, kRequestedFileNotOpened);
         Close();
         return;
     }
@@ -346,7 +339,7 @@ void CScriptRunner::Run() {
         }
         ShowDecrypting(seconds, true);
         Close();
-        ShowBox(0, kStrBlank, text);
+        ShowBox(0, kBlankText, text);
         return;
     }
     ShowDecrypting(kDecryptOkSeconds, false);
@@ -370,7 +363,7 @@ void CScriptRunner::Run() {
             // A record beyond the program's buffers would read or write memory
             // that is not its own: the script stops before it.
             m_context.sink->AddMessage(
-                0, MessageKind::ERROR, kStrBlank,
+                0, MessageKind::ERROR, kBlankText,
                 numbers::Format("Script stopped: record %u at byte %zu cannot run, %s.",
                                 unsigned(record.opcode), pos, FaultText(fault)),
                 true, true, true, kCaption);
@@ -395,7 +388,7 @@ bool CScriptRunner::Execute(const std::vector<uint8_t>& file, const zsc::Record&
         m_context.clock->WaitMs(Word(p));
         break;
     case zsc::OP_MESSAGE:
-        ShowBox(0, kStrBlank, text());
+        ShowBox(0, kBlankText, text());
         break;
     case zsc::OP_END:
         Close();
@@ -421,7 +414,7 @@ bool CScriptRunner::Execute(const std::vector<uint8_t>& file, const zsc::Record&
     case zsc::OP_NEED_VORNM:
         if (m_context.vornMConnected && m_context.vornMConnected())
             break;
-        ShowBox(154, kStrConnectVornM, "");
+        ShowBox(154, kConnectVornMFirst, "");
         Close();
         return false;
     case zsc::OP_REOPEN: {

@@ -4,30 +4,9 @@
 #include "link/Serial.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
 
 namespace {
-
-// String-table ids of the texts these commands post.
-enum : unsigned {
-    kStrBlank = 129,
-    kStrReplyTimeout = 134,
-    kStrNoInterfaceReply = 139,
-    kStrNoUsbInterface = 165,
-    kStrCommandNotReceived = 167,
-    kStrDalkNotFound = 168,
-    kStrDalkFound = 169,
-    kStrGoOk = 235,
-    kStrPingDalk = 236,
-    kStrStopOk = 246,
-    kStrDriverWarning = 263,
-    kStrInterfaceNotResponding = 272,
-    kStrDalkCInterfaceFound = 273,
-    kStrVornMInterfaceFound = 276,
-    kStrWirelessInterfaceFound = 277,
-    kStrVornMFound = 278,
-    kStrVornMNotFound = 279,
-    kStrDalkBInterfaceFound = 296,
-};
 
 constexpr const char* kCaption = "Message";
 constexpr const char* kExpectedDriver = "SIUSBXP";
@@ -70,15 +49,14 @@ LinkOutcome TestCommands::Error(int code, unsigned stringId, const std::string& 
 }
 
 LinkOutcome TestCommands::ReplyTimeout(int code) {
-    return Post(code, MessageKind::ERROR, kStrReplyTimeout, "", false, false, true, "Connection Error",
-                false);
+    return Post(code, MessageKind::ERROR, kReplyTimeout, "", false, false, true, "Connection Error", false);
 }
 
 bool TestCommands::DriverOk(int boxSerial, bool withServiceName) {
     const std::string service = m_host.DriverService(boxSerial);
     if (service.find(kExpectedDriver) != std::string::npos)
         return true;
-    m_sink.AddMessage(723, MessageKind::WARNING, kStrDriverWarning, withServiceName ? service : std::string(),
+    m_sink.AddMessage(723, MessageKind::WARNING, kUsbDriverWarning, withServiceName ? service : std::string(),
                       true, true, true, kCaption);
     return false;
 }
@@ -90,16 +68,16 @@ void TestCommands::UseDalkC() {
 }
 
 LinkOutcome TestCommands::TestInterface() {
-    m_sink.LogMessage(0, kStrPingDalk);
+    m_sink.LogMessage(0, kPingDalk);
     m_host.SetVornMConnected(false);
     m_host.CloseLink();
     if (!m_host.OpenBox(kSlowBaud, true))
-        return Error(102, kStrNoUsbInterface);
+        return Error(102, kUsbInterfaceNotPresent);
 
     auto found = [this](unsigned stringId) {
         return Post(102, MessageKind::MESSAGE, stringId, "", false, false, true, kCaption, true);
     };
-    auto warned = [](int) { return LinkOutcome{false, 723, MessageKind::WARNING, kStrDriverWarning, {}}; };
+    auto warned = [](int) { return LinkOutcome{false, 723, MessageKind::WARNING, kUsbDriverWarning, {}}; };
 
     switch (m_host.BoxType()) {
     case BOX_DALKC:
@@ -107,19 +85,19 @@ LinkOutcome TestCommands::TestInterface() {
         m_port.Purge();
         if (!DriverOk(kSerialDalkC, false))
             return warned(0);
-        return m_senders.PingInterface() ? found(kStrDalkCInterfaceFound)
-                                         : Error(102, kStrInterfaceNotResponding);
+        return m_senders.PingInterface() ? found(kDalkCInterfaceFound)
+                                         : Error(102, kUsbInterfaceNotResponding);
     case BOX_VORNM:
         m_host.SetInterfaceMode(BOX_VORNM);
         // A foreign driver may still carry the box: warn and try it.
         DriverOk(kSerialVornM, true);
-        return m_senders.PingInterface() ? found(kStrVornMInterfaceFound)
-                                         : Error(102, kStrInterfaceNotResponding);
+        return m_senders.PingInterface() ? found(kVornMInterfaceFound)
+                                         : Error(102, kUsbInterfaceNotResponding);
     case BOX_VORNM_WIRELESS: {
         m_host.SetInterfaceMode(BOX_VORNM);
         if (!DriverOk(kSerialVornMWireless, true))
             return warned(0);
-        LinkOutcome outcome = found(kStrWirelessInterfaceFound);
+        LinkOutcome outcome = found(kWirelessInterfaceFound);
         m_host.ReadRadioSettings();
         return outcome;
     }
@@ -127,17 +105,17 @@ LinkOutcome TestCommands::TestInterface() {
         m_host.SetInterfaceMode(BOX_DALKB);
         if (!DriverOk(kSerialDalkB, false))
             return warned(0);
-        return found(kStrDalkBInterfaceFound);
+        return found(kDalkBInterfaceFound);
     default:
-        return Error(102, kStrNoUsbInterface);
+        return Error(102, kUsbInterfaceNotPresent);
     }
 }
 
 LinkOutcome TestCommands::PingTool() {
-    m_sink.LogMessage(0, kStrPingDalk);
+    m_sink.LogMessage(0, kPingDalk);
     m_host.CloseLink();
     if (!m_host.OpenBox(kSlowBaud, true))
-        return Error(102, kStrNoUsbInterface);
+        return Error(102, kUsbInterfaceNotPresent);
 
     const int box = m_host.BoxType();
     if (box == BOX_DALKB) {
@@ -154,9 +132,9 @@ LinkOutcome TestCommands::PingTool() {
         UseDalkC();
         m_port.Purge();
         if (!DriverOk(kSerialDalkC, false))
-            return LinkOutcome{false, 723, MessageKind::WARNING, kStrDriverWarning, {}};
+            return LinkOutcome{false, 723, MessageKind::WARNING, kUsbDriverWarning, {}};
         if (!m_senders.PingInterface())
-            return Error(102, kStrInterfaceNotResponding);
+            return Error(102, kUsbInterfaceNotResponding);
         const uint8_t speed = 0x00;
         m_senders.SendDalkCommand(kCmdSpeed, 1, &speed, 0, nullptr);
         m_host.OpenBox(kFastBaud, false);
@@ -164,14 +142,14 @@ LinkOutcome TestCommands::PingTool() {
         if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kCmdPing, 0, nullptr, 1, &reply), 1))
             return ReplyTimeout(103);
         if (reply != kDalkAck)
-            return Error(105, kStrDalkNotFound);
+            return Error(105, kDalkNotFound);
 
         std::string lines;
         m_port.Purge();
         const uint8_t address = kSerialAddress;
         if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kCmdReadEeprom, 1, &address, 1, &reply),
                                             1))
-            return Error(167, kStrNoInterfaceReply);
+            return Error(167, kNoReplyFromInterface);
         // An unprogrammed head reads FF: no serial number.
         const int serial = reply == 0xFF ? 0 : reply;
         m_host.SetToolSerial(serial);
@@ -180,25 +158,24 @@ LinkOutcome TestCommands::PingTool() {
         m_port.Purge();
         if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kCmdFirmware, 0, nullptr, 1, &reply),
                                             1))
-            return Error(168, kStrNoInterfaceReply);
+            return Error(168, kNoReplyFromInterface);
         m_host.SetToolFirmware(reply);
         lines += numbers::Format("Firmware Version: 0x%.2x", reply);
         if (reply >= kLargeTransferFirmware)
             m_host.SetTransferSizes(112, 56);
-        return Post(169, MessageKind::MESSAGE, kStrDalkFound, "\n" + lines, false, true, true, kCaption,
-                    true);
+        return Post(169, MessageKind::MESSAGE, kDalkFound, "\n" + lines, false, true, true, kCaption, true);
     }
 
     if (box != BOX_VORNM && box != BOX_VORNM_WIRELESS)
-        return Error(102, kStrNoUsbInterface);
+        return Error(102, kUsbInterfaceNotPresent);
     m_host.SetInterfaceMode(BOX_VORNM);
     const bool wireless = box == BOX_VORNM_WIRELESS;
     if (!DriverOk(wireless ? kSerialVornMWireless : kSerialVornM, true))
-        return LinkOutcome{false, 723, MessageKind::WARNING, kStrDriverWarning, {}};
+        return LinkOutcome{false, 723, MessageKind::WARNING, kUsbDriverWarning, {}};
     if (wireless)
         m_host.OpenBox(kWirelessBaud, false);
     if (!m_senders.PingInterface())
-        return Error(102, kStrInterfaceNotResponding);
+        return Error(102, kUsbInterfaceNotResponding);
     m_port.Purge();
     const uint8_t speed = wireless ? 0x0F : 0x07;
     m_senders.SendVornCommand(kCmdSpeed, 1, &speed, 0, nullptr);
@@ -208,8 +185,8 @@ LinkOutcome TestCommands::PingTool() {
     if (m_senders.SendVornCommand(kCmdPing, 0, nullptr, 1, &reply) == 0)
         return ReplyTimeout(103);
     if (reply != kVornMFound)
-        return Error(105, kStrVornMNotFound);
-    return Post(169, MessageKind::MESSAGE, kStrVornMFound, "\n", false, true, true, kCaption, true);
+        return Error(105, kVornMNotFound);
+    return Post(169, MessageKind::MESSAGE, kVornMToolFound, "\n", false, true, true, kCaption, true);
 }
 
 LinkOutcome TestCommands::StartStop(uint8_t command, bool go) {
@@ -224,8 +201,9 @@ LinkOutcome TestCommands::StartStop(uint8_t command, bool go) {
     if (!answered)
         return ReplyTimeout(base);
     if (reply != kDalkAck)
-        return Error(base + 1, kStrCommandNotReceived);
-    return Post(0, MessageKind::MESSAGE, go ? kStrGoOk : kStrStopOk, "", false, true, true, kCaption, true);
+        return Error(base + 1, kCommandNotReceived);
+    return Post(0, MessageKind::MESSAGE, go ? kGoCommandOk : kStopCommandOk, "", false, true, true, kCaption,
+                true);
 }
 
 LinkOutcome TestCommands::Go() {
@@ -242,13 +220,13 @@ LinkOutcome TestCommands::DalkCommand9() {
     if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kCmdNine, 0, nullptr, 1, &reply), 1))
         return ReplyTimeout(119);
     if (reply != kDalkAck)
-        return Error(120, kStrCommandNotReceived);
+        return Error(120, kCommandNotReceived);
     return LinkOutcome{true, 0, MessageKind::MESSAGE, 0, {}};
 }
 
 LinkOutcome TestCommands::CheckJobInProgress() {
     if (!m_host.OpenBox(kFastBaud, true))
-        return Error(102, kStrNoUsbInterface);
+        return Error(102, kUsbInterfaceNotPresent);
 
     bool found = false;
     std::string text = "Only available with wireless Interface";
@@ -272,5 +250,5 @@ LinkOutcome TestCommands::CheckJobInProgress() {
         m_progress.Destroy();
         text = found ? "RF LOG signal found" : "No LOG was detected";
     }
-    return Post(0, MessageKind::MESSAGE, kStrBlank, text, false, false, true, "Warning", found);
+    return Post(0, MessageKind::MESSAGE, kBlankText, text, false, false, true, "Warning", found);
 }

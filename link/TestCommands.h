@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ConnectionProgress.h"
 #include "platform/MessageSink.h"
 
 #include <cstdint>
@@ -52,22 +53,6 @@ public:
     // COM port: 2000 ms for the first byte, then what has come; 250000 baud,
     // no parity, 8 data bits, 1 stop bit. False when the port refuses.
     virtual bool ConfigureConsoleComPort() = 0;
-};
-
-// A progress window the link commands drive (the application's progress
-// dialog; a recorder in tests).
-class ProgressWindow {
-public:
-    virtual ~ProgressWindow() = default;
-    // Creates the window modelessly, without owner (or keeps the one there is).
-    virtual void Create() = 0;
-    virtual void Destroy() = 0;
-    virtual bool Exists() const = 0;
-    virtual void SetText(const std::string& text) = 0;
-    virtual void SetRange(int lower, int upper) = 0;
-    virtual void SetStep(int step) = 0;
-    virtual void StepIt() = 0;
-    virtual void SetPos(int position) = 0;
 };
 
 // The final word of a link command: what was posted last, and whether the

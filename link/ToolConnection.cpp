@@ -6,6 +6,7 @@
 #include "link/XbeeRadio.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "res/StringIds.h"
 
 #include <deque>
 #include <utility>
@@ -15,11 +16,6 @@ namespace {
 constexpr const char* kCaption = "Message";
 constexpr const char* kAcceptedDriver = "SIUSBXP";
 
-constexpr unsigned kStringBlank = 129;
-constexpr unsigned kStringNoInterface = 165;
-constexpr unsigned kStringPingDalk = 236;
-constexpr unsigned kStringWrongDriver = 263;
-constexpr unsigned kStringInterfaceSilent = 272;
 constexpr int kErrorInterface = 102;
 constexpr int kWarningDriver = 723;
 
@@ -109,7 +105,7 @@ bool ToolConnection::DriverAccepted(int boxType) {
     const std::string service = m_setup.driverService ? m_setup.driverService(boxType) : kAcceptedDriver;
     if (service.find(kAcceptedDriver) != std::string::npos)
         return true;
-    m_messages.AddMessage(kWarningDriver, MessageKind::WARNING, kStringWrongDriver, "", true, true, true,
+    m_messages.AddMessage(kWarningDriver, MessageKind::WARNING, kUsbDriverWarning, "", true, true, true,
                           kCaption);
     m_progress.Close();
     return false;
@@ -138,7 +134,7 @@ void ToolConnection::Settle(int interfaceMode, const std::array<uint8_t, DalkHea
 bool ToolConnection::Run(ToolConnectionResult* result) {
     *result = ToolConnectionResult{};
     m_result = result;
-    m_messages.AddMessage(0, MessageKind::MESSAGE, kStringPingDalk, "", false, true, false, kCaption);
+    m_messages.AddMessage(0, MessageKind::MESSAGE, kPingDalk, "", false, true, false, kCaption);
     if (m_box.isOpen && m_box.isOpen())
         m_box.close();
 
@@ -147,11 +143,11 @@ bool ToolConnection::Run(ToolConnectionResult* result) {
     m_progress.Step();
     Wait(kStepMs);
     if (!m_box.enumerate || m_box.enumerate() <= 0)
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     m_progress.Step();
     Wait(kStepMs);
     if (!m_box.openFirst || !m_box.openFirst(kBoxSpeed))
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     m_progress.Step();
     Wait(kStepMs);
 
@@ -176,7 +172,7 @@ bool ToolConnection::ConnectDalkB() {
     Settle(DalkHeadRead::kDalkBInterface, &m_setup.dalkBMap, 48, 24);
     // The DALK-B box has no box commands of its own: no driver check, no ping.
     if (!ReopenAtToolSpeed(kToolSpeed))
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     return ReadDalk();
 }
 
@@ -186,13 +182,13 @@ bool ToolConnection::ConnectDalkC() {
     if (!DriverAccepted(BOX_DALKC))
         return false;
     if (!m_senders.PingInterface())
-        return Fail(kErrorInterface, kStringInterfaceSilent);
+        return Fail(kErrorInterface, kUsbInterfaceNotResponding);
     m_progress.Step();
     Wait(kStepMs);
     const uint8_t toolLink = kDalkCToolLink;
     m_senders.SendDalkCommand(kToolLinkCommand, 1, &toolLink, 0, nullptr);
     if (!ReopenAtToolSpeed(kToolSpeed))
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     m_port.Purge();
     m_progress.Step();
     Wait(kStepMs);
@@ -204,7 +200,7 @@ bool ToolConnection::ConnectVornM() {
     if (!DriverAccepted(BOX_VORNM))
         return false;
     if (!m_senders.PingInterface())
-        return Fail(kErrorInterface, kStringInterfaceSilent);
+        return Fail(kErrorInterface, kUsbInterfaceNotResponding);
     m_progress.Step();
     m_senders.StopSampleStream(LinkSenders::StreamStop::PacedThenPurge);
     m_port.Purge();
@@ -212,7 +208,7 @@ bool ToolConnection::ConnectVornM() {
     m_senders.SendVornCommand(kToolLinkCommand, 1, &toolLink, 0, nullptr);
     m_progress.Step();
     if (!ReopenAtToolSpeed(kToolSpeed))
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     m_port.Purge();
     m_senders.StopSampleStream(LinkSenders::StreamStop::PacedThenPurge);
     const uint8_t wake = kWakeTool;
@@ -230,8 +226,8 @@ bool ToolConnection::ConnectWireless() {
     // A modem that does not take its settings may still carry the link with
     // the ones it has: the operator is told and the connection goes on.
     const auto radioFailed = [this] {
-        m_messages.AddMessage(kErrorInterface, MessageKind::ERROR, kStringBlank, "Xbee init ERROR", true,
-                              true, false, kCaption);
+        m_messages.AddMessage(kErrorInterface, MessageKind::ERROR, kBlankText, "Xbee init ERROR", true, true,
+                              false, kCaption);
     };
     if (radio.ReadSettings() != XbeeRadio::kSettingsRead)
         radioFailed();
@@ -243,11 +239,11 @@ bool ToolConnection::ConnectWireless() {
         radioFailed();
     Wait(kRadioPauseMs);
     if (!ReopenAtToolSpeed(kRadioSpeed))
-        return Fail(kErrorInterface, kStringNoInterface);
+        return Fail(kErrorInterface, kUsbInterfaceNotPresent);
     Wait(kRadioPauseMs);
     m_progress.Step();
     if (!m_senders.PingInterface())
-        return Fail(kErrorInterface, kStringInterfaceSilent);
+        return Fail(kErrorInterface, kUsbInterfaceNotResponding);
     m_progress.Step();
     m_port.Purge();
     m_senders.StopSampleStream(LinkSenders::StreamStop::PacedThenPurge);

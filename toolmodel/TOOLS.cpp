@@ -196,13 +196,13 @@ ModuleMapReading ReadModuleMap(std::span<const uint8_t> map) {
 
     size_t p = 0;
     while (p < pairs && address(p) != 0) {
-        // The VORN-M never hangs below a DALK head.
+        // Neither the head itself nor a VORN-M ever hangs below a DALK head.
         int type = 0;
-        while (type < TOOL_VORNM && g_toolAddresses[size_t(type)] != address(p))
+        while (type < TOOL_DALK && g_toolAddresses[size_t(type)] != address(p))
             ++type;
-        if (type == TOOL_VORNM)
+        if (type == TOOL_DALK)
             return stop(CTOOLS::MapUnknownModule);
-        if (reading.types.size() >= size_t(CTOOLS::kMaxStringTools))
+        if (reading.types.size() >= size_t(CTOOLS::kMaxModulesBelowHead))
             return stop(CTOOLS::MapStringFull);
         const int R = g_toolRecordSizes[size_t(type)];
         reading.types.push_back(ToolType(type));

@@ -45,7 +45,9 @@ ChannelFilterFile ParseChannelFilters(std::string_view text);
 // FE FE FE FE marks the end of the data.
 class CTOOLS {
 public:
-    static constexpr int kMaxStringTools = 8;
+    // Eight modules below the head, and the head itself appended last.
+    static constexpr int kMaxModulesBelowHead = 8;
+    static constexpr int kMaxStringTools = kMaxModulesBelowHead + 1;
     static constexpr int kMaxSelected = 50;
     static constexpr int kRingSize = 101;
     static constexpr int kMaxFilterWidth = 45;
@@ -57,8 +59,8 @@ public:
         MapOk = 0,
         MapBadContinuation = 621, // a block of a multi-block module is missing or wrong
         MapBadLastBlock = 622,    // the last block of a multi-block module is wrong
-        MapUnknownModule = 623,   // an address no module type has
-        MapStringFull = 624,      // more modules than the string holds (posted as 623)
+        MapUnknownModule = 623,   // an address no module below a head has
+        MapStringFull = 624,      // more modules than a head carries (posted as 623)
     };
 
     CTOOLS();
@@ -73,8 +75,10 @@ public:
     // Rebuilds the string from the module map the head reports: up to 16
     // pairs {bus address, block length} ending at an address 0; a module
     // longer than 8 bytes spans consecutive addresses in 8-byte blocks. The
-    // head itself is not in the map: callers append it with AppendTool. A bad
-    // map is posted and returned; the modules accepted so far stay.
+    // map lists only the modules below the head, at most eight: the head's
+    // own address is refused like an unknown one, and callers append the head
+    // with AppendTool. A bad map is posted and returned; the modules accepted
+    // so far stay.
     MapResult SetToolStringFromMap(std::span<const uint8_t> map);
     void SetVornMString();
     // False (nothing changed) on a full string.

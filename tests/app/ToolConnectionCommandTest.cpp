@@ -1,6 +1,6 @@
-// Tool Connection as the operator runs it: the tool string made of a head's
-// module map, and the command against simulated boxes on a pseudo-terminal,
-// through the real port code, up to the report dialog and the session log.
+// Tool Connection as the operator runs it: the command against simulated
+// boxes on a pseudo-terminal, through the real port code, up to the tool
+// string, the report dialog and the session log.
 #include "AppTestSupport.h"
 
 #include "DalkHeadTool.h"
@@ -9,9 +9,9 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ToolConnectionCommand.h"
-#include "app/ToolStringHooks.h"
 #include "app/VardexApp.h"
 #include "platform/MessageSink.h"
+#include "toolmodel/xTOOL.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,111 +30,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Map = std::array<uint8_t, 32>;
-using Modules = std::vector<std::pair<uint8_t, uint8_t>>;
-
-class CodeSink : public MessageSink {
-public:
-    int AddMessage(int code, MessageKind, unsigned stringId, const std::string&, bool, bool, bool,
-                   const std::string&) override {
-        codes.push_back(code);
-        strings.push_back(stringId);
-        return 0;
-    }
-    std::vector<int> codes;
-    std::vector<unsigned> strings;
-};
-
-Map MapOf(std::initializer_list<std::pair<uint8_t, uint8_t>> pairs) {
-    Map map{};
-    size_t at = 0;
-    for (const auto& [address, length] : pairs) {
-        map[at++] = address;
-        map[at++] = length;
-    }
-    return map;
-}
-
-// n modules of `bytes` each at `address`, as a head lists them.
-Map Repeated(int n, uint8_t address, int bytes) {
-    std::vector<toolsim::DalkHeadTool::Module> modules(size_t(n), {address, bytes});
-    return toolsim::DalkHeadTool::ModuleMap(modules);
-}
 
 } // namespace
-
-TEST(ToolStringFromMap, ModulesComeInMapOrderWithTheHeadLast) {
-    struct Case {
-        const char* name;
-        Map map;
-        Modules modules;
-        int slotCount;
-        int recordSize;
-    };
-    const Case cases[] = {
-        {"head alone", Map{}, {{0xFF, 4}}, 0, 4},
-        {"VORN-B and FENQ",
-         MapOf({{0xE0, 8}, {0xE1, 8}, {0xE2, 8}, {0xD2, 5}}),
-         {{0xE0, 24}, {0xD2, 5}, {0xFF, 4}},
-         4,
-         33},
-        {"HURB, JOXL, NIBR",
-         MapOf({{0xE8, 8}, {0xE9, 8}, {0xE6, 6}, {0xEB, 6}}),
-         {{0xE8, 16}, {0xE6, 6}, {0xEB, 6}, {0xFF, 4}},
-         4,
-         32},
-        {"VORN-C in one pair", MapOf({{0xE3, 24}}), {{0xE3, 24}, {0xFF, 4}}, 1, 28},
-        {"eight modules", Repeated(8, 0xD2, 5), Modules(8, {0xD2, 5}), 8, 44},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CodeSink sink;
-        Modules modules = c.modules;
-        if (modules.back().first != 0xFF)
-            modules.emplace_back(0xFF, 4);
-        const DalkToolString s = BuildToolStringFromMap(c.map, sink);
-        EXPECT_TRUE(s.valid);
-        EXPECT_EQ(s.modules, modules);
-        EXPECT_EQ(s.slotCount, c.slotCount);
-        EXPECT_EQ(s.recordSize, c.recordSize);
-        EXPECT_TRUE(sink.codes.empty());
-    }
-}
-
-TEST(ToolStringFromMap, AMapThatFitsNoStringIsInvalid) {
-    struct Case {
-        const char* name;
-        Map map;
-        int code;
-    };
-    // Five VORN-B fill 15 pairs: the sixth's second block would lie past the map.
-    Map cutOff = Repeated(5, 0xE0, 24);
-    cutOff[30] = 0xE0;
-    cutOff[31] = 8;
-    const Case cases[] = {
-        {"unknown address", MapOf({{0xD2, 5}, {0x55, 5}}), 623},
-        {"the head itself", MapOf({{0xFF, 4}}), 623},
-        {"the VORN-M", MapOf({{0xF2, 8}}), 623},
-        {"nine modules", Repeated(9, 0xD2, 5), 623},
-        {"broken middle block", MapOf({{0xE0, 8}, {0xE5, 8}, {0xE2, 8}}), 621},
-        {"wrong last block", MapOf({{0xE0, 8}, {0xE1, 8}, {0xE2, 4}}), 622},
-        {"cut off by the map's end", cutOff, 621},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CodeSink sink;
-        EXPECT_FALSE(BuildToolStringFromMap(c.map, sink).valid);
-        EXPECT_EQ(sink.codes, std::vector<int>{c.code});
-        EXPECT_EQ(sink.strings, std::vector<unsigned>{160});
-    }
-}
-
-TEST(ToolStringFromMap, ModuleNamesByBusAddress) {
-    EXPECT_EQ(ModuleNameAtAddress(0xE3), "VORN-C");
-    EXPECT_EQ(ModuleNameAtAddress(0xFF), "DALK");
-    EXPECT_EQ(ModuleNameAtAddress(0xE4), "");
-    EXPECT_EQ(ModuleNameAtAddress(0xF2), "") << "no VORN-M hangs below a head";
-}
 
 namespace {
 
@@ -245,19 +142,24 @@ TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     EXPECT_EQ(Bytes(app.m_toolInfo, app.m_toolInfo + 39), info);
     EXPECT_EQ(app.m_jobCount, 1);
     EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 8), (Bytes{40, 0, 8, 30, 0, 14, 0x02, 1}));
-    EXPECT_EQ(app.m_connectedToolString.string.modules, (Modules{{0xE8, 16}, {0xD2, 5}, {0xFF, 4}}));
-    EXPECT_EQ(app.m_connectedToolString.string.slotCount, 3);
-    EXPECT_EQ(app.m_connectedToolString.string.recordSize, 25);
-    EXPECT_EQ(app.m_connectedToolString.jobInitialDelay, 300);
-    EXPECT_EQ(app.m_connectedToolString.subsample, 15);
+    std::vector<std::string> names;
+    for (int e = 0; e < app.m_tools.m_stringToolCount; ++e)
+        names.push_back(app.m_tools.m_stringTools[size_t(e)]->m_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"HURB", "FENQ", "DALK"}));
+    EXPECT_EQ(app.m_tools.m_stringSlotCount, 3);
+    EXPECT_EQ(app.m_tools.m_recordSize, 25);
+    EXPECT_EQ(app.m_tools.m_jobInitialDelay, 300);
+    EXPECT_EQ(app.m_tools.m_subsample, 15);
     EXPECT_EQ(app.m_vornMConnected, 0);
     EXPECT_TRUE(app.m_messages.m_types.empty()) << "nothing listed";
 
     const std::string log = Log();
-    EXPECT_NE(log.find(Logged("DALK-C SN: 17\nDALK-C FirmwareVersion: 33\n# Tools Programmed: 3 \n"
-                              "Initial Delay: 300\nTotal Sampling Time: 7200\nSubsample: 15\nCAN Errors: 5\n"
-                              "# Jobs: 1\n")),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(Logged(
+            "Successful Connection:   \nDALK-C SN: 17\nDALK-C FirmwareVersion: 33\n# Tools Programmed: 3 \n"
+            "Initial Delay: 300\nTotal Sampling Time: 7200\nSubsample: 15\nCAN Errors: 5\n"
+            "# Jobs: 1\n")),
+        std::string::npos)
         << log;
 }
 
@@ -289,7 +191,7 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
     EXPECT_EQ(app.m_toolSerial, 31);
     EXPECT_EQ(app.m_toolFirmware, 0x0203);
     EXPECT_EQ(app.m_initialDelay, 600);
-    EXPECT_EQ(app.m_connectedToolString.jobInitialDelay, 600);
+    EXPECT_EQ(app.m_tools.m_jobInitialDelay, 600);
     EXPECT_EQ(app.m_totalSamplingTime, 5400);
     EXPECT_EQ(Bytes(app.m_toolClock, app.m_toolClock + 6), (Bytes{5, 4, 3, 2, 1, 26}));
     EXPECT_EQ(app.m_jobDirectorySize, 150);
@@ -297,9 +199,11 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
     EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 3), (Bytes{0x33, 0x33, 0x00}));
     EXPECT_EQ(Bytes(app.m_axisRecordA, app.m_axisRecordA + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Bytes(app.m_axisRecordB, app.m_axisRecordB + 8), (Bytes{9, 10, 11, 12, 13, 14, 15, 16}));
-    EXPECT_NE(Log().find(Logged("VORN-M SN: 031\nVORN-M FirmwareVersion: 515\nInitial Delay: 600\n"
-                                "Total Sampling Time: 5400\n# Jobs: 1\n")),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find(Logged(
+            "Successful Connection:   \nVORN-M SN: 031\nVORN-M FirmwareVersion: 515\nInitial Delay: 600\n"
+            "Total Sampling Time: 5400\n# Jobs: 1\n")),
+        std::string::npos);
 }
 
 TEST_F(ToolConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {

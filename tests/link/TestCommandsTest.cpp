@@ -409,3 +409,20 @@ TEST(CheckJobInProgress, OtherOutcomes) {
         EXPECT_FALSE(rig.progress.exists);
     }
 }
+
+// A tool read drives the same progress window as the test commands: its
+// first label brings the window up, a new range restarts the bar one step at
+// a time, and closing takes away only a window that is there.
+TEST(ConnectionProgress, DrivesAProgressWindow) {
+    RecordingProgress window;
+    const ConnectionProgress progress = ConnectionProgress::Over(window);
+    progress.Label("Connecting to Interface...");
+    progress.Range(0, 10);
+    progress.Step();
+    progress.Label("Reading Tool String...");
+    progress.Close();
+    progress.Close();
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"create", "text Connecting to Interface...", "range 0 10", "step 1",
+                                        "pos 0", "stepit", "text Reading Tool String...", "destroy"}));
+}

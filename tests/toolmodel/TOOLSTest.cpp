@@ -91,6 +91,7 @@ TEST_F(ToolsTest, ModuleMapsBuildTheirStrings) {
         {"a wrong last block", {0xE0, 8, 0xE1, 8, 0xE2, 7}, CTOOLS::MapBadLastBlock, {"VORN-B"}, 24, 3},
         {"the VORN-M is never below a head", {0xD2, 5, 0xF2, 8}, CTOOLS::MapUnknownModule, {"FENQ"}, 5, 1},
         {"an unknown address", {0x12, 5}, CTOOLS::MapUnknownModule, {}, 0, 0},
+        {"the head is never in its own map", {0xD2, 5, 0xFF, 4}, CTOOLS::MapUnknownModule, {"FENQ"}, 5, 1},
         {"map ends inside a module", {0xE0, 8, 0xE1, 8}, CTOOLS::MapBadLastBlock, {"VORN-B"}, 24, 3},
         {"map cut inside a module", {0xE0, 8}, CTOOLS::MapBadContinuation, {"VORN-B"}, 24, 2},
     };
@@ -137,10 +138,14 @@ TEST_F(ToolsTest, MapReadsNoFurtherThanItsThirtyTwoBytesAndTheStringsEightModule
     EXPECT_EQ(m_tools.m_stringToolCount, 8);
     EXPECT_EQ(m_tools.m_recordSize, 128);
     EXPECT_EQ(m_tools.m_stringSlotCount, 16);
-    // A full string takes no head.
-    EXPECT_FALSE(m_tools.AppendTool(TOOL_DALK));
-    EXPECT_EQ(m_tools.m_stringToolCount, 8);
-    EXPECT_EQ(m_tools.m_recordSize, 128);
+    // Eight modules below the head still leave room for the head, and no more.
+    EXPECT_TRUE(m_tools.AppendTool(TOOL_DALK));
+    EXPECT_EQ(m_tools.m_stringToolCount, 9);
+    EXPECT_EQ(m_tools.m_recordSize, 132);
+    EXPECT_EQ(m_tools.m_stringTools[8], m_tools.m_toolByType[TOOL_DALK]);
+    EXPECT_FALSE(m_tools.AppendTool(TOOL_FENQ));
+    EXPECT_EQ(m_tools.m_stringToolCount, 9);
+    EXPECT_EQ(m_tools.m_recordSize, 132);
 
     // Nine one-block modules: the ninth is refused, the eight stay.
     Map nine;
@@ -389,7 +394,7 @@ TEST(ToolsConstructionTest, EveryMemberStartsEmptyWhateverTheMemoryHeld) {
     std::memset(storage, 0xAB, sizeof storage);
     CTOOLS* tools = new (storage) CTOOLS;
     EXPECT_EQ(tools->m_toolByType, (std::array<xTOOL*, 8>{}));
-    EXPECT_EQ(tools->m_stringTools, (std::array<xTOOL*, 8>{}));
+    EXPECT_EQ(tools->m_stringTools, (std::array<xTOOL*, CTOOLS::kMaxStringTools>{}));
     EXPECT_EQ(tools->m_stringToolCount, 0);
     EXPECT_EQ(tools->m_recordSize, 0);
     EXPECT_EQ(tools->m_selectedCount, 0);
