@@ -341,9 +341,10 @@ TEST(HeadConfigExchange, SendRefusesWhatTheHeadCannotTakeBeforeWritingAnything) 
          [](ProgramSettings& s) {
              s.m_toolStringList = {"DALK", "VORN-C", "VORN-C", "VORN-C", "VORN-C", "HURB", "FENQ"};
          }},
-        {"8 modules",
+        {"9 modules below the head",
          [](ProgramSettings& s) {
-             s.m_toolStringList = {"DALK", "FENQ", "FENQ", "FENQ", "FENQ", "FENQ", "FENQ", "FENQ", "FENQ"};
+             s.m_toolStringList = {"DALK", "FENQ", "FENQ", "FENQ", "FENQ",
+                                   "FENQ", "FENQ", "FENQ", "FENQ", "FENQ"};
          }},
     };
     for (const Case& c : cases) {
