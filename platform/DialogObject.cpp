@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QTimer>
 
 // The window of a DialogObject: accept and reject (buttons, Enter, Escape,
@@ -197,4 +198,13 @@ bool DialogObject::HasWindow() const {
 
 QDialog* DialogObject::Window() const {
     return m_window.data();
+}
+
+QRect DialogUnits(int x, int y, int width, int height) {
+    const QFontMetrics metrics(QApplication::font());
+    const int across = metrics.averageCharWidth();
+    const int down = metrics.height();
+    const auto X = [across](int v) { return (v * across + 2) / 4; };
+    const auto Y = [down](int v) { return (v * down + 4) / 8; };
+    return QRect(X(x), Y(y), X(width), Y(height));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 
 #include <map>
 #include <string>
@@ -27,6 +28,11 @@ class QWidget;
 // Window timers are kept by id: SetTimer(id, periodMs) starts (or restarts)
 // a QTimer owned by the window that calls OnTimer(id) every period, until
 // KillTimer(id) or the window goes.
+// A rectangle given in dialog units (a quarter of the average character
+// width across, an eighth of the line height down) in pixels of the
+// application's font, so dialogs laid out in those units fit their texts.
+QRect DialogUnits(int x, int y, int width, int height);
+
 class DialogObject {
 public:
     enum Result { IdOk = 1, IdCancel = 2 };

@@ -31,7 +31,7 @@ constexpr double kMaxHours = 18.204445;
 
 // Dialog units of the template to pixels (8-point shell font).
 QRect Units(int x, int y, int w, int h) {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return DialogUnits(x, y, w, h);
 }
 
 std::string WithExtension(const std::string& path) {

@@ -48,7 +48,7 @@ void InsertSorted(std::vector<std::string>& list, const std::string& text) {
 
 // Dialog units of the template to pixels (8-point shell font).
 QRect Units(int x, int y, int w, int h) {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return DialogUnits(x, y, w, h);
 }
 
 } // namespace
