@@ -4,13 +4,6 @@
 #include "platform/Numbers.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
-#include "toolmodel/xDALK.h"
-#include "toolmodel/xFENQ.h"
-#include "toolmodel/xHURB.h"
-#include "toolmodel/xJOXL.h"
-#include "toolmodel/xNIBR.h"
-#include "toolmodel/xVORNB.h"
-#include "toolmodel/xVORNC.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,30 +13,7 @@
 
 #include <algorithm>
 
-namespace {
-
-std::unique_ptr<xTOOL> NewModule(int type) {
-    switch (type) {
-    case TOOL_FENQ:
-        return std::make_unique<xFENQ>();
-    case TOOL_VORNB:
-        return std::make_unique<xVORNB>();
-    case TOOL_VORNC:
-        return std::make_unique<xVORNC>();
-    case TOOL_JOXL:
-        return std::make_unique<xJOXL>();
-    case TOOL_HURB:
-        return std::make_unique<xHURB>();
-    case TOOL_NIBR:
-        return std::make_unique<xNIBR>();
-    case TOOL_DALK:
-        return std::make_unique<xDALK>();
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 CCommandWindow::CCommandWindow(MessageSink& messages)
     : DialogObject("Program String Command"), m_messages(messages) {}
@@ -67,7 +37,9 @@ int CCommandWindow::EntryCount() const {
 }
 
 xTOOL* CCommandWindow::Module(int type) const {
-    return type >= 0 && type < kCommandToolTypes ? m_modules[size_t(type)].get() : nullptr;
+    return type >= 0 && type < kCommandToolTypes && m_tools.m_dalk != nullptr
+               ? m_tools.m_toolByType[size_t(type)]
+               : nullptr;
 }
 
 int CCommandWindow::FindEntry(int type, uint8_t command) const {
@@ -78,8 +50,7 @@ int CCommandWindow::FindEntry(int type, uint8_t command) const {
 }
 
 void CCommandWindow::CreateModules() {
-    for (int type = 0; type < kCommandToolTypes; ++type)
-        m_modules[size_t(type)] = NewModule(type);
+    m_tools.CreateTools();
 }
 
 void CCommandWindow::InitCommand() {
@@ -101,7 +72,7 @@ void CCommandWindow::InitCommand() {
         return;
     }
     uint8_t command = kUnknownReply;
-    const std::string argument = m_modules[size_t(type)]->DecodeReply(m_frameBytes, &command);
+    const std::string argument = Module(type)->DecodeReply(m_frameBytes, &command);
     const int entry = command == kUnknownReply ? -1 : FindEntry(type, command);
     if (entry < 0) {
         ShowUnknownCommand();
@@ -135,7 +106,7 @@ bool CCommandWindow::ComposeCommand() {
         m_frameLength = 0;
         return true;
     }
-    if (!m_modules[TOOL_FENQ])
+    if (m_tools.m_dalk == nullptr)
         CreateModules();
 
     std::array<uint8_t, kCommandFrameSize> frame{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogObject.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/ToolType.h"
 #include "toolmodel/xTOOL.h"
@@ -80,7 +81,8 @@ private:
     void ShowUnknownCommand();
 
     MessageSink& m_messages;
-    std::array<std::unique_ptr<xTOOL>, kCommandToolTypes> m_modules;
+    // One module object of each type, made when the composer opens.
+    CTOOLS m_tools;
     QComboBox* m_commandCombo = nullptr;
     QLabel* m_helpLabel = nullptr;
     QLineEdit* m_argumentEdit = nullptr;
