@@ -56,6 +56,9 @@ public:
     void OnNextPane(int step);
     // Tool Connection (menu and toolbar).
     void OnToolConnection();
+    // Download Data (menu and toolbar): the calibration each module needs,
+    // then the download dialog (MainFrameDownload.cpp).
+    void OnDownloadData();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();
