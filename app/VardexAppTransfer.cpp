@@ -29,9 +29,15 @@ RecordDecoder& CVardexApp::Decoder() {
 
 BinFileHeader& CVardexApp::ToolInfo() {
     // The bytes are what the connection and the calibration preparation
-    // write; an image they have not filled yet leaves the last good one.
+    // wrote: the module map, the head's registers and the calibration part.
+    // Until a download completes it the image has no kind yet; it is read as
+    // the DALK road's. An image that still does not read keeps the last one.
+    std::array<uint8_t, binfile::kHeaderSize> image{};
+    std::copy(std::begin(m_toolInfo), std::end(m_toolInfo), image.begin());
+    if (image[binfile::kKindOffset] == 0)
+        image[binfile::kKindOffset] = binfile::kKindDalk;
     BinFileHeader header;
-    if (BinFileHeader::Decode(std::span<const uint8_t>(m_toolInfo, sizeof m_toolInfo), header).Ok())
+    if (BinFileHeader::Decode(image, header).Ok())
         m_toolInfoHeader = header;
     return m_toolInfoHeader;
 }

@@ -614,8 +614,14 @@ void CDownloadDataDlg::LoadControls() {
     m_avoidEofCheck->setChecked(m_avoidEof != 0);
     m_statusLabel->setText(QString::fromStdString(m_statusText.empty() ? " " : m_statusText));
     m_downloadButton->setText(QString::fromStdString(m_buttonText));
-    m_progressBar->setRange(int(m_progress.low), int(std::max(m_progress.low, m_progress.high)));
-    m_progressBar->setValue(int(m_progress.position));
+    // An empty range would make the bar a busy indicator.
+    if (m_progress.high > m_progress.low) {
+        m_progressBar->setRange(int(m_progress.low), int(m_progress.high));
+        m_progressBar->setValue(int(m_progress.position));
+    } else {
+        m_progressBar->setRange(0, 1);
+        m_progressBar->setValue(State() == DownloadState::Completed ? 1 : 0);
+    }
 }
 
 bool CDownloadDataDlg::StoreControls() {
