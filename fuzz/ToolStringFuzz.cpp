@@ -4,6 +4,8 @@
 // the string built from it.
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolCatalogue.h"
+#include "toolmodel/xDALK.h"
+#include "toolmodel/xTOOL.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -15,7 +15,7 @@ using namespace download;
 
 namespace {
 
-constexpr uint32_t kUnitHours = 0x200;
+// Hours (0x200) when neither of these is set.
 constexpr uint32_t kUnitMinutes = 0x80;
 constexpr uint32_t kUnitSeconds = 0x40;
 
