@@ -7,6 +7,7 @@
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xTOOL.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
         const ChannelFilterFile filters = ParseChannelFilters(text);
         for (const auto& [name, width] : filters.entries)
-            if (filters.WidthFor(name, uint8_t(width)) > CTOOLS::kMaxFilterWidth)
+            if (filters.WidthFor(name, uint8_t(std::clamp(width, 0.0, 255.0))) > CTOOLS::kMaxFilterWidth)
                 std::abort();
         break;
     }
