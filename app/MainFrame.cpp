@@ -293,6 +293,8 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_VALIDATE_FILE, [this] { OnValidateFile(); });
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
     SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
+    SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
+    SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });

@@ -68,6 +68,9 @@ public:
     void OnCheckJobInProgress();
     void OnDalkCommandWindow();
     void OnScriptFile();
+    // Download Data (menu and toolbar): the calibration each module needs,
+    // then the download dialog (MainFrameDownload.cpp).
+    void OnDownloadData();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

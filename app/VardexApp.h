@@ -16,6 +16,8 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/ToolsRecordDecoder.h"
+#include "transfer/TransferHost.h"
 
 #include <array>
 #include <cstdint>
@@ -68,7 +70,7 @@ struct CommandLock {
 // utilities). One instance, theApp, lives for the whole run; other parts read
 // and write its members directly. It is a plain object: it can be built and
 // used without a Qt application.
-class CVardexApp {
+class CVardexApp : public TransferHost {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
@@ -121,7 +123,29 @@ public:
     bool ReadAck();
     // False without a connected VORN-M or on a failed read (reported).
     bool ReadToolMemory(uint16_t address, uint8_t count, uint8_t* buffer);
-    LinkSenders& Senders() { return m_senders; }
+    LinkSenders& Senders() override { return m_senders; }
+
+    // --- What the download needs of the application (VardexAppTransfer.cpp) ---
+    MessageSink& Messages() override { return m_messages; }
+    Clock& GetClock() override;
+    Port& LinkPort() override { return m_link; }
+    int InterfaceMode() const override { return m_interfaceMode; }
+    int BoxKind() const override { return m_link.m_boxType; }
+    RecordDecoder& Decoder() override;
+    // The image in m_toolInfo as the download completes it.
+    BinFileHeader& ToolInfo() override;
+    // The job directory of the connection; a day or month of 0 reads as 1.
+    std::vector<DalkJobEntry> DalkDirectory() const override;
+    std::vector<VornMJobEntry> VornMDirectory() const override;
+    std::array<uint8_t, 8> AxisRecordA() const override;
+    std::array<uint8_t, 8> AxisRecordB() const override;
+    std::vector<double> GyroCalibrationBlock(uint8_t address) const override;
+    uint32_t UnitsMask() const override { return uint32_t(m_unitsMask); }
+    float Latitude() const override { return m_latitude; }
+    // Stores it as the Latitude parameter and hands it to the gyro modules.
+    void ApplyLatitude(float latitude) override;
+    void ShowBox(const std::string& text, const std::string& caption) override;
+    std::string DataFolder() const override { return m_outputFolder; }
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -279,6 +303,9 @@ public:
     // this object.
     CAppProgramHost m_programHost{*this};
     CProgramDlg m_programDlg{m_programHost};
+    // The DALK download's decoding of m_tools.
+    ToolsRecordDecoder m_recordDecoder{m_tools};
+    BinFileHeader m_toolInfoHeader;
     // The progress window of long link operations (made while one runs).
     CProgressDlg m_progressDlg;
 

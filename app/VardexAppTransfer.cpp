@@ -1,0 +1,94 @@
+// The application as the job download sees it: the link, the connected tool
+// string and what the tool connection left behind.
+
+#include "app/VardexApp.h"
+#include "platform/Clock.h"
+#include "platform/UiServices.h"
+#include "toolmodel/xVORNB.h"
+#include "toolmodel/xVORNC.h"
+
+#include <algorithm>
+
+Clock& CVardexApp::GetClock() {
+    return Clock::System();
+}
+
+RecordDecoder& CVardexApp::Decoder() {
+    if (!m_recordDecoder.m_heading)
+        m_recordDecoder.m_heading = [this] {
+            // The header image as the download completed it: the job's
+            // connection time, delay and subsample.
+            auto heading = ToolsRecordDecoder::Heading::FromHeader(m_toolInfoHeader.dalk);
+            heading.unitsMask = uint32_t(m_unitsMask);
+            heading.tempUnitLabel = m_tempUnitLabel;
+            heading.pressureUnitLabel = m_pressureUnitLabel;
+            return heading;
+        };
+    return m_recordDecoder;
+}
+
+BinFileHeader& CVardexApp::ToolInfo() {
+    // The bytes are what the connection and the calibration preparation
+    // wrote: the module map, the head's registers and the calibration part.
+    // Until a download completes it the image has no kind yet; it is read as
+    // the DALK road's. An image that still does not read keeps the last one.
+    std::array<uint8_t, binfile::kHeaderSize> image{};
+    std::copy(std::begin(m_toolInfo), std::end(m_toolInfo), image.begin());
+    if (image[binfile::kKindOffset] == 0)
+        image[binfile::kKindOffset] = binfile::kKindDalk;
+    BinFileHeader header;
+    if (BinFileHeader::Decode(image, header).Ok())
+        m_toolInfoHeader = header;
+    return m_toolInfoHeader;
+}
+
+std::vector<DalkJobEntry> CVardexApp::DalkDirectory() const {
+    std::vector<DalkJobEntry> jobs = DecodeDalkDirectory(std::span<const uint8_t>(m_jobDirectory));
+    for (DalkJobEntry& job : jobs) {
+        job.time.day = std::max<uint8_t>(job.time.day, 1);
+        job.time.month = std::max<uint8_t>(job.time.month, 1);
+    }
+    return jobs;
+}
+
+std::vector<VornMJobEntry> CVardexApp::VornMDirectory() const {
+    std::vector<VornMJobEntry> jobs;
+    if (!DecodeVornMDirectory(std::span<const uint8_t>(m_jobDirectory), m_jobCount, jobs).Ok())
+        jobs.clear();
+    return jobs;
+}
+
+std::array<uint8_t, 8> CVardexApp::AxisRecordA() const {
+    std::array<uint8_t, 8> record{};
+    std::copy(std::begin(m_axisRecordA), std::end(m_axisRecordA), record.begin());
+    return record;
+}
+
+std::array<uint8_t, 8> CVardexApp::AxisRecordB() const {
+    std::array<uint8_t, 8> record{};
+    std::copy(std::begin(m_axisRecordB), std::end(m_axisRecordB), record.begin());
+    return record;
+}
+
+std::vector<double> CVardexApp::GyroCalibrationBlock(uint8_t address) const {
+    if (address == 0xE0 && m_tools.m_vornB)
+        return m_tools.m_vornB->m_calBlock;
+    if (address == 0xE3 && m_tools.m_vornC)
+        return m_tools.m_vornC->m_calBlock;
+    return {};
+}
+
+void CVardexApp::ApplyLatitude(float latitude) {
+    m_latitude = latitude;
+    m_parameters[PARAM_LATITUDE].m_realValue = latitude;
+    SaveParameter(PARAM_LATITUDE);
+    if (m_tools.m_vornB)
+        m_tools.m_vornB->m_latitude = latitude;
+    if (m_tools.m_vornC)
+        m_tools.m_vornC->m_kestrin.SetLatitud(latitude);
+}
+
+void CVardexApp::ShowBox(const std::string& text, const std::string& caption) {
+    Ui().ShowMessage(caption, text,
+                     caption == "Warning" ? UiServices::Icon::Warning : UiServices::Icon::Information);
+}
