@@ -240,6 +240,24 @@ CTOOLS::MapResult CTOOLS::SetToolStringFromMap(std::span<const uint8_t> map) {
     return reading.result == MapOk ? MapOk : RefuseMap(reading.result);
 }
 
+CTOOLS::MapResult CTOOLS::SetToolStringFromStoredMap(std::span<const uint8_t> map) {
+    std::array<uint8_t, kModuleMapBytes> below{};
+    const size_t bytes = std::min(map.size(), below.size());
+    bool head = false;
+    for (size_t p = 0; p + 1 < bytes && map[p] != 0; p += 2) {
+        if (map[p] == g_toolAddresses[TOOL_DALK]) {
+            head = true;
+            break;
+        }
+        below[p] = map[p];
+        below[p + 1] = map[p + 1];
+    }
+    const MapResult result = SetToolStringFromMap(below);
+    if (result == MapOk && head && !AppendTool(TOOL_DALK))
+        return RefuseMap(MapUnknownModule);
+    return result;
+}
+
 void CTOOLS::SetVornMString() {
     ClearString();
     if (m_toolByType[TOOL_VORNM] == nullptr)

@@ -80,6 +80,10 @@ public:
     // with AppendTool. A bad map is posted and returned; the modules accepted
     // so far stay.
     MapResult SetToolStringFromMap(std::span<const uint8_t> map);
+    // The map as the tool information and a downloaded file's header keep
+    // it: the modules below the head, then the head's own pair. The string
+    // is built from the modules and the head appended last.
+    MapResult SetToolStringFromStoredMap(std::span<const uint8_t> map);
     void SetVornMString();
     // False (nothing changed) on a full string.
     bool AppendTool(ToolType type);

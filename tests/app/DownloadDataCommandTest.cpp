@@ -42,7 +42,7 @@ protected:
         m_app->m_jobCount = 2;
         m_app->m_jobSlotBytes = 56;
         m_app->m_interfaceMode = 1;
-        m_app->m_tools.SetToolStringFromMap(std::span<const uint8_t>(info, 32));
+        m_app->m_tools.SetToolStringFromStoredMap(std::span<const uint8_t>(info, 32));
     }
 
     // Runs a command from the menu; every modal window that comes up is

@@ -179,6 +179,22 @@ TEST_F(ToolsTest, StringGivesBackTheMapItWasBuiltFrom) {
     }
 }
 
+TEST_F(ToolsTest, StoredMapEndsWithTheHeadsOwnPair) {
+    const uint8_t head = g_toolAddresses[TOOL_DALK];
+    const Map stored = {0xE8, 16, 0xD2, 5, head, 4};
+    ASSERT_EQ(m_tools.SetToolStringFromStoredMap(stored), CTOOLS::MapOk);
+    EXPECT_EQ(StringNames(), (std::vector<std::string>{"HURB", "FENQ", "DALK"}));
+    EXPECT_EQ(m_tools.m_recordSize, 25);
+    // A head's own register map has no head pair: the same string is built
+    // from it once the head is appended.
+    ASSERT_EQ(m_tools.SetToolStringFromMap(Map{0xE8, 16, 0xD2, 5}), CTOOLS::MapOk);
+    ASSERT_TRUE(m_tools.AppendTool(TOOL_DALK));
+    EXPECT_EQ(m_tools.m_recordSize, 25);
+    // What stands behind the head's pair is not read.
+    ASSERT_EQ(m_tools.SetToolStringFromStoredMap(Map{0xD2, 5, head, 4, 0x77, 9}), CTOOLS::MapOk);
+    EXPECT_EQ(StringNames(), (std::vector<std::string>{"FENQ", "DALK"}));
+}
+
 // FENQ, HURB and the head in one record.
 class MixedRecordTest : public ToolsTest {
 protected:
