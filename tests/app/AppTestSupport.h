@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtTestApplication.h"
+
 #include "app/VardexApp.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
@@ -51,31 +53,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-// Destroys the application made by EnsureQtApplication after the last test,
-// so that the font libraries release what they hold before the leak check.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    static QApplication*& Created() {
-        static QApplication* app = nullptr;
-        return app;
-    }
-    void TearDown() override {
-        delete Created();
-        Created() = nullptr;
-    }
-};
-inline ::testing::Environment* const g_qtApplicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-// The widgets application the program runs under; made once per test program.
-inline void EnsureQtApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    QtApplicationEnvironment::Created() = new QApplication(argc, argv);
-}
+using qttest::EnsureQtApplication;
 
 // A test of a dialog over a loaded application: its own program folder and
 // settings file, scripted boxes, and an application that has loaded its

@@ -1,4 +1,5 @@
 #include "toolmodel/CommandWindow.h"
+#include "tests/support/QtTestApplication.h"
 
 #include "platform/MessageSink.h"
 #include "res/StringTable.h"
@@ -34,32 +35,7 @@ public:
     std::vector<Entry> entries;
 };
 
-// The window test needs the widgets application; the rest of this program
-// does not, so it is made on first use and taken down after the last test.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    static QApplication*& Created() {
-        static QApplication* app = nullptr;
-        return app;
-    }
-    void TearDown() override {
-        delete Created();
-        Created() = nullptr;
-    }
-};
-::testing::Environment* const g_qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-void EnsureQtApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "toolmodel_tests";
-    static char* argv[] = {name, nullptr};
-    QtApplicationEnvironment::Created() = new QApplication(argc, argv);
-}
+using qttest::EnsureQtApplication;
 
 // The list the programming dialog builds for a string of a VORN-C and a
 // HURB: "No Command", then every command of each module in order.

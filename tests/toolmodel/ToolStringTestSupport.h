@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtTestApplication.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -70,32 +72,6 @@ inline std::string ShippedToolList() {
         .string();
 }
 
-// Destroys the application after the last test, before the leak check.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    static QApplication*& Created() {
-        static QApplication* app = nullptr;
-        return app;
-    }
-    void TearDown() override {
-        delete Created();
-        Created() = nullptr;
-    }
-};
-inline ::testing::Environment* const g_qtApplicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-// The window tests run on the offscreen platform.
-inline void EnsureQtApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "toolmodel_tests";
-    static char* argv[] = {name, nullptr};
-    QtApplicationEnvironment::Created() = new QApplication(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-}
+using qttest::EnsureQtApplication;
 
 } // namespace toolstringtest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtTestApplication.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -14,34 +16,7 @@
 
 namespace transfertest {
 
-// Destroys the application made by EnsureQtApplication after the last test,
-// so that what Qt holds is released before the leak check.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    static QApplication*& Created() {
-        static QApplication* app = nullptr;
-        return app;
-    }
-    void TearDown() override {
-        delete Created();
-        Created() = nullptr;
-    }
-};
-inline ::testing::Environment* const g_qtApplicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-// The widgets application the windows run under, offscreen; made once.
-inline void EnsureQtApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "transfer_tests";
-    static char* argv[] = {name, nullptr};
-    QtApplicationEnvironment::Created() = new QApplication(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-}
+using qttest::EnsureQtApplication;
 
 // Runs `act` on the modal window as soon as it is up (call before DoModal).
 inline void WhenShown(std::function<void(QDialog&)> act) {
