@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
 
 #include "app/VardexApp.h"
@@ -20,38 +21,9 @@
 
 namespace apptest {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vardex_app_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// The file's bytes exactly as stored ("" when it cannot be read).
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using TempFolder = ::TempDir;
+using ::ReadBytes;
+using ::WriteBytes;
 
 using qttest::EnsureQtApplication;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
 
 #include <QApplication>
@@ -41,28 +42,11 @@ public:
 };
 
 // A fresh folder, removed with its contents at the end.
-class TempFolder {
+class TempFolder : public TempDir {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vardex-tools-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
     void Write(const std::string& name, const std::string& text) const {
         ASSERT_TRUE(textfile::WriteAtomically(File(name), text));
     }
-
-private:
-    std::string m_path;
 };
 
 // The catalogue that ships with the program.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/platform/TempDir.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -154,24 +156,6 @@ inline bool WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 // A fresh folder for generated files, removed with them.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vardex-transfer-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using TempFolder = ::TempDir;
 
 } // namespace bingen
