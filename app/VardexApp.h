@@ -16,6 +16,7 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/HeaderInfoDlg.h"
 #include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
 
@@ -146,6 +147,7 @@ public:
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
     std::string DataFolder() const override { return m_outputFolder; }
+    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -293,6 +295,9 @@ public:
     // Display state of the time view and of the depth view.
     PlotState m_timeAxis;
     PlotState m_depthAxis;
+    // The job header of the session; the gauge serial as a number beside it.
+    CHeaderInfoDlg m_headerDlg;
+    double m_gaugeSerialNumber = 0;
 
     int64_t m_verificationLineOffset = 0;
 

@@ -11,6 +11,7 @@
 #include "platform/Numbers.h"
 #include "transfer/DalkDownload.h"
 #include "transfer/DownloadLink.h"
+#include "transfer/HeaderInfoDlg.h"
 #include "transfer/RecordDecoder.h"
 #include "transfer/TransferHost.h"
 #include "transfer/VornMDownload.h"
@@ -260,6 +261,7 @@ public:
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return "/tmp"; }
+    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
 private:
     Serial& m_serial;
@@ -268,6 +270,7 @@ private:
     QuietSink m_sink;
     CountDecoder m_decoder;
     BinFileHeader m_header;
+    CHeaderInfoDlg m_headerDlg;
     std::vector<VornMJobEntry> m_jobs;
     std::vector<DalkJobEntry> m_dalkJobs;
 };

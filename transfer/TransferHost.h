@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CHeaderInfoDlg;
 class Clock;
 class LinkSenders;
 class MessageSink;
@@ -59,4 +60,7 @@ public:
 
     // The folder downloaded files go to by default.
     virtual std::string DataFolder() const = 0;
+
+    // The job header the output files and plots carry.
+    virtual CHeaderInfoDlg& HeaderDialog() = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
 #include "transfer/DownloadLink.h"
+#include "transfer/HeaderInfoDlg.h"
 #include "transfer/RecordDecoder.h"
 #include "transfer/TransferHost.h"
 
@@ -279,6 +280,8 @@ public:
         boxes.push_back(caption + ": " + text);
     }
     std::string DataFolder() const override { return "/tmp"; }
+    CHeaderInfoDlg& HeaderDialog() override { return headerDlg; }
+    CHeaderInfoDlg headerDlg;
 
     VirtualClock clock;
     FakePort port;
