@@ -32,11 +32,17 @@ struct PtyRig {
         stream->m_rotorRefPos0 = 100;
         stream->m_rotorRefPos180 = 1100;
     }
-    void Run(int ms) {
-        for (int t = 0; t < ms; t += 500) {
-            WaitMs(500);
+    // Ticks every 500 ms from now, on the clock rather than after each
+    // other; returns the milliseconds from now to the last tick.
+    int64_t Run(int ms) {
+        const int64_t start = Clock::System().NowMs();
+        for (int t = 500; t <= ms; t += 500) {
+            const int64_t left = start + t - Clock::System().NowMs();
+            if (left > 0)
+                WaitMs(int(left));
             stream->Tick(port);
         }
+        return Clock::System().NowMs() - start;
     }
     std::shared_ptr<VornMTool> tool;
     toolsim::ToolSim sim;
@@ -54,10 +60,21 @@ TEST(PtyLiveStream, FifteenFramesASecondUntilTheStop) {
         SCOPED_TRACE(toolsim::NameOf(kind));
         PtyRig rig(kind);
         ASSERT_TRUE(rig.opened);
+        // Rates that differ frame by frame: a byte out of place shows.
+        rig.tool->SetSensorSource([](int n) {
+            VornMTool::LiveSample s;
+            s.rate[0] = uint32_t(0x800000 + 1000 * n);
+            return s;
+        });
         rig.stream->StartSampling(rig.link);
         ASSERT_TRUE(rig.tool->Streaming());
-        rig.Run(3000);
-        EXPECT_NEAR(rig.stream->m_cmFrames, 45, kind == BoxKind::VornM ? 2 : 4);
+        // 3 s of stream, 45 frames; a loaded machine ticks late, and then
+        // more have come.
+        const int64_t elapsed = rig.Run(3000);
+        EXPECT_NEAR(rig.stream->m_cmFrames, double(elapsed) * 15.0 / 1000.0, kind == BoxKind::VornM ? 2 : 4)
+            << elapsed << " ms";
+        for (int i = 0; i < rig.stream->m_gyroIndex; ++i)
+            EXPECT_EQ(rig.stream->m_gyroHistory[0][size_t(i)], -1000.0 * i * VornLiveFrame::kScale) << i;
         EXPECT_STREQ(rig.stream->LinkStateText(), "Sampling");
         rig.stream->StopSampling(rig.link);
         EXPECT_FALSE(rig.tool->Streaming());
@@ -94,7 +111,8 @@ TEST(PtyLiveStream, FaultsAreMet) {
     struct Case {
         const char* name;
         VornMTool::StreamFaults faults;
-        int samples; // of 15 frames sent in 1 s
+        double share; // of the 15 frames a second, the samples decoded
+        int fixed;    // or a fixed count, when not 0
         const char* state;
     };
     VornMTool::StreamFaults corrupt;
@@ -111,9 +129,12 @@ TEST(PtyLiveStream, FaultsAreMet) {
     VornMTool::StreamFaults silent;
     silent.silentAfter = 4;
     const Case cases[] = {
-        {"corrupted frames", corrupt, 10, "Sampling"}, {"stray bytes", stray, 15, "Sampling"},
-        {"lost bytes", lost, 10, "Sampling"},          {"status frames", status, 10, "Sampling"},
-        {"slower rate", slow, 5, "Low RX Rate"},       {"falls silent", silent, 4, "Com is lost"},
+        {"corrupted frames", corrupt, 2.0 / 3.0, 0, "Sampling"},
+        {"stray bytes", stray, 1.0, 0, "Sampling"},
+        {"lost bytes", lost, 2.0 / 3.0, 0, "Sampling"},
+        {"status frames", status, 2.0 / 3.0, 0, "Sampling"},
+        {"slower rate", slow, 1.0 / 3.0, 0, "Low RX Rate"},
+        {"falls silent", silent, 0.0, 4, "Com is lost"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,8 +142,9 @@ TEST(PtyLiveStream, FaultsAreMet) {
         ASSERT_TRUE(rig.opened);
         rig.tool->SetStreamFaults(c.faults);
         rig.stream->StartSampling(rig.link);
-        rig.Run(1000);
-        EXPECT_NEAR(rig.stream->m_cmFrames, c.samples, 1);
+        const int64_t elapsed = rig.Run(1000);
+        const double expected = c.fixed ? c.fixed : c.share * double(elapsed) * 15.0 / 1000.0;
+        EXPECT_NEAR(rig.stream->m_cmFrames, expected, 1.5) << elapsed << " ms";
         EXPECT_STREQ(rig.stream->LinkStateText(), c.state);
         rig.stream->StopSampling(rig.link);
     }

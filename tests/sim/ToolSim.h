@@ -79,7 +79,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_sentCv;
-    mutable Box m_box; // the modem's read-outs are not const
+    mutable Box m_box;              // the modem's read-outs are not const
     std::vector<uint8_t> m_pending; // due for the host, not yet taken by the terminal
     bool m_stop = false;
     bool m_unplug = false;
