@@ -17,4 +17,13 @@ inline constexpr double kConverterMilliVoltsPerCount = 0.0002980232238769531;
 inline double ConverterMilliVolts(const uint8_t* p) {
     return bytes::OffsetBinary24(bytes::U24LE(p)) * kConverterMilliVoltsPerCount;
 }
+
+// The VORN-M's diode thermometers: a 15-bit reading in degrees Celsius.
+inline double DiodeTemperature(double count) {
+    return 45.0 - (count / 32768.0 * 2500.0 - 1340.0) / 11.7;
+}
+// The VORN-M's z gyro thermometer, in degrees Celsius.
+inline double GyroZTemperature(double count) {
+    return count / 14.7 - 27.1;
+}
 } // namespace module

@@ -6,17 +6,14 @@
 namespace {
 
 using module::ConverterMilliVolts;
+using module::DiodeTemperature;
+using module::GyroZTemperature;
 using module::kConverterMilliVoltsPerCount;
 
 // 16-bit supply counts to volts at the converter.
 constexpr double kSupplyVoltsPerCount = 0.0625 / 4096.0 * 3300.0;
 
 constexpr xVORNGyro::Variant kVornM = {TOOL_VORNM, "_VORNM", 1, "%2.0i/%02d/%2.0i", true, true};
-
-// A 15-bit sensor reading of the diode thermometers.
-double DiodeTemperature(double count) {
-    return 45.0 - (count / 32768.0 * 2500.0 - 1340.0) / 11.7;
-}
 
 } // namespace
 
@@ -47,7 +44,7 @@ bool xVORNM::DecodeRecord(std::span<const uint8_t> block) {
     if (Y & 0x8000)
         m_acelTemperature = DiodeTemperature(Y - 32768.0);
     else
-        m_gyroZTemperature = Y / 14.7 - 27.1;
+        m_gyroZTemperature = GyroZTemperature(Y);
 
     const double battery = bytes::U16LE(block.data() + 0) * kSupplyVoltsPerCount * 60.7 / 4700.0;
     const double headVoltage = bytes::U16LE(block.data() + 2) * kSupplyVoltsPerCount * 60.7 / 4700.0;

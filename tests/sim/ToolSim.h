@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XbeeModem.h"
+#include "Box.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,62 +21,6 @@
 // or in the vardex-toolsim program.
 namespace toolsim {
 
-enum class BoxKind { DalkB, DalkC, VornM, VornMWireless };
-
-// The USB serial number a box of this kind carries ("1031", "1032", "1044", "1045").
-std::string SerialNumberOf(BoxKind kind);
-const char* NameOf(BoxKind kind);
-// The DALK-C and both VORN-M boxes send back every byte they are sent.
-bool Echoes(BoxKind kind);
-// The VORN-M boxes take VORN frames; the DALK boxes DALK frames.
-bool SpeaksVorn(BoxKind kind);
-
-enum class Framing { Vorn, Dalk };
-
-// One well-formed frame the box took from the host.
-struct Command {
-    Framing framing;
-    uint8_t code;
-    std::vector<uint8_t> data;
-};
-
-// The tool string behind the box: answers each command. A tool that stays
-// silent returns nothing (on a VORN-M box that also means no acknowledgement).
-// Tool strings, head registers, job memory and the live stream are further
-// implementations of this.
-class Tool {
-public:
-    virtual ~Tool() = default;
-    virtual std::optional<std::vector<uint8_t>> Answer(const Command& command) = 0;
-};
-
-// A tool that answers from a script of replies per command. Unscripted
-// commands get the answers every tool gives: BA to DALK command 7, AB to VORN
-// command 7, no reply bytes to the rest.
-class ScriptedTool : public Tool {
-public:
-    void SetReply(Framing framing, uint8_t code, std::vector<uint8_t> reply);
-    // The command goes unanswered.
-    void SetSilent(Framing framing, uint8_t code);
-    std::optional<std::vector<uint8_t>> Answer(const Command& command) override;
-
-private:
-    std::mutex m_mutex;
-    std::map<std::pair<Framing, uint8_t>, std::optional<std::vector<uint8_t>>> m_replies;
-};
-
-// Ways the box or the tool can misbehave; they apply to every exchange from
-// the moment they are set.
-struct Faults {
-    bool dropEcho = false;                 // the box sends no echo at all
-    int echoDelayMs = 0;                   // the echo (and all after it) comes this late
-    bool wrongAck = false;                 // 0x55 in place of the acknowledgement AB
-    int shortReplyBy = 0;                  // this many bytes left off the end of each reply
-    bool silent = false;                   // the tool answers nothing: no ack, no reply
-    std::vector<uint8_t> strayBeforeReply; // bytes sent ahead of each acknowledgement or reply
-    bool unplugOnCommand = false;          // the cable is pulled as soon as a frame has come in
-};
-
 class ToolSim {
 public:
     // Opens the pseudo-terminal pair and starts the box; throws
@@ -95,7 +39,7 @@ public:
     std::string BoxesEntry() const { return m_path + "=" + SerialNumber(); }
 
     // The script of the default tool; null when another tool was given.
-    ScriptedTool* Script() { return m_script.get(); }
+    ScriptedTool* Script() { return m_box.Script(); }
     void SetFaults(const Faults& faults);
 
     // Sends bytes to the host unasked, after what is already on its way.
@@ -124,46 +68,21 @@ public:
     std::vector<std::string> ModemLines() const;
 
 private:
-    struct Outgoing {
-        std::chrono::steady_clock::time_point due;
-        std::vector<uint8_t> bytes;
-        size_t sent = 0;
-    };
-
     void Run();
-    void OnByte(uint8_t byte, std::chrono::steady_clock::time_point now);
-    void OnFrameByte(uint8_t byte, std::chrono::steady_clock::time_point now);
-    void CheckPing(uint8_t byte, std::chrono::steady_clock::time_point now);
-    void OnCommand(Command command, std::chrono::steady_clock::time_point now);
-    void Emit(std::chrono::steady_clock::time_point due, std::vector<uint8_t> bytes);
     void Wake();
 
     BoxKind m_kind;
-    std::shared_ptr<Tool> m_tool;
-    std::shared_ptr<ScriptedTool> m_script;
-    std::unique_ptr<XbeeModem> m_modem; // the wireless box only
-    int m_master = -1;                  // -1 once unplugged; changed by the box's thread only
-    int m_slave = -1;                   // held so the master never sees a hang-up between host opens
+    int m_master = -1; // -1 once unplugged; changed by the box's thread only
+    int m_slave = -1;  // held so the master never sees a hang-up between host opens
     int m_wake = -1;
     std::string m_path;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_sentCv;
-    Faults m_faults;
-    std::deque<Outgoing> m_out;
-    std::vector<uint8_t> m_received;
-    std::vector<Command> m_commands;
-    int m_pings = 0;
-    int m_badFrames = 0;
+    mutable Box m_box;              // the modem's read-outs are not const
+    std::vector<uint8_t> m_pending; // due for the host, not yet taken by the terminal
     bool m_stop = false;
     bool m_unplug = false;
-
-    // Frame parser state (sim thread only).
-    enum class Parse { Idle, Length, LengthCheck, Body, Checksum, End };
-    Parse m_parse = Parse::Idle;
-    uint8_t m_length = 0;
-    std::vector<uint8_t> m_body;
-    uint8_t m_lastIdle[3] = {0, 0, 0};
 
     std::thread m_thread;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ToolSim.h"
+#include "Box.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,14 +12,19 @@
 
 namespace toolsim {
 
-// A VORN-M behind its box: identity, configuration memory, clock, job
-// directory and supply readings, as the tool connection and the
-// programming read them. Everything it answers can be set while it runs.
+// A VORN-M behind its box: identity, memory, clock, job directory, supply
+// readings, the VIDU-M inertial module with its calibration image, the
+// rotor, and the live sample stream, as the tool connection, the programming
+// and the online session use them. Everything it answers can be set while it
+// runs.
 class VornMTool : public Tool {
 public:
     static constexpr int kConfigBytes = 512;
     static constexpr int kJobDirectoryBytes = 150;
     static constexpr int kJobEntryBytes = 15;
+    static constexpr int kPageBytes = 32;
+    static constexpr int kImagePages = 64;
+    static constexpr int kLiveFrameBytes = 40;
 
     // One answer to the supply command: four 16-bit counts.
     struct Supply {
@@ -28,8 +34,34 @@ public:
         uint16_t current = 0;
     };
 
-    // A tool with no configuration written (all 0xFF), no job recorded and a
-    // steady supply.
+    // What the sensors read for one frame of the live stream, as the tool
+    // sends them: 24-bit converter readings (rates x and y and every
+    // acceleration offset binary, rate z two's complement) and the two
+    // multiplexed temperature words.
+    struct LiveSample {
+        uint16_t battery = 20000;
+        uint16_t current = 1000;
+        std::array<uint32_t, 3> rate{0x800000, 0x800000, 0};
+        std::array<uint32_t, 3> accel{0x800000, 0x800000, 0x800000};
+        uint16_t temperatureA = 735;
+        uint16_t temperatureB = 0x4000;
+    };
+    // The sample of stream frame n (0 for the first after command 120).
+    using SensorSource = std::function<LiveSample(int frame)>;
+
+    // How the stream misbehaves; every N counts frames from the first.
+    struct StreamFaults {
+        int periodUs = 66667;       // 1/15 s; more is a slower rate
+        int corruptEvery = 0;       // every Nth frame's checksum is wrong
+        int strayEvery = 0;         // stray bytes follow every Nth frame
+        std::vector<uint8_t> stray; // the stray bytes
+        int loseByteEvery = 0;      // every Nth frame loses a byte
+        int statusEvery = 0;        // every Nth frame is a status frame
+        int silentAfter = -1;       // the tool falls silent after this many frames
+    };
+
+    // A tool with no configuration written (all 0xFF), no job recorded, a
+    // steady supply and no calibration image.
     VornMTool();
 
     // Serial reply: byte 0 and byte 1 (the thousands).
@@ -37,27 +69,76 @@ public:
     void SetFirmware(uint16_t version);
     void SetConfigWord(uint16_t address, uint16_t value);
     void SetConfigBytes(uint16_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> ConfigBytes(uint16_t address, int count);
     // second, minute, hour, day, month, year - 2000
     void SetClock(const std::array<uint8_t, 6>& clock);
+    std::array<uint8_t, 6> ToolClock();
     // Job entry index with its last memory page; the other bytes stay 0.
     void SetJob(int index, uint32_t lastPage);
+    int JobCount();
     // Supply readings, answered in turn and over again.
     void SetSupply(std::vector<Supply> readings);
     // The command goes unanswered (no acknowledgement either).
     void SetSilent(uint8_t command);
 
+    // The VIDU-M: its serial number (thousands and units) and how long it
+    // takes to answer after it is switched on.
+    void SetVidu(uint8_t thousands, uint8_t units, std::chrono::milliseconds powerUp);
+    // The calibration image from its first byte (the rest 0xFF).
+    void SetImage(const std::vector<uint8_t>& image);
+    std::vector<uint8_t> Image();
+    // Rotor counts of the two reference positions, and how long a turn takes.
+    void SetRotor(uint16_t pos0, uint16_t pos180, std::chrono::milliseconds turn);
+    void SetToolFaceOffset(uint16_t hundredths);
+    void SetSensorSource(SensorSource source);
+    void SetStreamFaults(const StreamFaults& faults);
+    bool Streaming();
+    // Frames sent since the stream last started.
+    int FramesSent();
+    // Turns asked for by the raw sequences while streaming.
+    int StreamingTurns();
+
     std::optional<std::vector<uint8_t>> Answer(const Command& command) override;
+    void OnRawByte(uint8_t byte, TimePoint now) override;
+    std::optional<TimePoint> NextSend() override;
+    std::vector<uint8_t> SendDue(TimePoint now) override;
 
 private:
+    uint16_t RotorWordAt(TimePoint now) const;
+    void StartTurn(uint16_t target, TimePoint now);
+    std::vector<uint8_t> LiveFrame(int n, TimePoint now);
+
     std::mutex m_mutex;
     std::array<uint8_t, 2> m_serial{7, 2};
     uint16_t m_firmware = 0x0100;
     std::array<uint8_t, kConfigBytes> m_config{};
+    bool m_writeEnabled = false;
     std::array<uint8_t, 6> m_clock{0, 0, 12, 1, 1, 26};
     std::array<uint8_t, kJobDirectoryBytes> m_jobDirectory{};
     std::vector<Supply> m_supply;
     size_t m_nextSupply = 0;
     std::set<uint8_t> m_silent;
+
+    std::array<uint8_t, 2> m_viduSerial{5, 123};
+    std::chrono::milliseconds m_viduPowerUp{300};
+    std::optional<TimePoint> m_viduOnAt;
+    std::array<uint8_t, kImagePages * kPageBytes> m_image{};
+
+    uint16_t m_pos0 = 100;
+    uint16_t m_pos180 = 1100;
+    std::chrono::milliseconds m_turnTime{1500};
+    uint16_t m_rotorFrom = 100;
+    uint16_t m_rotorTo = 100;
+    TimePoint m_turnStart{};
+    uint16_t m_toolFaceOffset = 0;
+
+    SensorSource m_source;
+    StreamFaults m_streamFaults;
+    bool m_streaming = false;
+    TimePoint m_streamStart{};
+    int m_framesSent = 0;
+    int m_streamingTurns = 0;
+    std::vector<uint8_t> m_rawTail; // the last raw bytes, for the stop and turn sequences
 };
 
 } // namespace toolsim

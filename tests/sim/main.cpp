@@ -5,7 +5,9 @@
 //   VARDEX_BOXES=/dev/pts/7=1044 vardex
 //
 // --tool head puts a DALK head with a HURB and a FENQ below it and one
-// recorded job behind the box; --tool vornm a VORN-M with one job.
+// recorded job behind the box; --tool vornm a VORN-M with one job, which is
+// also what a VORN-M box holds when nothing is scripted: it answers the
+// online session's commands and streams live samples after command 120.
 //
 // or type the terminal's path into the COM port selection.
 #include "DalkHeadTool.h"
@@ -199,6 +201,10 @@ int main(int argc, char** argv) {
             tool = DemoVornM();
         if (tool && !script.empty())
             return Usage(), 2;
+        // A VORN-M box with nothing scripted has a VORN-M behind it, which
+        // streams live samples once told to.
+        if (!tool && script.empty() && toolsim::SpeaksVorn(kind))
+            tool = DemoVornM();
         toolsim::ToolSim sim(kind, tool);
         for (const Entry& e : script) {
             if (e.reply)
