@@ -98,7 +98,7 @@ void Repaint(benchmark::State& state, float windowStart, float windowEnd, JoinSt
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["ms_per_repaint"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0,
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -120,7 +120,7 @@ void BM_PyramidBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(pyramid.LevelCount());
     }
     state.counters["ms_per_build"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0,
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
