@@ -1,0 +1,134 @@
+// Repainting the curves of a long file: 1,000,000 rows of 25 channels into
+// a 1600 x 600 plot, offscreen. The goal is a full-window repaint well
+// under 20 ms, so that zooming and the cursor stay live on the biggest
+// files; the zoomed window and the depth plot's curves are shown beside it,
+// and the envelope build that a load pays once.
+#include "transfer/MinMaxPyramid.h"
+#include "transfer/PlotMatrix.h"
+#include "views/TraceDecimator.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kChannels = 25;
+constexpr int kColumns = kChannels + 1;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 600;
+
+// A logging run: one sample a second with slow trends, noise and spikes.
+struct LoggedFile {
+    LoggedFile() {
+        values.resize(static_cast<size_t>(kRows) * kColumns);
+        std::mt19937 random(2024);
+        std::normal_distribution<float> noise(0.0f, 1.0f);
+        for (int r = 0; r < kRows; ++r) {
+            float* row = values.data() + static_cast<size_t>(r) * kColumns;
+            row[0] = static_cast<float>(r);
+            for (int c = 1; c < kColumns; ++c)
+                row[c] = 100.0f * std::sin(static_cast<float>(r) / (5000.0f * c)) + 5.0f * noise(random) +
+                         (r % 9973 == 0 ? 60.0f : 0.0f);
+        }
+        matrix = {values.data(), kRows, kColumns, 0.0f, true};
+    }
+    std::vector<float> values;
+    PlotMatrix matrix;
+};
+
+LoggedFile& File() {
+    static LoggedFile file;
+    return file;
+}
+
+const MinMaxPyramid& Pyramid() {
+    static MinMaxPyramid pyramid = [] {
+        MinMaxPyramid p;
+        p.Build(File().matrix);
+        return p;
+    }();
+    return pyramid;
+}
+
+void EnsureGui() {
+    if (QGuiApplication::instance())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "PlotRepaintBench";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// One repaint of every channel's curve into the plot, as the painters do it.
+void Repaint(benchmark::State& state, float windowStart, float windowEnd, JoinStyle style) {
+    EnsureGui();
+    const LoggedFile& file = File();
+    const MinMaxPyramid& pyramid = Pyramid();
+    QImage image(kWidth + 200, kHeight + 100, QImage::Format_RGB32);
+    const QRect plot(QPoint(100, 40), QPoint(100 + kWidth, 40 + kHeight));
+    TraceWindow window;
+    window.windowStart = windowStart;
+    window.windowEnd = windowEnd;
+    window.plotWidth = kWidth;
+    window.pixelsPerSecond = kWidth / (windowEnd - windowStart);
+    std::vector<TracePrimitive> primitives;
+    TracePens pens;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TraceDecimator decimator;
+        decimator.Prepare(file.matrix, &pyramid, window);
+        for (int c = 1; c < kColumns; ++c) {
+            primitives.clear();
+            decimator.Decimate({c, -150.0f, kHeight / 300.0f}, style, false, primitives);
+            pens.pen = QPen(QColor::fromHsv(c * 14, 255, 200), 1);
+            DrawTrace(painter, plot, primitives, pens);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["ms_per_repaint"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FullWindow(benchmark::State& state) {
+    Repaint(state, 0.0f, static_cast<float>(kRows - 1), JoinStyle::TimePlot);
+}
+void BM_ZoomedWindow(benchmark::State& state) {
+    Repaint(state, 400000.5f, 420000.5f, JoinStyle::TimePlot);
+}
+void BM_DepthPlot(benchmark::State& state) {
+    Repaint(state, 0.0f, static_cast<float>(kRows - 1), JoinStyle::DepthPlot);
+}
+
+void BM_PyramidBuild(benchmark::State& state) {
+    const LoggedFile& file = File();
+    for (auto _ : state) {
+        MinMaxPyramid pyramid;
+        pyramid.Build(file.matrix);
+        benchmark::DoNotOptimize(pyramid.LevelCount());
+    }
+    state.counters["ms_per_build"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_FullWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidBuild)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
