@@ -306,6 +306,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CHECK_JOB_IN_PROGRESS, [this] { OnCheckJobInProgress(); });
     SetCommandHandler(ID_DALK_COMMAND_WINDOW, [this] { OnDalkCommandWindow(); });
     SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
+    SetCommandHandler(ID_HEADER, [this] { OnHeader(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
@@ -379,6 +380,13 @@ void CMainFrame::OnComPort() {
         m_app.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
+}
+
+void CMainFrame::OnHeader() {
+    m_app.m_headerDlg.DoModal(this);
+    update();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
 }
 
 void CMainFrame::OnProgram() {

@@ -54,6 +54,9 @@ public:
     void OnParameters();
     void OnValidateFile();
     void OnNextPane(int step);
+    // Header: the job header dialog, then the whole window repainted (the
+    // plots draw the header).
+    void OnHeader();
     // Tool Connection (menu and toolbar).
     void OnToolConnection();
     // Tool/Program: the DALK head programming dialog, connected when the link

@@ -147,7 +147,11 @@ public:
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
     std::string DataFolder() const override { return m_outputFolder; }
+    void SetDataFolder(const std::string& folder) override { m_outputFolder = folder; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    std::string DepthUnitLabel() const override { return m_depthUnitLabel; }
+    double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
+    std::string DataFileStem() const override { return m_dataFileStem; }
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -296,7 +300,7 @@ public:
     PlotState m_timeAxis;
     PlotState m_depthAxis;
     // The job header of the session; the gauge serial as a number beside it.
-    CHeaderInfoDlg m_headerDlg;
+    CHeaderInfoDlg m_headerDlg{*this};
     double m_gaugeSerialNumber = 0;
 
     int64_t m_verificationLineOffset = 0;

@@ -261,7 +261,11 @@ public:
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return "/tmp"; }
+    void SetDataFolder(const std::string&) override {}
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    std::string DepthUnitLabel() const override { return "Meters"; }
+    double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
+    std::string DataFileStem() const override { return {}; }
 
 private:
     Serial& m_serial;
@@ -270,7 +274,8 @@ private:
     QuietSink m_sink;
     CountDecoder m_decoder;
     BinFileHeader m_header;
-    CHeaderInfoDlg m_headerDlg;
+    CHeaderInfoDlg m_headerDlg{*this};
+    double m_gaugeSerialNumber = 0;
     std::vector<VornMJobEntry> m_jobs;
     std::vector<DalkJobEntry> m_dalkJobs;
 };

@@ -58,9 +58,18 @@ public:
     // boxes of the tool checks).
     virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 
-    // The folder downloaded files go to by default.
+    // The folder downloaded files go to by default; the job header's file
+    // dialogs start there and remember the folder chosen.
     virtual std::string DataFolder() const = 0;
+    virtual void SetDataFolder(const std::string& folder) = 0;
 
     // The job header the output files and plots carry.
     virtual CHeaderInfoDlg& HeaderDialog() = 0;
+    // What the job header shows and saves beside its own texts: the depth
+    // unit label ("Meters" or "Feet"), the gauge serial number kept as a
+    // number, and the loaded data file's name up to its first "." (the
+    // header file's proposed name starts with it).
+    virtual std::string DepthUnitLabel() const = 0;
+    virtual double& GaugeSerialNumber() = 0;
+    virtual std::string DataFileStem() const = 0;
 };

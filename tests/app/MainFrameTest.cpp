@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -257,6 +258,24 @@ TEST_F(MainFrameTest, ErrorLogCommandRunsTheMessagesWindow) {
     });
     Action(ID_ERROR_LOG)->trigger();
     EXPECT_EQ(title, "Messages");
+}
+
+TEST_F(MainFrameTest, HeaderCommandRunsTheJobHeaderOfTheApplication) {
+    Start();
+    m_app->m_headerDlg.m_client = "Orvan Oil";
+    std::string title, client;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        title = window->windowTitle().toStdString();
+        if (auto* edit = window->findChild<QLineEdit*>("client"))
+            client = edit->text().toStdString();
+        window->reject();
+    });
+    ASSERT_TRUE(Action(ID_HEADER)->isEnabled());
+    Action(ID_HEADER)->trigger();
+    EXPECT_EQ(title, "Header Information");
+    EXPECT_EQ(client, "Orvan Oil");
 }
 
 TEST_F(MainFrameTest, CommandsOfTheCommonDialogsReachThem) {

@@ -279,9 +279,17 @@ public:
     void ShowBox(const std::string& text, const std::string& caption) override {
         boxes.push_back(caption + ": " + text);
     }
-    std::string DataFolder() const override { return "/tmp"; }
+    std::string DataFolder() const override { return dataFolder; }
+    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
     CHeaderInfoDlg& HeaderDialog() override { return headerDlg; }
-    CHeaderInfoDlg headerDlg;
+    std::string DepthUnitLabel() const override { return depthUnitLabel; }
+    double& GaugeSerialNumber() override { return gaugeSerialNumber; }
+    std::string DataFileStem() const override { return dataFileStem; }
+    CHeaderInfoDlg headerDlg{*this};
+    std::string dataFolder = "/tmp";
+    std::string depthUnitLabel = "Meters";
+    double gaugeSerialNumber = 0;
+    std::string dataFileStem;
 
     VirtualClock clock;
     FakePort port;
