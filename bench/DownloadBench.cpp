@@ -261,6 +261,8 @@ public:
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return "/tmp"; }
+    void SetDataFolder(const std::string&) override {}
+    std::string ProgramFolder() const override { return "/tmp"; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
 private:

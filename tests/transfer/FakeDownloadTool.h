@@ -279,8 +279,12 @@ public:
     void ShowBox(const std::string& text, const std::string& caption) override {
         boxes.push_back(caption + ": " + text);
     }
-    std::string DataFolder() const override { return "/tmp"; }
+    std::string DataFolder() const override { return dataFolder; }
+    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
+    std::string ProgramFolder() const override { return programFolder; }
     CHeaderInfoDlg& HeaderDialog() override { return headerDlg; }
+    std::string dataFolder = "/tmp";
+    std::string programFolder = "/tmp";
     CHeaderInfoDlg headerDlg;
 
     VirtualClock clock;
