@@ -16,6 +16,7 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/DepthShifter.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
@@ -147,6 +148,8 @@ public:
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
     std::string DataFolder() const override { return m_outputFolder; }
+    void SetDataFolder(const std::string& folder) override { m_outputFolder = folder; }
+    std::string ProgramFolder() const override { return m_mainProgramFolder; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
     // The settings store; the user's own unless another one was set.
@@ -313,6 +316,8 @@ public:
     BinFileHeader m_toolInfoHeader;
     // The progress window of long link operations (made while one runs).
     CProgressDlg m_progressDlg;
+    // Data/Sensor Offset Shift.
+    CDepthShifter m_depthShifter{*this};
 
     // Version texts.
     std::string m_versionText;
