@@ -176,6 +176,10 @@ TEST_F(DepthShifterTest, ReadsTheFieldsOfAPointFileAndOfACommaFile) {
     ASSERT_EQ(Read(SmallLas(3, "#    DEPT       WDENS          GR", "~A Meters        G/CC        GAPI")), 0);
     EXPECT_EQ(m_shifter.m_channels[0].toolType, 4);
     EXPECT_EQ(m_shifter.m_channels[0].channel, 2);
+    // A name two gyro modules share goes to the later one; both count.
+    ASSERT_EQ(Read(SmallLas(3, "#    DEPT      RRateX", "~A Meters          mV")), 0);
+    EXPECT_EQ(m_shifter.m_channels[0].toolType, 2);
+    EXPECT_EQ(m_shifter.m_lasToolTypes, (std::vector<int>{1, 2}));
 }
 
 TEST_F(DepthShifterTest, ShortFilesAreReadWithoutGoingPastTheirEnd) {
