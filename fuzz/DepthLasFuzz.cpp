@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The output goes beside this process's input file.
     static const std::string output =
         (std::filesystem::path(FuzzFile::Write(data, 0)).parent_path() / "corrected.LAS").string();
-    CDepthShifter shifter(host);
+    static CDepthShifter shifter(host);
     shifter.m_lasFile = TextScanner(std::string_view(reinterpret_cast<const char*>(data), size));
     shifter.m_lasPath = "fuzz.LAS";
     host.sink.posted.clear();
@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     shifter.m_generalOffsetText = "1.25";
     shifter.m_gridDepths.clear();
+    // Two rows down and one up whatever the step, so that the output stays
+    // the size of the input.
     for (size_t i = 0; i < shifter.m_channels.size(); ++i)
-        shifter.m_gridDepths.push_back(i % 2 ? 1.0 : -0.75);
+        shifter.m_gridDepths.push_back((i % 2 ? 1.0 : -2.0) * double(shifter.m_depthStep));
     shifter.m_outputPath = output;
     if (shifter.m_outputFile.Open(output))
         shifter.OnGenerateCorrectedLas();

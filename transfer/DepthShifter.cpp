@@ -139,7 +139,9 @@ int CDepthShifter::ReadLasFile() {
         messages.PostError(603, kUnitsMissingForChannels);
         return 1;
     }
-    m_tools.CreateTools();
+    // Only the tools' channel descriptors are used, and they never change.
+    if (!m_tools.m_toolByType[0])
+        m_tools.CreateTools();
     std::vector<Channel> channels(static_cast<size_t>(channelCount));
     std::vector<int> lasToolTypes;
 
