@@ -307,6 +307,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_DALK_COMMAND_WINDOW, [this] { OnDalkCommandWindow(); });
     SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
     SetCommandHandler(ID_HEADER, [this] { OnHeader(); });
+    SetCommandHandler(ID_SENSOR_OFFSET_SHIFT, [this] { OnSensorOffsetShift(); });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

@@ -74,6 +74,9 @@ public:
     // Download Data (menu and toolbar): the calibration each module needs,
     // then the download dialog (MainFrameDownload.cpp).
     void OnDownloadData();
+    // Data/Sensor Offset Shift: a depth LAS, its tool string, then the
+    // shift dialog (MainFrameSensorOffset.cpp).
+    void OnSensorOffsetShift();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

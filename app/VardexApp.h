@@ -16,6 +16,7 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/DepthShifter.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
@@ -148,6 +149,7 @@ public:
     void ShowBox(const std::string& text, const std::string& caption) override;
     std::string DataFolder() const override { return m_outputFolder; }
     void SetDataFolder(const std::string& folder) override { m_outputFolder = folder; }
+    std::string ProgramFolder() const override { return m_mainProgramFolder; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
     std::string DepthUnitLabel() const override { return m_depthUnitLabel; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
@@ -317,6 +319,8 @@ public:
     BinFileHeader m_toolInfoHeader;
     // The progress window of long link operations (made while one runs).
     CProgressDlg m_progressDlg;
+    // Data/Sensor Offset Shift.
+    CDepthShifter m_depthShifter{*this};
 
     // Version texts.
     std::string m_versionText;

@@ -262,6 +262,7 @@ public:
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return "/tmp"; }
     void SetDataFolder(const std::string&) override {}
+    std::string ProgramFolder() const override { return "/tmp"; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }

@@ -25,6 +25,8 @@ const StringTableEntry kRows[] = {
     {kConfigurationProgrammed, "Configuration Programmed"},
     {kLackOfSyncFlag, "Lack of Sync Flag Active"},
     {kFilterFileNotFound, "Filter Definition File not found, generating one with default values"},
+    {kSessionToolStringIncompatible,
+     "Session's ToolString is not compatible with data file. Setting default ToolString"},
     {kInvalidToolString, "Invalid ToolString"},
     {kNotAValidDevice, "One not valid device was detected on your USB port.\nPlease make sure you have "
                        "connected the proper interface box."},
@@ -38,6 +40,11 @@ const StringTableEntry kRows[] = {
     {kFilterDefinitionNotFound, "Filter Definition File not found"},
     {kJobDownloaded, "Job successfully downloaded"},
     {kNoJobToDownload, "There is no JOB recorded.\nThe Tool connected does not have any data to download"},
+    {kFileSuccessfullyCreated, "File Successfully created"},
+    {kUnrecognizedDepthUnits, "Unrecognized Depth Units"},
+    {kUnitsMissingForChannels, "Units were not found for all channels.\n Check if it is a valid data file"},
+    {kDepthNeedsFixedStep, "Depth channel must have fixed step"},
+    {kRelativeDepthOutOfRange, "Relative depths must be between -50 and 50 meters."},
     {kConnectToTheTool, "Connect to the Tool"},
     {kNoJobRecorded, "There is no JOB recorded.\nThe Tool connected does not have any data to download"},
     {kLoadPressureCalibration, "Load Pressure Gauge Calibration File"},
@@ -47,6 +54,7 @@ const StringTableEntry kRows[] = {
     {kRequestedFileNotOpened, "The requested file could not be opened"},
     {kRequestedFileInUse,
      "The requested file could not be opened because it is being used by another application"},
+    {kNotAValidLasFile, "The requested file is not a valid LAS File"},
     {kMemoryHasData,
      "The connected memory has data recorded !.\nDo you want to erase these data and continue programming ?"},
     {kHurbSubsampleAdvice, "It is recommended to sample at maximun rate to correctly visualice the HURB-CCL "

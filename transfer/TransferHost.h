@@ -58,10 +58,12 @@ public:
     // boxes of the tool checks).
     virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 
-    // The folder downloaded files go to by default; the job header's file
-    // dialogs start there and remember the folder chosen.
+    // The folder downloaded files go to by default, where the file dialogs
+    // of output files start; an output file saved elsewhere moves it there.
     virtual std::string DataFolder() const = 0;
     virtual void SetDataFolder(const std::string& folder) = 0;
+    // The program folder (ToolList.txt, UserSession.txt).
+    virtual std::string ProgramFolder() const = 0;
 
     // The job header the output files and plots carry.
     virtual CHeaderInfoDlg& HeaderDialog() = 0;

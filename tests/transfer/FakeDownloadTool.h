@@ -285,8 +285,10 @@ public:
     std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     std::string DataFileStem() const override { return dataFileStem; }
+    std::string ProgramFolder() const override { return programFolder; }
     CHeaderInfoDlg headerDlg{*this};
     std::string dataFolder = "/tmp";
+    std::string programFolder = "/tmp";
     std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
     std::string dataFileStem;

@@ -1,0 +1,597 @@
+#include "transfer/DepthShifter.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/UiServices.h"
+#include "platform/Utilities.h"
+#include "platform/VerificationCode.h"
+#include "res/StringIds.h"
+#include "toolmodel/ToolTables.h"
+#include "toolmodel/xTOOL.h"
+#include "transfer/ChannelColumnMatch.h"
+#include "transfer/TransferHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+
+namespace {
+
+constexpr float kFeet = 0.3048f;
+// fgets with the program's 512-character line buffer.
+constexpr size_t kLineBuffer = 512;
+// Rows the step check reads: the first depth and 21 differences.
+constexpr int kStepRows = 22;
+constexpr std::string_view kWellData = "#WELL DATA";
+constexpr std::string_view kRule = "#-------";
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The current line from the position on, without its line end.
+std::string_view RestOfLine(const TextScanner& in) {
+    const std::string_view rest = in.Text().substr(size_t(in.Position()));
+    return rest.substr(0, rest.find('\n'));
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && TextScanner::IsBlank(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !TextScanner::IsBlank(text[i]))
+            ++i;
+        if (i > start)
+            tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// Positions the scanner after the "#WELL DATA" line and a verification line
+// right after it.
+bool SeekBehindWellData(TextScanner& in) {
+    in.Seek(0);
+    std::string_view piece;
+    while (in.ReadPiece(piece, kLineBuffer)) {
+        if (piece != "#WELL DATA\n")
+            continue;
+        const int64_t next = in.Position();
+        std::string_view line;
+        if (!in.ReadLine(line) || !Contains(line, verification::kLineMarker))
+            in.Seek(next);
+        return true;
+    }
+    return false;
+}
+
+// One data row: the depth, then a token per channel. A row cut short by the
+// end of the file, or whose depth is no number, ends the data.
+bool ReadRow(TextScanner& in, size_t channels, char decimal, float& depth,
+             std::vector<std::string_view>* values) {
+    std::string_view token;
+    if (!in.ReadToken(token) || numbers::ParseFloatPrefix(token, decimal, depth) == 0)
+        return false;
+    if (values)
+        values->clear();
+    for (size_t i = 0; i < channels; ++i) {
+        if (!in.ReadToken(token))
+            return false;
+        if (values)
+            values->push_back(token);
+    }
+    return true;
+}
+
+std::string Blanks(int count) {
+    return std::string(size_t(std::max(count, 1)), ' ');
+}
+
+float ParseCellValue(const std::string& text, bool* isNumber = nullptr) {
+    size_t used = 0;
+    const double value = numbers::ParseDouble(text, '.', &used);
+    if (isNumber)
+        *isNumber = used > 0;
+    return used > 0 ? float(value) : 0.0f;
+}
+
+} // namespace
+
+struct CDepthShifter::ColumnLines {
+    std::string_view namesFirst;
+    std::string_view unitsFirst;
+    std::string_view depthUnit;
+    std::vector<std::string_view> units;
+};
+
+CDepthShifter::CDepthShifter(TransferHost& host)
+    : DialogObject("Sensor Offset Shift"), m_toolManager(host.Messages(), std::string()), m_host(host) {}
+
+// ---------------------------------------------------------------------------
+// Reading the file
+
+int CDepthShifter::ReadLasFile() {
+    MessageSink& messages = m_host.Messages();
+    TextScanner& in = m_lasFile;
+    std::string_view token;
+    UseProgramFolder();
+
+    in.Seek(0);
+    bool found = false;
+    while (!found && in.ReadToken(token))
+        found = Contains(token, "NULL.");
+    if (!found || !in.ReadToken(token))
+        return 1;
+    const std::string nullText(token);
+    const int nullLength = int(nullText.size());
+
+    if (!SeekBehindWellData(in) || !in.ReadToken(token))
+        return 1;
+    const int64_t behindFirst = in.Position();
+    const std::vector<std::string_view> names = Tokens(RestOfLine(in));
+    if (names.empty() || names[0] != "DEPT")
+        return 1;
+    const int channelCount = int(names.size()) - 1;
+    if (channelCount > kMaxChannels) {
+        messages.PostError(603, kUnitsMissingForChannels);
+        return 1;
+    }
+    // Only the tools' channel descriptors are used, and they never change.
+    if (!m_tools.m_toolByType[0])
+        m_tools.CreateTools();
+    std::vector<Channel> channels(static_cast<size_t>(channelCount));
+    std::vector<int> lasToolTypes;
+
+    // Each column's width runs from the end of the name before it.
+    in.ReadToken(token);
+    const int depthColumnWidth = int(in.Position() - behindFirst) + 1;
+    int64_t previousEnd = in.Position();
+    for (Channel& channel : channels) {
+        in.ReadToken(token);
+        channel.name.assign(token);
+        channel.width = std::max(int(in.Position() - previousEnd), nullLength + 1);
+        previousEnd = in.Position();
+        const ChannelColumnMatch match = MatchChannelColumn(m_tools, channel.name, &lasToolTypes);
+        if (match.Found()) {
+            channel.toolType = match.toolType;
+            channel.channel = match.channel;
+            channel.sensorOffset = match.sensorOffset;
+        }
+    }
+
+    std::string_view depthUnit;
+    if (!in.ReadToken(token) || !in.ReadToken(depthUnit)) {
+        messages.PostError(602, kUnrecognizedDepthUnits);
+        return 1;
+    }
+    float unitFactor = 1.0f;
+    if (depthUnit[0] == 'M' || depthUnit[0] == 'm') {
+        unitFactor = 1.0f;
+    } else if (depthUnit[0] == 'F' || depthUnit[0] == 'f') {
+        unitFactor = kFeet;
+    } else {
+        messages.PostError(602, kUnrecognizedDepthUnits);
+        return 1;
+    }
+    const std::string_view unitRest = RestOfLine(in);
+    const std::vector<std::string_view> units = Tokens(unitRest);
+    if (int(units.size()) != channelCount) {
+        messages.PostError(603, kUnitsMissingForChannels);
+        return 1;
+    }
+    const int64_t dataStart =
+        units.empty() ? in.Position() : int64_t(units.back().data() + units.back().size() - in.Text().data());
+
+    // The separator of the numbers: the first data line that holds one.
+    in.Seek(dataStart);
+    char decimal = '.';
+    std::string_view firstDepthToken;
+    std::string_view line;
+    while (in.ReadLine(line)) {
+        const bool point = Contains(line, ".");
+        if (!point && !Contains(line, ","))
+            continue;
+        decimal = point ? '.' : ',';
+        const std::vector<std::string_view> tokens = Tokens(line);
+        firstDepthToken = tokens.empty() ? std::string_view() : tokens[0];
+        break;
+    }
+    const size_t separator = firstDepthToken.find(decimal);
+    const int decimals =
+        separator == std::string_view::npos ? 0 : int(firstDepthToken.size() - separator - 1);
+
+    // The step: the mean of the first differences, each within 5 % of the
+    // first one.
+    in.Seek(dataStart);
+    std::vector<float> depths;
+    float depth = 0.0f;
+    while (int(depths.size()) < kStepRows && ReadRow(in, size_t(channelCount), decimal, depth, nullptr))
+        depths.push_back(depth);
+    if (depths.size() < 2) {
+        messages.PostError(604, kDepthNeedsFixedStep);
+        return 1;
+    }
+    const float firstStep = depths[1] - depths[0];
+    float sum = firstStep;
+    for (size_t k = 2; k < depths.size(); ++k) {
+        const float diff = depths[k] - depths[k - 1];
+        sum += diff;
+        if (std::fabs(diff) > 1.05f * std::fabs(firstStep)) {
+            messages.PostError(604, kDepthNeedsFixedStep);
+            return 1;
+        }
+    }
+    const float step = sum / float(depths.size() - 1);
+    if (step == 0.0f || !std::isfinite(step)) {
+        messages.PostError(604, kDepthNeedsFixedStep);
+        return 1;
+    }
+
+    m_nullText = nullText;
+    m_nullLength = nullLength;
+    m_depthColumnWidth = depthColumnWidth;
+    m_channels = std::move(channels);
+    m_lasToolTypes = std::move(lasToolTypes);
+    m_unitFactor = unitFactor;
+    m_dataStart = dataStart;
+    m_decimal = decimal;
+    m_depthDecimals = decimals;
+    m_depthFormat = numbers::Format("%%%i.%if", m_depthColumnWidth, m_depthDecimals);
+    m_firstDepth = depths[0];
+    m_depthStep = step;
+    m_gridDepths.assign(m_channels.size(), 0.0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writing the corrected file
+
+bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
+    std::string name = std::filesystem::path(m_lasPath).filename().string();
+    name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_Corr.LAS";
+    const std::string folder = m_host.DataFolder();
+    const std::string path =
+        Ui().GetSaveFileName("Save As", folder.empty() ? name : folder + "/" + name, filter);
+    if (path.empty())
+        return false;
+    if (!m_outputFile.Open(path, "w")) {
+        m_host.Messages().PostError(606, kCouldNotOpenFile);
+        return false;
+    }
+    m_outputPath = path;
+    m_host.SetDataFolder(std::filesystem::path(path).parent_path().string());
+    return true;
+}
+
+std::string CDepthShifter::FormatHeaderDepth(double value) const {
+    std::string text = numbers::Format(" %10.3f", value);
+    std::replace(text.begin(), text.end(), '.', m_decimal);
+    return text;
+}
+
+std::string CDepthShifter::FormatDepth(double depth) const {
+    std::string text = numbers::Format("%*.*f", m_depthColumnWidth, m_depthDecimals, depth);
+    std::replace(text.begin(), text.end(), '.', m_decimal);
+    return text;
+}
+
+bool CDepthShifter::ParseColumnLines(ColumnLines& lines) {
+    TextScanner& in = m_lasFile;
+    if (!SeekBehindWellData(in) || !in.ReadToken(lines.namesFirst))
+        return false;
+    in.Skip(int64_t(RestOfLine(in).size()));
+    if (!in.ReadToken(lines.unitsFirst) || !in.ReadToken(lines.depthUnit))
+        return false;
+    lines.units = Tokens(RestOfLine(in));
+    return true;
+}
+
+bool CDepthShifter::OnGenerateCorrectedLas() {
+    MessageSink& messages = m_host.Messages();
+    if (m_standalone)
+        TakeGridDepths();
+    // The shifts first: a refused table writes nothing.
+    bool refused = false;
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        Channel& channel = m_channels[i];
+        channel.relativeDepth = i < m_gridDepths.size() ? float(m_gridDepths[i]) : 0.0f;
+        channel.shiftRows = 0;
+        if (!m_channelOffsetCorrection)
+            continue;
+        const float rows = utilities::RoundHalfAway(channel.relativeDepth / m_depthStep);
+        if (!(std::fabs(rows) <= float(kMaxShiftRows)))
+            refused = true;
+        else
+            channel.shiftRows = int(rows);
+    }
+    if (refused)
+        messages.PostWarning(605, kRelativeDepthOutOfRange);
+
+    if (m_standalone) {
+        if (refused || !OpenCorrectedLasFile("Depth Corrected LAS File (*.las *.LAS)"))
+            return false;
+    }
+    const bool opened = m_outputFile.IsOpen();
+    const bool written = opened && !refused && WriteCorrected(m_outputFile);
+    bool ok = m_outputFile.Close() && written;
+    if (ok && m_standalone)
+        ok = verification::CompleteFile(m_outputPath, m_verificationLineOffset);
+    if (!ok) {
+        // Half a corrected file would pass for a whole one.
+        std::error_code ec;
+        if (opened)
+            std::filesystem::remove(m_outputPath, ec);
+        if (!refused)
+            messages.PostError(606, kCouldNotOpenFile);
+        return false;
+    }
+    if (m_standalone)
+        messages.AddMessage(601, MessageKind::MESSAGE, kFileSuccessfullyCreated, {}, false, false, true,
+                            "Message");
+    return true;
+}
+
+bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
+    ColumnLines columns;
+    if (!ParseColumnLines(columns))
+        return false;
+    const size_t channelCount = m_channels.size();
+    const bool feet = m_unitFactor != 1.0f;
+    const float step = m_depthStep;
+    int shiftMax = 0;
+    int shiftMin = 0;
+    for (const Channel& channel : m_channels) {
+        shiftMax = std::max(shiftMax, channel.shiftRows);
+        shiftMin = std::min(shiftMin, channel.shiftRows);
+    }
+    const float general = ParseCellValue(m_generalOffsetText);
+
+    TextScanner& in = m_lasFile;
+    in.Seek(m_dataStart);
+    float firstDepth = m_firstDepth;
+    ReadRow(in, channelCount, m_decimal, firstDepth, nullptr);
+
+    // The header: copied line by line, the correction block added after the
+    // first rule line and the start and stop depths rewritten. Verification
+    // lines of the input are left out: the file gets its own.
+    bool good = true;
+    const auto write = [&](std::string_view text) { good = out.Write(text) && good; };
+    in.Seek(0);
+    std::string_view line;
+    bool have = in.ReadLine(line);
+    const auto advance = [&] { have = in.ReadLine(line); };
+    const auto copyUntil = [&](std::string_view marker) {
+        while (have && line != kWellData && (marker.empty() || !Contains(line, marker))) {
+            if (!Contains(line, verification::kLineMarker)) {
+                write(line);
+                write("\n");
+            }
+            advance();
+        }
+        return have && line != kWellData;
+    };
+    // The mnemonic of a STRT or STOP line, leading blanks kept.
+    const auto mnemonicOf = [](std::string_view text) {
+        size_t end = text.find_first_not_of(" \t");
+        end = end == std::string_view::npos ? text.size() : text.find_first_of(" \t", end);
+        return text.substr(0, end == std::string_view::npos ? text.size() : end);
+    };
+    const std::string_view tail = feet ? "             : " : "           : ";
+
+    const bool ruleFound = copyUntil(kRule);
+    write("#--------------------------------------------------\n");
+    write("#Depth Correction: \n");
+    write("# General Depth Shift: " + m_generalOffsetText + (feet ? " ft \n" : " m \n"));
+    if (m_channelOffsetCorrection) {
+        write(feet ? "# Channel Relative Correction [ft]:" : "# Channel Relative Correction [m]:");
+        for (const Channel& channel : m_channels)
+            write(Blanks(channel.width - int(channel.name.size())) + channel.name);
+        write("\n#                                 ");
+        for (const Channel& channel : m_channels) {
+            std::string value = numbers::Format("%0.3f", double(float(channel.shiftRows) * step));
+            std::replace(value.begin(), value.end(), '.', m_decimal);
+            write(Blanks(channel.width - int(value.size())) + value);
+        }
+        write("\n");
+    }
+    if (ruleFound) {
+        write(line);
+        write("\n");
+        advance();
+        if (copyUntil("~WELL INFORMATION BLOCK")) {
+            write(line);
+            write("\n");
+            advance();
+        }
+    }
+    if (copyUntil("STRT.")) {
+        const float start = firstDepth + float(shiftMin) * step + general;
+        write(std::string(mnemonicOf(line)) + FormatHeaderDepth(start) + std::string(tail) + "START DEPTH\n");
+        advance();
+    }
+    if (copyUntil("STOP.")) {
+        const std::string_view mnemonic = mnemonicOf(line);
+        const std::string_view rest = line.substr(mnemonic.size());
+        const size_t at = rest.find_first_not_of(" \t");
+        float stop = 0.0f;
+        if (at != std::string_view::npos && numbers::ParseFloatPrefix(rest.substr(at), m_decimal, stop) > 0) {
+            stop = std::floor((stop - firstDepth) / step + 0.1f) * step + firstDepth +
+                   float(shiftMax) * step + general;
+            write(std::string(mnemonic) + FormatHeaderDepth(stop) + std::string(tail) + "STOP DEPTH\n");
+        } else {
+            // A stop depth that does not read is left as it stands.
+            write(line);
+            write("\n");
+        }
+        advance();
+    }
+    copyUntil({});
+    write("#WELL DATA\n");
+    good = verification::WritePlaceholder(out, m_verificationLineOffset) && good;
+
+    std::string text(columns.namesFirst);
+    text += Blanks(m_depthColumnWidth - 5) + "DEPT";
+    for (const Channel& channel : m_channels)
+        text += Blanks(channel.width - int(channel.name.size())) + channel.name;
+    text += "\n";
+    text += columns.unitsFirst;
+    text += Blanks(m_depthColumnWidth - int(columns.depthUnit.size()) - 2);
+    text += columns.depthUnit;
+    for (size_t i = 0; i < channelCount && i < columns.units.size(); ++i)
+        text += Blanks(m_channels[i].width - int(columns.units[i].size())) + std::string(columns.units[i]);
+    text += "\n";
+    write(text);
+
+    // The rows: output row r (in input rows) carries the depth of input row
+    // r and, for channel i, the value of input row r - shift i; beyond the
+    // input the depths go on by the step and the values are NULL. Only the
+    // rows the shifts span are held.
+    struct Row {
+        float depth = 0.0f;
+        std::vector<std::string_view> values;
+    };
+    std::deque<Row> window;
+    int64_t windowFirst = 0;
+    int64_t rowsRead = 0;
+    bool ended = false;
+    float lastDepth = firstDepth;
+    in.Seek(m_dataStart);
+    const std::string nullCell = m_nullText;
+    for (int64_t r = shiftMin; good; ++r) {
+        while (!ended && rowsRead <= r - shiftMin) {
+            Row row;
+            if (ReadRow(in, channelCount, m_decimal, row.depth, &row.values)) {
+                lastDepth = row.depth;
+                window.push_back(std::move(row));
+                ++rowsRead;
+            } else {
+                ended = true;
+            }
+        }
+        if (ended && (rowsRead == 0 || r > rowsRead - 1 + shiftMax))
+            break;
+        while (!window.empty() && windowFirst < r - shiftMax) {
+            window.pop_front();
+            ++windowFirst;
+        }
+        float depth;
+        if (r < 0)
+            depth = firstDepth + float(r) * step + general;
+        else if (r < rowsRead)
+            depth = window[size_t(r - windowFirst)].depth + general;
+        else
+            depth = lastDepth + float(r - (rowsRead - 1)) * step + general;
+        text = FormatDepth(depth);
+        for (size_t i = 0; i < channelCount; ++i) {
+            const int width = m_channels[i].width;
+            const int64_t source = r - m_channels[i].shiftRows;
+            if (source < 0 || source >= rowsRead) {
+                text += Blanks(width - m_nullLength) + nullCell;
+            } else {
+                const std::string_view value = window[size_t(source - windowFirst)].values[i];
+                text += Blanks(width - int(value.size()));
+                text += value;
+            }
+        }
+        text += "\n";
+        write(text);
+    }
+    return good;
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+void CDepthShifter::UseProgramFolder() {
+    m_toolManager.m_cataloguePath = m_host.ProgramFolder() + "/ToolList.txt";
+    m_toolManager.m_outputFolder = m_host.DataFolder();
+}
+
+void CDepthShifter::ApplyChannelOffsets() {
+    const std::vector<std::string>& names = m_toolManager.m_channelNames;
+    const std::vector<float>& offsets = m_toolManager.m_channelOffsets;
+    for (Channel& channel : m_channels) {
+        if (channel.toolType < 0 || channel.toolType >= kToolTypeCount || channel.channel < 0)
+            continue;
+        const xTOOL* tool = m_tools.m_toolByType[size_t(channel.toolType)];
+        if (!tool || channel.channel >= int(tool->m_channels.size()))
+            continue;
+        const std::string name = WithoutBlanks(tool->m_channels[size_t(channel.channel)].m_longName);
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at != names.end() && size_t(at - names.begin()) < offsets.size())
+            channel.sensorOffset = offsets[size_t(at - names.begin())] / 1000.0f;
+    }
+}
+
+void CDepthShifter::ComputeRelativeDepths() {
+    for (Channel& channel : m_channels) {
+        channel.relativeDepth = 0.0f;
+        if (channel.toolType >= 0 && channel.toolType < kToolTypeCount) {
+            int address = g_toolAddresses[size_t(channel.toolType)];
+            if (address == 255)
+                address = 251;
+            const auto& nodes = m_toolManager.m_structHead;
+            const auto node = std::find_if(nodes.begin(), nodes.end(), [address](const ToolStructNode& n) {
+                return int(n.address & 0xFF) == address;
+            });
+            if (node != nodes.end())
+                channel.relativeDepth = -node->bottomOffset / 100.0f / m_unitFactor;
+        }
+        channel.relativeDepth -= channel.sensorOffset / m_unitFactor;
+    }
+}
+
+void CDepthShifter::PrepareTable() {
+    ApplyChannelOffsets();
+    ComputeRelativeDepths();
+    m_depthTexts.clear();
+    for (const Channel& channel : m_channels)
+        m_depthTexts.push_back(numbers::Format("%0.2f", double(channel.relativeDepth)));
+    m_gridDepths.resize(m_channels.size(), 0.0);
+    m_unitText = m_unitFactor != 1.0f ? "ft" : "m";
+    m_depthStepText = numbers::Format("%0.2f", double(m_depthStep));
+    m_generalOffsetText = "0.00";
+}
+
+void CDepthShifter::RebaseOn(int row) {
+    if (row < 1 || row > int(m_depthTexts.size()))
+        return;
+    const float base = ParseCellValue(m_depthTexts[size_t(row - 1)]);
+    for (std::string& text : m_depthTexts)
+        text = numbers::Format("%0.2f", double(ParseCellValue(text) - base));
+}
+
+bool CDepthShifter::CommitCellText(int row, const std::string& text) {
+    if (row < 1 || row > int(m_depthTexts.size()))
+        return true;
+    std::string& cell = m_depthTexts[size_t(row - 1)];
+    bool isNumber = false;
+    const float value = ParseCellValue(text, &isNumber);
+    if (!isNumber) {
+        cell = "0.0";
+        return true;
+    }
+    const float metres = value * m_unitFactor;
+    if (metres < -kMaxRelativeDepth || metres > kMaxRelativeDepth) {
+        cell = "0.0";
+        m_host.Messages().PostWarning(605, kRelativeDepthOutOfRange);
+        return false;
+    }
+    cell = numbers::Format("%0.2f", double(value));
+    return true;
+}
+
+void CDepthShifter::TakeGridDepths() {
+    m_gridDepths.assign(m_channels.size(), 0.0);
+    for (size_t i = 0; i < m_channels.size() && i < m_depthTexts.size(); ++i)
+        m_gridDepths[i] = ParseCellValue(m_depthTexts[i]);
+}
+
+void CDepthShifter::NormaliseGeneralOffset() {
+    bool isNumber = false;
+    const float value = ParseCellValue(m_generalOffsetText, &isNumber);
+    m_generalOffsetText = isNumber ? numbers::Format("%0.2f", double(value)) : "0.00";
+}
