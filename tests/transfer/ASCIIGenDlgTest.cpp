@@ -201,6 +201,36 @@ TEST_F(ASCIIGenDlgTest, LowerCaseTxtGivesTheTextLayout) {
     EXPECT_EQ(Lines(Convert("OUT.TXT")).front(), "~VERSION INFORMATION");
 }
 
+TEST_F(ASCIIGenDlgTest, EmptyBlocksAreReportedPerToolOverTheRows) {
+    Bytes file = FenqDalkFile(40, 15, 0);
+    // Records 10 to 19 carry an erased FENQ block: they keep the value
+    // before them.
+    for (size_t i = 10; i < 20; ++i)
+        std::fill_n(file.begin() + std::ptrdiff_t(320 + 9 * i), 5, 0xFE);
+    ASSERT_TRUE(Open(file));
+    const std::vector<std::string> lines = Lines(Convert("gaps.las"));
+    const auto data =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("~A", 0) == 0; });
+    ASSERT_EQ(lines.end() - data, 1 + 38);
+    // Row 8 is record 10, the first erased one: it repeats record 9.
+    EXPECT_EQ(*(data + 1 + 8), numbers::Format("%12.2f %7.2f", 70.0, 190.0));
+    EXPECT_EQ(*(data + 1 + 18), numbers::Format("%12.2f %7.2f", 80.0, 300.0));
+    // Ten of the forty counted rows (the two dropped records count too).
+    EXPECT_EQ(m_host.sink.posted.back().text, "  CAN errors percentage by Tool: \nFENQ: 25.00 % \n");
+}
+
+TEST_F(ASCIIGenDlgTest, RecordCutShortAtTheEndIsNoRecord) {
+    WriteFilters("&START  V1.t\nFENQ-GR 2\n&END");
+    const Bytes whole = FenqDalkFile(30, 15, 0);
+    ASSERT_TRUE(Open(whole, "whole.BIN"));
+    const std::string expected = Convert("whole.las");
+    Bytes cut = whole;
+    cut.insert(cut.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    ASSERT_TRUE(Open(cut, "whole.BIN"));
+    // The filter's tail repeats the last whole record, not the cut one.
+    EXPECT_EQ(Convert("cut.las"), expected);
+}
+
 TEST_F(ASCIIGenDlgTest, CancelledChannelChoiceLeavesNoFile) {
     ASSERT_TRUE(Open(FenqDalkFile(20, 15, 0)));
     m_acceptChannels = false;
