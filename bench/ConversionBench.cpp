@@ -1,4 +1,4 @@
-// "Create ASCII" of a large synthetic .BIN: a million records of a string
+// "Create ASCII" of a large synthetic .BIN: 1.1 million records of a string
 // whose 25 channels are all selected, some of them filtered, converted to a
 // LAS file of over 250 MB on one core. The figure is the MB/s of LAS
 // written; the file goes to memory-backed storage where there is one, so
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr size_t kRecords = 1'000'000;
+constexpr size_t kRecords = 1'100'000;
 
 class QuietSink : public MessageSink {
 public:
