@@ -89,10 +89,9 @@ std::vector<uint8_t> MakeBin() {
     header.dalk.fenqGainTimes1000 = 1234;
     header.dalk.gyroRegionSize = uint16_t(binfile::GyroRegionSize(0));
     const auto image = header.Encode();
-    std::vector<uint8_t> file(image.begin(), image.end());
-    file.resize(file.size() + header.dalk.gyroRegionSize, 0);
-    const size_t start = file.size();
-    file.resize(start + kRecords * 45);
+    const size_t start = image.size() + header.dalk.gyroRegionSize;
+    std::vector<uint8_t> file(start + kRecords * 45, 0);
+    std::copy(image.begin(), image.end(), file.begin());
     uint32_t x = 12345;
     for (size_t r = 0; r < kRecords; ++r) {
         uint8_t* p = &file[start + r * 45];
