@@ -4,6 +4,7 @@
 #include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
+#include "app/VardexDoc.h"
 #include "link/LinkSenders.h"
 #include "link/ScriptRunner.h"
 #include "link/Serial.h"
@@ -150,6 +151,10 @@ public:
     std::string DataFolder() const override { return m_outputFolder; }
     void SetDataFolder(const std::string& folder) override { m_outputFolder = folder; }
     std::string ProgramFolder() const override { return m_mainProgramFolder; }
+    void PrepareTools(CTOOLS& tools) override;
+    std::string TempUnitLabel() const override { return m_tempUnitLabel; }
+    std::string PressureUnitLabel() const override { return m_pressureUnitLabel; }
+    std::string SessionPath() const override { return SessionFilePath(); }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
     std::string DepthUnitLabel() const override { return m_depthUnitLabel; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
@@ -377,6 +382,10 @@ public:
     int m_timeDataFromSurvey = 0;
     int64_t m_logStartTime = 0;
     CKestrin* m_pSyncKestrin = nullptr;
+
+    // The document: the conversion dialog of the opened .BIN file and the
+    // recent-file list.
+    CVardexDoc m_document{*this};
 
     // Opens a binary file named on the command line as File/Open does;
     // installed by File/Open. True when the file was opened.

@@ -263,6 +263,10 @@ public:
     std::string DataFolder() const override { return "/tmp"; }
     void SetDataFolder(const std::string&) override {}
     std::string ProgramFolder() const override { return "/tmp"; }
+    void PrepareTools(CTOOLS&) override {}
+    std::string TempUnitLabel() const override { return "degC"; }
+    std::string PressureUnitLabel() const override { return "psia"; }
+    std::string SessionPath() const override { return {}; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }

@@ -45,6 +45,7 @@ enum StringId : unsigned {
     kNotAValidLasFile = 220,
     kMemoryHasData = 225,
     kHurbSubsampleAdvice = 226,
+    kAsciiGeneratorBinOpened = 227,
     kDownloadDialog = 234,
     kGoCommandOk = 235,
     kPingDalk = 236,

@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
+#include "toolmodel/TOOLS.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/RecordDecoder.h"
@@ -286,12 +287,21 @@ public:
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     std::string DataFileStem() const override { return dataFileStem; }
     std::string ProgramFolder() const override { return programFolder; }
+    void PrepareTools(CTOOLS& tools) override {
+        tools.SetMessageSink(&sink);
+        tools.m_channelFiltersPath = channelFiltersPath;
+    }
+    std::string TempUnitLabel() const override { return "degC"; }
+    std::string PressureUnitLabel() const override { return "psia"; }
+    std::string SessionPath() const override { return sessionPath; }
     CHeaderInfoDlg headerDlg{*this};
     std::string dataFolder = "/tmp";
     std::string programFolder = "/tmp";
     std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
     std::string dataFileStem;
+    std::string channelFiltersPath;
+    std::string sessionPath;
 
     VirtualClock clock;
     FakePort port;
