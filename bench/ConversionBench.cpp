@@ -67,12 +67,17 @@ public:
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    std::string ProgramFolder() const override { return m_folder; }
+    std::string DepthUnitLabel() const override { return "Meters"; }
+    double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
+    std::string DataFileStem() const override { return {}; }
 
 private:
     std::string m_folder;
     QuietSink m_sink;
     BinFileHeader m_header;
-    CHeaderInfoDlg m_headerDlg;
+    double m_gaugeSerialNumber = 0;
+    CHeaderInfoDlg m_headerDlg{*this};
 };
 
 // FENQ, JOXL, NIBR and VORN-B below the head: 45-byte records whose values
