@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/DataFileQueries.h"
 #include "transfer/DataFileRecord.h"
 
 #include <string>
@@ -10,20 +11,9 @@
 // logging passes lie. Times on the time data's clock are the record's times
 // plus its timeOffset; depths are metres. A record without a depth track
 // answers -1 (no row, no depth), stationary and no pass: its time column is
-// never taken for depth.
+// never taken for depth. Row search, interpolation and statistics are the
+// shared ones of transfer/DataFileQueries.h.
 namespace depthdata {
-
-// Row search and statistics of a record (the time view uses the same rules).
-// The row at or before the time with the fraction towards the next row; -1
-// when the time lies so far past the data that the first guess is past it.
-int FindRowForTime(const DataFileRecord& r, float time, float* frac);
-// element(row) + (element(row + 1) - element(row)) x frac, the offset added
-// to column 0; -1 for a row outside 0 .. rowCount - 2.
-float InterpolateValue(const DataFileRecord& r, float frac, int row, int column);
-float ColumnMean(const DataFileRecord& r, int column, int firstRow, int lastRow);
-// Sample standard deviation; 0 over a single row.
-float ColumnStdDev(const DataFileRecord& r, int column, int firstRow, int lastRow);
-float ColumnStdDevAround(const DataFileRecord& r, int row, int halfWidth, int track);
 
 // The row where the depth track reaches depth, walking from startRow; sense
 // +1 on a pass running in (depth grows with the row), -1 pulling out. -1

@@ -53,9 +53,9 @@ TEST(DepthQueries, RowForTimeAndDepthAtTime) {
     EXPECT_EQ(InterpolateValue(r, 0.5f, 3, 1), -1.0f);
     EXPECT_EQ(InterpolateValue(r, 0.5f, -1, 1), -1.0f);
 
-    // A single row: no interpolation, never a read past it.
+    // A single row: nothing to interpolate, never a read past it.
     const DataFileRecord one = Record({{5, 50}});
-    EXPECT_EQ(FindRowForTime(one, 5, &frac), 0);
+    EXPECT_EQ(FindRowForTime(one, 5, &frac), -1);
     EXPECT_EQ(DepthAtTime(one, 0, 5), -1.0f);
 }
 
