@@ -25,6 +25,7 @@ const StringTableEntry kRows[] = {
     {kConfigurationProgrammed, "Configuration Programmed"},
     {kLackOfSyncFlag, "Lack of Sync Flag Active"},
     {kFilterFileNotFound, "Filter Definition File not found, generating one with default values"},
+    {kIncorrectDepthDataFormat, "Incorrect depth data format"},
     {kInvalidToolString, "Invalid ToolString"},
     {kNotAValidDevice, "One not valid device was detected on your USB port.\nPlease make sure you have "
                        "connected the proper interface box."},
@@ -51,6 +52,7 @@ const StringTableEntry kRows[] = {
      "The connected memory has data recorded !.\nDo you want to erase these data and continue programming ?"},
     {kHurbSubsampleAdvice, "It is recommended to sample at maximun rate to correctly visualice the HURB-CCL "
                            "channel.\nPress YES if you want to change the subsample to 0.0666 sec"},
+    {kDepthFilePlotted, "Depth File Plotted:  "},
     {kDownloadDialog, "Download Dialog"},
     {kGoCommandOk, "GO command OK"},
     {kPingDalk, "Ping DALK"},
@@ -62,11 +64,13 @@ const StringTableEntry kRows[] = {
     {kConfigurationWrite, "Configuration Write: \n"},
     {kStopCommandOk, "STOP command OK"},
     {kConfirmDepthFileDate, "Confirm Depth File's initial date"},
+    {kDepthPlotReferenceTime, "Depth Plot Reference Time:"},
     {kNeedsDalkCFirmware, "Only available for DALK-C Firmware Version 0x20 or higher"},
     {kConfirmProgrammedCommand, "Confirm the following Programmed Command: \n"},
     {kLowLevelCommandLog, "Low Level Command:"},
     {kUsbDriverWarning, "Orvan USB Interface works with USBXpress Driver Version 3.2.0 or 3.3.0\nRefer to "
                         "User's Manual to install the correct Drivers."},
+    {kNoDepthChannel, "No Depth Channel found in Depth File."},
     {kNotAParameterDefinition, "The requested file is not a valid Parameter Definition"},
     {kParameterVersionNotSupported, "The requested file version is not supported. Upgrade VardexQDX."},
     {kUsbInterfaceNotResponding,
