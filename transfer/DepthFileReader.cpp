@@ -170,10 +170,13 @@ bool ParseValue(std::string_view token, char decimal, float& value) {
     }
     // Anything else ("1e3", "12abc", "1..5", long numbers) as "%f" reads it.
     if (token.find("..") != std::string_view::npos) {
-        std::string fixed(token);
-        size_t at;
-        while ((at = fixed.find("..")) != std::string::npos)
-            fixed.replace(at, 2, ".");
+        std::string fixed;
+        fixed.reserve(token.size());
+        for (size_t k = 0; k < token.size(); ++k) {
+            fixed.push_back(token[k]);
+            if (token[k] == '.' && k + 1 < token.size() && token[k + 1] == '.')
+                ++k;
+        }
         return numbers::ParseFloatPrefix(fixed, decimal, value) > 0;
     }
     return numbers::ParseFloatPrefix(token, decimal, value) > 0;
@@ -292,7 +295,7 @@ void NormaliseTrackUnits(DepthFileData& data) {
                 r.At(row, t + 1) *= kFeetToMeters;
             data.scaleMin[t] *= kFeetToMeters;
             data.scaleMax[t] *= kFeetToMeters;
-            unit.replace(feet, 4, "Meters");
+            unit = unit.substr(0, feet) + "Meters" + unit.substr(feet + 4);
         }
         r.channelUnit[t] = unit;
         data.labels[t] = r.channelName[t] + " [" + unit + "]";
