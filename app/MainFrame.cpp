@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AppDepthViewHost.h"
 #include "app/CommandIds.h"
 #include "app/OptionsDlg.h"
 #include "app/ParameterEditor.h"
@@ -225,6 +226,7 @@ void CMainFrame::CreateClient() {
     m_splitter = new QSplitter(Qt::Vertical, this);
     auto* plotView = new CVardexView(m_splitter);
     auto* depthView = new CVardexDepthView(m_splitter);
+    depthView->SetHost(std::make_unique<CAppDepthViewHost>(m_app));
     auto* asciiView = new CAsciiView(m_splitter);
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
@@ -297,6 +299,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
     SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
+    SetCommandHandler(ID_PLOT_DEPTH, [this] { m_app.m_depthView->OnPlotDepth(); });
     SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });

@@ -1,6 +1,36 @@
 #include "views/VardexDepthView.h"
 
+#include "platform/MessageSink.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "transfer/DataFileQueries.h"
+#include "transfer/DepthFileReader.h"
+#include "transfer/DepthQueries.h"
+#include "transfer/SyncDepthLas.h"
+
 #include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// An offset beyond this (about 11.6 days) is a wrong date, not a lag.
+constexpr int64_t kMaxOffsetSeconds = 1000000;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
 
 CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
     QPalette palette = this->palette();
@@ -8,4 +38,352 @@ CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    m_datePicker.m_offerFileDates = 1;
+    m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(this); };
+}
+
+CVardexDepthView::~CVardexDepthView() = default;
+
+void CVardexDepthView::SetHost(std::unique_ptr<DepthViewHost> host) {
+    m_host = std::move(host);
+}
+
+// --- Commands ---
+
+std::string CVardexDepthView::DepthFileFilter(uint8_t type) {
+    static const char* const kEntries[] = {
+        "VARDEX Depth data files (*.LAS *.las)", "VARDEX Depth data files (*.rec *.REC)",
+        "VARDEX Depth data files (*.txt *.TXT)", "VARDEX Depth data files (*.dtr *.DTR)"};
+    static const int kOrders[4][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 0, 1, 3}, {3, 2, 0, 1}};
+    const int(&order)[4] = kOrders[type < 4 ? type : 0];
+    std::string filter;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            filter += ";;";
+        filter += kEntries[order[i]];
+    }
+    return filter;
+}
+
+void CVardexDepthView::OnPlotDepth() {
+    if (!m_host)
+        return;
+    if (m_host->Collecting()) {
+        m_host->Messages().ShowMessage(451, kClosePointsCollection, {}, "Message");
+        return;
+    }
+    if (!ChooseDepthFile())
+        return;
+    m_plotted = 1;
+    m_zoomBoxApplyEnabled = 1;
+    m_zoomBoxStartEnabled = 1;
+    m_host->SetDepthFileTitle(m_records[0].title);
+    update();
+    if (!m_host->PlotViewFree() && !m_synchronizedFile)
+        m_host->SyncSurveyDepthData(m_host->VornMProcessOpen());
+}
+
+bool CVardexDepthView::ChooseDepthFile() {
+    m_rowLeadingToken = 0;
+    if (!m_host)
+        return false;
+    const std::string path = Ui().GetOpenFileName("Select Depth File", m_host->LastUserFolder(),
+                                                  DepthFileFilter(m_host->DepthFileType()));
+    if (path.empty())
+        return false;
+    const std::string fileName = FileNameOf(path);
+    m_host->SetDepthFileType(DepthFileTypeFor(fileName));
+    return LoadDepthFile(path, fileName, true);
+}
+
+void CVardexDepthView::ReleaseData() {
+    for (DataFileRecord& record : m_records)
+        record.Clear();
+    m_depthTrack = m_speedTrack = m_tensionTrack = -1;
+    m_meanSpeed = 0.1f;
+    m_fewSpeedSamples = 1;
+}
+
+void CVardexDepthView::ClearDepthData() {
+    m_plotted = 0;
+    m_zoomBoxApplyEnabled = 0;
+    m_zoomBoxStartEnabled = 0;
+    ReleaseData();
+    if (m_host) {
+        m_host->SetDepthDataLoaded(false);
+        m_host->SetDepthFileTitle({});
+    }
+    update();
+}
+
+CTime CVardexDepthView::AutomaticStartTime() const {
+    return m_datePicker.m_depthFileDateKnown ? m_datePicker.m_depthFileDate : CTime(m_host->LogStartTime());
+}
+
+CTime CVardexDepthView::AskStartTime() {
+    if (m_runDatePicker(m_datePicker) == DialogObject::IdOk)
+        return m_datePicker.Chosen();
+    return AutomaticStartTime();
+}
+
+bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string& fileName, bool confirmDate) {
+    if (!m_host)
+        return false;
+    MessageSink& messages = m_host->Messages();
+    m_datePicker.m_initialDate = CTime(2015, 1, 1, 0, 0, 0);
+    m_datePicker.m_depthFileDateKnown = 0;
+    m_rowLeadingToken = 0;
+    ReleaseData();
+
+    // Whatever the file holds, the old depth data are gone now; a file that
+    // does not read leaves the view empty rather than half-loaded.
+    DepthFileData data;
+    const DepthLoadError error = ReadDepthFile(path, m_host->DepthFileType(), data);
+    if (error == DepthLoadError::NotOpened) {
+        messages.PostError(452, kCouldNotOpenFile);
+        ClearDepthData();
+        return false;
+    }
+    const std::string folder = FolderOf(path);
+    m_host->SetLastUserFolder(folder);
+    m_depthFilePath = path;
+    m_host->SetDepthFilePath(path);
+    if (error != DepthLoadError::None) {
+        messages.PostError(error == DepthLoadError::NoMarker ? 453 : 454, kIncorrectDepthDataFormat);
+        ClearDepthData();
+        return false;
+    }
+
+    m_synchronizedFile = data.synchronizedFile ? 1 : 0;
+    m_rowLeadingToken = data.rowLeadingToken ? 1 : 0;
+    if (data.dateKnown) {
+        m_datePicker.m_depthFileDate = data.fileDate;
+        m_datePicker.m_depthFileDateKnown = 1;
+    }
+
+    // The start of the depth record on the time data's clock.
+    const int64_t logStart = m_host->LogStartTime();
+    m_datePicker.m_initialDate = CTime(logStart);
+    m_datePicker.m_dataFileDateKnown = 0;
+    const bool timeData = m_host->TimeDataLoaded();
+    if (timeData) {
+        m_datePicker.m_dataFileDateKnown = 1;
+        m_datePicker.m_dataFileDate = m_host->TimeDataStart();
+    }
+    CTime start;
+    if (!m_synchronizedFile && confirmDate) {
+        if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
+            m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
+            start = m_datePicker.m_depthFileDate;
+        else
+            start = AskStartTime();
+    } else {
+        start = AutomaticStartTime();
+    }
+    m_host->SetDepthDataLoaded(true);
+    if (!timeData)
+        m_host->SetLogStartTime(start.GetTime());
+    int64_t offset = start.GetTime() - m_host->LogStartTime();
+    m_offsetValid = 1;
+    if (std::llabs(offset) > kMaxOffsetSeconds) {
+        m_offsetValid = 0;
+        offset = 0;
+    }
+
+    DataFileRecord& record = m_records[0];
+    record = std::move(data.record);
+    record.title = fileName;
+    record.startTime = start;
+    record.timeOffset = static_cast<float>(offset);
+    m_depthTrack = data.depthTrack;
+    m_speedTrack = data.speedTrack;
+    m_tensionTrack = data.tensionTrack;
+
+    PlotState& axis = m_host->DepthAxis();
+    const int tracks = record.Channels();
+    m_host->SetDepthTrackCount(tracks);
+    axis.channelCount = static_cast<uint8_t>(tracks);
+    axis.channelLabels = data.labels;
+    axis.timeLabel = data.timeLabel;
+    axis.timeFactor = 1.0f;
+    for (int t = 0; t < tracks; ++t) {
+        axis.scaleMin[t] = data.scaleMin[t];
+        axis.scaleMax[t] = data.scaleMax[t];
+        axis.penWidth[t] = data.penWidth[t];
+        axis.channelColor[t] = data.colors[t];
+        axis.hidden[t] = data.hidden[t];
+    }
+    axis.windowStart = record.firstTime + record.timeOffset;
+    axis.windowEnd = record.lastTime + record.timeOffset;
+    ComputeMeanSpeed();
+    CopyPlotState(m_fullState, axis);
+    m_fullState.channelCount = axis.channelCount;
+
+    if (timeData) {
+        float dataStart = 0, dataEnd = 0;
+        m_host->TimeDataFullWindow(dataStart, dataEnd);
+        axis.windowStart = std::min(axis.windowStart, dataStart);
+        axis.windowEnd = std::max(axis.windowEnd, dataEnd);
+        PlotState& timeAxis = m_host->TimeAxis();
+        timeAxis.windowStart = axis.windowStart;
+        timeAxis.windowEnd = axis.windowEnd;
+    }
+
+    axis.loaded = 1;
+    m_host->ChooseAxisSteps(axis);
+    if (timeData)
+        m_host->ChooseAxisSteps(m_host->TimeAxis());
+    m_host->RepaintMainWindow();
+    messages.LogMessage(0, kDepthFilePlotted, m_depthFilePath);
+    messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
+    return true;
+}
+
+void CVardexDepthView::ResyncStartTime() {
+    if (!m_host || !m_records[0].loaded)
+        return;
+    if (m_host->TimeDataLoaded()) {
+        m_datePicker.m_dataFileDateKnown = 1;
+        m_datePicker.m_dataFileDate = m_host->TimeDataStart();
+    }
+    m_datePicker.m_initialDate = CTime(m_host->LogStartTime());
+    CTime start;
+    if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
+        m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
+        start = m_datePicker.m_depthFileDate;
+    else
+        start = AskStartTime();
+    DataFileRecord& record = m_records[0];
+    record.startTime = start;
+    record.timeOffset = static_cast<float>(start.GetTime() - m_host->LogStartTime());
+    PlotState& axis = m_host->DepthAxis();
+    axis.windowStart = record.timeOffset + record.firstTime;
+    axis.windowEnd = record.lastTime + record.timeOffset;
+    m_fullState.windowStart = axis.windowStart;
+    m_fullState.windowEnd = axis.windowEnd;
+}
+
+void CVardexDepthView::DepthFullWindow(float& start, float& end) const {
+    start = m_fullState.windowStart;
+    end = m_fullState.windowEnd;
+}
+
+bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
+    if (!m_host || !m_records[0].loaded)
+        return false;
+    MessageSink& messages = m_host->Messages();
+    if (m_depthTrack < 0) {
+        messages.AddMessage(148, MessageKind::MESSAGE, kNoDepthChannel, {}, true, true, true, "Message");
+        return false;
+    }
+    std::string path = SyncDepthLasPath(m_depthFilePath);
+    if (!quiet) {
+        path = Ui().GetSaveFileName("Save As", path, "LAS ASCII files (*.las)");
+        if (path.empty())
+            return false;
+    }
+    const std::string fileName = FileNameOf(path);
+    DataFileRecord& record = m_records[0];
+    const CTime logStart(m_host->LogStartTime());
+
+    SyncDepthLasInput in;
+    in.record = &record;
+    in.labels = &m_host->DepthAxis().channelLabels;
+    in.depthTrack = m_depthTrack;
+    in.speedTrack = m_speedTrack;
+    in.tensionTrack = m_tensionTrack;
+    in.fileName = fileName;
+    in.logStart = logStart;
+    in.unitsMask = m_host->UnitsMask();
+    // Built whole and put in place only once complete: a failure leaves
+    // the record, its offset and the stored file type as they were.
+    if (!textfile::WriteAtomically(path, BuildSyncDepthLas(in))) {
+        messages.PostError(504, kCouldNotOpenFile);
+        return false;
+    }
+    m_depthFilePath = path;
+    m_host->SetDepthFilePath(path);
+    m_host->SetOutputFolder(FolderOf(path));
+    record.startTime = logStart;
+    for (int row = 0; row < record.rowCount; ++row)
+        record.At(row, 0) += record.timeOffset;
+    record.timeOffset = 0;
+    m_host->SetDepthFileTitle(fileName);
+    m_host->SetDepthFileType(DEPTH_FILE_LAS);
+    return LoadDepthFile(path, fileName, false);
+}
+
+// --- Queries ---
+
+float CVardexDepthView::GetValue(int row, int column) const {
+    return ::GetValue(m_records[0], row, column);
+}
+
+float CVardexDepthView::InterpolateValue(float frac, int row, int column) const {
+    return ::InterpolateValue(m_records[0], frac, row, column);
+}
+
+int CVardexDepthView::FindRowForTime(float time, float* frac) const {
+    return ::FindRowForTime(m_records[0], time, frac);
+}
+
+int CVardexDepthView::FindRowForDepth(float depth, int startRow, int sense, float* frac) const {
+    return depthdata::FindRowForDepth(m_records[0], m_depthTrack, depth, startRow, sense, frac);
+}
+
+float CVardexDepthView::DepthAtTime(float time) const {
+    return depthdata::DepthAtTime(m_records[0], m_depthTrack, time);
+}
+
+float CVardexDepthView::MotionAtTime(float time) const {
+    return depthdata::MotionAtTime(m_records[0], m_depthTrack, m_meanSpeed, time);
+}
+
+int CVardexDepthView::FindPassIntervals(float* out) const {
+    return depthdata::FindPassIntervals(m_records[0], m_depthTrack, out);
+}
+
+void CVardexDepthView::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
+    depthdata::FlagMovingRows(m_records[0], m_depthTrack, flags, halfWidth, threshold);
+}
+
+float CVardexDepthView::ColumnMean(int column, int firstRow, int lastRow) const {
+    return ::ColumnMean(m_records[0], column, firstRow, lastRow);
+}
+
+float CVardexDepthView::ColumnStdDev(int column, int firstRow, int lastRow) const {
+    return ::ColumnStdDev(m_records[0], column, firstRow, lastRow);
+}
+
+float CVardexDepthView::ColumnStdDevAround(int row, int halfWidth, int track) const {
+    return ::ColumnStdDevAround(m_records[0], row, halfWidth, track);
+}
+
+void CVardexDepthView::ColumnRangeInWindow(float from, float to, int column, float* minOut,
+                                           float* maxOut) const {
+    ::ColumnRangeInWindow(m_records[0], from, to, column, minOut, maxOut);
+}
+
+void CVardexDepthView::ScaleColumn(int column, float factor) {
+    DataFileRecord& record = m_records[0];
+    if (column < 0 || column >= record.columnCount)
+        return;
+    for (int row = 0; row < record.rowCount; ++row)
+        record.At(row, column) *= factor;
+}
+
+void CVardexDepthView::ComputeMeanSpeed() {
+    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(m_records[0], m_depthTrack);
+    m_meanSpeed = speed.meanSpeed;
+    m_fewSpeedSamples = speed.fewSamples ? 1 : 0;
+}
+
+void CVardexDepthView::FindDepthChannels(int* out) {
+    std::vector<std::string> labels;
+    if (m_host)
+        labels = m_host->DepthAxis().channelLabels;
+    ::FindDepthChannels(labels, out);
+    m_depthTrack = out[0];
+    m_speedTrack = out[1];
+    m_tensionTrack = out[2];
 }

@@ -1,11 +1,146 @@
 #pragma once
 
+#include "platform/CTime.h"
+#include "transfer/DataFileRecord.h"
+#include "transfer/DatePickerDlg.h"
+#include "transfer/PlotState.h"
+
 #include <QWidget>
 
-// The depth-plot pane, the second of the main window's three panes.
-// Until its data and drawing arrive it is a blank pane that takes the focus
-// like the other panes.
-class CVardexDepthView : public QWidget {
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MessageSink;
+
+// What the depth view needs of the application: the messages window, the two
+// plot states, the time data's clock and window, the settings it keeps and
+// the title. The application implements it; tests give their own.
+class DepthViewHost {
+public:
+    virtual ~DepthViewHost() = default;
+
+    virtual MessageSink& Messages() = 0;
+    virtual PlotState& DepthAxis() = 0;
+    virtual PlotState& TimeAxis() = 0;
+    // The start of the loaded time data: the instant every plotted time
+    // counts from.
+    virtual int64_t LogStartTime() const = 0;
+    virtual void SetLogStartTime(int64_t start) = 0;
+    virtual bool TimeDataLoaded() const = 0;
+    // Start date of the time view's file.
+    virtual CTime TimeDataStart() const = 0;
+    // The time view's full window on the clock (offset applied).
+    virtual void TimeDataFullWindow(float& start, float& end) const = 0;
+    virtual void SetDepthDataLoaded(bool loaded) = 0;
+    virtual void SetDepthTrackCount(int tracks) = 0;
+    virtual int32_t UnitsMask() const = 0;
+    // The "Depth File Type" parameter: read, and stored when the operator
+    // chose a file (or the synchronised file was written).
+    virtual uint8_t DepthFileType() const = 0;
+    virtual void SetDepthFileType(uint8_t type) = 0;
+    virtual std::string LastUserFolder() const = 0;
+    virtual void SetLastUserFolder(const std::string& folder) = 0;
+    virtual std::string OutputFolder() const = 0;
+    virtual void SetOutputFolder(const std::string& folder) = 0;
+    virtual void SetDepthFilePath(const std::string& path) = 0;
+    // Stores the depth file's title and shows it in the main window's title.
+    virtual void SetDepthFileTitle(const std::string& title) = 0;
+    virtual void ChooseAxisSteps(PlotState& state) = 0;
+    virtual void RepaintMainWindow() = 0;
+    // The data collection dialog is picking points.
+    virtual bool Collecting() const = 0;
+    // A survey processing dialog owns the time view; which one is open.
+    virtual bool PlotViewFree() const = 0;
+    virtual bool VornMProcessOpen() const = 0;
+    // The open survey dialog's depth synchronisation.
+    virtual void SyncSurveyDepthData(bool vornM) = 0;
+};
+
+// What the time view asks of the depth view when it loads or clears its data.
+class DepthTimeLink {
+public:
+    virtual ~DepthTimeLink() = default;
+    // New time data: the depth record goes onto their clock.
+    virtual void ResyncStartTime() = 0;
+    // The depth view's full window, for the time view to cover both.
+    virtual void DepthFullWindow(float& start, float& end) const = 0;
+    virtual void ClearDepthData() = 0;
+};
+
+// The depth-plot pane, the second of the main window's three panes. It holds
+// one depth-recorder file placed on the time data's clock and answers the
+// program's depth questions from it.
+class CVardexDepthView : public QWidget, public DepthTimeLink {
 public:
     explicit CVardexDepthView(QWidget* parent = nullptr);
+    ~CVardexDepthView() override;
+
+    void SetHost(std::unique_ptr<DepthViewHost> host);
+    DepthViewHost* Host() const { return m_host.get(); }
+
+    // --- Commands ---
+    void OnPlotDepth();
+    bool ChooseDepthFile();
+    bool LoadDepthFile(const std::string& path, const std::string& fileName, bool confirmDate);
+    // quiet: under the default name, without the save dialog.
+    bool WriteSynchronizedLas(bool quiet);
+    void ResyncStartTime() override;
+    void DepthFullWindow(float& start, float& end) const override;
+    void ClearDepthData() override;
+    // The filter of the open-file dialog, its entries ordered by the type of
+    // the last file chosen.
+    static std::string DepthFileFilter(uint8_t type);
+
+    // --- Queries on record 0 (times on the time data's clock) ---
+    float GetValue(int row, int column) const;
+    float InterpolateValue(float frac, int row, int column) const;
+    int FindRowForTime(float time, float* frac) const;
+    int FindRowForDepth(float depth, int startRow, int sense, float* frac) const;
+    float DepthAtTime(float time) const;
+    float MotionAtTime(float time) const;
+    int FindPassIntervals(float* out) const;
+    void FlagMovingRows(float* flags, int halfWidth, float threshold) const;
+    float ColumnMean(int column, int firstRow, int lastRow) const;
+    float ColumnStdDev(int column, int firstRow, int lastRow) const;
+    float ColumnStdDevAround(int row, int halfWidth, int track) const;
+    void ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const;
+    void ScaleColumn(int column, float factor);
+    void ComputeMeanSpeed();
+    void FindDepthChannels(int* out);
+
+    // --- Members ---
+    // Record 0 holds the loaded depth file; the others stay empty.
+    std::array<DataFileRecord, 10> m_records;
+    int m_depthTrack = -1;
+    int m_speedTrack = -1;
+    int m_tensionTrack = -1;
+    float m_meanSpeed = 0.1f;
+    uint8_t m_fewSpeedSamples = 1;
+    uint8_t m_offsetValid = 0;
+    uint8_t m_synchronizedFile = 0;
+    uint8_t m_rowLeadingToken = 0;
+    uint8_t m_plotted = 0;
+    uint8_t m_zoomed = 0;
+    uint8_t m_zoomBoxApplyEnabled = 0;
+    uint8_t m_zoomBoxStartEnabled = 0;
+    CDatePickerDlg m_datePicker;
+    double m_lastClickTime = 0;
+    // The depth plot state right after loading: the full view.
+    PlotState m_fullState;
+    std::string m_depthFilePath;
+
+    // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
+    std::function<int(CDatePickerDlg&)> m_runDatePicker;
+
+private:
+    // The start the operator confirms; Cancel takes the automatic one.
+    CTime AskStartTime();
+    CTime AutomaticStartTime() const;
+    void ReleaseData();
+
+    std::unique_ptr<DepthViewHost> m_host;
 };

@@ -1,0 +1,123 @@
+#include "app/AppDepthViewHost.h"
+
+#include "app/MainFrame.h"
+#include "app/VardexApp.h"
+
+MessageSink& CAppDepthViewHost::Messages() {
+    return m_app.m_messages;
+}
+
+PlotState& CAppDepthViewHost::DepthAxis() {
+    return m_app.m_depthAxis;
+}
+
+PlotState& CAppDepthViewHost::TimeAxis() {
+    return m_app.m_timeAxis;
+}
+
+int64_t CAppDepthViewHost::LogStartTime() const {
+    return m_app.m_logStartTime;
+}
+
+void CAppDepthViewHost::SetLogStartTime(int64_t start) {
+    m_app.m_logStartTime = start;
+}
+
+bool CAppDepthViewHost::TimeDataLoaded() const {
+    return m_app.m_timeDataLoaded != 0;
+}
+
+// The time loader sets the log start to its file's start date.
+CTime CAppDepthViewHost::TimeDataStart() const {
+    return CTime(m_app.m_logStartTime);
+}
+
+void CAppDepthViewHost::TimeDataFullWindow(float& start, float& end) const {
+    if (m_timeFullWindow) {
+        m_timeFullWindow(start, end);
+        return;
+    }
+    start = m_app.m_timeAxis.windowStart;
+    end = m_app.m_timeAxis.windowEnd;
+}
+
+void CAppDepthViewHost::SetDepthDataLoaded(bool loaded) {
+    m_app.m_depthDataLoaded = loaded ? 1 : 0;
+}
+
+void CAppDepthViewHost::SetDepthTrackCount(int tracks) {
+    m_app.m_depthTrackCount = static_cast<uint8_t>(tracks);
+}
+
+int32_t CAppDepthViewHost::UnitsMask() const {
+    return m_app.m_unitsMask;
+}
+
+uint8_t CAppDepthViewHost::DepthFileType() const {
+    return m_app.m_depthFileType;
+}
+
+void CAppDepthViewHost::SetDepthFileType(uint8_t type) {
+    m_app.m_depthFileType = type;
+    m_app.m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue = type;
+    m_app.SaveParameter(PARAM_DEPTH_FILE_TYPE);
+}
+
+std::string CAppDepthViewHost::LastUserFolder() const {
+    return m_app.m_lastUserFolder;
+}
+
+void CAppDepthViewHost::SetLastUserFolder(const std::string& folder) {
+    std::string stored = folder;
+    if (stored.size() > 1 && stored.back() == '/')
+        stored.pop_back();
+    m_app.m_lastUserFolder = stored;
+    m_app.SaveLastUsedFolder(stored);
+}
+
+std::string CAppDepthViewHost::OutputFolder() const {
+    return m_app.m_outputFolder;
+}
+
+void CAppDepthViewHost::SetOutputFolder(const std::string& folder) {
+    std::string stored = folder;
+    if (stored.size() > 1 && stored.back() == '/')
+        stored.pop_back();
+    m_app.m_outputFolder = stored;
+}
+
+void CAppDepthViewHost::SetDepthFilePath(const std::string& path) {
+    m_app.m_depthFilePath = path;
+}
+
+void CAppDepthViewHost::SetDepthFileTitle(const std::string& title) {
+    m_app.m_depthFileTitle = title;
+    m_app.UpdateMainTitle();
+}
+
+void CAppDepthViewHost::ChooseAxisSteps(PlotState& state) {
+    m_app.ChooseAxisSteps(&state);
+}
+
+void CAppDepthViewHost::RepaintMainWindow() {
+    if (CMainFrame* frame = m_app.MainFrame())
+        frame->update();
+    if (m_app.m_depthView)
+        m_app.m_depthView->update();
+}
+
+// No points are collected until the data collection dialog is part of the
+// program.
+bool CAppDepthViewHost::Collecting() const {
+    return false;
+}
+
+bool CAppDepthViewHost::PlotViewFree() const {
+    return m_app.m_plotViewFree != 0;
+}
+
+bool CAppDepthViewHost::VornMProcessOpen() const {
+    return m_app.m_vornMProcessOpen != 0;
+}
+
+void CAppDepthViewHost::SyncSurveyDepthData(bool) {}

@@ -1,0 +1,299 @@
+#include "transfer/DepthFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+DepthLoadError Load(const std::string& text, uint8_t type, DepthFileData& out) {
+    TextScanner scanner(text);
+    DepthFileReader reader(scanner, out);
+    return reader.Read(type);
+}
+
+CTime At(int y, int mo, int d, int h, int mi, int s) {
+    return CTime(y, mo, d, h, mi, s);
+}
+
+const char* const kDtr = "Depth recorder export\r\n"
+                         "Job start time: 15/03/2021 02:30:00 PM\r\n"
+                         "\r\n"
+                         "Time Depth Speed Tension\r\n"
+                         "min ft Ft/min lbs\r\n"
+                         "---- ---- ---- ----\r\n"
+                         "0.0 1000 10 500\r\n"
+                         "0.5 1010 20 510\r\n"
+                         "1.0 1020 20 520\r\n";
+
+TEST(DepthFileReader, DtrFileIsReadInSecondsAndMetres) {
+    DepthFileData d;
+    ASSERT_EQ(Load(kDtr, DEPTH_FILE_DTR, d), DepthLoadError::None);
+    EXPECT_EQ(d.layout, DepthLayout::JobStart);
+    EXPECT_TRUE(d.dateKnown);
+    EXPECT_EQ(d.fileDate, At(2021, 3, 15, 14, 30, 0));
+    const DataFileRecord& r = d.record;
+    ASSERT_EQ(r.rowCount, 3);
+    ASSERT_EQ(r.columnCount, 4);
+    EXPECT_FLOAT_EQ(r.At(1, 0), 30.0f);
+    EXPECT_FLOAT_EQ(r.At(2, 0), 60.0f);
+    EXPECT_FLOAT_EQ(r.lastTime, 60.0f);
+    EXPECT_EQ(r.timeUnit, "Sec");
+    EXPECT_EQ(d.timeLabel, "Time [Sec]");
+    EXPECT_FLOAT_EQ(r.At(0, 1), 304.8f);
+    EXPECT_FLOAT_EQ(r.At(0, 2), 3.048f);
+    EXPECT_FLOAT_EQ(r.At(0, 3), 500.0f);
+    EXPECT_EQ(d.labels[0], "Depth [Meters]");
+    EXPECT_EQ(d.labels[1], "Speed [Meters/min]");
+    EXPECT_EQ(d.labels[2], "Tension [lbs]");
+    EXPECT_EQ(r.channelUnit[1], "Meters/min");
+    EXPECT_EQ(d.hidden[0], 0);
+    EXPECT_EQ(d.hidden[2], 1);
+    EXPECT_EQ(d.depthTrack, 0);
+    EXPECT_EQ(d.speedTrack, 1);
+    EXPECT_EQ(d.tensionTrack, 2);
+    EXPECT_EQ(r.localeName, "English");
+    // Data range of the depth in metres, the display range a margin around it.
+    EXPECT_FLOAT_EQ(r.dataMin[0], 304.8f);
+    EXPECT_NEAR(r.dataMax[0], 310.896f, 1e-3);
+    EXPECT_LT(d.scaleMin[0], r.dataMin[0]);
+    EXPECT_GT(d.scaleMax[0], r.dataMax[0]);
+}
+
+TEST(DepthFileReader, EveryLayoutGivesItsTracksTimesAndDate) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::string text;
+        DepthLayout layout;
+        bool dateKnown;
+        CTime date;
+        std::vector<std::string> labels;
+        std::vector<float> times;
+        float firstDepth;
+    };
+    const Case cases[] = {
+        {"rec",
+         DEPTH_FILE_REC,
+         "Start of job : 2021/03/15 08:00:00\n\nTime Depth\ns m\n0 100\n1 101\n",
+         DepthLayout::StartOfJob,
+         true,
+         At(2021, 3, 15, 8, 0, 0),
+         {"Depth [Meters]"},
+         {0, 1},
+         100},
+        {"Fecha/Hora with CR CR LF line ends",
+         DEPTH_FILE_TXT,
+         "Registrador ABC\r\r\nPozo X\r\r\n\r\r\nFecha: 15/03/21 Hora: 02:30:00 pm\r\r\n\r\r\n"
+         "N seg Mts m/min Kg.\r\r\n--- ---\r\r\n1 0 100.5 12 500\r\r\n2 1 101.5 12 510\r\r\n",
+         DepthLayout::FechaHora,
+         true,
+         At(2021, 3, 15, 14, 30, 0),
+         {"Depth [Meters]", "Speed [Meters/min]", "Tension [Kg]"},
+         {0, 1},
+         100.5f},
+        {"BenchMark",
+         DEPTH_FILE_TXT,
+         "Header\nBenchMark 12\ncolumns\n15/03/21,10:00:00 100.0 5.0\n15/03/21,10:00:01 100.5 5.0\n"
+         "15/03/21,10:00:02 101.0 5.0\n",
+         DepthLayout::BenchMark,
+         true,
+         At(2021, 3, 15, 10, 0, 0),
+         {"Depth [Meters]", "Speed [Meters/min]"},
+         {0, 1, 2},
+         100},
+        {"Corrected Depth with speed",
+         DEPTH_FILE_TXT,
+         "Title\nDate (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)\tSpeed (m/min)\n"
+         "15/03/2021\t10:00:00\t100.0\t12.0\n15/03/2021\t10:00:10\t102.0\t12.0\n",
+         DepthLayout::CorrectedDepth,
+         true,
+         At(2021, 3, 15, 10, 0, 0),
+         {"Depth [Meters]", "Speed [Meters/min]"},
+         {0, 10},
+         100},
+        {"Corrected Depth without speed",
+         DEPTH_FILE_TXT,
+         "Date (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)\n"
+         "15/03/2021\t23:59:59\t100.0\n16/03/2021\t00:00:01\t102.0\n",
+         DepthLayout::CorrectedDepth,
+         true,
+         At(2021, 3, 15, 23, 59, 59),
+         {"Depth [Meters]"},
+         {0, 2},
+         100},
+        {"LAS section",
+         DEPTH_FILE_LAS,
+         "~Version Information\nSOURCE.Well_DATE_1.LAS :KVB Data File Name\n"
+         "DATE. 03/15/2021  02:30:00 pm :Date\n~Curve Information Section\n#MNEM.UNIT\n#----\n"
+         "ELTIM.sec   :Elapsed\nDEPT.(ft)   :Depth\nSPEED.m/min :Speed\n\n~A Time Depth Speed\n"
+         "0.0 1000.0 5\n1.0 1001.0 5\n",
+         DepthLayout::LasCurveSection,
+         true,
+         At(2021, 3, 15, 14, 30, 0),
+         {"DEPT [Meters]", "SPEED [Meters/min]"},
+         {0, 1},
+         304.8f},
+        {"LAS block",
+         DEPTH_FILE_LAS,
+         "~Version\n~Curve Information Block\nElapsed Time.s  :time\nHook Depth.m  :depth\n"
+         "Line Tension.lbs  :tension\n~A\n0 10 100\n1 11 100\n",
+         DepthLayout::LasCurveBlock,
+         false,
+         CTime(),
+         {"Hook Depth [Meters]", "Line Tension [lbs]"},
+         {0, 1},
+         10},
+        {"decimal comma",
+         DEPTH_FILE_DTR,
+         "Job start time: 15/03/2021 12:30:00 PM\n\nTime Depth\nsec m\n----\n0 1000\n0,5 1000,25\n",
+         DepthLayout::JobStart,
+         true,
+         At(2021, 3, 15, 12, 30, 0),
+         {"Depth [Meters]"},
+         {0, 0.5f},
+         1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DepthFileData d;
+        ASSERT_EQ(Load(c.text, c.type, d), DepthLoadError::None);
+        EXPECT_EQ(d.layout, c.layout);
+        EXPECT_EQ(d.dateKnown, c.dateKnown);
+        if (c.dateKnown) {
+            EXPECT_EQ(d.fileDate, c.date) << d.fileDate.Format("%d-%m-%Y %H:%M:%S");
+        }
+        EXPECT_EQ(d.labels, c.labels);
+        ASSERT_EQ(d.record.rowCount, static_cast<int>(c.times.size()));
+        for (size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_FLOAT_EQ(d.record.At(static_cast<int>(i), 0), c.times[i]);
+        EXPECT_NEAR(d.record.At(0, 1), c.firstDepth, 1e-3);
+        EXPECT_EQ(d.depthTrack, 0);
+    }
+}
+
+TEST(DepthFileReader, DecimalSeparatorIsChosenByTheFirstRowWithOne) {
+    DepthFileData d;
+    const std::string head = "Job start time: 15/03/2021 10:00:00\n\nTime Depth\nsec m\n----\n";
+    ASSERT_EQ(Load(head + "0 1000\n1 1000,5\n", DEPTH_FILE_DTR, d), DepthLoadError::None);
+    EXPECT_EQ(d.record.localeName, "esp");
+    EXPECT_FLOAT_EQ(d.record.At(1, 1), 1000.5f);
+    ASSERT_EQ(Load(head + "0 1000\n1 1001\n", DEPTH_FILE_DTR, d), DepthLoadError::None);
+    EXPECT_EQ(d.record.localeName, "esp"); // whole numbers only
+    ASSERT_EQ(Load(head + "0 1000.5\n1 1001\n", DEPTH_FILE_DTR, d), DepthLoadError::None);
+    EXPECT_EQ(d.record.localeName, "English");
+}
+
+TEST(DepthFileReader, RowsAreReadLineByLine) {
+    // 26 tracks in the file: 25 kept, the rest of each row ignored, so the
+    // second row starts where it should.
+    std::string columns = "Time", units = "s", row0 = "0", row1 = "1";
+    for (int t = 0; t < 26; ++t) {
+        columns += " T" + std::to_string(t);
+        units += " m";
+        row0 += " " + std::to_string(t);
+        row1 += " " + std::to_string(100 + t);
+    }
+    DepthFileData d;
+    ASSERT_EQ(Load("Job start time: 15/03/2021 10:00:00\n\n" + columns + "\n" + units + "\n--\n" + row0 +
+                       "\n" + row1 + "\n",
+                   DEPTH_FILE_DTR, d),
+              DepthLoadError::None);
+    EXPECT_EQ(d.Tracks(), 25);
+    ASSERT_EQ(d.record.rowCount, 2);
+    EXPECT_FLOAT_EQ(d.record.At(1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(d.record.At(1, 25), 124.0f);
+
+    // An unreadable value takes the row before's; a short row likewise; a
+    // line whose time is no number is no row; ".." is read as "."; a last
+    // line without a line end is cut off and not taken.
+    ASSERT_EQ(Load("Job start time: 15/03/2021 10:00:00\n\nTime Depth Speed\ns m m/min\n--\n"
+                   "0 abc 1\n1 100..5 2\n2 101\n~end\n3 102 3\n4 103 4",
+                   DEPTH_FILE_DTR, d),
+              DepthLoadError::None);
+    ASSERT_EQ(d.record.rowCount, 4);
+    EXPECT_FLOAT_EQ(d.record.At(0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(d.record.At(1, 1), 100.5f);
+    EXPECT_FLOAT_EQ(d.record.At(2, 2), 2.0f);
+    EXPECT_FLOAT_EQ(d.record.At(3, 0), 3.0f);
+}
+
+TEST(DepthFileReader, BadFilesAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        const char* text;
+        DepthLoadError error;
+    };
+    const Case cases[] = {
+        {"txt without marker", DEPTH_FILE_TXT, "Date Time Depth\n1 2 3\n", DepthLoadError::NoMarker},
+        {"LAS without curve line", DEPTH_FILE_LAS, "~Version\n~A\n0 1\n", DepthLoadError::NoMarker},
+        {"txt read as LAS", DEPTH_FILE_LAS, "BenchMark 1\n\n15/03/21,10:00:00 1 2\n",
+         DepthLoadError::NoMarker},
+        {"dtr without blank line", DEPTH_FILE_DTR, "Job start time: 15/03/2021 10:00:00\nTime Depth\ns m\n",
+         DepthLoadError::BadHeader},
+        {"dtr without rows", DEPTH_FILE_DTR, "Job start time: 15/03/2021 10:00:00\n\nTime Depth\ns m\n--\n",
+         DepthLoadError::NoDataRows},
+        {"dtr column line without track", DEPTH_FILE_DTR, "\nTime\ns\n--\n0\n", DepthLoadError::BadHeader},
+        {"Fecha/Hora without CR line", DEPTH_FILE_TXT, "Registrador\nFecha: 1/1/21\nN s m m/m kg\n",
+         DepthLoadError::BadHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DepthFileData d;
+        EXPECT_EQ(Load(c.text, c.type, d), c.error);
+    }
+}
+
+TEST(DepthFileReader, UnitsTimesAndClockTexts) {
+    const std::pair<const char*, const char*> units[] = {
+        {"Ft/min", "Feet/min"},
+        {"(m/min)", "Meters/min"},
+        {"M/Min.", "Meters/min"},
+        {"Mts", "Meters"},
+        {"f", "Feet"},
+        {"Feet/minute", "Feet/min"},
+        {"FT", "FT"},
+        {"(xyz)", "xyz"},
+    };
+    for (const auto& [spelling, name] : units)
+        EXPECT_EQ(NormaliseDepthUnit(spelling), name) << spelling;
+
+    const std::pair<const char*, float> timeUnits[] = {{"min", 60}, {"Hr", 3600}, {"sec", 1},
+                                                       {"xyz", 1},  {"ms", 60},   {"", 1}};
+    for (const auto& [unit, factor] : timeUnits)
+        EXPECT_EQ(TimeUnitFactor(unit), factor) << unit;
+
+    struct Clock {
+        const char* text;
+        bool upper;
+        int hour, minute, second;
+    };
+    const Clock clocks[] = {
+        {"02:30:00 PM", true, 14, 30, 0},
+        {"02:30:00 PM", false, 2, 30, 0},
+        {"12:30:00 PM", true, 12, 30, 0},
+        {"12:05:09 am", false, 0, 5, 9},
+        {"11:00:00 pm", false, 23, 0, 0},
+        {"10:2x", false, 10, 2, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Clock& c : clocks) {
+        int h = -1, m = -1, s = -1;
+        ParseClockTime(c.text, c.upper, h, m, s);
+        EXPECT_EQ(h, c.hour) << c.text;
+        EXPECT_EQ(m, c.minute) << c.text;
+        EXPECT_EQ(s, c.second) << c.text;
+    }
+}
+
+TEST(DepthFileReader, ExtensionChoosesTheType) {
+    EXPECT_EQ(DepthFileTypeFor("/a/b.rec"), DEPTH_FILE_REC);
+    EXPECT_EQ(DepthFileTypeFor("b.txt"), DEPTH_FILE_TXT);
+    EXPECT_EQ(DepthFileTypeFor("b.dtr"), DEPTH_FILE_DTR);
+    EXPECT_EQ(DepthFileTypeFor("b.TXT"), DEPTH_FILE_LAS);
+    EXPECT_EQ(DepthFileTypeFor("b.LAS"), DEPTH_FILE_LAS);
+    EXPECT_EQ(DepthFileTypeFor("/a.rec/b"), DEPTH_FILE_LAS);
+}
+
+} // namespace

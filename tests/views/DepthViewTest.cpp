@@ -1,0 +1,309 @@
+#include "views/VardexDepthView.h"
+
+#include "../platform/TempDir.h"
+#include "../support/QtTestApplication.h"
+#include "platform/MessageSink.h"
+#include "platform/ScriptedUiServices.h"
+#include "res/StringIds.h"
+#include "transfer/DepthFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Posted {
+    int code;
+    MessageKind kind;
+    unsigned stringId;
+    std::string text;
+};
+
+class RecordingSink : public MessageSink {
+public:
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool, bool,
+                   bool, const std::string&) override {
+        posts.push_back({code, kind, stringId, extraText});
+        return 0;
+    }
+    bool Has(int code) const {
+        for (const Posted& p : posts)
+            if (p.code == code)
+                return true;
+        return false;
+    }
+    std::vector<Posted> posts;
+};
+
+// The application as far as the depth view sees it.
+class FakeHost : public DepthViewHost {
+public:
+    MessageSink& Messages() override { return sink; }
+    PlotState& DepthAxis() override { return depthAxis; }
+    PlotState& TimeAxis() override { return timeAxis; }
+    int64_t LogStartTime() const override { return logStart; }
+    void SetLogStartTime(int64_t start) override { logStart = start; }
+    bool TimeDataLoaded() const override { return timeData; }
+    CTime TimeDataStart() const override { return CTime(logStart); }
+    void TimeDataFullWindow(float& start, float& end) const override {
+        start = timeStart;
+        end = timeEnd;
+    }
+    void SetDepthDataLoaded(bool loaded) override { depthLoaded = loaded; }
+    void SetDepthTrackCount(int tracks) override { trackCount = tracks; }
+    int32_t UnitsMask() const override { return units; }
+    uint8_t DepthFileType() const override { return fileType; }
+    void SetDepthFileType(uint8_t type) override {
+        fileType = type;
+        ++typeSaves;
+    }
+    std::string LastUserFolder() const override { return lastFolder; }
+    void SetLastUserFolder(const std::string& folder) override { lastFolder = folder; }
+    std::string OutputFolder() const override { return outputFolder; }
+    void SetOutputFolder(const std::string& folder) override { outputFolder = folder; }
+    void SetDepthFilePath(const std::string& path) override { depthPath = path; }
+    void SetDepthFileTitle(const std::string& t) override { title = t; }
+    void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
+    void RepaintMainWindow() override {}
+    bool Collecting() const override { return collecting; }
+    bool PlotViewFree() const override { return true; }
+    bool VornMProcessOpen() const override { return false; }
+    void SyncSurveyDepthData(bool) override {}
+
+    RecordingSink sink;
+    PlotState depthAxis, timeAxis;
+    int64_t logStart = 0;
+    bool timeData = false;
+    float timeStart = 0, timeEnd = 0;
+    bool depthLoaded = false;
+    int trackCount = 0;
+    int32_t units = 0x400;
+    uint8_t fileType = DEPTH_FILE_DTR;
+    int typeSaves = 0;
+    std::string lastFolder, outputFolder, depthPath, title;
+    bool collecting = false;
+};
+
+const CTime kFileStart(2021, 3, 15, 14, 30, 0);
+
+std::string Dtr(const std::string& start = "15/03/2021 02:30:00 PM") {
+    std::string text =
+        "Job start time: " + start + "\r\n\r\nTime Depth Speed Tension\r\nsec m m/min lbs\r\n--\r\n";
+    for (int i = 0; i <= 100; ++i)
+        text += std::to_string(i) + " " + std::to_string(100 + i) + " 60 500\r\n";
+    return text;
+}
+
+class DepthViewTest : public ::testing::Test {
+protected:
+    DepthViewTest() {
+        auto owned = std::make_unique<FakeHost>();
+        host = owned.get();
+        view.SetHost(std::move(owned));
+        view.m_runDatePicker = [this](CDatePickerDlg& dialog) {
+            ++asked;
+            dialog.Open();
+            if (!answerOk) {
+                dialog.Cancel();
+                return int(DialogObject::IdCancel);
+            }
+            dialog.Confirm(2021, 3, 16, CTime(2021, 3, 16, 8, 0, 0));
+            return int(DialogObject::IdOk);
+        };
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        WriteBytes(path, text);
+        return path;
+    }
+    bool Load(const std::string& name, const std::string& text, bool confirm = true) {
+        host->fileType = DepthFileTypeFor(name);
+        return view.LoadDepthFile(Write(name, text), name, confirm);
+    }
+    // Time data starting `shift` seconds from the depth file's start.
+    void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
+        host->timeData = true;
+        host->logStart = kFileStart.GetTime() + shift;
+        host->timeStart = start;
+        host->timeEnd = end;
+    }
+
+    // The widgets application comes before the view.
+    bool m_app = (qttest::EnsureQtApplication(), true);
+    TempDir dir;
+    CVardexDepthView view;
+    FakeHost* host = nullptr;
+    int asked = 0;
+    bool answerOk = true;
+};
+
+TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    EXPECT_EQ(asked, 1); // no data file date to agree with
+    EXPECT_TRUE(host->depthLoaded);
+    EXPECT_EQ(host->logStart, CTime(2021, 3, 16, 8, 0, 0).GetTime());
+    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    EXPECT_EQ(view.m_offsetValid, 1);
+    EXPECT_EQ(host->trackCount, 3);
+    EXPECT_EQ(host->depthAxis.channelLabels[0], "Depth [Meters]");
+    EXPECT_EQ(host->depthAxis.hidden[2], 1);
+    EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(view.DepthAtTime(10.5f), 110.5f);
+    EXPECT_EQ(host->lastFolder, dir.Path() + "/");
+    EXPECT_TRUE(host->sink.Has(0));
+
+    // Later time data an hour earlier re-place the record; Cancel takes
+    // the depth file's own start.
+    answerOk = false;
+    TimeDataAt(-3600);
+    view.ResyncStartTime();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, 3600.0f);
+    EXPECT_FLOAT_EQ(host->depthAxis.windowStart, 3600.0f);
+    float start = 0, end = 0;
+    view.DepthFullWindow(start, end);
+    EXPECT_FLOAT_EQ(end, 3700.0f);
+    EXPECT_FLOAT_EQ(view.DepthAtTime(3610.0f), 110.0f);
+}
+
+TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
+    TimeDataAt(0, -20, 50);
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    // The window covers both data, the time view's too.
+    EXPECT_FLOAT_EQ(host->depthAxis.windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->timeAxis.windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->timeAxis.windowEnd, 100.0f);
+    float start = 0, end = 0;
+    view.DepthFullWindow(start, end);
+    EXPECT_FLOAT_EQ(start, 0.0f);
+
+    TimeDataAt(1);
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(view.m_records[0].startTime, CTime(2021, 3, 16, 8, 0, 0));
+
+    answerOk = false; // Cancel: the depth file's own start
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, -1.0f);
+
+    // A start far from the time data is a wrong date: no offset.
+    ASSERT_TRUE(Load("run.dtr", Dtr("15/03/2022 02:30:00 PM")));
+    EXPECT_EQ(view.m_offsetValid, 0);
+    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    EXPECT_TRUE(host->depthLoaded);
+}
+
+TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {
+        {"bad.txt", "Date Time Depth\n1 2 3\n", 453},
+        {"bad.LAS", "~Version\n~A\n0 1\n", 453},
+        {"bad.TXT", "BenchMark 1\n\n15/03/21,10:00:00 1 2\n", 453},
+        {"bad.dtr", "Job start time: 15/03/2021 10:00:00\nTime Depth\ns m\n", 454},
+        {"empty.dtr", "Job start time: 15/03/2021 10:00:00\n\nTime Depth\ns m\n--\n", 454},
+    };
+    TimeDataAt(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load("run.dtr", Dtr()));
+        view.m_plotted = 1;
+        host->sink.posts.clear();
+        EXPECT_FALSE(Load(c.name, c.text));
+        EXPECT_TRUE(host->sink.Has(c.code));
+        EXPECT_FALSE(host->depthLoaded);
+        EXPECT_EQ(view.m_plotted, 0);
+        EXPECT_EQ(view.DepthAtTime(10), -1.0f);
+        EXPECT_EQ(view.m_depthTrack, -1);
+    }
+    host->sink.posts.clear();
+    EXPECT_FALSE(view.LoadDepthFile(dir.File("missing.dtr"), "missing.dtr", true));
+    EXPECT_TRUE(host->sink.Has(452));
+}
+
+TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
+    TimeDataAt(-120);
+    answerOk = false;
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    ASSERT_FLOAT_EQ(view.m_records[0].timeOffset, 120.0f);
+    const int asks = asked;
+
+    ASSERT_TRUE(view.WriteSynchronizedLas(true));
+    const std::string path = dir.File("run_Synch.LAS");
+    const std::string bytes = ReadBytes(path);
+    EXPECT_NE(bytes.find("# Synchronized File\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n      120.00    100.00    60.0        500\r\n"), std::string::npos);
+    EXPECT_EQ(asked, asks); // no question on the reload
+    EXPECT_EQ(view.m_synchronizedFile, 1);
+    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->fileType, DEPTH_FILE_LAS);
+    EXPECT_EQ(host->depthPath, path);
+    EXPECT_EQ(host->title, "run_Synch.LAS");
+    EXPECT_FLOAT_EQ(view.DepthAtTime(130.0f), 110.0f);
+
+    // A folder that cannot be written: nothing changes.
+    ASSERT_TRUE(Load("run.dtr", Dtr()));
+    host->typeSaves = 0;
+    host->sink.posts.clear();
+    {
+        ScopedScriptedUi ui;
+        ui.QueuePath(dir.File("missing/run_Synch.LAS"));
+        EXPECT_FALSE(view.WriteSynchronizedLas(false));
+    }
+    EXPECT_TRUE(host->sink.Has(504));
+    EXPECT_EQ(host->typeSaves, 0);
+    EXPECT_EQ(host->fileType, DEPTH_FILE_DTR);
+    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, 120.0f);
+    EXPECT_FLOAT_EQ(view.m_records[0].At(0, 0), 0.0f);
+    EXPECT_EQ(view.m_synchronizedFile, 0);
+    EXPECT_EQ(host->depthPath, dir.File("run.dtr"));
+
+    // A file without a depth track has nothing to synchronise.
+    ASSERT_TRUE(
+        Load("load.dtr", "Job start time: 15/03/2021 02:30:00 PM\n\nTime Load\ns kg\n--\n0 1\n1 2\n"));
+    host->sink.posts.clear();
+    EXPECT_FALSE(view.WriteSynchronizedLas(true));
+    ASSERT_FALSE(host->sink.posts.empty());
+    EXPECT_EQ(host->sink.posts[0].stringId, kNoDepthChannel);
+    EXPECT_EQ(view.DepthAtTime(0.5f), -1.0f);
+}
+
+TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
+    ScopedScriptedUi ui;
+    const std::string path =
+        Write("run.rec", "Start of job : 2021/03/15 14:30:00\n\nTime Depth\ns m\n0 1\n1 2\n");
+    host->fileType = DEPTH_FILE_DTR;
+    ui.QueuePath(path);
+    view.OnPlotDepth();
+    EXPECT_EQ(host->fileType, DEPTH_FILE_REC);
+    EXPECT_EQ(view.m_plotted, 1);
+    EXPECT_EQ(host->title, "run.rec");
+    const auto dialogs = ui.RecordsOf(ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Select Depth File");
+
+    EXPECT_EQ(CVardexDepthView::DepthFileFilter(DEPTH_FILE_DTR),
+              "VARDEX Depth data files (*.dtr *.DTR);;VARDEX Depth data files (*.txt *.TXT);;"
+              "VARDEX Depth data files (*.LAS *.las);;VARDEX Depth data files (*.rec *.REC)");
+
+    host->collecting = true;
+    view.OnPlotDepth();
+    EXPECT_TRUE(host->sink.Has(451));
+
+    view.ClearDepthData();
+    EXPECT_EQ(view.m_plotted, 0);
+    EXPECT_FALSE(host->depthLoaded);
+    EXPECT_EQ(host->title, "");
+}
+
+} // namespace

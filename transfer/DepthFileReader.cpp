@@ -1,0 +1,786 @@
+#include "transfer/DepthFileReader.h"
+
+#include "platform/Utilities.h"
+#include "toolmodel/UnitTables.h"
+#include "transfer/DepthQueries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const std::string_view kCurveBlock = "~Curve Information Block";
+const std::string_view kCurveSection = "~Curve Information Section";
+const std::string_view kSynchronizedMark = "# Synchronized File";
+const std::string_view kFechaHoraMarker = "Registrador";
+const std::string_view kBenchMarkMarker = "BenchMark ";
+const std::string_view kCorrectedDepthMarker = "Date (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)";
+const std::string_view kCorrectedSpeedMarker = "Speed (m/min)";
+
+constexpr float kFeetToMeters = 0.3048f;
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool Holds(std::string_view text, std::string_view key) {
+    return text.find(key) != std::string_view::npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view key) {
+    return text.substr(0, key.size()) == key;
+}
+
+// The whitespace-separated tokens of a line, at most `limit`.
+size_t SplitTokens(std::string_view line, std::string_view* tokens, size_t limit) {
+    size_t n = 0;
+    size_t i = 0;
+    const size_t size = line.size();
+    while (n < limit) {
+        while (i < size && IsSpace(line[i]))
+            ++i;
+        if (i >= size)
+            break;
+        const size_t start = i;
+        while (i < size && !IsSpace(line[i]))
+            ++i;
+        tokens[n++] = line.substr(start, i - start);
+    }
+    return n;
+}
+
+// A field read as a float into an int the calendar can take; anything out of
+// every field's range is clamped later by MakeClampedTime.
+int FieldToInt(float value) {
+    if (!(value > -1.0e6f))
+        return value != value ? 0 : -1000000;
+    if (value > 1.0e6f)
+        return 1000000;
+    return static_cast<int>(value);
+}
+
+std::string WithoutFirst(std::string_view line, std::string_view key) {
+    std::string text(line);
+    const size_t at = text.find(key);
+    if (at != std::string::npos)
+        text.erase(at, key.size());
+    return text;
+}
+
+enum class Marker { None, LowerCase, BothCases };
+
+// Date fields in the order the pattern gives them, then an optional clock.
+struct DateFields {
+    float f[3] = {0, 0, 0};
+    int hour = 0, minute = 0, second = 0;
+};
+
+CTime MakeTime(int year, int month, int day, int hour, int minute, int second) {
+    return utilities::MakeClampedTime(year, month, day, hour, minute, second);
+}
+
+// "d/m/y h:m:s" with the clock after a separator (blank or ',').
+DateFields ParseDateAndClock(std::string_view text, char separator, Marker marker) {
+    DateFields d;
+    size_t used = 0;
+    const std::string_view datePattern = "%f/%f/%f";
+    if (ScanFields(text, datePattern, d.f, 3, &used) < 3)
+        return d;
+    std::string_view rest = text.substr(used);
+    if (separator != ' ') {
+        if (rest.empty() || rest[0] != separator)
+            return d;
+        rest.remove_prefix(1);
+    }
+    int h = 0, m = 0, s = 0;
+    if (marker == Marker::None) {
+        float clock[3] = {0, 0, 0};
+        ScanFields(rest, "%f:%f:%f", clock, 3);
+        h = FieldToInt(clock[0]);
+        m = FieldToInt(clock[1]);
+        s = FieldToInt(clock[2]);
+    } else {
+        ParseClockTime(rest, marker == Marker::BothCases, h, m, s);
+    }
+    d.hour = h;
+    d.minute = m;
+    d.second = s;
+    return d;
+}
+
+// Rows are split at LF and at a lone CR alike, as a stream read by values
+// would take them; a row that the end of the file cuts off has no
+// terminator and is not a row.
+bool NextRowLine(std::string_view text, size_t& pos, std::string_view& line) {
+    const size_t size = text.size();
+    if (pos >= size)
+        return false;
+    const char* begin = text.data() + pos;
+    const char* end = text.data() + size;
+    const char* p = begin;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    if (p == end) {
+        pos = size;
+        line = std::string_view();
+        return false;
+    }
+    line = std::string_view(begin, static_cast<size_t>(p - begin));
+    pos = static_cast<size_t>(p - text.data()) + 1;
+    return true;
+}
+
+// A plain decimal ("-12.345") with at most seven digits is exact as an
+// integer over a power of ten, and one float division of exact values is
+// rounded as the full conversion rounds it, so both give the same float.
+const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+bool ParseValue(std::string_view token, char decimal, float& value) {
+    const size_t n = token.size();
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (token[i] == '-' || token[i] == '+')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    uint32_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; i < n; ++i) {
+        const char c = token[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
+            if (++digits > 7)
+                break;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == decimal && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (i == n && digits > 0 && digits <= 7) {
+        float v = static_cast<float>(mantissa);
+        if (fraction > 0)
+            v /= kPowersOfTen[fraction];
+        value = negative ? -v : v;
+        return true;
+    }
+    // Anything else ("1e3", "12abc", "1..5", long numbers) as "%f" reads it.
+    if (token.find("..") != std::string_view::npos) {
+        std::string fixed;
+        fixed.reserve(token.size());
+        for (size_t k = 0; k < token.size(); ++k) {
+            fixed.push_back(token[k]);
+            if (token[k] == '.' && k + 1 < token.size() && token[k + 1] == '.')
+                ++k;
+        }
+        return numbers::ParseFloatPrefix(fixed, decimal, value) > 0;
+    }
+    return numbers::ParseFloatPrefix(token, decimal, value) > 0;
+}
+
+} // namespace
+
+int ScanFields(std::string_view text, std::string_view pattern, float* fields, int count, size_t* used) {
+    size_t pos = 0;
+    int read = 0;
+    for (size_t p = 0; p < pattern.size(); ++p) {
+        const char c = pattern[p];
+        if (c == '%' && p + 1 < pattern.size() && pattern[p + 1] == 'f') {
+            ++p;
+            while (pos < text.size() && IsSpace(text[pos]))
+                ++pos;
+            float value = 0;
+            const size_t n = numbers::ParseFloatPrefix(text.substr(pos), '.', value);
+            if (n == 0 || read >= count)
+                break;
+            fields[read++] = value;
+            pos += n;
+        } else if (IsSpace(c)) {
+            while (pos < text.size() && IsSpace(text[pos]))
+                ++pos;
+        } else {
+            if (pos >= text.size() || text[pos] != c)
+                break;
+            ++pos;
+        }
+    }
+    if (used)
+        *used = pos;
+    return read;
+}
+
+size_t ParseClockTime(std::string_view text, bool upperCaseToo, int& hour, int& minute, int& second) {
+    float clock[3] = {0, 0, 0};
+    size_t used = 0;
+    ScanFields(text, "%f:%f:%f", clock, 3, &used);
+    hour = FieldToInt(clock[0]);
+    minute = FieldToInt(clock[1]);
+    second = FieldToInt(clock[2]);
+    const std::string_view rest = text.substr(used);
+    const bool pm = Holds(rest, "pm") || (upperCaseToo && Holds(rest, "PM"));
+    const bool am = Holds(rest, "am") || (upperCaseToo && Holds(rest, "AM"));
+    if (pm && hour < 12)
+        hour += 12;
+    else if (!pm && am && hour == 12)
+        hour = 0;
+    return used;
+}
+
+uint8_t DepthFileTypeFor(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    const size_t slash = fileName.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return DEPTH_FILE_LAS;
+    const std::string ext = fileName.substr(dot + 1);
+    if (ext == "rec")
+        return DEPTH_FILE_REC;
+    if (ext == "txt")
+        return DEPTH_FILE_TXT;
+    if (ext == "dtr")
+        return DEPTH_FILE_DTR;
+    return DEPTH_FILE_LAS;
+}
+
+std::string NormaliseDepthUnit(std::string_view unit) {
+    std::string cleaned;
+    cleaned.reserve(unit.size());
+    for (char c : unit) {
+        if (c != '(' && c != ')')
+            cleaned.push_back(c);
+    }
+    for (size_t i = 0; i < g_depthUnitSpellings.size(); ++i) {
+        if (cleaned == g_depthUnitSpellings[i])
+            return g_depthUnitNames[i];
+    }
+    return cleaned;
+}
+
+float TimeUnitFactor(std::string_view unit) {
+    for (char c : unit) {
+        if (c == 'h' || c == 'H')
+            return 3600.0f;
+        if (c == 'm' || c == 'M')
+            return 60.0f;
+        if (c == 's' || c == 'S')
+            return 1.0f;
+    }
+    return 1.0f;
+}
+
+void NormaliseTimeUnit(DepthFileData& data) {
+    DataFileRecord& r = data.record;
+    r.timeFactor = 1.0f;
+    const float factor = TimeUnitFactor(r.timeUnit);
+    r.timeUnit = "Sec";
+    data.timeLabel = "Time [Sec]";
+    if (factor != 1.0f) {
+        for (int row = 0; row < r.rowCount; ++row)
+            r.At(row, 0) *= factor;
+        r.firstTime *= factor;
+        r.lastTime *= factor;
+    }
+}
+
+void NormaliseTrackUnits(DepthFileData& data) {
+    DataFileRecord& r = data.record;
+    for (int t = 0; t < data.Tracks(); ++t) {
+        std::string unit = NormaliseDepthUnit(r.channelUnit[t]);
+        const size_t feet = unit.find("Feet");
+        if (feet != std::string::npos) {
+            for (int row = 0; row < r.rowCount; ++row)
+                r.At(row, t + 1) *= kFeetToMeters;
+            data.scaleMin[t] *= kFeetToMeters;
+            data.scaleMax[t] *= kFeetToMeters;
+            unit = unit.substr(0, feet) + "Meters" + unit.substr(feet + 4);
+        }
+        r.channelUnit[t] = unit;
+        data.labels[t] = r.channelName[t] + " [" + unit + "]";
+    }
+}
+
+// --- Reading ---
+
+bool DepthFileReader::ReadLine(std::string_view& line) {
+    return m_text.ReadLine(line);
+}
+
+void DepthFileReader::SetTime(const std::string& name, const std::string& unit) {
+    m_out.record.timeName = name;
+    m_out.record.timeUnit = unit;
+    m_out.timeLabel = name + " [" + unit + "]";
+}
+
+void DepthFileReader::AddTrack(const std::string& name, const std::string& unit) {
+    DataFileRecord& r = m_out.record;
+    const int t = r.Channels();
+    if (t >= DepthFileData::kMaxTracks)
+        return;
+    r.channelName[t] = name;
+    r.channelUnit[t] = unit;
+    r.columnCount = t + 2;
+    m_out.labels.push_back(name + " [" + unit + "] ");
+}
+
+DepthLoadError DepthFileReader::SelectLayout(uint8_t type) {
+    std::string_view line;
+    switch (type) {
+    case DEPTH_FILE_REC:
+        m_out.layout = DepthLayout::StartOfJob;
+        return ReadStartOfJobHeader() ? DepthLoadError::None : DepthLoadError::BadHeader;
+    case DEPTH_FILE_DTR:
+        m_out.layout = DepthLayout::JobStart;
+        return ReadJobStartHeader() ? DepthLoadError::None : DepthLoadError::BadHeader;
+    case DEPTH_FILE_TXT:
+        while (ReadLine(line)) {
+            int found = 0;
+            if (Holds(line, kFechaHoraMarker))
+                found = 1;
+            if (Holds(line, kBenchMarkMarker))
+                found = 2;
+            if (Holds(line, kCorrectedDepthMarker))
+                found = 3;
+            if (found == 1) {
+                m_out.layout = DepthLayout::FechaHora;
+                return ReadFechaHoraHeader() ? DepthLoadError::None : DepthLoadError::BadHeader;
+            }
+            if (found == 2) {
+                m_out.layout = DepthLayout::BenchMark;
+                return ReadBenchMarkHeader() ? DepthLoadError::None : DepthLoadError::BadHeader;
+            }
+            if (found == 3) {
+                m_out.layout = DepthLayout::CorrectedDepth;
+                m_text.Seek(0);
+                return ReadCorrectedDepthHeader() ? DepthLoadError::None : DepthLoadError::BadHeader;
+            }
+        }
+        return DepthLoadError::NoMarker;
+    default:
+        while (ReadLine(line)) {
+            if (line == kSynchronizedMark)
+                m_out.synchronizedFile = true;
+            if (line == kCurveBlock) {
+                m_out.layout = DepthLayout::LasCurveBlock;
+                return ReadLasCurveBlock() ? DepthLoadError::None : DepthLoadError::BadHeader;
+            }
+            if (line == kCurveSection) {
+                m_out.layout = DepthLayout::LasCurveSection;
+                m_text.Seek(0);
+                return ReadLasCurveSection() ? DepthLoadError::None : DepthLoadError::BadHeader;
+            }
+        }
+        return DepthLoadError::NoMarker;
+    }
+}
+
+bool DepthFileReader::ReadColumnLineHeader(std::string_view marker, bool dayFirst) {
+    std::string_view line;
+    bool markerSeen = false;
+    bool blankSeen = false;
+    while (ReadLine(line)) {
+        if (line.empty()) {
+            blankSeen = true;
+            break;
+        }
+        if (!markerSeen && Holds(line, marker)) {
+            markerSeen = true;
+            const std::string text = WithoutFirst(line, marker);
+            const DateFields d =
+                ParseDateAndClock(text, ' ', dayFirst ? Marker::BothCases : Marker::LowerCase);
+            const int a = FieldToInt(d.f[0]), b = FieldToInt(d.f[1]), c = FieldToInt(d.f[2]);
+            m_out.fileDate = dayFirst ? MakeTime(c, b, a, d.hour, d.minute, d.second)
+                                      : MakeTime(a, b, c, d.hour, d.minute, d.second);
+            m_out.dateKnown = true;
+        }
+    }
+    if (!blankSeen)
+        return false;
+
+    std::string_view columns;
+    if (!ReadLine(columns))
+        return false;
+    std::string_view names[DepthFileData::kMaxTracks + 1];
+    const size_t n = SplitTokens(columns, names, DepthFileData::kMaxTracks + 1);
+    if (n < 2)
+        return false;
+    std::string_view unitLine;
+    if (!ReadLine(unitLine))
+        return false;
+    std::string_view units[DepthFileData::kMaxTracks + 1];
+    const size_t unitCount = SplitTokens(unitLine, units, n);
+    auto unitAt = [&](size_t i) { return i < unitCount ? std::string(units[i]) : std::string(); };
+    SetTime(std::string(names[0]), unitAt(0));
+    for (size_t t = 1; t < n; ++t)
+        AddTrack(std::string(names[t]), unitAt(t));
+    return true;
+}
+
+bool DepthFileReader::ReadJobStartHeader() {
+    if (!ReadColumnLineHeader("Job start time:", true))
+        return false;
+    std::string_view line;
+    ReadLine(line);
+    return true;
+}
+
+bool DepthFileReader::ReadStartOfJobHeader() {
+    return ReadColumnLineHeader("Start of job :", false);
+}
+
+bool DepthFileReader::ReadFechaHoraHeader() {
+    std::string_view line;
+    auto isCrLine = [](std::string_view l) { return !l.empty() && l[0] == '\r'; };
+    while (ReadLine(line) && !isCrLine(line)) {
+    }
+    bool atCrLine = false;
+    while (ReadLine(line)) {
+        if (isCrLine(line)) {
+            atCrLine = true;
+            break;
+        }
+        if (Holds(line, "Fecha:")) {
+            const std::string text = WithoutFirst(line, "Fecha:");
+            float date[3] = {0, 0, 0};
+            ScanFields(text, "%f/%f/%f", date, 3);
+            int h = 0, m = 0, s = 0;
+            const size_t hora = text.find("Hora:");
+            if (hora != std::string::npos)
+                ParseClockTime(std::string_view(text).substr(hora + 5), false, h, m, s);
+            m_out.fileDate = MakeTime(FieldToInt(date[2]), FieldToInt(date[1]), FieldToInt(date[0]), h, m, s);
+            m_out.dateKnown = true;
+            break;
+        }
+    }
+    if (!atCrLine) {
+        bool found = false;
+        while (ReadLine(line)) {
+            if (isCrLine(line)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+
+    m_out.rowLeadingToken = true;
+    std::string_view tokens[5];
+    size_t n = 0;
+    while (n == 0 && ReadLine(line))
+        n = SplitTokens(line, tokens, 5);
+    auto tokenAt = [&](size_t i) { return i < n ? std::string(tokens[i]) : std::string(); };
+    SetTime("Time", tokenAt(1));
+    std::string tension = tokenAt(4);
+    tension.erase(std::remove(tension.begin(), tension.end(), '.'), tension.end());
+    AddTrack("Depth", tokenAt(2));
+    AddTrack("Speed", tokenAt(3));
+    AddTrack("Tension", tension);
+    ReadLine(line);
+    return true;
+}
+
+bool DepthFileReader::ReadBenchMarkHeader() {
+    std::string_view line;
+    ReadLine(line);
+    AddTrack("Depth", "Meters");
+    AddTrack("Speed", "Meters/min");
+    SetTime("Time", "Sec");
+    const int64_t rowStart = m_text.Position();
+    if (ReadLine(line)) {
+        std::string_view first[1];
+        if (SplitTokens(line, first, 1) == 1) {
+            const DateFields d = ParseDateAndClock(first[0], ',', Marker::None);
+            m_out.fileDate = MakeTime(FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour,
+                                      d.minute, d.second);
+            m_out.dateKnown = true;
+        }
+    }
+    m_text.Seek(rowStart);
+    return true;
+}
+
+bool DepthFileReader::ReadCorrectedDepthHeader() {
+    std::string_view line;
+    while (ReadLine(line)) {
+        if (Holds(line, kCorrectedDepthMarker)) {
+            m_hasSpeedColumn = Holds(line, kCorrectedSpeedMarker);
+            break;
+        }
+    }
+    AddTrack("Depth", "Meters");
+    if (m_hasSpeedColumn)
+        AddTrack("Speed", "Meters/min");
+    SetTime("Time", "Sec");
+    const int64_t rowStart = m_text.Position();
+    if (ReadLine(line)) {
+        const DateFields d = ParseDateAndClock(line, ' ', Marker::None);
+        m_out.fileDate =
+            MakeTime(FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour, d.minute, d.second);
+        m_out.dateKnown = true;
+    }
+    m_text.Seek(rowStart);
+    return true;
+}
+
+namespace {
+
+// A curve line ends at LF or at a CR inside it (files with CR line ends):
+// what follows a CR is the next line.
+bool ReadCurveLine(TextScanner& text, std::string_view& line) {
+    if (text.AtEnd())
+        return false;
+    const std::string_view all = text.Text();
+    const size_t start = static_cast<size_t>(text.Position());
+    size_t end = start;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+        ++end;
+    line = all.substr(start, end - start);
+    text.Seek(static_cast<int64_t>(end < all.size() ? end + 1 : end));
+    return true;
+}
+
+// "NAME.UNIT  description": the name before the first '.', the unit after
+// it up to the first blank. A line without '.' names nothing.
+void SplitCurve(std::string_view line, bool squeezeName, std::string& name, std::string& unit) {
+    name.clear();
+    unit.clear();
+    const size_t dot = line.find('.');
+    if (dot == std::string_view::npos)
+        return;
+    for (char c : line.substr(0, dot)) {
+        if (!squeezeName || c != ' ')
+            name.push_back(c);
+    }
+    const std::string_view rest = line.substr(dot + 1);
+    unit = std::string(rest.substr(0, rest.find_first_of(" \t")));
+}
+
+} // namespace
+
+void DepthFileReader::ReadCurveList(std::string_view firstLine, bool squeezeNames, std::string* endLine) {
+    std::string name, unit;
+    SplitCurve(firstLine, squeezeNames, name, unit);
+    SetTime(name, unit);
+    std::string_view line;
+    endLine->clear();
+    while (ReadCurveLine(m_text, line)) {
+        if (line.empty() || line[0] == '~') {
+            *endLine = std::string(line);
+            return;
+        }
+        SplitCurve(line, squeezeNames, name, unit);
+        AddTrack(name, unit);
+    }
+}
+
+bool DepthFileReader::ReadLasCurveSection() {
+    std::string_view line;
+    bool dateSeen = false;
+    while (ReadLine(line) && line != kCurveSection) {
+        if (!dateSeen && StartsWith(line, "DATE")) {
+            dateSeen = true;
+            const size_t dot = line.find('.');
+            const std::string_view text =
+                dot == std::string_view::npos ? std::string_view() : line.substr(dot + 1, 30);
+            const DateFields d = ParseDateAndClock(text, ' ', Marker::LowerCase);
+            m_out.fileDate = MakeTime(FieldToInt(d.f[2]), FieldToInt(d.f[0]), FieldToInt(d.f[1]), d.hour,
+                                      d.minute, d.second);
+            m_out.dateKnown = true;
+        }
+    }
+    std::string_view timeLine;
+    ReadCurveLine(m_text, timeLine);
+    ReadCurveLine(m_text, timeLine);
+    timeLine = std::string_view();
+    ReadCurveLine(m_text, timeLine);
+    const std::string time(timeLine);
+    std::string endLine;
+    ReadCurveList(time, true, &endLine);
+    // The data rows follow the first "~" line from the one that ended the
+    // curve list on.
+    bool atTilde = !endLine.empty() && endLine[0] == '~';
+    while (!atTilde && ReadLine(line))
+        atTilde = !line.empty() && line[0] == '~';
+    return true;
+}
+
+bool DepthFileReader::ReadLasCurveBlock() {
+    std::string_view timeLine;
+    ReadCurveLine(m_text, timeLine);
+    const std::string time(timeLine);
+    std::string endLine;
+    ReadCurveList(time, false, &endLine);
+    return true;
+}
+
+char DepthFileReader::ChooseDecimal() {
+    const int64_t start = m_text.Position();
+    char decimal = ',';
+    std::string_view line;
+    while (ReadLine(line)) {
+        const bool point = Holds(line, ".");
+        if (point || Holds(line, ",")) {
+            decimal = point ? '.' : ',';
+            break;
+        }
+    }
+    m_text.Seek(start);
+    return decimal;
+}
+
+bool DepthFileReader::ReadRows(char decimal) {
+    DataFileRecord& r = m_out.record;
+    const int tracks = r.Channels();
+    const int columns = r.columnCount;
+    const std::string_view text = m_text.Text();
+    size_t pos = static_cast<size_t>(m_text.Position());
+    const bool dated = m_out.layout == DepthLayout::BenchMark || m_out.layout == DepthLayout::CorrectedDepth;
+    const size_t skip = m_out.rowLeadingToken ? 1 : 0;
+    const size_t timeTokens = m_out.layout == DepthLayout::CorrectedDepth ? 2 : 1;
+    const size_t wanted = skip + timeTokens + static_cast<size_t>(tracks);
+
+    std::vector<float>& matrix = r.matrix;
+    matrix.clear();
+    std::vector<float> previous(static_cast<size_t>(columns), 0.0f);
+    std::string_view tokens[DepthFileData::kMaxTracks + 3];
+    // Dated rows: the calendar is asked once per minute of the file.
+    int lastKey[5] = {-1, -1, -1, -1, -1};
+    CTime minuteStart;
+
+    std::string_view line;
+    int rows = 0;
+    while (NextRowLine(text, pos, line)) {
+        const size_t n = SplitTokens(line, tokens, wanted);
+        if (n <= skip)
+            continue;
+        float time = 0;
+        if (dated) {
+            DateFields d;
+            if (m_out.layout == DepthLayout::BenchMark) {
+                d = ParseDateAndClock(tokens[skip], ',', Marker::None);
+            } else {
+                ScanFields(tokens[skip], "%f/%f/%f", d.f, 3);
+                if (n > skip + 1) {
+                    float clock[3] = {0, 0, 0};
+                    ScanFields(tokens[skip + 1], "%f:%f:%f", clock, 3);
+                    d.hour = FieldToInt(clock[0]);
+                    d.minute = FieldToInt(clock[1]);
+                    d.second = FieldToInt(clock[2]);
+                }
+            }
+            const int key[5] = {FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour, d.minute};
+            if (!std::equal(key, key + 5, lastKey)) {
+                std::copy(key, key + 5, lastKey);
+                minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
+            }
+            time = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(d.second, 0, 59));
+        } else {
+            float value = 0;
+            if (!ParseValue(tokens[skip], decimal, value))
+                continue; // not a data row (a section line, a comment)
+            time = value;
+        }
+        const size_t base = matrix.size();
+        matrix.resize(base + static_cast<size_t>(columns));
+        float* row = matrix.data() + base;
+        row[0] = time;
+        for (int t = 0; t < tracks; ++t) {
+            const size_t k = skip + timeTokens + static_cast<size_t>(t);
+            float value = 0;
+            if (k < n && ParseValue(tokens[k], decimal, value))
+                row[t + 1] = value;
+            else
+                row[t + 1] = previous[static_cast<size_t>(t) + 1];
+        }
+        std::copy(row, row + columns, previous.begin());
+        if (rows == 0) {
+            r.firstTime = r.lastTime = time;
+            for (int t = 0; t < tracks; ++t)
+                m_out.scaleMin[t] = m_out.scaleMax[t] = row[t + 1];
+        } else {
+            r.firstTime = std::min(r.firstTime, time);
+            r.lastTime = std::max(r.lastTime, time);
+            for (int t = 0; t < tracks; ++t) {
+                m_out.scaleMin[t] = std::min(m_out.scaleMin[t], row[t + 1]);
+                m_out.scaleMax[t] = std::max(m_out.scaleMax[t], row[t + 1]);
+            }
+        }
+        ++rows;
+    }
+    matrix.shrink_to_fit();
+    r.rowCount = rows;
+    return rows > 0;
+}
+
+DepthLoadError DepthFileReader::Read(uint8_t type) {
+    m_out = DepthFileData();
+    m_hasSpeedColumn = false;
+    m_text.Seek(0);
+    const DepthLoadError selected = SelectLayout(type);
+    if (selected != DepthLoadError::None)
+        return selected;
+    DataFileRecord& r = m_out.record;
+    const int tracks = r.Channels();
+    if (tracks < 1)
+        return DepthLoadError::BadHeader;
+
+    int roles[3];
+    FindDepthChannels(m_out.labels, roles);
+    m_out.depthTrack = roles[0];
+    m_out.speedTrack = roles[1];
+    m_out.tensionTrack = roles[2];
+    for (int t = 0; t < tracks; ++t) {
+        const std::string& label = m_out.labels[t];
+        const std::string mnemonic = label.substr(0, label.find(' '));
+        m_out.penWidth[t] = 1;
+        m_out.colors[t] = 0;
+        for (size_t k = 0; k < g_channelMnemonics.size(); ++k) {
+            if (mnemonic == g_channelMnemonics[k]) {
+                m_out.colors[t] = g_channelColors[k];
+                break;
+            }
+        }
+        m_out.hidden[t] = mnemonic == "Tension" ? 1 : 0;
+    }
+
+    r.dataOffset = m_text.Position();
+    const char decimal = ChooseDecimal();
+    r.localeName = decimal == '.' ? "English" : "esp";
+    if (!ReadRows(decimal))
+        return DepthLoadError::NoDataRows;
+    r.timesNonDecreasing = true;
+    for (int row = 1; row < r.rowCount && r.timesNonDecreasing; ++row)
+        r.timesNonDecreasing = r.At(row, 0) >= r.At(row - 1, 0);
+
+    NormaliseTimeUnit(m_out);
+    NormaliseTrackUnits(m_out);
+    for (int t = 0; t < tracks; ++t) {
+        float& lo = m_out.scaleMin[t];
+        float& hi = m_out.scaleMax[t];
+        r.dataMin[t] = lo;
+        r.dataMax[t] = hi;
+        float margin = 0.1f * (hi - lo);
+        if (margin < 0.025f * (hi + lo))
+            margin = 0.025f * (hi + lo);
+        if (margin < 0.1f)
+            margin = 0.1f;
+        lo -= margin;
+        hi += margin;
+    }
+    r.loaded = true;
+    return DepthLoadError::None;
+}
+
+DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out) {
+    std::optional<TextScanner> text = TextScanner::FromFile(path);
+    if (!text)
+        return DepthLoadError::NotOpened;
+    DepthFileReader reader(*text, out);
+    const DepthLoadError error = reader.Read(type);
+    if (error == DepthLoadError::None)
+        out.record.path = path;
+    return error;
+}
