@@ -220,16 +220,102 @@ CKestrin& VornSurvey::Kestrin() {
     return Tool().m_kestrin;
 }
 
-int VornSurvey::RefuseHeader(VornLogError error, std::string message) {
-    m_headerError = error;
-    m_headerMessage = std::move(message);
-    return 1;
+namespace {
+
+VornLogError Refuse(std::string& message, VornLogError error, std::string text) {
+    message = std::move(text);
+    return error;
+}
+
+VornLogError OpenLog(BinFileReader& reader, const std::string& path, std::string& message) {
+    const BinFileResult r = reader.Open(path);
+    if (r.Ok())
+        return VornLogError::None;
+    return Refuse(message,
+                  r.error == BinFileError::Unreadable ? VornLogError::Unreadable : VornLogError::NotALog,
+                  r.message);
+}
+
+VornLogError ReadVornMLog(const std::string& path, VornLogHeader& out, std::string& message) {
+    BinFileReader reader;
+    if (const VornLogError e = OpenLog(reader, path, message); e != VornLogError::None)
+        return e;
+    if (!reader.Header().IsVornM())
+        return Refuse(message, VornLogError::NotALog, "Binary file: not a VORN-M log.");
+    // The codec refuses an information block above 320 bytes, a block or a
+    // calibration count that runs past its item or the file, and a stream
+    // without its calibration and end.
+    VornMLayout layout;
+    BinFileResult r = reader.ReadVornMLayout(layout);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    // A short information block reads its missing fields as 0.
+    std::array<uint8_t, binfile::kMaxInfoPayload> info{};
+    std::copy_n(layout.info.payload.begin(), std::min(layout.info.payload.size(), info.size()), info.begin());
+    r = DecodeVornMToolInfo(info, out.toolInfo);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    const VornMHeaderFields& v = reader.Header().vornM;
+    const BinTime& t = v.connectionTime;
+    out.logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
+    out.latitude = v.latitude;
+    out.axisRecordA = v.axisRecordA;
+    out.axisRecordB = v.axisRecordB;
+    out.calibration.assign(layout.calibrationValues.begin(), layout.calibrationValues.end());
+    out.recordsOffset = layout.samplesOffset;
+    return VornLogError::None;
+}
+
+VornLogError ReadVornCLog(const std::string& path, VornLogHeader& out, std::string& message) {
+    BinFileReader reader;
+    if (const VornLogError e = OpenLog(reader, path, message); e != VornLogError::None)
+        return e;
+    const BinFileHeader& header = reader.Header();
+    if (header.IsVornM())
+        return Refuse(message, VornLogError::NotALog, "Binary file: a VORN-M log, not a tool string's.");
+    const DalkHeaderFields& d = header.dalk;
+    // The codec refuses a table count that does not fit the table region
+    // (a negative count among them) and a region past the end of the file.
+    const BinFileResult r = reader.ReadGyroBlock(out.calibration);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    const ModuleMapReading map = ReadModuleMap(d.moduleMap);
+    if (std::find(map.types.begin(), map.types.end(), TOOL_VORNC) == map.types.end())
+        return Refuse(message, VornLogError::NoVornC, "Binary file: the tool string holds no VORN-C.");
+    const BinTime& t = d.connectionTime;
+    out.logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
+    for (uint8_t& b : out.logStartBytes)
+        if (b == 0xFF)
+            b = 1;
+    out.latitude = d.latitude;
+    out.moduleMap = d.moduleMap;
+    out.initialDelay = d.jobInitialDelay;
+    out.subsample = d.subsample;
+    out.recordsOffset = header.BodyOffset();
+    return VornLogError::None;
+}
+
+} // namespace
+
+VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
+                               std::string& message) {
+    VornLogHeader read;
+    message.clear();
+    const VornLogError e =
+        kind == VornKind::VornM ? ReadVornMLog(path, read, message) : ReadVornCLog(path, read, message);
+    if (e == VornLogError::None)
+        header = std::move(read);
+    return e;
 }
 
 int VornSurvey::ReadBinHeader() {
-    m_headerError = VornLogError::None;
-    m_headerMessage.clear();
-    return IsVornM() ? ReadVornMHeader() : ReadVornCHeader();
+    VornLogHeader header;
+    m_headerError = ReadVornLogHeader(m_strBinPath, m_kind, header, m_headerMessage);
+    if (m_headerError != VornLogError::None)
+        return 1;
+    // Fresh tool objects: the library's azimuth state lasts as long as the log.
+    m_tools.CreateTools();
+    return ApplyHeader(header);
 }
 
 void VornSurvey::SetGainSummaries(bool calibrated) {
@@ -258,116 +344,61 @@ void VornSurvey::SetGainSummaries(bool calibrated) {
         1000.0 / 3.0);
 }
 
-int VornSurvey::ReadVornMHeader() {
-    BinFileReader reader;
-    BinFileResult r = reader.Open(m_strBinPath);
-    if (!r.Ok())
-        return RefuseHeader(r.error == BinFileError::Unreadable ? VornLogError::Unreadable
-                                                                : VornLogError::NotALog,
-                            r.message);
-    if (!reader.Header().IsVornM())
-        return RefuseHeader(VornLogError::NotALog, "Binary file: not a VORN-M log.");
-    // The codec refuses an information block above 320 bytes, a block or a
-    // calibration count that runs past its item or the file, and a stream
-    // without its calibration and end.
-    VornMLayout layout;
-    r = reader.ReadVornMLayout(layout);
-    if (!r.Ok())
-        return RefuseHeader(VornLogError::NotALog, r.message);
-    // A short information block reads its missing fields as 0.
-    std::array<uint8_t, binfile::kMaxInfoPayload> info{};
-    std::copy_n(layout.info.payload.begin(), std::min(layout.info.payload.size(), info.size()), info.begin());
-    VornMToolInfo toolInfo;
-    r = DecodeVornMToolInfo(info, toolInfo);
-    if (!r.Ok())
-        return RefuseHeader(VornLogError::NotALog, r.message);
-
-    m_tools.CreateTools();
-    m_tools.SetVornMString();
-    xVORNM& tool = *m_tools.m_vornM;
-    const VornMHeaderFields& v = reader.Header().vornM;
-    tool.m_kestrin.SetLatitud(v.latitude);
-    tool.m_kestrin.SetLongitud(m_host.Longitude());
-    const BinTime& t = v.connectionTime;
-    m_logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
-    m_logStart = utilities::MakeClampedTime(t.year + 2000, t.month, t.day, t.hour, t.minute, t.second);
-    const EEAxis axis = tool.DecodeAxisRecord(v.axisRecordA);
-
-    m_tools.m_jobInitialDelay = toolInfo.initialDelay;
-    m_tools.m_subsample = 1;
-    m_toolSerial = toolInfo.vornMSerial;
-    m_rotorPosA = toolInfo.rotorReferenceA;
-    m_rotorPosB = toolInfo.rotorReferenceB;
-    m_imuSerial = toolInfo.viduSerial;
-    // Bytes 59-60 of the block: the tool-face correction in hundredths of a
-    // degree.
-    m_tfCorrection = toolInfo.temperature;
-
-    tool.m_calBlock.assign(layout.calibrationValues.begin(), layout.calibrationValues.end());
-    const bool calibrated = !tool.m_calBlock.empty();
-    if (calibrated)
-        tool.LoadCalibrationBlock();
-    SetGainSummaries(calibrated);
-
-    if (m_imuSerial == kUnsetImuSerial)
-        m_imuSerial = tool.m_kestrin.m_imuSerial;
-    m_strToolSerial = numbers::Format("%03d", m_toolSerial);
-    m_strGyroSerial = numbers::Format("%i", m_imuSerial);
-    m_axisApplied = false;
-    if (m_imuSerial == axis.id || m_imuSerial == kUnsetImuSerial) {
-        tool.m_kestrin.SetIMU2HOUSING(axis.ang1, axis.ang2);
-        m_axisApplied = true;
-    }
-    m_recordsOffset = layout.samplesOffset;
-    return 0;
-}
-
-int VornSurvey::ReadVornCHeader() {
-    BinFileReader reader;
-    BinFileResult r = reader.Open(m_strBinPath);
-    if (!r.Ok())
-        return RefuseHeader(r.error == BinFileError::Unreadable ? VornLogError::Unreadable
-                                                                : VornLogError::NotALog,
-                            r.message);
-    const BinFileHeader& header = reader.Header();
-    if (header.IsVornM())
-        return RefuseHeader(VornLogError::NotALog, "Binary file: a VORN-M log, not a tool string's.");
-    const DalkHeaderFields& d = header.dalk;
-    // The codec refuses a table count that does not fit the table region
-    // (a negative count among them) and a region past the end of the file.
-    std::vector<double> block;
-    r = reader.ReadGyroBlock(block);
-    if (!r.Ok())
-        return RefuseHeader(VornLogError::NotALog, r.message);
-    const ModuleMapReading map = ReadModuleMap(d.moduleMap);
-    if (std::find(map.types.begin(), map.types.end(), TOOL_VORNC) == map.types.end())
-        return RefuseHeader(VornLogError::NoVornC, "Binary file: the tool string holds no VORN-C.");
-
-    const BinTime& t = d.connectionTime;
-    m_logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
-    for (uint8_t& b : m_logStartBytes)
-        if (b == 0xFF)
-            b = 1;
-    const auto& s = m_logStartBytes;
+int VornSurvey::ApplyHeader(const VornLogHeader& h) {
+    const auto& s = h.logStartBytes;
+    m_logStartBytes = s;
     m_logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
+    m_recordsOffset = h.recordsOffset;
+    if (IsVornM()) {
+        m_tools.SetVornMString();
+        xVORNM& tool = *m_tools.m_vornM;
+        tool.m_kestrin.SetLatitud(h.latitude);
+        tool.m_kestrin.SetLongitud(m_host.Longitude());
+        const EEAxis axis = tool.DecodeAxisRecord(h.axisRecordA);
+        const VornMToolInfo& info = h.toolInfo;
+        m_tools.m_jobInitialDelay = info.initialDelay;
+        m_tools.m_subsample = 1;
+        m_toolSerial = info.vornMSerial;
+        m_rotorPosA = info.rotorReferenceA;
+        m_rotorPosB = info.rotorReferenceB;
+        m_imuSerial = info.viduSerial;
+        // Bytes 59-60 of the block: the tool-face correction in hundredths
+        // of a degree.
+        m_tfCorrection = info.temperature;
 
-    m_tools.CreateTools();
-    m_tools.SetToolStringFromStoredMap(d.moduleMap);
-    m_tools.m_jobInitialDelay = d.jobInitialDelay;
-    m_tools.m_subsample = d.subsample;
-    m_hasVornC =
-        std::find(m_tools.m_stringTools.begin(), m_tools.m_stringTools.begin() + m_tools.m_stringToolCount,
-                  static_cast<xTOOL*>(m_tools.m_vornC)) !=
-        m_tools.m_stringTools.begin() + m_tools.m_stringToolCount;
-    if (!m_hasVornC)
-        return RefuseHeader(VornLogError::NoVornC, "Binary file: the tool string holds no VORN-C.");
+        tool.m_calBlock = h.calibration;
+        const bool calibrated = !tool.m_calBlock.empty();
+        if (calibrated)
+            tool.LoadCalibrationBlock();
+        SetGainSummaries(calibrated);
 
+        if (m_imuSerial == kUnsetImuSerial)
+            m_imuSerial = tool.m_kestrin.m_imuSerial;
+        m_strToolSerial = numbers::Format("%03d", m_toolSerial);
+        m_strGyroSerial = numbers::Format("%i", m_imuSerial);
+        m_axisApplied = false;
+        if (m_imuSerial == axis.id || m_imuSerial == kUnsetImuSerial) {
+            tool.m_kestrin.SetIMU2HOUSING(axis.ang1, axis.ang2);
+            m_axisApplied = true;
+        }
+        return 0;
+    }
+
+    m_tools.SetToolStringFromStoredMap(h.moduleMap);
+    m_tools.m_jobInitialDelay = h.initialDelay;
+    m_tools.m_subsample = h.subsample;
+    const auto end = m_tools.m_stringTools.begin() + m_tools.m_stringToolCount;
+    m_hasVornC = std::find(m_tools.m_stringTools.begin(), end, static_cast<xTOOL*>(m_tools.m_vornC)) != end;
+    if (!m_hasVornC) {
+        m_headerError = VornLogError::NoVornC;
+        m_headerMessage = "Binary file: the tool string holds no VORN-C.";
+        return 1;
+    }
     xVORNC& tool = *m_tools.m_vornC;
-    tool.m_calBlock = std::move(block);
+    tool.m_calBlock = h.calibration;
     tool.LoadCalibrationBlock();
-    tool.m_kestrin.SetLatitud(d.latitude);
+    tool.m_kestrin.SetLatitud(h.latitude);
     SetGainSummaries(true);
-    m_recordsOffset = header.BodyOffset();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "survey/LogTime.h"
 #include "survey/SampleStatistics.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/BinFile.h"
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,27 @@ enum class VornLogError : uint8_t {
     NoVornC,    // a VORN-C log whose tool string holds no VORN-C
 };
 
+// What a log's header and the blocks behind it give the survey, read and
+// checked before anything of the survey changes.
+struct VornLogHeader {
+    std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
+    float latitude = 0.0f;
+    std::vector<double> calibration;
+    uint64_t recordsOffset = 0;
+    // VORN-M: the tool information and the axis records.
+    VornMToolInfo toolInfo;
+    std::array<uint8_t, 8> axisRecordA{};
+    std::array<uint8_t, 8> axisRecordB{};
+    // VORN-C: the tool string and its timing.
+    std::array<uint8_t, 32> moduleMap{};
+    uint16_t initialDelay = 0;
+    uint8_t subsample = 0;
+};
+// Reads and checks the log at path as a log of the given tool; None, with
+// header filled, or the reason with the codec's text in message.
+VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
+                               std::string& message);
+
 // One gyro survey log and its processing state: the twin processing dialogs
 // of the VORN-C and the VORN-M written once, with the tool kind choosing
 // where the two differ. The object owns the log's tool string (the VORN tool
@@ -81,6 +103,10 @@ public:
     // 0 when the file is a log of this tool, 1 otherwise (the reason in
     // m_headerError); a refused file changes nothing.
     int ReadBinHeader();
+    // Takes an accepted header into the tool objects the container holds
+    // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
+    // the container finds no VORN-C in.
+    int ApplyHeader(const VornLogHeader& header);
     // Decodes every record into the time view's record and the computation
     // object's samples and sets up the plot. Needs an accepted header.
     void LoadBinSamples();
@@ -244,9 +270,6 @@ public:
     CMSFlexGrid* m_grid = nullptr;
 
 private:
-    int RefuseHeader(VornLogError error, std::string message);
-    int ReadVornMHeader();
-    int ReadVornCHeader();
     void SetGainSummaries(bool calibrated);
 
     VornKind m_kind;
