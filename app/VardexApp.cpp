@@ -160,6 +160,9 @@ void CVardexApp::ApplyParameters() {
 
     m_timeAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
     m_depthAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    m_timeAxis.leftCurveWidth = m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
+    m_timeAxis.rightCurveWidth[0] = m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    m_timeAxis.rightCurveWidth[1] = m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
 
     m_mergeStepValue = m_parameters[PARAM_FIXED_STEP].m_intValue;
     m_link.m_comPort = m_parameters[PARAM_COM_PORT].m_intValue;

@@ -9,7 +9,6 @@
 #include "link/Serial.h"
 #include "platform/CTime.h"
 #include "platform/Clock.h"
-#include "platform/PlotState.h"
 #include "platform/ProgressDlg.h"
 #include "platform/VerificationCode.h"
 #include "survey/SurveyHost.h"
@@ -19,6 +18,7 @@
 #include "toolmodel/TOOLS.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/HeaderInfoDlg.h"
+#include "transfer/PlotState.h"
 #include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
 
@@ -226,7 +226,7 @@ public:
 
     // --- Program-wide utilities ---
     // The time and text routines forward to platform/Utilities.h, the axis
-    // steps to platform/PlotState.h with this object's units.
+    // steps to transfer/PlotState.h with this object's units.
     // Builds a local time that never fails: a year below 100 is in 2000..2099,
     // then every field is held within its range.
     static CTime* MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute, int second);

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "toolmodel/ToolTables.h"
+#include "toolmodel/UnitTables.h"
 #include "toolmodel/xTOOL.h"
 
 #include <QGuiApplication>
@@ -80,6 +81,11 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     m_logStartTime = static_cast<int64_t>(std::time(nullptr));
     m_plotViewFree = 1;
     m_vornMProcessOpen = 0;
+    m_timeAxis.highlightOn = 0;
+    m_timeAxis.loaded = 1;
+    m_timeAxis.markColors[0] = RgbColor(255, 0, 0);
+    m_timeAxis.markColors[1] = RgbColor(0, 0, 255);
+    m_timeAxis.markColors[2] = RgbColor(0, 255, 0);
 
     // Listed warnings and errors, and the Error LOG command, run the messages
     // window; it exists only while it runs.

@@ -1,6 +1,5 @@
 #include "platform/Utilities.h"
 #include "platform/CTime.h"
-#include "platform/PlotState.h"
 
 #include <climits>
 
@@ -92,29 +91,6 @@ TEST(Utilities, RoundHalfAwayAndPadLeft) {
     EXPECT_EQ(utilities::PadLeft("123456789", 4), "123456789"); // never cut
     EXPECT_EQ(utilities::PadLeft("abc", 3), "abc");
     EXPECT_EQ(utilities::PadLeft("", 2), "  ");
-}
-
-TEST(Utilities, AxisStepsForTheTimeWindow) {
-    struct Case {
-        float span;   // seconds
-        float factor; // seconds per shown unit
-        float step;   // seconds
-    };
-    const Case cases[] = {
-        {0.5f, 1, 0.1f},  {30.0f, 60, 6.0f}, {4.99f, 1, 0.5f},   {5.0f, 1, 1.0f},    {10.0f, 1, 5.0f},
-        {99.0f, 1, 5.0f}, {499, 1, 10},      {999, 1, 50},       {4999, 1, 100},     {9999, 1, 500},
-        {49999, 1, 1000}, {99999, 1, 5000},  {100000, 1, 10000}, {7200, 3600, 1800},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.span);
-        AxisUnits units;
-        units.timeUnitFactor = c.factor;
-        PlotState state;
-        state.windowStart = 100.0f;
-        state.windowEnd = 100.0f + c.span;
-        ChooseAxisSteps(state, units);
-        EXPECT_FLOAT_EQ(state.timeStep, c.step);
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/PlotState.h"
+#include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +36,38 @@ std::string Lowered(std::string text) {
 }
 
 } // namespace
+
+void CopyPlotState(PlotState& destination, const PlotState& source) {
+    if (&destination == &source)
+        return;
+    // Everything travels but what belongs to the destination's own data.
+    PlotState kept;
+    kept.highlightOn = destination.highlightOn;
+    kept.highlightStart = destination.highlightStart;
+    kept.highlightEnd = destination.highlightEnd;
+    kept.channelCount = destination.channelCount;
+    std::copy(std::begin(destination.hidden), std::end(destination.hidden), kept.hidden);
+    kept.commonTempMin = destination.commonTempMin;
+    kept.commonTempMax = destination.commonTempMax;
+    kept.commonCclMin = destination.commonCclMin;
+    kept.commonCclMax = destination.commonCclMax;
+    std::copy(std::begin(destination.inTempGroup), std::end(destination.inTempGroup), kept.inTempGroup);
+    std::copy(std::begin(destination.inCclGroup), std::end(destination.inCclGroup), kept.inCclGroup);
+
+    destination = source;
+
+    destination.highlightOn = kept.highlightOn;
+    destination.highlightStart = kept.highlightStart;
+    destination.highlightEnd = kept.highlightEnd;
+    destination.channelCount = kept.channelCount;
+    std::copy(std::begin(kept.hidden), std::end(kept.hidden), destination.hidden);
+    destination.commonTempMin = kept.commonTempMin;
+    destination.commonTempMax = kept.commonTempMax;
+    destination.commonCclMin = kept.commonCclMin;
+    destination.commonCclMax = kept.commonCclMax;
+    std::copy(std::begin(kept.inTempGroup), std::end(kept.inTempGroup), destination.inTempGroup);
+    std::copy(std::begin(kept.inCclGroup), std::end(kept.inCclGroup), destination.inCclGroup);
+}
 
 void ChooseAxisSteps(PlotState& state, const AxisUnits& units) {
     const float span = (state.windowEnd - state.windowStart) / units.timeUnitFactor;

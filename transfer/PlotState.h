@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The display state of one plot view: the shown time window with its tick
+// step and highlight interval and, per channel, the shown value range with its
+// tick step, label, pen, colour, visibility and common-range group. The
+// application object holds one per view (m_timeAxis for the time view,
+// m_depthAxis for the depth view). Arrays are indexed by channel.
+struct PlotState {
+    static constexpr int kMaxChannels = 25;
+
+    float windowStart = 0.0f; // seconds
+    float windowEnd = 0.0f;   // seconds
+    float timeStep = 0.0f;    // tick step of the time axis, seconds
+
+    // Samples inside the interval are drawn with the highlight pen.
+    uint8_t highlightOn = 0;
+    float highlightStart = 0.0f; // seconds
+    float highlightEnd = 0.0f;   // seconds
+
+    float scaleMin[kMaxChannels] = {};
+    float scaleMax[kMaxChannels] = {};
+    float scaleStep[kMaxChannels] = {}; // tick step of each value axis, stored units
+
+    int textScale = 100; // text size in percent
+    // The time axis' label, "Time [Sec]" once a file is loaded.
+    std::string timeLabel;
+    // One label per channel: the name, " [", the unit and "] ".
+    std::vector<std::string> channelLabels;
+    int penWidth[kMaxChannels] = {};
+    uint32_t channelColor[kMaxChannels] = {}; // red in the low byte (toolmodel/UnitTables.h)
+    uint8_t channelCount = 0;
+    // A hidden channel is not drawn and its labels say " (hidden)".
+    uint8_t hidden[kMaxChannels] = {};
+
+    float commonTempMin = 0.0f;
+    float commonTempMax = 0.0f;
+    float commonCclMin = 0.0f;
+    float commonCclMax = 0.0f;
+    uint8_t inTempGroup[kMaxChannels] = {};
+    uint8_t inCclGroup[kMaxChannels] = {};
+
+    // Settings of the parameters and the channel properties; they travel with
+    // every copy of the state.
+    // 1 once the program has started and again whenever a loader fills the state.
+    uint8_t loaded = 0;
+    int leftCurveWidth = 1;
+    int rightCurveWidth[2] = {1, 1};
+    // The three mark colours: red, blue and green from start-up.
+    uint32_t markColors[3] = {};
+    // Seconds per time unit of the loaded file.
+    float timeFactor = 1.0f;
+};
+
+// Copies the view settings of source into destination: window, steps, text
+// scale, labels, ranges, pens and colours. The highlight, the channel count,
+// the hidden flags and the common-range groups of destination stay its own.
+void CopyPlotState(PlotState& destination, const PlotState& source);
+
+// What the axis steps depend on: seconds per shown time unit, the factors
+// from stored temperatures and pressures to the shown units, and whether
+// depths are shown in feet.
+struct AxisUnits {
+    float timeUnitFactor = 1.0f;
+    float tempFactor = 1.0f;
+    float pressureFactor = 1.0f;
+    bool feet = false;
+};
+
+// Tick steps of the time axis and of every channel's value axis, chosen in
+// the shown units and stored in stored units.
+void ChooseAxisSteps(PlotState& state, const AxisUnits& units);
