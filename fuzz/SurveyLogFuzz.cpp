@@ -4,7 +4,7 @@
 #include "FuzzFile.h"
 
 #include "platform/MessageSink.h"
-#include "platform/PlotState.h"
+#include "transfer/PlotState.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
 #include "transfer/DataFileRecord.h"

@@ -3,7 +3,6 @@
 #include "platform/Grid.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
-#include "platform/PlotState.h"
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
 #include "survey/SurveyHost.h"
@@ -13,6 +12,7 @@
 #include "toolmodel/xVORNM.h"
 #include "transfer/BinFile.h"
 #include "transfer/DataFileRecord.h"
+#include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -583,12 +583,19 @@ void VornSurvey::LoadBinSamples() {
         record.dataMax[ci] = hi[ci];
         DisplayRange(pc.name, lo[ci], hi[ci], plot.scaleMin[ci], plot.scaleMax[ci]);
         plot.channelLabels.push_back(pc.name + " [" + pc.unit + "] ");
+        plot.penWidth[ci] = 1;
+        plot.channelColor[ci] = pc.color;
+        plot.hidden[ci] = pc.shown ? 0 : 1;
+        plot.inTempGroup[ci] = pc.commonTemp ? 1 : 0;
+        plot.inCclGroup[ci] = 0;
         m_plotChannels.push_back(std::move(pc));
     }
     if (IsVornM()) {
-        record.commonTempMin = commonMin;
-        record.commonTempMax = commonMax;
+        record.commonTempMin = plot.commonTempMin = commonMin;
+        record.commonTempMax = plot.commonTempMax = commonMax;
     }
+    plot.timeFactor = float(m_timeFactor);
+    plot.loaded = 1;
     m_host.ChooseAxisSteps(&plot);
     m_host.SurveyDataLoaded(m_strBinPath, m_logStart.GetTime());
 }

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/PlotState.h"
+#include "transfer/PlotState.h"
 #include "survey/SurveyHost.h"
 #include "transfer/DataFileRecord.h"
 

@@ -125,11 +125,18 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     // The rotor: 2.5 % of lo + hi on each side, more than 5 % of the span.
     EXPECT_FLOAT_EQ(p.scaleMin[11], 500.0f - 37.5f);
     EXPECT_FLOAT_EQ(p.scaleMax[11], 1000.0f + 37.5f);
-    std::vector<int> shown;
-    for (size_t c = 0; c < s.m_plotChannels.size(); ++c)
-        if (s.m_plotChannels[c].shown)
-            shown.push_back(int(c) + 1);
+    std::vector<int> shown, sharing;
+    for (int c = 0; c < 12; ++c) {
+        if (!p.hidden[c])
+            shown.push_back(c + 1);
+        if (p.inTempGroup[c])
+            sharing.push_back(c + 1);
+        EXPECT_EQ(p.penWidth[c], 1);
+    }
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 6, 12}));
+    EXPECT_EQ(sharing, (std::vector<int>{7, 8, 9, 10, 11}));
+    EXPECT_EQ(p.commonTempMin, std::min(200.0f, *std::min_element(&r.dataMin[6], &r.dataMin[11])));
+    EXPECT_EQ(p.commonTempMax, std::max(-100.0f, *std::max_element(&r.dataMax[6], &r.dataMax[11])));
     EXPECT_EQ(f.host.loadedTitle, s.m_strBinPath);
     EXPECT_EQ(f.host.loadedStart, s.m_logStart.GetTime());
 
