@@ -146,6 +146,9 @@ bool CMainFrame::CreateMenus() {
     file->addAction(AddCommand(ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view")));
     file->addAction(AddCommand(ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")));
     file->addSeparator();
+    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
+        file->addAction(AddCommand(id, QStringLiteral("Recent File")));
+    file->addSeparator();
     file->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("E&xit")));
 
     QMenu* tool = addMenu(bar, QStringLiteral("&Tool"));
@@ -306,6 +309,18 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CHECK_JOB_IN_PROGRESS, [this] { OnCheckJobInProgress(); });
     SetCommandHandler(ID_DALK_COMMAND_WINDOW, [this] { OnDalkCommandWindow(); });
     SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
+    // File/Open and the file it opened: the document posts the conversion
+    // command once the file is open, as the menu command returns first.
+    m_app.m_document.m_postCommand = [this](int id) { m_commands.PostCommand(id); };
+    SetCommandHandler(ID_FILE_OPEN, [this] { m_app.m_document.OnFileOpen(); });
+    SetCommandHandler(ID_ASCII_GENERATOR, [this] { m_app.m_document.OnAsciiGenerator(); });
+    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
+        SetCommandHandler(id, [this, id] {
+            const auto& recent = m_app.m_document.m_recentFiles;
+            const size_t index = size_t(id - ID_FILE_MRU_FILE1);
+            if (index < recent.size())
+                m_app.m_document.OpenBinFile(recent[index]);
+        });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
@@ -348,7 +363,18 @@ void CMainFrame::UpdateCommandUi(CommandUi& ui) {
         return;
     }
     ui.Enable(true);
-    if (ui.Id() == ID_VIEW_TOOLBAR && m_toolBar)
+    if (ui.Id() >= ID_FILE_MRU_FILE1 && ui.Id() <= ID_FILE_MRU_FILE4) {
+        // The first entry stands greyed as "Recent File" while the list is
+        // empty; entries beyond the list are hidden.
+        const auto& recent = m_app.m_document.m_recentFiles;
+        const size_t index = size_t(ui.Id() - ID_FILE_MRU_FILE1);
+        if (QAction* action = m_commands.Action(ui.Id()))
+            action->setVisible(index < recent.size() || index == 0);
+        ui.Enable(index < recent.size());
+        ui.SetText(index < recent.size()
+                       ? QStringLiteral("&%1 %2").arg(index + 1).arg(QString::fromStdString(recent[index]))
+                       : QStringLiteral("Recent File"));
+    } else if (ui.Id() == ID_VIEW_TOOLBAR && m_toolBar)
         ui.SetCheck(!m_toolBar->isHidden());
     else if (ui.Id() == ID_VIEW_STATUS_BAR && m_statusBar)
         ui.SetCheck(!m_statusBar->isHidden());

@@ -4,6 +4,7 @@
 #include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
+#include "app/VardexDoc.h"
 #include "link/LinkSenders.h"
 #include "link/ScriptRunner.h"
 #include "link/Serial.h"
@@ -149,6 +150,11 @@ public:
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
     std::string DataFolder() const override { return m_outputFolder; }
+    void SetDataFolder(const std::string& folder) override { m_outputFolder = folder; }
+    void PrepareTools(CTOOLS& tools) override;
+    std::string TempUnitLabel() const override { return m_tempUnitLabel; }
+    std::string PressureUnitLabel() const override { return m_pressureUnitLabel; }
+    std::string SessionPath() const override { return SessionFilePath(); }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
     // The settings store; the user's own unless another one was set.
@@ -387,6 +393,10 @@ public:
     // The time data a survey log was loaded into, until the time view keeps
     // its own records.
     DataFileRecord m_surveyTimeRecord;
+
+    // The document: the conversion dialog of the opened .BIN file and the
+    // recent-file list.
+    CVardexDoc m_document{*this};
 
     // Opens a binary file named on the command line as File/Open does;
     // installed by File/Open. True when the file was opened.

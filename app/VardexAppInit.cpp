@@ -72,6 +72,8 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
         ReadUsbDriverService(slot);
 
     LoadSettings();
+    m_document.LoadRecentFiles(Settings());
+    m_openDocumentFile = [this](const std::string& path) { return m_document.OpenBinFile(path); };
 
     m_versionText = identity::kVersionText;
     std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), m_versionBytes);

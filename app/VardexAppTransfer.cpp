@@ -92,3 +92,10 @@ void CVardexApp::ShowBox(const std::string& text, const std::string& caption) {
     Ui().ShowMessage(caption, text,
                      caption == "Warning" ? UiServices::Icon::Warning : UiServices::Icon::Information);
 }
+
+void CVardexApp::PrepareTools(CTOOLS& tools) {
+    tools.SetMessageSink(&m_messages);
+    tools.SetDisplayUnits(m_pressureFormat, m_tempFactor, m_tempOffset);
+    tools.SetPressureConverter(&m_pressureConverter);
+    tools.m_channelFiltersPath = ChannelFiltersPath();
+}

@@ -261,6 +261,11 @@ public:
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return "/tmp"; }
+    void SetDataFolder(const std::string&) override {}
+    void PrepareTools(CTOOLS&) override {}
+    std::string TempUnitLabel() const override { return "degC"; }
+    std::string PressureUnitLabel() const override { return "psia"; }
+    std::string SessionPath() const override { return {}; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
 
 private:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,16 +19,18 @@ namespace {
 std::string ToDisk(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += "\r\n";
-            ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+    // Whole runs between line ends are copied at once: large data files go
+    // through here a megabyte at a time.
+    size_t from = 0;
+    while (from < text.size()) {
+        const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+        const size_t lf = found ? size_t(static_cast<const char*>(found) - text.data()) : text.size();
+        const size_t runEnd = lf > from && text[lf - 1] == '\r' && lf < text.size() ? lf - 1 : lf;
+        out.append(text.data() + from, runEnd - from);
+        if (lf == text.size())
+            break;
+        out += "\r\n";
+        from = lf + 1;
     }
     return out;
 }

@@ -38,6 +38,7 @@ enum StringId : unsigned {
     kRequestedFileInUse = 217,
     kMemoryHasData = 225,
     kHurbSubsampleAdvice = 226,
+    kAsciiGeneratorBinOpened = 227,
     kDownloadDialog = 234,
     kGoCommandOk = 235,
     kPingDalk = 236,

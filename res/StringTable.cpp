@@ -51,6 +51,7 @@ const StringTableEntry kRows[] = {
      "The connected memory has data recorded !.\nDo you want to erase these data and continue programming ?"},
     {kHurbSubsampleAdvice, "It is recommended to sample at maximun rate to correctly visualice the HURB-CCL "
                            "channel.\nPress YES if you want to change the subsample to 0.0666 sec"},
+    {kAsciiGeneratorBinOpened, "ASCII Generator - BIN File Opened: "},
     {kDownloadDialog, "Download Dialog"},
     {kGoCommandOk, "GO command OK"},
     {kPingDalk, "Ping DALK"},

@@ -28,6 +28,12 @@ packages=(
   libclang-rt-14-dev
 )
 
+# The independent LAS reader of the tests runs on Node.js. A node already on
+# the machine (of another packaging) serves as well as Debian's.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -35,7 +41,17 @@ for p in "${packages[@]}"; do
   fi
 done
 
+install_lasjs() {
+  # las-js at the version package-lock.json pins, into tools/lasjs.
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tools/lasjs"
+  if [ ! -f "$dir/node_modules/las-js/package.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_lasjs
   exit 0
 fi
 
@@ -49,3 +65,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_lasjs

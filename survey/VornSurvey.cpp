@@ -12,13 +12,13 @@
 #include "toolmodel/xVORNM.h"
 #include "transfer/BinFile.h"
 #include "transfer/DataFileRecord.h"
+#include "transfer/DecodePass.h"
 #include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sys/types.h>
 
 namespace {
 
@@ -129,63 +129,6 @@ void DisplayRange(const std::string& name, float lo, float hi, float& shownMin, 
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-uint64_t RunSurveyPass(CTOOLS& tools, std::FILE* file, uint64_t recordsOffset, bool skipErased,
-                       const SurveyRowFn& row) {
-    const size_t size = tools.m_recordSize;
-    if (file == nullptr || size == 0 || fseeko(file, off_t(recordsOffset), SEEK_SET) != 0)
-        return 0;
-    std::vector<uint8_t> record(size);
-    std::vector<uint8_t> read(size);
-    // The next whole record into `record`; a record the file cuts short is
-    // no record, and erased memory is passed over when asked.
-    const auto readNext = [&]() -> bool {
-        for (;;) {
-            if (std::fread(read.data(), 1, size, file) != size)
-                return false;
-            if (skipErased && std::all_of(read.begin(), read.end(), [](uint8_t b) { return b == 0xFF; }))
-                continue;
-            record.swap(read);
-            return true;
-        }
-    };
-    if (!readNext())
-        return 0;
-    // Once the file ends the filter keeps being fed the last whole record.
-    bool atEnd = false;
-    const auto next = [&] {
-        if (!atEnd && !readNext())
-            atEnd = true;
-    };
-    std::array<double, CTOOLS::kMaxSelected> values{};
-    const size_t count = size_t(std::clamp<int>(tools.m_selectedCount, 0, CTOOLS::kMaxSelected));
-    uint64_t rows = 0;
-    const auto emitRow = [&] {
-        tools.GetFilteredValues(values.data());
-        row(rows++, std::span<const double>(values.data(), count));
-    };
-
-    const int W = std::clamp<int>(tools.m_maxFilterWidth, 0, CTOOLS::kMaxFilterWidth);
-    tools.m_historyPos = 0;
-    for (int i = 0; i < W + 1; ++i)
-        tools.DecodeRecord(record);
-    for (int i = 0; i < W - 1; ++i) {
-        next();
-        tools.DecodeRecord(record);
-    }
-    if (W != 0)
-        next();
-    while (!atEnd) {
-        tools.DecodeRecord(record);
-        emitRow();
-        next();
-    }
-    for (int i = 0; i < W; ++i) {
-        tools.DecodeRecord(record);
-        emitRow();
-    }
-    return rows;
-}
 
 void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gain, float offset) {
     if (column < 1 || column >= record.columnCount)
@@ -472,12 +415,17 @@ void VornSurvey::LoadBinSamples() {
     uint64_t emitted = 0;
     if (std::FILE* file = std::fopen(m_strBinPath.c_str(), "rb")) {
         FileCloser closer(file);
-        emitted = RunSurveyPass(m_tools, file, m_recordsOffset, IsVornM(),
-                                [&](uint64_t counter, std::span<const double> values) {
-                                    matrix.push_back(float(t0 + double(counter) * step));
-                                    for (int c = 0; c < channels; ++c)
-                                        matrix.push_back(float(values[size_t(c)]));
-                                });
+        DecodePassPlan plan;
+        plan.recordsOffset = m_recordsOffset;
+        plan.skipErased = IsVornM();
+        DecodePass pass(m_tools);
+        pass.Run(file, plan, [&](uint64_t counter, std::span<const double> values) {
+            matrix.push_back(float(t0 + double(counter) * step));
+            for (size_t c = 0; c < size_t(channels); ++c)
+                matrix.push_back(c < values.size() ? float(values[c]) : 0.0f);
+            return true;
+        });
+        emitted = pass.Rows();
     } else {
         m_host.Messages().PostError(155, kRequestedFileNotOpened);
     }

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -280,16 +279,6 @@ private:
     std::vector<AGPAR> m_samples;
     std::vector<MATXYZ> m_sampleAttitudes;
 };
-
-// One decoding pass over a log's records through a tool-string container
-// whose channels are selected and filters loaded: the filter is primed and
-// warmed up, every record gives a row of filtered values and a tail of rows
-// lets the filter reach the last records. With skipErased, records whose
-// bytes are all 0xFF (erased memory) are passed over wherever they stand.
-// `row` gets each row's counter and values. Returns the rows given.
-using SurveyRowFn = std::function<void(uint64_t counter, std::span<const double> values)>;
-uint64_t RunSurveyPass(CTOOLS& tools, std::FILE* file, uint64_t recordsOffset, bool skipErased,
-                       const SurveyRowFn& row);
 
 // Every row's value in the column becomes value x gain + offset, and so do
 // the record's and the plot's range of that channel.

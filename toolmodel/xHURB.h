@@ -21,6 +21,8 @@ public:
     void SetPressureConverter(PressureConverter* converter) { m_pressureConverter = converter; }
 
     HurbCalibration m_calibration;
+    // The gauge's serial number as the output headings show it.
+    double m_pressureSensorSerial = 0.0;
 
 private:
     PressureConverter* m_pressureConverter = nullptr;

@@ -51,10 +51,5 @@ public:
     static bool IsValueFormat(const std::string& format);
 
 private:
-    std::string LasHeader(const std::string& binPath, const Heading& heading) const;
-    std::string TextHeader(const Heading& heading) const;
-    std::string StringNames(const char* separator) const;
-    std::string UnitHeaders(const Heading& heading) const;
-
     CTOOLS& m_tools;
 };

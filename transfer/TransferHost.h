@@ -8,6 +8,7 @@
 #include <vector>
 
 class CHeaderInfoDlg;
+class CTOOLS;
 class Clock;
 class LinkSenders;
 class MessageSink;
@@ -58,8 +59,19 @@ public:
     // boxes of the tool checks).
     virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 
-    // The folder downloaded files go to by default.
+    // The folder downloaded files go to by default, and the one the last
+    // output file went to, which becomes it.
     virtual std::string DataFolder() const = 0;
+    virtual void SetDataFolder(const std::string& folder) = 0;
+
+    // The application's display units and channel filters on a tool-string
+    // container of the transfer code's own: temperature and pressure units,
+    // the pressure converter, ChannelFilters.txt and the messages.
+    virtual void PrepareTools(CTOOLS& tools) = 0;
+    virtual std::string TempUnitLabel() const = 0;
+    virtual std::string PressureUnitLabel() const = 0;
+    // UserSession.txt, which keeps the operator's channel choice.
+    virtual std::string SessionPath() const = 0;
 
     // The job header the output files and plots carry.
     virtual CHeaderInfoDlg& HeaderDialog() = 0;

@@ -81,6 +81,10 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndCommandIds) {
         "&File/&Print...=57607",
         "&File/Print Pre&view=57609",
         "&File/P&rint Setup...=57606",
+        "&File/Recent File=57616",
+        "&File/Recent File=57617",
+        "&File/Recent File=57618",
+        "&File/Recent File=57619",
         "&File/E&xit=57665",
         "&Tool/Tool Connection=32809",
         "&Tool/&Program=32773",
@@ -211,10 +215,34 @@ TEST_F(MainFrameTest, LockFollowsAChangedUserMode) {
     EXPECT_TRUE(Action(ID_SCRIPT_FILE)->isEnabled());
 }
 
+TEST_F(MainFrameTest, FileOpenAndRecentFilesHandTheFileToTheConversion) {
+    CMainFrame& frame = Start();
+    std::vector<int> posted;
+    m_app->m_document.m_postCommand = [&posted](int id) { posted.push_back(id); };
+    EXPECT_FALSE(Action(ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_TRUE(Action(ID_ASCII_GENERATOR) != nullptr && frame.IsCommandWired(ID_ASCII_GENERATOR));
+
+    const std::string path = m_folder.File("JOB.BIN");
+    apptest::WriteBytes(path, std::string(320, '\0'));
+    m_ui.QueuePath(path);
+    EXPECT_TRUE(frame.Commands().Dispatch(ID_FILE_OPEN));
+    EXPECT_EQ(posted, std::vector<int>{ID_ASCII_GENERATOR});
+    EXPECT_EQ(m_app->m_document.m_asciiGenDlg.m_binPath, path);
+
+    // The recent-file entry opens the same file without the dialog.
+    frame.UpdateCommands();
+    EXPECT_TRUE(Action(ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_EQ(Action(ID_FILE_MRU_FILE1)->text().toStdString(), "&1 " + path);
+    EXPECT_FALSE(Action(ID_FILE_MRU_FILE2)->isVisible());
+    EXPECT_TRUE(frame.Commands().Dispatch(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(posted.size(), 2u);
+    EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
+}
+
 TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
     CMainFrame& frame = Start();
-    for (int id : {ID_FILE_OPEN, ID_PLOT_DATA, ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS,
-                   ID_ENABLE_REF_STATIONS}) {
+    for (int id :
+         {ID_PLOT_DATA, ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
         EXPECT_FALSE(Action(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.Commands().Dispatch(id)) << id;
     }

@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
+#include "toolmodel/TOOLS.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/RecordDecoder.h"
@@ -279,9 +280,20 @@ public:
     void ShowBox(const std::string& text, const std::string& caption) override {
         boxes.push_back(caption + ": " + text);
     }
-    std::string DataFolder() const override { return "/tmp"; }
+    std::string DataFolder() const override { return dataFolder; }
+    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
+    void PrepareTools(CTOOLS& tools) override {
+        tools.SetMessageSink(&sink);
+        tools.m_channelFiltersPath = channelFiltersPath;
+    }
+    std::string TempUnitLabel() const override { return "degC"; }
+    std::string PressureUnitLabel() const override { return "psia"; }
+    std::string SessionPath() const override { return sessionPath; }
     CHeaderInfoDlg& HeaderDialog() override { return headerDlg; }
     CHeaderInfoDlg headerDlg;
+    std::string dataFolder = "/tmp";
+    std::string channelFiltersPath;
+    std::string sessionPath;
 
     VirtualClock clock;
     FakePort port;

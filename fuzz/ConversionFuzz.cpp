@@ -1,0 +1,89 @@
+// An opened .BIN file as the conversion dialog reads it: the header and the
+// calibrations into its tool string, the VORN-M item scan, and the decoding
+// pass that writes the LAS file of every channel the string offers.
+#include "FuzzFile.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "platform/ScriptedUiServices.h"
+#include "toolmodel/TOOLS.h"
+#include "transfer/ASCIIGenDlg.h"
+#include "transfer/HeaderInfoDlg.h"
+#include "transfer/TransferHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int, MessageKind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        return 0;
+    }
+};
+
+class FuzzHost : public TransferHost {
+public:
+    MessageSink& Messages() override { return m_sink; }
+    Clock& GetClock() override { return Clock::System(); }
+    Port& LinkPort() override { std::abort(); }
+    LinkSenders& Senders() override { std::abort(); }
+    int InterfaceMode() const override { return 0; }
+    int BoxKind() const override { return 0; }
+    RecordDecoder& Decoder() override { std::abort(); }
+    BinFileHeader& ToolInfo() override { return m_header; }
+    std::vector<DalkJobEntry> DalkDirectory() const override { return {}; }
+    std::vector<VornMJobEntry> VornMDirectory() const override { return {}; }
+    std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
+    std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
+    std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
+    uint32_t UnitsMask() const override { return 0x40; }
+    float Latitude() const override { return 0.0f; }
+    void ApplyLatitude(float) override {}
+    void ShowBox(const std::string&, const std::string&) override {}
+    std::string DataFolder() const override { return {}; }
+    void SetDataFolder(const std::string&) override {}
+    void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&m_sink); }
+    std::string TempUnitLabel() const override { return "degC"; }
+    std::string PressureUnitLabel() const override { return "psia"; }
+    std::string SessionPath() const override { return {}; }
+    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+
+private:
+    QuietSink m_sink;
+    BinFileHeader m_header;
+    CHeaderInfoDlg m_headerDlg;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = FuzzFile::Write(data, size);
+    static FuzzHost host;
+    static ScopedScriptedUi ui;
+    CASCIIGenDlg dlg(host);
+    dlg.m_binFile = std::fopen(path.c_str(), "rb+");
+    if (dlg.m_binFile == nullptr)
+        std::abort();
+    dlg.m_binKind = size > 63 ? data[63] : 0;
+    dlg.m_binTitle = "input.BIN";
+    dlg.m_binPath = path;
+    if (!dlg.ReadBinFile()) {
+        if (dlg.m_binFile != nullptr)
+            std::abort(); // a refused file is closed
+        return 0;
+    }
+    dlg.m_chooseChannels = [](const std::vector<std::string>& offered, const std::vector<std::string>&,
+                              std::vector<std::string>& chosen) {
+        chosen = offered;
+        return true;
+    };
+    const std::string out = path + ".las";
+    ui.QueuePath(out);
+    dlg.OnCreateAscii();
+    std::filesystem::remove(out);
+    return 0;
+}

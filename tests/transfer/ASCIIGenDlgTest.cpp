@@ -1,0 +1,374 @@
+#include "tests/support/LasJsCheck.h"
+#include "tests/transfer/BinFileGenerator.h"
+#include "tests/transfer/FakeDownloadTool.h"
+
+#include "platform/Bytes.h"
+#include "platform/ScriptedUiServices.h"
+#include "transfer/ASCIIGenDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using bingen::Bytes;
+
+// A FENQ below a DALK head: 9-byte records, the gamma-ray count of record i
+// 100 + 10 i (gain 1, offset 0).
+Bytes FenqDalkFile(size_t records, uint8_t subsample, uint16_t delay) {
+    bingen::DalkJob job;
+    job.header = bingen::DalkHeader({{0xD2, 5}, {0xFF, 4}});
+    job.header.dalk.subsample = subsample;
+    job.header.dalk.jobInitialDelay = delay;
+    job.header.dalk.fenqGainTimes1000 = 1000;
+    for (size_t i = 0; i < records; ++i) {
+        Bytes r(9, 0);
+        bytes::PutU16BE(r.data(), uint16_t(100 + 10 * i));
+        r[2] = 200;
+        r[4] = 20;
+        r[5] = 0x5A;
+        r[6] = 1;
+        r[7] = 2;
+        r[8] = 3;
+        job.records.push_back(r);
+    }
+    return bingen::Generate(job);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+class ASCIIGenDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_host.channelFiltersPath = m_folder.File("ChannelFilters.txt");
+        m_host.dataFolder = m_folder.Path();
+        m_host.headerDlg.m_client = "ACME";
+        m_host.headerDlg.m_well = "W-1";
+        m_host.headerDlg.m_field = "North";
+        m_dlg.m_chooseChannels = [this](const auto&, const auto&, std::vector<std::string>& chosen) {
+            chosen = m_channels;
+            return m_acceptChannels;
+        };
+    }
+
+    // Opens the bytes as File/Open hands a file to the dialog.
+    bool Open(const Bytes& bytes, const std::string& name = "job.BIN") {
+        const std::string path = m_folder.File(name);
+        EXPECT_TRUE(bingen::WriteFile(path, bytes));
+        m_dlg.m_binFile = std::fopen(path.c_str(), "rb+");
+        m_dlg.m_binKind = bytes.size() > 63 ? bytes[63] : 0;
+        m_dlg.m_binTitle = name;
+        m_dlg.m_binPath = path;
+        return m_dlg.ReadBinFile();
+    }
+
+    void WriteFilters(const std::string& lines) {
+        bingen::WriteFile(
+            m_host.channelFiltersPath,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lines.data()), lines.size()));
+    }
+
+    // "Create ASCII" into `name`; the written text with CR LF folded.
+    std::string Convert(const std::string& name) {
+        m_ui.QueuePath(m_folder.File(name));
+        m_dlg.OnCreateAscii();
+        const std::string raw = ReadBytes(m_folder.File(name));
+        std::string text;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            // Every line end of the file is CR LF.
+            if (raw[i] == '\n') {
+                EXPECT_TRUE(i > 0 && raw[i - 1] == '\r') << "bare LF at " << i;
+            }
+            if (raw[i] != '\r')
+                text += raw[i];
+        }
+        return text;
+    }
+
+    TempDir m_folder;
+    ScopedScriptedUi m_ui;
+    fakedl::FakeHost m_host{1};
+    CASCIIGenDlg m_dlg{m_host};
+    std::vector<std::string> m_channels = {"FENQ - GR"};
+    bool m_acceptChannels = true;
+};
+
+TEST_F(ASCIIGenDlgTest, ToolStringFileBecomesLasWithFilteredRows) {
+    WriteFilters("Filter Definition File\n&START  V1.t\nFENQ-GR                  1\n&END");
+    ASSERT_TRUE(Open(FenqDalkFile(40, 15, 120)));
+    const std::string text = Convert("out.las");
+    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> heading = {
+        "~VERSION INFORMATION",
+        " VERS.                 2.0:   CWLS LOG ASCII STANDARD - VERSION 2.0",
+        " WRAP.                  NO:   ONE LINE PER DEPTH STEP",
+        "#--------------------------------------------------",
+        "#Original BIN File: job.BIN",
+        "#ToolString: FENQ - DALK",
+        "#Connection Time: 14:05:06  16/12/2026 ",
+        "#Initial Delay: 120",
+        "#Sampling Period:  1.0000  seconds",
+        "~WELL INFORMATION BLOCK",
+        "#MNEM.UNIT        DATA              DESCRIPTION OF MNEMONIC",
+        "#---------    -------------         ------------------------",
+        "STRT.                            : START DEPTH",
+        "STOP.                            : STOP DEPTH",
+        "STEP.                            : STEP VALUE",
+        "NULL.      -999.2500             : NULL VALUE",
+        "COMP.ACME\t\t\t        : COMPANY NAME",
+        "WELL.W-1\t\t\t        : WELL NAME",
+        "FLD.North\t\t\t        : FIELD NAME",
+        "LOC.                              : LOCATION",
+        "API.                              : API REFERENCE NUMBER",
+        "CTRY.                             : COUNTRY",
+        "CNTY.                             : COUNTY",
+        "STAT.                             : STATE",
+        "SRVC.                             : SERVICE COMPANY",
+        "DATE.16-12-2026                   : LOGDATE {MM-DD-YYYY}",
+        "UWI.                              : UNIQUE WELL IDENTIFIER",
+        "~CURVE INFORMATION BLOCK",
+        "#MNEM.UNIT      API CODE      CURVE DESCRIPTION",
+        "#---------    -------------   ------------------------------",
+        "ELTIM.secs                    : Sample Time",
+        "GR.GAPI                       : GammaRay",
+        "~PARAMETER INFORMATION",
+        "~OTHER INFORMATION SECTION",
+        "#Filtered Channels - Siliding window width (in seconds):",
+        "#GR                  1.00",
+        "#WELL DATA",
+        "#       Time      GR ",
+        "~A      secs    GAPI ",
+    };
+    ASSERT_GE(lines.size(), heading.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(heading.size())),
+              heading);
+
+    // Two records dropped; one row per record left, each the centred mean of
+    // three, the ends repeating the first and last record.
+    const auto gr = [](int i) { return 100.0 + 10.0 * std::clamp(i, 2, 39); };
+    std::vector<std::string> rows(lines.begin() + std::ptrdiff_t(heading.size()), lines.end());
+    ASSERT_EQ(rows.size(), 38u);
+    for (int j = 0; j < 38; ++j) {
+        const double mean = (gr(j + 1) + gr(j + 2) + gr(j + 3)) / 3.0;
+        EXPECT_EQ(rows[size_t(j)], numbers::Format("%12.2f %7.2f", 182.0 + j, mean)) << j;
+    }
+    lasjs::ExpectLasJsReadsAsWritten(m_folder.File("out.las"));
+
+    const auto& posted = m_host.sink.posted;
+    ASSERT_GE(posted.size(), 3u);
+    EXPECT_EQ(posted[0].code, 309);
+    EXPECT_EQ(posted[1].text, "ASCII Generator - LAS File Generated: out.las");
+    EXPECT_EQ(posted[2].code, 310);
+    EXPECT_EQ(posted[2].text, "  CAN errors percentage by Tool: \nFENQ: 0.00 % \n");
+    EXPECT_EQ(m_host.dataFolder, m_folder.Path());
+}
+
+TEST_F(ASCIIGenDlgTest, SubsampleOneStartsAfterSixteenRecords) {
+    // No filter file: reported, and the conversion goes on unfiltered.
+    ASSERT_TRUE(Open(FenqDalkFile(30, 1, 0)));
+    const std::vector<std::string> lines = Lines(Convert("fast.las"));
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("~A", 0) == 0; });
+    ASSERT_NE(first, lines.end());
+    ASSERT_EQ(lines.end() - first, 1 + 14);
+    EXPECT_EQ((first + 1)->substr(0, 12), "       61.07");
+    EXPECT_EQ(*(first + 1), numbers::Format("%12.2f %7.2f", 60.0 + 16 / 15.0, 260.0));
+    EXPECT_EQ(m_host.sink.Codes().front(), 308);
+    lasjs::ExpectLasJsReadsAsWritten(m_folder.File("fast.las"));
+}
+
+TEST_F(ASCIIGenDlgTest, LowerCaseTxtGivesTheTextLayout) {
+    ASSERT_TRUE(Open(FenqDalkFile(20, 15, 0)));
+    const std::vector<std::string> text = Lines(Convert("out.txt"));
+    ASSERT_GE(text.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(text.begin(), text.begin() + 7),
+              (std::vector<std::string>{"Memory Module - Data", " ToolString: FENQ - DALK",
+                                        " Connection Time: 14:05:06  16/12/2026 ", " Initial Delay: 0",
+                                        " Sampling Period:  1.000000", "", "\tTime     GR "}));
+    EXPECT_EQ(text[7], "       secs    GAPI ");
+    EXPECT_EQ(text[8], numbers::Format("%12.2f %7.2f", 62.0, 120.0));
+    EXPECT_EQ(Lines(Convert("OUT.TXT")).front(), "~VERSION INFORMATION");
+}
+
+TEST_F(ASCIIGenDlgTest, CancelledChannelChoiceLeavesNoFile) {
+    ASSERT_TRUE(Open(FenqDalkFile(20, 15, 0)));
+    m_acceptChannels = false;
+    m_ui.QueuePath(m_folder.File("never.las"));
+    m_dlg.OnCreateAscii();
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("never.las")));
+    EXPECT_TRUE(m_host.sink.posted.empty());
+    // The save dialog's Cancel asks nothing more.
+    m_acceptChannels = true;
+    m_dlg.OnCreateAscii();
+    EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::SaveFile).size(), 2u);
+}
+
+TEST_F(ASCIIGenDlgTest, OffsetShiftsTheRowsAndIsNoted) {
+    ASSERT_TRUE(Open(FenqDalkFile(20, 15, 0)));
+    struct Case {
+        int h, m;
+        double s;
+        bool negative;
+        const char* line;
+        double firstTime;
+    };
+    const Case cases[] = {
+        {1, 0, 0.0, true, "#Synchronization Time Offset: - 01:00:00.00", 62.0 - 3600.0},
+        {0, 5, 7.25, false, "#Synchronization Time Offset: 00:05:07.25", 62.0 + 307.25},
+        {0, 0, 7.999, false, "#Synchronization Time Offset: 00:00:08.00", 62.0 + 7.999},
+        {0, 0, 0.0, true, nullptr, 62.0},
+    };
+    for (const Case& c : cases) {
+        m_dlg.m_offsetHours = c.h;
+        m_dlg.m_offsetMinutes = c.m;
+        m_dlg.m_offsetSeconds = c.s;
+        m_dlg.m_negativeOffset = c.negative;
+        const std::vector<std::string> lines = Lines(Convert("offset.las"));
+        const auto offset = std::find_if(lines.begin(), lines.end(),
+                                         [](const auto& l) { return l.rfind("#Synchronization", 0) == 0; });
+        if (c.line == nullptr)
+            EXPECT_EQ(offset, lines.end());
+        else
+            EXPECT_TRUE(offset != lines.end() && *offset == c.line) << c.line;
+        const auto data =
+            std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("~A", 0) == 0; });
+        ASSERT_NE(data + 1, lines.end());
+        EXPECT_EQ((data + 1)->substr(0, 12), numbers::Format("%12.2f", c.firstTime));
+    }
+}
+
+TEST_F(ASCIIGenDlgTest, OffsetFieldsHoldTheirRanges) {
+    m_dlg.m_offsetHours = 300;
+    m_dlg.m_offsetMinutes = 75;
+    m_dlg.m_offsetSeconds = 75.5;
+    m_dlg.ClampHours();
+    m_dlg.ClampMinutes();
+    m_dlg.ClampSeconds();
+    EXPECT_EQ(m_dlg.m_offsetHours, 240);
+    EXPECT_EQ(m_dlg.m_offsetMinutes, 59);
+    EXPECT_EQ(m_dlg.m_offsetSeconds, 59.99);
+    m_dlg.m_offsetHours = -3;
+    m_dlg.m_offsetMinutes = -1;
+    m_dlg.m_offsetSeconds = -0.5;
+    m_dlg.ClampHours();
+    m_dlg.ClampMinutes();
+    m_dlg.ClampSeconds();
+    EXPECT_EQ(m_dlg.m_offsetHours, 0);
+    EXPECT_EQ(m_dlg.m_offsetMinutes, 0);
+    EXPECT_EQ(m_dlg.m_offsetSeconds, 0.0);
+}
+
+TEST_F(ASCIIGenDlgTest, SummaryAndButtonsFollowTheString) {
+    bingen::DalkJob job;
+    job.header = bingen::DalkHeader({{0xD2, 5}, {0xE8, 8}, {0xE9, 8}, {0xFF, 4}});
+    job.header.dalk.connectionTime = {7, 8, 9, 0, 0, 25};
+    job.records = bingen::Records(10, 25);
+    ASSERT_TRUE(Open(bingen::Generate(job)));
+    EXPECT_TRUE(m_dlg.m_calibrationsLabelShown);
+    EXPECT_EQ(m_dlg.m_shownButtons, (std::set<int>{CASCIIGenDlg::kFenqCal, CASCIIGenDlg::kHurbCal}));
+    EXPECT_EQ(m_dlg.m_headerText, "ToolList: FENQ - HURB - DALK\n"
+                                  "Connection Time:  07:08:09  01/01/2025  \n"
+                                  "Initial Delay: 120 seg \n"
+                                  "Sampling Period: 1.000000 \n"
+                                  "Estimated Job Time: 420.00 seg \n"
+                                  "Pressure Sensor SN: 0 \n");
+}
+
+bingen::VornMJob VornMJob(size_t samples) {
+    bingen::VornMJob job;
+    job.header = bingen::VornMHeader();
+    job.info = bingen::InfoPayload(64);
+    job.info[10] = 7;
+    job.info[29] = 30;
+    job.info[30] = 0;
+    job.info[36] = 36;
+    job.info[37] = 37;
+    job.samples = bingen::Records(samples, binfile::kVornMRecordSize);
+    return job;
+}
+
+TEST_F(ASCIIGenDlgTest, VornMFileIsAlwaysLas) {
+    bingen::VornMJob job = VornMJob(20);
+    const Bytes file = bingen::Generate(job);
+    ASSERT_TRUE(Open(file, "GYRO.1.BIN"));
+    EXPECT_EQ(m_dlg.m_shownButtons, (std::set<int>{CASCIIGenDlg::kVornCCal, CASCIIGenDlg::kLatitude}));
+    EXPECT_EQ(m_dlg.m_vornCButtonText, "PELQM CAL");
+    EXPECT_EQ(m_dlg.m_recordCount, 3);
+    EXPECT_EQ(m_dlg.m_recordIds[2], RECORD_END);
+    EXPECT_EQ(m_dlg.m_headerText.substr(0, 52), "ToolList:\n   VORN-M SN: 007 \n   VIDU-M   SN: 36037 \n");
+
+    m_channels = {"VORNM-RawRateX"};
+    const std::vector<std::string> lines = Lines(Convert("gyro.txt"));
+    EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::SaveFile).back().text, m_folder.File("GYRO.LAS"));
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "~VERSION INFORMATION");
+    EXPECT_EQ(lines[5], "#ToolString:VORN-M SN: 007 - VIDU-M SN: 36037");
+    EXPECT_EQ(lines[9], "#Well Latitude: 51.5000 ");
+    const auto data =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("~A", 0) == 0; });
+    ASSERT_NE(data, lines.end());
+    // Every whole sample behind the end item gives a row, from counter 0.
+    const size_t samples = (file.size() - m_dlg.m_samplesOffset) / binfile::kVornMRecordSize;
+    EXPECT_EQ(size_t(lines.end() - data - 1), samples);
+    EXPECT_EQ((data + 1)->substr(0, 12), "       30.00");
+    EXPECT_TRUE(m_host.sink.posted.size() == 2 || m_host.sink.posted.size() == 3);
+    EXPECT_NE(m_host.sink.Codes().back(), 310);
+    lasjs::ExpectLasJsReadsAsWritten(m_folder.File("gyro.txt"));
+}
+
+TEST_F(ASCIIGenDlgTest, MalformedFilesAreRefusedUnread) {
+    const Bytes good = FenqDalkFile(20, 15, 0);
+    bingen::VornMJob vornM = VornMJob(4);
+    const Bytes goodVornM = bingen::Generate(vornM);
+    const auto changed = [](Bytes bytes, size_t at, std::vector<uint8_t> with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + std::ptrdiff_t(at));
+        return bytes;
+    };
+    bingen::DalkJob gyro;
+    gyro.header = bingen::DalkHeader({{0xE0, 8}, {0xE1, 8}, {0xE2, 8}, {0xFF, 4}}, 10);
+    gyro.gyroBlock.assign(10, 1.0);
+    gyro.records = bingen::Records(5, 28);
+    const Bytes goodGyro = bingen::Generate(gyro);
+    const size_t infoEnd = 320 + 4 + 64;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"short header", Bytes(good.begin(), good.begin() + 200)},
+        {"unknown module", changed(good, 0, {0x11})},
+        {"subsample 0", changed(good, 36, {0})},
+        {"table region past the end", changed(good, 318, {0xA0, 0x0F})},
+        {"gyro table longer than its region", changed(goodGyro, 310, {0xF5, 0x01})},
+        {"gyro table of negative length", changed(goodGyro, 310, {0xFF, 0xFF})},
+        {"information item past the end", changed(goodVornM, 320, {0xFF, 0xFF})},
+        {"information item too short", changed(goodVornM, 320, {0x05, 0x00})},
+        {"second item not the calibration", changed(goodVornM, infoEnd + 2, {0x10, 0x00})},
+        {"calibration count beyond its item", changed(goodVornM, infoEnd + 4, {0x40, 0x00})},
+        {"no end item", changed(goodVornM, infoEnd + 8 + 2, {0x11, 0x00})},
+    };
+    for (const Case& c : cases) {
+        m_host.sink.posted.clear();
+        EXPECT_FALSE(Open(c.bytes)) << c.what;
+        // The container may have said what it refused in the map first.
+        ASSERT_FALSE(m_host.sink.posted.empty()) << c.what;
+        EXPECT_EQ(m_host.sink.Codes().back(), 301) << c.what;
+        EXPECT_EQ(m_host.sink.posted.back().text, "Invalid BIN file") << c.what;
+        EXPECT_EQ(m_dlg.m_binFile, nullptr) << c.what;
+    }
+    EXPECT_TRUE(Open(goodGyro));
+    EXPECT_EQ(m_dlg.m_shownButtons, (std::set<int>{CASCIIGenDlg::kVornBCal, CASCIIGenDlg::kLatitude}));
+}
+
+} // namespace
