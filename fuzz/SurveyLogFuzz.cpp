@@ -4,10 +4,10 @@
 #include "FuzzFile.h"
 
 #include "platform/MessageSink.h"
-#include "transfer/PlotState.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
 #include "transfer/DataFileRecord.h"
+#include "transfer/PlotState.h"
 
 #include <cmath>
 #include <cstdlib>

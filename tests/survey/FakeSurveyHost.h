@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "transfer/PlotState.h"
 #include "survey/SurveyHost.h"
 #include "transfer/DataFileRecord.h"
+#include "transfer/PlotState.h"
 
 // The application as the survey sees it: parameters in two arrays, every
 // save counted, the time view's record and plot state held here.
