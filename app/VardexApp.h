@@ -12,11 +12,13 @@
 #include "platform/Clock.h"
 #include "platform/ProgressDlg.h"
 #include "platform/VerificationCode.h"
+#include "survey/SurveyHost.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/DepthShifter.h"
+#include "transfer/DataFileRecord.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/PlotState.h"
 #include "transfer/ToolsRecordDecoder.h"
@@ -73,7 +75,7 @@ struct CommandLock {
 // utilities). One instance, theApp, lives for the whole run; other parts read
 // and write its members directly. It is a plain object: it can be built and
 // used without a Qt application.
-class CVardexApp : public TransferHost {
+class CVardexApp : public TransferHost, public SurveyHost {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
@@ -105,7 +107,7 @@ public:
     // Writes ChannelFilters.txt into the program folder unless it exists.
     void CreateChannelFiltersFile();
     // Where ChannelFilters.txt lives: the main program folder.
-    std::string ChannelFiltersPath() const;
+    std::string ChannelFiltersPath() const override;
     // The text of a new ChannelFilters.txt (LF line ends; written as CR LF):
     // one line per channel of every tool type in type order.
     static std::string ChannelFiltersText();
@@ -197,8 +199,8 @@ public:
     // Returns the accepted user mode (Basic for an unknown one) and fills the
     // command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);
-    bool IsBasicUser() const { return m_userMode == USER_BASIC; }
-    bool IsUnlistedUserMode() const { return m_userMode == USER_UNLISTED; }
+    bool IsBasicUser() const override { return m_userMode == USER_BASIC; }
+    bool IsUnlistedUserMode() const override { return m_userMode == USER_UNLISTED; }
 
     // --- Tagged-section files and UserSession.txt ---
     // Forward to platform/TaggedSections.h, UserSession.txt in the main
@@ -222,14 +224,14 @@ public:
     // --- Verification code of output files (offset in m_verificationLineOffset) ---
     // Forward to platform/VerificationCode.h.
     // 0 written; notes where the line stands.
-    int WriteVerificationPlaceholder(TextFileWriter& file);
+    int WriteVerificationPlaceholder(TextFileWriter& file) override;
     int ComputeVerificationCode(const std::string& path, verification::Code& code);
     int WriteVerificationCode(const std::string& path, const verification::Code& code);
     // 0 found (offset noted), 1 not found.
     int FindVerificationLine(const std::string& path);
     int ReadVerificationCode(const std::string& path, verification::Code& code);
     // The writer's last step on its closed file: 0 when the code was written.
-    int CompleteVerificationCode(const std::string& path);
+    int CompleteVerificationCode(const std::string& path) override;
     // Checks a file and reports the outcome to the operator (Validate File).
     verification::Validation ValidateFile(const std::string& path);
 
@@ -248,11 +250,24 @@ public:
     // m_setMainWindowText and kept in m_windowTitle.
     void UpdateMainTitle();
     // Tick steps of the time axis and of every channel's value axis.
-    void ChooseAxisSteps(PlotState* state) const;
+    void ChooseAxisSteps(PlotState* state) const override;
     // Prints a text report to a PDF file, skipping the "#" lines. Needs a Qt
     // GUI application. True when the PDF was written; the caller reports.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
-                          const std::string& documentName);
+                          const std::string& documentName) override;
+
+    // --- What the survey processing needs of the application (VardexAppSurvey.cpp) ---
+    int ParameterInt(int index) const override;
+    double ParameterReal(int index) const override;
+    void SaveParameterInt(int index, int value) override;
+    void SaveParameterReal(int index, double value) override;
+    float Longitude() const override { return m_longitude; }
+    float MuleShoeAngle() const override { return m_muleShoeAngle; }
+    std::string MuleShoeDate() const override { return m_muleShoeDate; }
+    int MuleShoeSerial() const override { return m_muleShoeSerial; }
+    DataFileRecord& SurveyTimeRecord() override { return m_surveyTimeRecord; }
+    PlotState& TimePlotState() override { return m_timeAxis; }
+    void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
 
     // --- Members ---
     std::array<ProgramParameter, kProgramParameterCount> m_parameters;
@@ -382,6 +397,9 @@ public:
     int m_timeDataFromSurvey = 0;
     int64_t m_logStartTime = 0;
     CKestrin* m_pSyncKestrin = nullptr;
+    // The time data a survey log was loaded into, until the time view keeps
+    // its own records.
+    DataFileRecord m_surveyTimeRecord;
 
     // The document: the conversion dialog of the opened .BIN file and the
     // recent-file list.

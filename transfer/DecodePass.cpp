@@ -97,15 +97,27 @@ bool DecodePass::Run(std::FILE* file, const DecodePassPlan& plan, const RowFn& r
         reader.Seek(start);
     }
 
+    // Into a scratch record, so that the record in hand stays the last one
+    // decoded when only erased ones follow.
+    std::vector<uint8_t> scratch(size);
+    const auto nextWhole = [&] {
+        while (reader.Next(scratch))
+            if (!plan.skipErased ||
+                std::any_of(scratch.begin(), scratch.end(), [](uint8_t b) { return b != 0xFF; })) {
+                record.swap(scratch);
+                return true;
+            }
+        return false;
+    };
     // Without a single whole record there is nothing to decode: no rows.
-    if (!reader.Next(record))
+    if (!nextWhole())
         return true;
     // The record in hand stays the last whole one read: once the file ends
     // the filter keeps being fed that record, never the bytes of a record
     // the file cuts short.
     bool atEnd = false;
     const auto next = [&] {
-        if (!atEnd && !reader.Next(record))
+        if (!atEnd && !nextWhole())
             atEnd = true;
     };
     const int W = std::clamp<int>(m_tools.m_maxFilterWidth, 0, CTOOLS::kMaxFilterWidth);

@@ -43,6 +43,9 @@ struct DecodePassPlan {
     uint64_t dropRecords = 0;   // records read and dropped before the head search
     bool headSearch = false;    // the DALK head's voltage and current from the records
     uint64_t firstCounter = 0;  // row counter of the first row
+    // Records whose bytes are all 0xFF (erased memory inside a VORN-M log)
+    // are passed over wherever they stand, priming included.
+    bool skipErased = false;
 };
 
 // One decoding pass over the records of a .BIN file through a tool-string

@@ -1,0 +1,89 @@
+// A VORN-C or VORN-M survey log (chosen when the target is built) read by
+// the survey: the header, then for an accepted one the samples, the settings
+// and the statistics and time texts over what was loaded.
+#include "FuzzFile.h"
+
+#include "platform/MessageSink.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+#include "transfer/DataFileRecord.h"
+#include "transfer/PlotState.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int, MessageKind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        return 0;
+    }
+};
+
+class Host : public SurveyHost {
+public:
+    MessageSink& Messages() override { return sink; }
+    uint32_t UnitsMask() const override { return 0x40; }
+    bool IsBasicUser() const override { return false; }
+    bool IsUnlistedUserMode() const override { return false; }
+    int ParameterInt(int) const override { return 3; }
+    double ParameterReal(int) const override { return 1.5; }
+    void SaveParameterInt(int, int) override {}
+    void SaveParameterReal(int, double) override {}
+    float Latitude() const override { return 0.0f; }
+    float Longitude() const override { return 0.0f; }
+    float MuleShoeAngle() const override { return 1.0f; }
+    std::string MuleShoeDate() const override { return "1-1-21"; }
+    int MuleShoeSerial() const override { return 0; }
+    std::string ChannelFiltersPath() const override { return {}; }
+    std::string DataFolder() const override { return {}; }
+    int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
+    int CompleteVerificationCode(const std::string&) override { return 0; }
+    bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
+    DataFileRecord& SurveyTimeRecord() override { return record; }
+    PlotState& TimePlotState() override { return plot; }
+    void ChooseAxisSteps(PlotState*) const override {}
+    void SurveyDataLoaded(const std::string&, int64_t) override {}
+
+    QuietSink sink;
+    DataFileRecord record;
+    PlotState plot;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Host host;
+    static const std::unique_ptr<VornSurvey> survey = std::make_unique<VornSurvey>(VARDEX_FUZZ_KIND, host);
+    survey->m_strBinPath = FuzzFile::Write(data, size);
+    // Every input's header and blocks are read and checked. Making the tool
+    // objects afresh, as the survey does for each log, costs far more than
+    // the reading: one accepted log in 64 takes that whole road, the others
+    // go on in the tool objects of the last one.
+    static uint64_t accepted = 0;
+    VornLogHeader header;
+    std::string message;
+    if (ReadVornLogHeader(survey->m_strBinPath, VARDEX_FUZZ_KIND, header, message) != VornLogError::None)
+        return 0;
+    if (accepted++ % 64 == 0 ? survey->ReadBinHeader() != 0 : survey->ApplyHeader(header) != 0)
+        return 0;
+    survey->LoadBinSamples();
+    survey->OnInitDialog(CTime(1700000000));
+    survey->ShowHeaderInfo();
+    const DataFileRecord& r = host.record;
+    if (r.rowCount < 0 || r.matrix.size() != size_t(r.rowCount) * size_t(r.columnCount) ||
+        survey->Kestrin().m_sampleCount != r.rowCount)
+        std::abort();
+    int index = 0;
+    survey->FindSampleIndex(survey->m_timeMax, &index);
+    if (r.rowCount > 0 && (index < 0 || index >= r.rowCount))
+        std::abort();
+    survey->ChannelNoise(1, survey->m_timeMin, survey->m_timeMax);
+    survey->ReadGridTime(survey->GridTimeText(survey->m_timeMax));
+    return 0;
+}

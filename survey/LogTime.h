@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/CTime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// An absolute sample time of a survey log: a calendar time in whole seconds
+// (local time) and the hundredths of a second after it (0 to 99).
+struct LogTimeStamp {
+    int64_t time = 0;
+    uint8_t hundredths = 0;
+
+    bool operator==(const LogTimeStamp&) const = default;
+};
+
+// The survey's times are float seconds from the log start; these turn them
+// into the station table's texts and back. Every text is written and read in
+// the C locale, whatever the process locale.
+
+// Rounds to 0.01; an exact half (as the float holds it) goes down.
+float RoundToHundredths(float value);
+
+LogTimeStamp SecondsToLogTime(const CTime& logStart, float seconds);
+float LogTimeToSeconds(const CTime& logStart, LogTimeStamp stamp);
+
+// "hh:mm:ss.hh"; hours are not taken modulo 24.
+std::string FormatHmsText(float seconds);
+// Reads "h:m:s" (fields may be missing from the right, each a number); the
+// number of fields read, -1 for a text of blanks only. *seconds is 0 unless
+// at least one field was read.
+int ParseHmsText(std::string_view text, float* seconds);
+
+// "dd-mm-yy, HH:MM:SS.hh" in local time.
+std::string FormatDateTimeText(LogTimeStamp stamp);
+// Reads "d-m-y, H:M:S" (the year without its century); fields the text does
+// not supply count as 0, and the calendar fields are clamped to their ranges.
+LogTimeStamp ParseDateTimeText(std::string_view text);
+
+// How the station table shows times: as a date and time (units-mask bit
+// 0x8), as hours:minutes:seconds (the dialog's time-format box), or as a
+// number in the table's time unit.
+struct GridTimeMode {
+    uint32_t unitsMask = 0;
+    bool hmsFormat = false;
+    int timeFactor = 1;     // seconds per unit: 1, 60 or 3600
+    int numberDecimals = 2; // of the number mode: 2, 4 or 6
+    // VORN-M tables round what a number cell reads to hundredths.
+    bool roundNumbers = false;
+
+    static constexpr uint32_t kDateTimeBit = 0x8;
+    bool DateTime() const { return (unitsMask & kDateTimeBit) != 0; }
+};
+
+// The cell text of a time (seconds from the log start) and the seconds a
+// cell text stands for, in the table's display mode.
+std::string GridTimeText(float seconds, const GridTimeMode& mode, const CTime& logStart);
+float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTime& logStart);

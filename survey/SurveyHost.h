@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class MessageSink;
+class TextFileWriter;
+struct DataFileRecord;
+struct PlotState;
+
+// What the survey processing needs of the application: units, user mode,
+// program parameters, the well position, folders, the messages window, the
+// verification code and PDF printing of reports, and the time view's data
+// record and plot state that a loaded log fills. survey/ reaches the
+// application only through this; the application implements it, tests fake it.
+class SurveyHost {
+public:
+    virtual ~SurveyHost() = default;
+
+    virtual MessageSink& Messages() = 0;
+
+    // The units mask (program parameter "Units") and the user mode.
+    virtual uint32_t UnitsMask() const = 0;
+    virtual bool IsBasicUser() const = 0;
+    virtual bool IsUnlistedUserMode() const = 0;
+
+    // Program parameters by number, as their type holds them. The setters
+    // store the value and save it to the settings at once.
+    virtual int ParameterInt(int index) const = 0;
+    virtual double ParameterReal(int index) const = 0;
+    virtual void SaveParameterInt(int index, int value) = 0;
+    virtual void SaveParameterReal(int index, double value) = 0;
+
+    // The well position (degrees, south and west negative).
+    virtual float Latitude() const = 0;
+    virtual float Longitude() const = 0;
+    // The mule-shoe correction last stored: the angle (degrees), the day it
+    // was stored ("%d-%m-%y") and the VORN-M it was stored for.
+    virtual float MuleShoeAngle() const = 0;
+    virtual std::string MuleShoeDate() const = 0;
+    virtual int MuleShoeSerial() const = 0;
+
+    // Folders and files of the program.
+    virtual std::string ChannelFiltersPath() const = 0;
+    virtual std::string DataFolder() const = 0;
+
+    // Verification code of a report: the placeholder line at the writer's
+    // position, then, once the file is closed, the code over it (0 written).
+    virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
+    virtual int CompleteVerificationCode(const std::string& path) = 0;
+    // A text report printed into a PDF file (its "#" lines left out).
+    virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+                                  const std::string& documentName) = 0;
+
+    // The time view's data record and plot state, which a loaded log fills.
+    virtual DataFileRecord& SurveyTimeRecord() = 0;
+    virtual PlotState& TimePlotState() = 0;
+    virtual void ChooseAxisSteps(PlotState* state) const = 0;
+    // A log was loaded into the record: the application takes its title and
+    // start time, marks the time data as a survey's and shows them.
+    virtual void SurveyDataLoaded(const std::string& title, int64_t logStartTime) = 0;
+};

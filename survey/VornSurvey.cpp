@@ -1,0 +1,851 @@
+#include "survey/VornSurvey.h"
+
+#include "platform/Grid.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/Utilities.h"
+#include "res/StringIds.h"
+#include "survey/SurveyHost.h"
+#include "toolmodel/UnitTables.h"
+#include "toolmodel/xTOOL.h"
+#include "toolmodel/xVORNC.h"
+#include "toolmodel/xVORNM.h"
+#include "transfer/BinFile.h"
+#include "transfer/DataFileRecord.h"
+#include "transfer/DecodePass.h"
+#include "transfer/PlotState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Parameter numbers the survey reads and writes.
+enum : int {
+    kParamVornConfiguration = 11,
+    kParamMinIntervalTime = 13,
+    kParamMaxNoiseAllowed = 14,
+    kParamAcelMinIntervalTime = 15,
+    kParamAcelMaxNoiseAllowed = 16,
+    kParamAcelFilter = 20,
+    kParamAcelCorr = 21,
+    kParamAcelThres = 22,
+    kParamAcelIgnoreTime = 23,
+    kParamRotorIgnoreTime = 24,
+    kParamGyroStepMinCorrection = 25,
+    kParamAcelStepMinCorrection = 26,
+    kParamNsAngle = 28,
+    kParamAcelMinMoveTime = 29,
+};
+
+// The twelve channels of a log in matrix column order (column 1 first), with
+// their decimals and whether the plot shows them after loading.
+struct LogChannel {
+    const char* longName;
+    int decimals;
+    bool shown;
+};
+constexpr std::array<LogChannel, VornSurvey::kChannels> kVornMChannels = {{
+    {"VORNM-RawRateX", 3, true},
+    {"VORNM-RawRateY", 3, true},
+    {"VORNM-RawRateZ", 3, false},
+    {"VORNM-RawAcelX", 3, false},
+    {"VORNM-RawAcelY", 3, false},
+    {"VORNM-RawAcelZ", 3, true},
+    {"VORNM-TempGX", 2, false},
+    {"VORNM-TempGY", 2, false},
+    {"VORNM-TempGZ", 1, false},
+    {"VORNM-TempA", 1, false},
+    {"VORNM-TempE", 1, false},
+    {"VORNM-MotPos", 2, true},
+}};
+constexpr std::array<LogChannel, VornSurvey::kChannels> kVornCChannels = {{
+    {"VORNC-RawRateX", 3, true},
+    {"VORNC-RawRateY", 3, true},
+    {"VORNC-RawRateZ", 3, false},
+    {"VORNC-RawAcelX", 3, false},
+    {"VORNC-RawAcelY", 3, false},
+    {"VORNC-RawAcelZ", 3, false},
+    {"VORNC-TempGxy", 2, false},
+    {"VORNC-TempGz", 2, false},
+    {"VORNC-TempAX", 1, false},
+    {"VORNC-TempAY", 1, false},
+    {"VORNC-MotPos", 1, true},
+    {"DALK - Temp", 1, false},
+}};
+// Matrix columns of the rotor position and of the VORN-M temperatures that
+// share one scale.
+constexpr int kVornMRotorColumn = 12;
+constexpr int kVornCRotorColumn = 11;
+constexpr int kFirstTempColumn = 7;
+constexpr int kLastTempColumn = 11;
+
+std::string WithoutSpaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// The part of a path after its last "/".
+std::string FileTitle(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(std::FILE* file) : m_file(file) {}
+    ~FileCloser() {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    std::FILE* m_file;
+};
+
+// Display range of a channel from its data range: a margin of 5 % of the
+// span, at least 2.5 % of lo + hi and at least 0.1.
+void DisplayRange(const std::string& name, float lo, float hi, float& shownMin, float& shownMax) {
+    float m = (hi - lo) * 0.05f;
+    if (m < (lo + hi) * 0.025f)
+        m = (lo + hi) * 0.025f;
+    if (m < 0.1f)
+        m = 0.1f;
+    shownMin = lo - m;
+    shownMax = hi + m;
+    if (name.find("HCurr") != std::string::npos)
+        shownMin = 0.0f;
+    if (name.find("Rate") != std::string::npos) {
+        const float r = std::max(std::fabs(shownMin), std::fabs(shownMax));
+        shownMin = -r;
+        shownMax = r;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gain, float offset) {
+    if (column < 1 || column >= record.columnCount)
+        return;
+    for (int r = 0; r < record.rowCount; ++r)
+        record.At(r, column) = record.At(r, column) * gain + offset;
+    const size_t c = size_t(column - 1);
+    if (c < record.dataMin.size()) {
+        record.dataMin[c] = record.dataMin[c] * gain + offset;
+        record.dataMax[c] = record.dataMax[c] * gain + offset;
+    }
+    if (c < size_t(PlotState::kMaxChannels)) {
+        plot.scaleMin[c] = plot.scaleMin[c] * gain + offset;
+        plot.scaleMax[c] = plot.scaleMax[c] * gain + offset;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
+    : m_tools(host.Messages()), m_kind(kind), m_host(host) {
+    m_tools.CreateTools();
+}
+
+xVORNGyro& VornSurvey::Tool() {
+    if (IsVornM())
+        return *m_tools.m_vornM;
+    return *m_tools.m_vornC;
+}
+
+CKestrin& VornSurvey::Kestrin() {
+    return Tool().m_kestrin;
+}
+
+namespace {
+
+VornLogError Refuse(std::string& message, VornLogError error, std::string text) {
+    message = std::move(text);
+    return error;
+}
+
+VornLogError OpenLog(BinFileReader& reader, const std::string& path, std::string& message) {
+    const BinFileResult r = reader.Open(path);
+    if (r.Ok())
+        return VornLogError::None;
+    return Refuse(message,
+                  r.error == BinFileError::Unreadable ? VornLogError::Unreadable : VornLogError::NotALog,
+                  r.message);
+}
+
+VornLogError ReadVornMLog(const std::string& path, VornLogHeader& out, std::string& message) {
+    BinFileReader reader;
+    if (const VornLogError e = OpenLog(reader, path, message); e != VornLogError::None)
+        return e;
+    if (!reader.Header().IsVornM())
+        return Refuse(message, VornLogError::NotALog, "Binary file: not a VORN-M log.");
+    // The codec refuses an information block above 320 bytes, a block or a
+    // calibration count that runs past its item or the file, and a stream
+    // without its calibration and end.
+    VornMLayout layout;
+    BinFileResult r = reader.ReadVornMLayout(layout);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    // A short information block reads its missing fields as 0.
+    std::array<uint8_t, binfile::kMaxInfoPayload> info{};
+    std::copy_n(layout.info.payload.begin(), std::min(layout.info.payload.size(), info.size()), info.begin());
+    r = DecodeVornMToolInfo(info, out.toolInfo);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    const VornMHeaderFields& v = reader.Header().vornM;
+    const BinTime& t = v.connectionTime;
+    out.logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
+    out.latitude = v.latitude;
+    out.axisRecordA = v.axisRecordA;
+    out.axisRecordB = v.axisRecordB;
+    out.calibration.assign(layout.calibrationValues.begin(), layout.calibrationValues.end());
+    out.recordsOffset = layout.samplesOffset;
+    return VornLogError::None;
+}
+
+VornLogError ReadVornCLog(const std::string& path, VornLogHeader& out, std::string& message) {
+    BinFileReader reader;
+    if (const VornLogError e = OpenLog(reader, path, message); e != VornLogError::None)
+        return e;
+    const BinFileHeader& header = reader.Header();
+    if (header.IsVornM())
+        return Refuse(message, VornLogError::NotALog, "Binary file: a VORN-M log, not a tool string's.");
+    const DalkHeaderFields& d = header.dalk;
+    // The codec refuses a table count that does not fit the table region
+    // (a negative count among them) and a region past the end of the file.
+    const BinFileResult r = reader.ReadGyroBlock(out.calibration);
+    if (!r.Ok())
+        return Refuse(message, VornLogError::NotALog, r.message);
+    const ModuleMapReading map = ReadModuleMap(d.moduleMap);
+    if (std::find(map.types.begin(), map.types.end(), TOOL_VORNC) == map.types.end())
+        return Refuse(message, VornLogError::NoVornC, "Binary file: the tool string holds no VORN-C.");
+    const BinTime& t = d.connectionTime;
+    out.logStartBytes = {t.hour, t.minute, t.second, t.day, t.month, t.year};
+    for (uint8_t& b : out.logStartBytes)
+        if (b == 0xFF)
+            b = 1;
+    out.latitude = d.latitude;
+    out.moduleMap = d.moduleMap;
+    out.initialDelay = d.jobInitialDelay;
+    out.subsample = d.subsample;
+    out.recordsOffset = header.BodyOffset();
+    return VornLogError::None;
+}
+
+} // namespace
+
+VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
+                               std::string& message) {
+    VornLogHeader read;
+    message.clear();
+    const VornLogError e =
+        kind == VornKind::VornM ? ReadVornMLog(path, read, message) : ReadVornCLog(path, read, message);
+    if (e == VornLogError::None)
+        header = std::move(read);
+    return e;
+}
+
+int VornSurvey::ReadBinHeader() {
+    VornLogHeader header;
+    m_headerError = ReadVornLogHeader(m_strBinPath, m_kind, header, m_headerMessage);
+    if (m_headerError != VornLogError::None)
+        return 1;
+    // Fresh tool objects: the library's azimuth state lasts as long as the log.
+    m_tools.CreateTools();
+    return ApplyHeader(header);
+}
+
+void VornSurvey::SetGainSummaries(bool calibrated) {
+    if (!calibrated) {
+        m_calLimits = {0.25f, 0.25f};
+        m_gyroGainAverage = 43.2f;
+        m_accelGainAverage = 1.0f;
+        return;
+    }
+    // The calibration's gyro noise limits are its last two axis parameters.
+    double limitX = 0.0, limitY = 0.0;
+    if (IsVornM()) {
+        limitX = m_tools.m_vornM->m_axisAngles[2];
+        limitY = m_tools.m_vornM->m_axisAngles[3];
+    } else {
+        limitX = m_tools.m_vornC->m_axisAngles[3];
+        limitY = m_tools.m_vornC->m_axisAngles[4];
+    }
+    m_calLimits = {float(limitX / 100.0 * 0.25), float(limitY / 100.0 * 0.25)};
+    CKestrin& k = Kestrin();
+    k.GetAverage_Gyro_Gain();
+    k.GetAverage_Acel_Gain();
+    m_gyroGainAverage = float((std::fabs(k.m_meanGyroGain.x) + std::fabs(k.m_meanGyroGain.y)) * 0.5);
+    m_accelGainAverage = float(
+        (std::fabs(k.m_meanAcelGain.x) + std::fabs(k.m_meanAcelGain.y) + std::fabs(k.m_meanAcelGain.z)) *
+        1000.0 / 3.0);
+}
+
+int VornSurvey::ApplyHeader(const VornLogHeader& h) {
+    const auto& s = h.logStartBytes;
+    m_logStartBytes = s;
+    m_logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
+    m_recordsOffset = h.recordsOffset;
+    if (IsVornM()) {
+        m_tools.SetVornMString();
+        xVORNM& tool = *m_tools.m_vornM;
+        tool.m_kestrin.SetLatitud(h.latitude);
+        tool.m_kestrin.SetLongitud(m_host.Longitude());
+        const EEAxis axis = tool.DecodeAxisRecord(h.axisRecordA);
+        const VornMToolInfo& info = h.toolInfo;
+        m_tools.m_jobInitialDelay = info.initialDelay;
+        m_tools.m_subsample = 1;
+        m_toolSerial = info.vornMSerial;
+        m_rotorPosA = info.rotorReferenceA;
+        m_rotorPosB = info.rotorReferenceB;
+        m_imuSerial = info.viduSerial;
+        // Bytes 59-60 of the block: the tool-face correction in hundredths
+        // of a degree.
+        m_tfCorrection = info.temperature;
+
+        tool.m_calBlock = h.calibration;
+        const bool calibrated = !tool.m_calBlock.empty();
+        if (calibrated)
+            tool.LoadCalibrationBlock();
+        SetGainSummaries(calibrated);
+
+        if (m_imuSerial == kUnsetImuSerial)
+            m_imuSerial = tool.m_kestrin.m_imuSerial;
+        m_strToolSerial = numbers::Format("%03d", m_toolSerial);
+        m_strGyroSerial = numbers::Format("%i", m_imuSerial);
+        m_axisApplied = false;
+        if (m_imuSerial == axis.id || m_imuSerial == kUnsetImuSerial) {
+            tool.m_kestrin.SetIMU2HOUSING(axis.ang1, axis.ang2);
+            m_axisApplied = true;
+        }
+        return 0;
+    }
+
+    m_tools.SetToolStringFromStoredMap(h.moduleMap);
+    m_tools.m_jobInitialDelay = h.initialDelay;
+    m_tools.m_subsample = h.subsample;
+    const auto end = m_tools.m_stringTools.begin() + m_tools.m_stringToolCount;
+    m_hasVornC = std::find(m_tools.m_stringTools.begin(), end, static_cast<xTOOL*>(m_tools.m_vornC)) != end;
+    if (!m_hasVornC) {
+        m_headerError = VornLogError::NoVornC;
+        m_headerMessage = "Binary file: the tool string holds no VORN-C.";
+        return 1;
+    }
+    xVORNC& tool = *m_tools.m_vornC;
+    tool.m_calBlock = h.calibration;
+    tool.LoadCalibrationBlock();
+    tool.m_kestrin.SetLatitud(h.latitude);
+    SetGainSummaries(true);
+    return 0;
+}
+
+void VornSurvey::LoadBinSamples() {
+    DataFileRecord& record = m_host.SurveyTimeRecord();
+    PlotState& plot = m_host.TimePlotState();
+    const auto& table = IsVornM() ? kVornMChannels : kVornCChannels;
+
+    // The channels in column order; a channel the string lacks is left out.
+    m_tools.m_selectedCount = 0;
+    std::vector<int> selected;
+    if (IsVornM() || m_hasVornC)
+        for (int i = 0; i < kChannels; ++i)
+            if (m_tools.SelectChannel(table[size_t(i)].longName) == 0)
+                selected.push_back(i);
+    const int channels = int(selected.size());
+
+    m_tools.m_channelFiltersPath = m_host.ChannelFiltersPath();
+    if (m_tools.LoadChannelFilters() == 0)
+        m_host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound);
+
+    m_unitsMask = m_host.UnitsMask();
+    m_strTimeUnit = "sec";
+    m_strTimeFormat = "%0.2f";
+    m_timeDecimals = 2;
+    m_timeFactor = 1;
+    std::string viewUnit = "secs";
+    if (m_unitsMask & 0x200) {
+        m_strTimeUnit = "hr";
+        m_strTimeFormat = "%0.6f";
+        m_timeDecimals = 6;
+        m_timeFactor = 3600;
+        viewUnit = "hr";
+    }
+    if (m_unitsMask & 0x80) {
+        m_strTimeUnit = "min";
+        m_strTimeFormat = "%0.4f";
+        m_timeDecimals = 4;
+        m_timeFactor = 60;
+        viewUnit = "mins";
+    }
+    if (m_unitsMask & 0x40) {
+        m_strTimeUnit = "sec";
+        m_strTimeFormat = "%0.2f";
+        m_timeDecimals = 2;
+        m_timeFactor = 1;
+        viewUnit = "secs";
+    }
+
+    const double t0 = m_tools.m_jobInitialDelay + (IsVornM() ? 0.0 : 60.0);
+    const double step = m_tools.m_subsample / kSampleRate;
+
+    record.Clear();
+    record.loaded = true;
+    record.path = m_strBinPath;
+    record.title = m_strBinPath;
+    record.startTime = m_logStart;
+    record.timeOffset = 0.0f;
+    record.timeName = "Time";
+    record.timeUnit = viewUnit;
+    record.timeFactor = float(m_timeFactor);
+    record.columnCount = channels + 1;
+
+    // Temperatures decode in degrees Celsius whatever the display unit.
+    const float tempFactor = m_tools.m_tempFactor;
+    const float tempOffset = m_tools.m_tempOffset;
+    m_tools.m_tempFactor = 1.0f;
+    m_tools.m_tempOffset = 0.0f;
+
+    std::vector<float>& matrix = record.matrix;
+    uint64_t emitted = 0;
+    if (std::FILE* file = std::fopen(m_strBinPath.c_str(), "rb")) {
+        FileCloser closer(file);
+        DecodePassPlan plan;
+        plan.recordsOffset = m_recordsOffset;
+        plan.skipErased = IsVornM();
+        DecodePass pass(m_tools);
+        pass.Run(file, plan, [&](uint64_t counter, std::span<const double> values) {
+            matrix.push_back(float(t0 + double(counter) * step));
+            for (size_t c = 0; c < size_t(channels); ++c)
+                matrix.push_back(c < values.size() ? float(values[c]) : 0.0f);
+            return true;
+        });
+        emitted = pass.Rows();
+    } else {
+        m_host.Messages().PostError(155, kRequestedFileNotOpened);
+    }
+    m_tools.m_tempFactor = tempFactor;
+    m_tools.m_tempOffset = tempOffset;
+
+    // The last tail row is not counted.
+    const int rows =
+        emitted > 0 ? int(std::min<uint64_t>(emitted - 1, uint64_t(std::numeric_limits<int>::max()))) : 0;
+    record.rowCount = rows;
+    matrix.resize(size_t(rows) * size_t(record.columnCount));
+    matrix.shrink_to_fit();
+    const int W = std::clamp<int>(m_tools.m_maxFilterWidth, 0, CTOOLS::kMaxFilterWidth);
+    // The ranges come from the rows of records, not from the filter's tail.
+    int rangeRows =
+        int(std::min<uint64_t>(emitted > uint64_t(W) ? emitted - uint64_t(W) : 0, uint64_t(rows)));
+    if (rangeRows == 0)
+        rangeRows = rows;
+
+    // The computation object's sample tables.
+    const int rotorColumn = IsVornM() ? kVornMRotorColumn : kVornCRotorColumn;
+    m_samples.assign(size_t(rows), AGPAR{});
+    m_sampleAttitudes.assign(size_t(rows), MATXYZ{});
+    // Column of each table channel in the matrix (0 when not selected).
+    std::array<int, kChannels + 1> columnOf{};
+    for (int k = 0; k < channels; ++k)
+        columnOf[size_t(selected[size_t(k)] + 1)] = k + 1;
+    const auto value = [&](int row, int tableColumn) -> double {
+        const int c = columnOf[size_t(tableColumn)];
+        return c > 0 ? double(record.At(row, c)) : 0.0;
+    };
+    const double span = double(m_rotorPosB - m_rotorPosA);
+    for (int i = 0; i < rows; ++i) {
+        AGPAR& a = m_samples[size_t(i)];
+        a.time = record.At(i, 0);
+        a.gyro = CARTXYZ(value(i, 1), value(i, 2), value(i, 3));
+        a.acel = CARTXYZ(value(i, 4), value(i, 5), value(i, 6));
+        if (IsVornM()) {
+            a.gyroTemp = CARTXYZ(value(i, 7), value(i, 8), value(i, 9));
+            a.acelTemp = CARTXYZ(value(i, 10), value(i, 10), value(i, 10));
+            a.indexAngle = span != 0.0 ? (value(i, rotorColumn) - m_rotorPosA) / span * 180.0 : 0.0;
+        } else {
+            a.gyroTemp = CARTXYZ(value(i, 7), value(i, 7), value(i, 8));
+            a.acelTemp = CARTXYZ(value(i, 9), value(i, 10), value(i, 10));
+            a.indexAngle = value(i, rotorColumn);
+        }
+    }
+    CKestrin& k = Kestrin();
+    k.m_sampleCount = rows;
+    k.m_samples = m_samples.empty() ? nullptr : m_samples.data();
+    k.m_sampleAttitudes = m_sampleAttitudes.empty() ? nullptr : m_sampleAttitudes.data();
+
+    // Ranges of the time and of every channel.
+    float timeMin = 0.0f, timeMax = 0.0f;
+    std::vector<float> lo(size_t(channels), 0.0f), hi(size_t(channels), 0.0f);
+    for (int i = 0; i < rangeRows; ++i) {
+        const float t = record.At(i, 0);
+        timeMin = i == 0 ? t : std::min(timeMin, t);
+        timeMax = i == 0 ? t : std::max(timeMax, t);
+        for (int c = 0; c < channels; ++c) {
+            const float v = record.At(i, c + 1);
+            lo[size_t(c)] = i == 0 ? v : std::min(lo[size_t(c)], v);
+            hi[size_t(c)] = i == 0 ? v : std::max(hi[size_t(c)], v);
+        }
+    }
+    record.firstTime = rows > 0 ? record.At(0, 0) : 0.0f;
+    record.lastTime = rows > 0 ? record.At(rows - 1, 0) : 0.0f;
+    m_timeMin = timeMin;
+    m_timeMax = timeMax;
+
+    plot.windowStart = timeMin;
+    plot.windowEnd = timeMax;
+    plot.channelCount = uint8_t(channels);
+    plot.channelLabels.clear();
+    m_plotChannels.clear();
+    float commonMin = 200.0f, commonMax = -100.0f;
+    for (int c = 0; c < channels; ++c) {
+        const size_t ci = size_t(c);
+        const uint8_t* map = m_tools.m_channelMap[ci].data();
+        const xTOOL* owner = m_tools.m_stringTools[map[0]];
+        const xCHANNEL& descriptor = owner->m_channels[map[1]];
+        const LogChannel& lc = table[size_t(selected[ci])];
+        PlotChannel pc;
+        pc.name = WithoutSpaces(descriptor.m_columnHeader);
+        pc.unit = WithoutSpaces(descriptor.m_unitHeader);
+        if (pc.unit == "deg")
+            pc.unit = "degC";
+        pc.decimals = lc.decimals;
+        pc.shown = lc.shown;
+        for (int m = 0; m < kChannelMnemonicCount; ++m)
+            if (pc.name == g_channelMnemonics[size_t(m)])
+                pc.color = g_channelColors[size_t(m)];
+        pc.commonTemp =
+            IsVornM() && selected[ci] + 1 >= kFirstTempColumn && selected[ci] + 1 <= kLastTempColumn;
+        if (pc.commonTemp) {
+            commonMin = std::min(commonMin, lo[ci]);
+            commonMax = std::max(commonMax, hi[ci]);
+        }
+        record.channelName[ci] = pc.name;
+        record.channelUnit[ci] = pc.unit;
+        record.decimals[ci] = pc.decimals;
+        record.dataMin[ci] = lo[ci];
+        record.dataMax[ci] = hi[ci];
+        DisplayRange(pc.name, lo[ci], hi[ci], plot.scaleMin[ci], plot.scaleMax[ci]);
+        plot.channelLabels.push_back(pc.name + " [" + pc.unit + "] ");
+        plot.penWidth[ci] = 1;
+        plot.channelColor[ci] = pc.color;
+        plot.hidden[ci] = pc.shown ? 0 : 1;
+        plot.inTempGroup[ci] = pc.commonTemp ? 1 : 0;
+        plot.inCclGroup[ci] = 0;
+        m_plotChannels.push_back(std::move(pc));
+    }
+    if (IsVornM()) {
+        record.commonTempMin = plot.commonTempMin = commonMin;
+        record.commonTempMax = plot.commonTempMax = commonMax;
+    }
+    plot.timeFactor = float(m_timeFactor);
+    plot.loaded = 1;
+    m_host.ChooseAxisSteps(&plot);
+    m_host.SurveyDataLoaded(m_strBinPath, m_logStart.GetTime());
+}
+
+void VornSurvey::ShowHeaderInfo() {
+    const auto& b = m_logStartBytes;
+    m_strSourceFile = FileTitle(m_strBinPath);
+    m_strHeaderText = "Source File: " + m_strSourceFile + "\n";
+    m_strHeaderText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1], b[2],
+                                       b[3], b[4], b[5]);
+    m_strLogDate = numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
+    if (!IsVornM() && !m_hasVornC)
+        return;
+    xVORNGyro& tool = Tool();
+    if (tool.m_serialNumber > 0) {
+        m_strHeaderText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
+        if (!IsVornM())
+            m_strGyroSerial = numbers::Format("%i", tool.m_serialNumber);
+    }
+    if (!tool.m_calibrationDateText.empty()) {
+        m_strHeaderText += numbers::Format("Calibration Date: %s \n", tool.m_calibrationDateText.c_str());
+        m_strCalDate = tool.m_calibrationDateText;
+    }
+    const double latitude = tool.m_kestrin.GetLatitud();
+    m_strHeaderText += numbers::Format("Well Latitude: %0.4f degrees\n", latitude);
+    m_strLatitude = numbers::Format("%0.4f degrees", latitude);
+}
+
+// ---------------------------------------------------------------------------
+
+bool VornSurvey::OnInitDialog() {
+    return OnInitDialog(CTime::GetCurrentTime());
+}
+
+bool VornSurvey::OnInitDialog(const CTime& now) {
+    m_bApplyTfCorr = true;
+    m_bApplyAxisCorr = true;
+    m_bActive = 1;
+    m_bTimeFormatCheck = false;
+    m_bContinuousLasWritten = 0;
+    m_selectedRow = 0;
+    m_noiseIntervals.clear();
+    m_bToolFace = false;
+    m_noiseDialogOpen = false;
+    if (IsVornM())
+        RestoreMuleShoe(now);
+
+    m_stationMinTime = float(m_host.ParameterReal(kParamMinIntervalTime));
+    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_runMinTime = float(m_host.ParameterReal(kParamAcelMinIntervalTime));
+    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    // The parameter is rewritten with the bound, not with bound x gain.
+    if (m_motionThreshold < 0.5f) {
+        m_motionThreshold = 0.5f;
+        m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
+    } else if (m_motionThreshold > 10.0f) {
+        m_motionThreshold = 10.0f;
+        m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
+    }
+
+    m_accelFilter = m_host.ParameterInt(kParamAcelFilter);
+    m_accelCorr = m_host.ParameterInt(kParamAcelCorr);
+    m_accelThreshold = float(m_host.ParameterReal(kParamAcelThres));
+    m_accelIgnoreTime = float(m_host.ParameterReal(kParamAcelIgnoreTime));
+    m_rotorIgnoreTime = float(m_host.ParameterReal(kParamRotorIgnoreTime));
+    m_gyroStepMinCorrection = float(m_host.ParameterReal(kParamGyroStepMinCorrection));
+    m_accelStepMinCorrection = float(m_host.ParameterReal(kParamAcelStepMinCorrection));
+    m_nsAngle = float(m_host.ParameterReal(kParamNsAngle));
+    m_accelMinMoveTime = float(m_host.ParameterReal(kParamAcelMinMoveTime));
+    if (IsVornM()) {
+        CKestrin& k = Kestrin();
+        k.m_acelFilterSamples = m_accelFilter;
+        k.m_acelCorrSamples = m_accelCorr;
+        k.m_acelStepMinCorrection = double(m_accelStepMinCorrection);
+    }
+
+    UnpackOptions();
+    if (!IsVornM() && m_hasVornC) {
+        EstimateRotorReferences();
+        RescaleRotorColumn();
+        // The computation object's rotor angles, counts until now.
+        CKestrin& k = Kestrin();
+        const int n = std::min(k.m_sampleCount, m_host.SurveyTimeRecord().rowCount);
+        const double span = double(m_rotorPosB - m_rotorPosA);
+        for (int i = 0; i < n && k.m_samples != nullptr; ++i)
+            k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_rotorPosA) * 180.0 / span;
+    }
+    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
+
+    if (IsVornM()) {
+        m_refStation.fill(0);
+        m_refAzimuth.fill(0.0f);
+        m_manualDepth.fill(0.0f);
+        if (!m_host.IsUnlistedUserMode())
+            m_bRawValues = false;
+        // A Basic user always surveys with these, whatever the options word
+        // holds; the word and the computation object stay as they are.
+        if (m_host.IsBasicUser()) {
+            m_bCompleteReport = false;
+            m_bRawValues = false;
+            m_bAccelCorrection = true;
+            m_bMatchNsStations = true;
+            m_bWrapAngles = true;
+        }
+    }
+    return true;
+}
+
+void VornSurvey::RestoreMuleShoe(const CTime& now) {
+    m_bMuleShoe = false;
+    m_muleShoeAngleValue = 0.0f;
+    if (m_host.MuleShoeSerial() == m_toolSerial) {
+        const CTime stored = utilities::ParseDayMonthYear(m_host.MuleShoeDate());
+        const int64_t age = now - stored;
+        // A date in the future counts as expired.
+        if (age >= 0 && age < kMuleShoeLifetime) {
+            m_bMuleShoe = true;
+            m_muleShoeAngleValue = m_host.MuleShoeAngle();
+        }
+    }
+    m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_muleShoeAngleValue));
+}
+
+void VornSurvey::UnpackOptions() {
+    const uint32_t o = m_options;
+    m_bWrapAngles = (o & VORN_OPT_WRAP_ANGLES) != 0;
+    m_bAccelCorrection = (o & VORN_OPT_ACCEL_CORRECTION) != 0;
+    m_bMatchNsStations = (o & VORN_OPT_MATCH_NS_STATIONS) != 0;
+    m_bCompleteReport = (o & VORN_OPT_COMPLETE_REPORT) != 0;
+    m_bRawValues = (o & VORN_OPT_RAW_VALUES) != 0;
+    m_bOnlyDifferential = (o & VORN_OPT_ONLY_DIFFERENTIAL) != 0;
+    m_gyroStationsOnly = (o & VORN_OPT_GYRO_STATIONS_ONLY) != 0;
+    m_depthIntervalsOnly = (o & VORN_OPT_DEPTH_INTERVALS_ONLY) != 0;
+    if (!IsVornM()) {
+        m_bHerGtotal = (o & VORN_OPT_HER_GTOTAL) != 0;
+        m_bCsvFile = (o & VORN_OPT_CSV_FILE) != 0;
+        m_bAverageNorm = (o & VORN_OPT_AVERAGE_NORM) != 0;
+    }
+    CKestrin& k = Kestrin();
+    k.m_acelCorrection = m_bAccelCorrection;
+    k.m_matchNsStations = m_bMatchNsStations;
+    m_angleOffset = (o & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
+}
+
+uint32_t VornSurvey::PackOptions() const {
+    const auto bit = [](bool on, uint32_t b) { return on ? b : 0u; };
+    uint32_t o =
+        m_options & ~uint32_t(VORN_OPT_WRAP_ANGLES | VORN_OPT_ACCEL_CORRECTION | VORN_OPT_MATCH_NS_STATIONS |
+                              VORN_OPT_COMPLETE_REPORT | VORN_OPT_RAW_VALUES | VORN_OPT_ONLY_DIFFERENTIAL |
+                              VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
+    o |= bit(m_bWrapAngles, VORN_OPT_WRAP_ANGLES) | bit(m_bAccelCorrection, VORN_OPT_ACCEL_CORRECTION) |
+         bit(m_bMatchNsStations, VORN_OPT_MATCH_NS_STATIONS) |
+         bit(m_bCompleteReport, VORN_OPT_COMPLETE_REPORT) | bit(m_bRawValues, VORN_OPT_RAW_VALUES) |
+         bit(m_bOnlyDifferential, VORN_OPT_ONLY_DIFFERENTIAL) |
+         bit(m_gyroStationsOnly, VORN_OPT_GYRO_STATIONS_ONLY) |
+         bit(m_depthIntervalsOnly, VORN_OPT_DEPTH_INTERVALS_ONLY);
+    if (!IsVornM()) {
+        o &= ~uint32_t(VORN_OPT_HER_GTOTAL | VORN_OPT_CSV_FILE | VORN_OPT_AVERAGE_NORM);
+        o |= bit(m_bHerGtotal, VORN_OPT_HER_GTOTAL) | bit(m_bCsvFile, VORN_OPT_CSV_FILE) |
+             bit(m_bAverageNorm, VORN_OPT_AVERAGE_NORM);
+    }
+    return o;
+}
+
+void VornSurvey::SetOption(VornOptions bit, bool on) {
+    switch (bit) {
+    case VORN_OPT_WRAP_ANGLES:
+        m_bWrapAngles = on;
+        break;
+    case VORN_OPT_ACCEL_CORRECTION:
+        m_bAccelCorrection = on;
+        break;
+    case VORN_OPT_MATCH_NS_STATIONS:
+        m_bMatchNsStations = on;
+        break;
+    case VORN_OPT_COMPLETE_REPORT:
+        m_bCompleteReport = on;
+        break;
+    case VORN_OPT_RAW_VALUES:
+        m_bRawValues = on;
+        break;
+    case VORN_OPT_ONLY_DIFFERENTIAL:
+        m_bOnlyDifferential = on;
+        break;
+    case VORN_OPT_GYRO_STATIONS_ONLY:
+        m_gyroStationsOnly = on;
+        break;
+    case VORN_OPT_DEPTH_INTERVALS_ONLY:
+        m_depthIntervalsOnly = on;
+        break;
+    case VORN_OPT_HER_GTOTAL:
+        m_bHerGtotal = on;
+        break;
+    case VORN_OPT_CSV_FILE:
+        m_bCsvFile = on;
+        break;
+    case VORN_OPT_AVERAGE_NORM:
+        m_bAverageNorm = on;
+        break;
+    case VORN_OPT_DIP_ANGLES:
+        break;
+    }
+    m_options &= ~uint32_t(bit);
+    if (on)
+        m_options |= uint32_t(bit);
+    m_host.SaveParameterInt(kParamVornConfiguration, int(m_options));
+    if (bit == VORN_OPT_ACCEL_CORRECTION)
+        Kestrin().m_acelCorrection = on;
+    if (bit == VORN_OPT_MATCH_NS_STATIONS)
+        Kestrin().m_matchNsStations = on;
+}
+
+void VornSurvey::EstimateRotorReferences() {
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    std::array<int, kRotorBins> bins{};
+    if (record.columnCount > kVornCRotorColumn)
+        // The last row is the filter's tail and stays out.
+        for (int r = 0; r + 1 < record.rowCount; ++r) {
+            const float v = record.At(r, kVornCRotorColumn);
+            // Readings outside the converter's range stay out of the count.
+            if (v >= 0.0f && v < float(kRotorBins))
+                ++bins[size_t(v)];
+        }
+    const auto peak = [&bins](int from, int to) {
+        int best = 0, bestCount = 0;
+        for (int b = from; b <= to; ++b)
+            if (bins[size_t(b)] > bestCount) {
+                best = b;
+                bestCount = bins[size_t(b)];
+            }
+        return best;
+    };
+    m_rotorPosA = peak(0, 511);
+    m_rotorPosB = peak(512, 1022);
+    if (std::abs(m_rotorPosB - m_rotorPosA) < 100)
+        m_rotorPosB = m_rotorPosA + 500;
+}
+
+void VornSurvey::RescaleRotorColumn() {
+    const double span = double(m_rotorPosB - m_rotorPosA);
+    if (span == 0.0)
+        return;
+    ScaleChannel(m_host.SurveyTimeRecord(), m_host.TimePlotState(),
+                 IsVornM() ? kVornMRotorColumn : kVornCRotorColumn, float(180.0 / span),
+                 float(-180.0 * m_rotorPosA / span));
+}
+
+// ---------------------------------------------------------------------------
+
+bool VornSurvey::IsOutsideNoiseIntervals(float time) const {
+    return ::IsOutsideNoiseIntervals(m_noiseIntervals, time);
+}
+
+double VornSurvey::ChannelMean(int column, double t0, double t1) const {
+    return ::ChannelMean(m_host.SurveyTimeRecord(), column, t0, t1,
+                         IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
+}
+
+double VornSurvey::ChannelStdDev(int column, double t0, double t1, double mean) const {
+    return ::ChannelStdDev(m_host.SurveyTimeRecord(), column, t0, t1, mean,
+                           IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
+}
+
+double VornSurvey::ChannelNoise(int column, double t0, double t1) const {
+    return ChannelStdDev(column, t0, t1, ChannelMean(column, t0, t1));
+}
+
+float VornSurvey::GetSampleValue(int row, int column) const {
+    return ::GetSampleValue(m_host.SurveyTimeRecord(), row, column);
+}
+
+const float* VornSurvey::FindSampleIndex(float time, int* index) const {
+    return ::FindSampleIndex(m_host.SurveyTimeRecord(), time, index);
+}
+
+GridTimeMode VornSurvey::TimeMode() const {
+    GridTimeMode mode;
+    mode.unitsMask = m_unitsMask;
+    mode.hmsFormat = m_bTimeFormatCheck;
+    mode.timeFactor = m_timeFactor;
+    mode.numberDecimals = m_timeDecimals;
+    mode.roundNumbers = IsVornM();
+    return mode;
+}
+
+LogTimeStamp VornSurvey::SecondsToLogTime(float seconds) const {
+    return ::SecondsToLogTime(m_logStart, seconds);
+}
+
+float VornSurvey::LogTimeToSeconds(LogTimeStamp stamp) const {
+    return ::LogTimeToSeconds(m_logStart, stamp);
+}
+
+std::string VornSurvey::GridTimeText(float seconds) const {
+    return ::GridTimeText(seconds, TimeMode(), m_logStart);
+}
+
+void VornSurvey::WriteGridTime(float seconds, int row, int column) {
+    if (m_grid != nullptr)
+        m_grid->SetTextMatrix(row, column, GridTimeText(seconds));
+}
+
+float VornSurvey::ReadGridTime(std::string_view text) const {
+    return GridTextSeconds(text, TimeMode(), m_logStart);
+}

@@ -1,0 +1,285 @@
+#pragma once
+
+#include "kestrin/Kestrin.h"
+#include "platform/CTime.h"
+#include "survey/LogTime.h"
+#include "survey/SampleStatistics.h"
+#include "toolmodel/TOOLS.h"
+#include "transfer/BinFile.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class CMSFlexGrid;
+struct DataFileRecord;
+struct PlotState;
+class SurveyHost;
+class xVORNGyro;
+
+// The two gyro survey tools whose logs the survey processing reads.
+enum class VornKind : uint8_t { VornC, VornM };
+
+// Bits of the survey options word (program parameter "Vorn Configuration").
+enum VornOptions : uint32_t {
+    VORN_OPT_DIP_ANGLES = 0x1, // inclinations shown -90..90
+    VORN_OPT_WRAP_ANGLES = 0x2,
+    VORN_OPT_ACCEL_CORRECTION = 0x4,
+    VORN_OPT_MATCH_NS_STATIONS = 0x8,
+    VORN_OPT_COMPLETE_REPORT = 0x10,
+    VORN_OPT_RAW_VALUES = 0x20,
+    VORN_OPT_ONLY_DIFFERENTIAL = 0x40,
+    VORN_OPT_GYRO_STATIONS_ONLY = 0x80,
+    VORN_OPT_DEPTH_INTERVALS_ONLY = 0x100,
+    VORN_OPT_HER_GTOTAL = 0x400, // VORN-C
+    VORN_OPT_CSV_FILE = 0x800,   // VORN-C
+    VORN_OPT_AVERAGE_NORM = 0x1000,
+};
+inline constexpr uint32_t kDefaultVornOptions = 270;
+
+// Why a log's header was refused; the operator sees one message for all.
+enum class VornLogError : uint8_t {
+    None = 0,
+    Unreadable, // the file could not be opened or read
+    NotALog,    // the header or the blocks behind it do not make a log of this tool
+    NoVornC,    // a VORN-C log whose tool string holds no VORN-C
+};
+
+// What a log's header and the blocks behind it give the survey, read and
+// checked before anything of the survey changes.
+struct VornLogHeader {
+    std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
+    float latitude = 0.0f;
+    std::vector<double> calibration;
+    uint64_t recordsOffset = 0;
+    // VORN-M: the tool information and the axis records.
+    VornMToolInfo toolInfo;
+    std::array<uint8_t, 8> axisRecordA{};
+    std::array<uint8_t, 8> axisRecordB{};
+    // VORN-C: the tool string and its timing.
+    std::array<uint8_t, 32> moduleMap{};
+    uint16_t initialDelay = 0;
+    uint8_t subsample = 0;
+};
+// Reads and checks the log at path as a log of the given tool; None, with
+// header filled, or the reason with the codec's text in message.
+VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
+                               std::string& message);
+
+// One gyro survey log and its processing state: the twin processing dialogs
+// of the VORN-C and the VORN-M written once, with the tool kind choosing
+// where the two differ. The object owns the log's tool string (the VORN tool
+// object in it carries the computation object the survey computes with),
+// reads the log's header, decodes its samples into the time view's data
+// record and the computation object's sample table, and holds the survey
+// settings. Its window, when shown, only reads and writes these members.
+//
+// The object embeds tool objects with their computation objects (several
+// MB): create it on the heap.
+class VornSurvey {
+public:
+    static constexpr int kChannels = 12;
+    static constexpr int kMaxStations = 1000;
+    static constexpr int kRotorBins = 1024;
+    // Serial of the VIDU-M that the tool information leaves unset.
+    static constexpr int kUnsetImuSerial = 242001;
+    // How long a stored mule-shoe angle stays good: 7 days and 2 hours.
+    static constexpr int64_t kMuleShoeLifetime = 612000;
+    // Samples per second of a VORN log.
+    static constexpr double kSampleRate = 15.0;
+    static constexpr int kFilterFileMissingCode = 551;
+
+    VornSurvey(VornKind kind, SurveyHost& host);
+    VornSurvey(const VornSurvey&) = delete;
+    VornSurvey& operator=(const VornSurvey&) = delete;
+
+    VornKind Kind() const { return m_kind; }
+    bool IsVornM() const { return m_kind == VornKind::VornM; }
+
+    // --- The log (the path in m_strBinPath) ---
+    // 0 when the file is a log of this tool, 1 otherwise (the reason in
+    // m_headerError); a refused file changes nothing.
+    int ReadBinHeader();
+    // Takes an accepted header into the tool objects the container holds
+    // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
+    // the container finds no VORN-C in.
+    int ApplyHeader(const VornLogHeader& header);
+    // Decodes every record into the time view's record and the computation
+    // object's samples and sets up the plot. Needs an accepted header.
+    void LoadBinSamples();
+    // The header summary texts.
+    void ShowHeaderInfo();
+
+    // The tool object of this kind in the log's tool string, and its
+    // computation object.
+    xVORNGyro& Tool();
+    CKestrin& Kestrin();
+
+    // --- Settings ---
+    // The dialog's set-up without the window: flags, mule shoe, settings
+    // from the program parameters, options, rotor references (VORN-C).
+    bool OnInitDialog();
+    bool OnInitDialog(const CTime& now);
+    // Mule shoe from the application's stored values: restored for the same
+    // VORN-M within kMuleShoeLifetime seconds after the day it was stored.
+    void RestoreMuleShoe(const CTime& now);
+
+    // The option flags from m_options, and 0x4 / 0x8 into the computation
+    // object.
+    void UnpackOptions();
+    // m_options with every check box's bit as its flag says.
+    uint32_t PackOptions() const;
+    // A check box changed: its flag and bit, parameter 11 saved, 0x4 / 0x8
+    // into the computation object.
+    void SetOption(VornOptions bit, bool on);
+
+    // VORN-C: Pos A and Pos B from the rotor column of the loaded samples.
+    void EstimateRotorReferences();
+    // The rotor column of the plot turned from counts into degrees, Pos A
+    // reading 0 and Pos B 180.
+    void RescaleRotorColumn();
+
+    // --- Noise intervals (VORN-C) ---
+    bool IsOutsideNoiseIntervals(float time) const;
+
+    // --- Sample statistics over the loaded log (VORN-C leaves the noise
+    // intervals out) ---
+    double ChannelMean(int column, double t0, double t1) const;
+    double ChannelStdDev(int column, double t0, double t1, double mean) const;
+    double ChannelNoise(int column, double t0, double t1) const;
+    float GetSampleValue(int row, int column) const;
+    const float* FindSampleIndex(float time, int* index) const;
+
+    // --- Times of the station table ---
+    GridTimeMode TimeMode() const;
+    LogTimeStamp SecondsToLogTime(float seconds) const;
+    float LogTimeToSeconds(LogTimeStamp stamp) const;
+    std::string GridTimeText(float seconds) const;
+    // Into the cell of the station table, when the window shows one.
+    void WriteGridTime(float seconds, int row, int column);
+    float ReadGridTime(std::string_view text) const;
+
+    // --- Members ---
+    std::string m_strBinPath;
+    CTOOLS m_tools;
+    uint32_t m_options = kDefaultVornOptions;
+    uint32_t m_unitsMask = 0;
+    std::array<uint8_t, 6> m_logStartBytes{};
+    CTime m_logStart;
+    int m_rotorPosA = 0;
+    int m_rotorPosB = 0;
+    std::string m_strTimeUnit = "sec";
+    int m_timeDecimals = 2; // of m_strTimeFormat
+    std::string m_strTimeFormat = "%0.2f";
+    int m_timeFactor = 1;
+    float m_timeMin = 0.0f;
+    float m_timeMax = 0.0f;
+    float m_gyroGainAverage = 0.0f;
+    float m_accelGainAverage = 0.0f;
+    std::array<float, 2> m_calLimits{};
+
+    // Search and accelerometer settings.
+    float m_stationMinTime = 60.0f;
+    float m_gyroNoiseLimit = 100.0f;
+    float m_runMinTime = 10.0f;
+    float m_motionThreshold = 1.5f;
+    float m_shortNoiseTime = 5.0f;
+    float m_rotorIgnoreTime = 0.0f;
+    int m_accelFilter = 0;
+    int m_accelCorr = 0;
+    float m_accelThreshold = 0.0f;
+    float m_accelIgnoreTime = 0.0f;
+    float m_gyroStepMinCorrection = 0.0f;
+    float m_accelStepMinCorrection = 0.0f;
+    float m_nsAngle = 0.0f;
+    float m_accelMinMoveTime = 0.0f;
+
+    // Option check boxes.
+    bool m_bWrapAngles = false;
+    bool m_bAccelCorrection = true;
+    bool m_bMatchNsStations = true;
+    bool m_bCompleteReport = false;
+    bool m_bRawValues = false;
+    bool m_bOnlyDifferential = false;
+    bool m_gyroStationsOnly = false;
+    bool m_depthIntervalsOnly = false;
+    bool m_bHerGtotal = false;
+    bool m_bCsvFile = false;
+    bool m_bAverageNorm = false;
+    double m_angleOffset = 0.0;
+
+    bool m_bToolFace = false;
+    bool m_bApplyAxisCorr = true;
+    bool m_bApplyTfCorr = true;
+    bool m_bTimeFormatCheck = false;
+    bool m_bMuleShoe = false;
+    float m_muleShoeAngleValue = 0.0f;
+    std::string m_strMuleShoeAngle;
+
+    int m_toolSerial = 0;
+    std::string m_strToolSerial;
+    int m_imuSerial = 0;
+    double m_tfCorrection = 0.0;
+    bool m_axisApplied = false;
+    bool m_hasVornC = false;
+
+    int m_bActive = 0;
+    bool m_noiseDialogOpen = false;
+    bool m_listLoaded = false;
+    int m_bContinuousLasWritten = 0;
+    std::string m_strContinuousLasPath;
+    bool m_bReferentialAnalysis = false;
+    int m_selectedRow = 0;
+
+    // Header texts.
+    std::string m_strHeaderText;
+    std::string m_strSourceFile;
+    std::string m_strLogDate;
+    std::string m_strGyroSerial;
+    std::string m_strCalDate;
+    std::string m_strLatitude;
+    std::string m_strRotorPos;
+    std::string m_strWellName;
+
+    // Per station of the station table.
+    std::array<uint8_t, kMaxStations> m_refStation{};
+    std::array<float, kMaxStations> m_refAzimuth{};
+    std::array<float, kMaxStations> m_manualDepth{};
+
+    std::vector<NoiseInterval> m_noiseIntervals;
+
+    // What the plot shows of each loaded channel (matrix column c + 1).
+    struct PlotChannel {
+        std::string name;
+        std::string unit;
+        int decimals = 0;
+        bool shown = false;
+        uint32_t color = 0;
+        // One of the VORN-M temperatures that share a scale.
+        bool commonTemp = false;
+    };
+    std::vector<PlotChannel> m_plotChannels;
+
+    // Why the last header was refused.
+    VornLogError m_headerError = VornLogError::None;
+    std::string m_headerMessage;
+    // The station table of the window, while it is shown.
+    CMSFlexGrid* m_grid = nullptr;
+
+private:
+    void SetGainSummaries(bool calibrated);
+
+    VornKind m_kind;
+    SurveyHost& m_host;
+    // Where the memory records start in the log.
+    uint64_t m_recordsOffset = 0;
+    // The computation object's sample and attitude tables, which it points at.
+    std::vector<AGPAR> m_samples;
+    std::vector<MATXYZ> m_sampleAttitudes;
+};
+
+// Every row's value in the column becomes value x gain + offset, and so do
+// the record's and the plot's range of that channel.
+void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gain, float offset);
