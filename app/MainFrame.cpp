@@ -236,6 +236,7 @@ void CMainFrame::CreateClient() {
     plotView->setFocus();
 
     m_app.m_plotView = plotView;
+    plotView->SetHost(&m_app);
     m_app.m_depthView = depthView;
     m_app.m_asciiView = asciiView;
 }
@@ -306,6 +307,10 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CHECK_JOB_IN_PROGRESS, [this] { OnCheckJobInProgress(); });
     SetCommandHandler(ID_DALK_COMMAND_WINDOW, [this] { OnDalkCommandWindow(); });
     SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
+    SetCommandHandler(ID_PLOT_DATA, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnPlotData();
+    });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

@@ -213,8 +213,8 @@ TEST_F(MainFrameTest, LockFollowsAChangedUserMode) {
 
 TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
     CMainFrame& frame = Start();
-    for (int id : {ID_FILE_OPEN, ID_PLOT_DATA, ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS,
-                   ID_ENABLE_REF_STATIONS}) {
+    for (int id :
+         {ID_FILE_OPEN, ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
         EXPECT_FALSE(Action(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.Commands().Dispatch(id)) << id;
     }
