@@ -64,8 +64,8 @@ struct Files {
     double textMegabytes = 0;
 
     Files() {
-        char pattern[] = "/tmp/vardex-timedata-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = (std::filesystem::temp_directory_path() / "vardex-timedata-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
             std::abort();
         folder = pattern;
         las = folder + "/bench.las";
@@ -124,6 +124,6 @@ void BM_LoadText(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LoadLas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoadLas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
