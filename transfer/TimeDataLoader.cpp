@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -135,7 +136,74 @@ int DecimalsOf(std::string_view token) {
     return separator == std::string_view::npos ? 0 : int(token.size() - separator - 1);
 }
 
+// The rows of one part of the data, read where every row is a clean line of
+// numbers. Anything else (an invalid point, a row the part or the file ends
+// inside) gives up, and the file is read again one row after the other.
+struct RowChunk {
+    std::vector<float> values;
+    std::vector<int64_t> rowEnds; // position after each row
+    float timeMin = 0, timeMax = 0;
+    float scaleMin[DataFileRecord::kMaxChannels] = {};
+    float scaleMax[DataFileRecord::kMaxChannels] = {};
+    bool nonDecreasing = true;
+    bool ok = false;
+};
+
+void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char* end, int columns,
+               char decimal, RowChunk& out) {
+    out.values.reserve(size_t((chunkEnd - p) / (2 * columns) + 1) * size_t(columns));
+    float row[DataFileRecord::kMaxChannels + 1];
+    float previousTime = 0;
+    for (;;) {
+        while (p < end && IsRowBlank(*p))
+            ++p;
+        if (p >= chunkEnd)
+            break;
+        size_t used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
+        if (used == 0)
+            return;
+        p += used;
+        for (int c = 1; c < columns; ++c) {
+            while (p < end && IsRowBlank(*p))
+                ++p;
+            if (p >= end)
+                return;
+            used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
+            if (used == 0)
+                return;
+            p += used;
+            if (p < end) {
+                const char after = *p++;
+                if (after != ' ' && after != '\t' && after != '\n')
+                    return;
+            }
+        }
+        if (p > chunkEnd)
+            return;
+        if (out.rowEnds.empty()) {
+            out.timeMin = out.timeMax = row[0];
+            for (int c = 1; c < columns; ++c)
+                out.scaleMin[c - 1] = out.scaleMax[c - 1] = row[c];
+        } else {
+            if (row[0] < previousTime)
+                out.nonDecreasing = false;
+            out.timeMin = std::min(out.timeMin, row[0]);
+            out.timeMax = std::max(out.timeMax, row[0]);
+            for (int c = 1; c < columns; ++c) {
+                out.scaleMin[c - 1] = std::min(out.scaleMin[c - 1], row[c]);
+                out.scaleMax[c - 1] = std::max(out.scaleMax[c - 1], row[c]);
+            }
+        }
+        previousTime = row[0];
+        out.values.insert(out.values.end(), row, row + columns);
+        out.rowEnds.push_back(int64_t(p - base));
+    }
+    out.ok = true;
+}
+
 } // namespace
+
+size_t TimeDataLoader::s_parallelBytes = size_t(4) << 20;
 
 bool TimeDataLoader::Fail(int code, unsigned stringId, std::string extraText) {
     m_failure.code = code;
@@ -559,8 +627,61 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         return true;
     };
 
+    // Large files whose rows are clean lines are read in parts at once; the
+    // parts give the rows, ranges and positions the one-by-one reading would.
+    bool done = false;
+    const size_t rest = size_t(end - p);
+    const unsigned threads = std::min(8u, std::thread::hardware_concurrency());
+    if (skip == 0 && threads > 1 && rest >= s_parallelBytes) {
+        std::vector<const char*> bounds{p};
+        for (unsigned i = 1; i < threads; ++i) {
+            const char* b = p + rest * i / threads;
+            b = static_cast<const char*>(std::memchr(b, '\n', size_t(end - b)));
+            b = b ? b + 1 : end;
+            if (b > bounds.back())
+                bounds.push_back(b);
+        }
+        bounds.push_back(end);
+        std::vector<RowChunk> chunks(bounds.size() - 1);
+        std::vector<std::thread> workers;
+        for (size_t i = 0; i < chunks.size(); ++i)
+            workers.emplace_back(ReadChunk, base, bounds[i], bounds[i + 1], end, columns, decimal,
+                                 std::ref(chunks[i]));
+        for (std::thread& worker : workers)
+            worker.join();
+        done = std::all_of(chunks.begin(), chunks.end(), [](const RowChunk& chunk) { return chunk.ok; });
+        if (done) {
+            size_t total = 0;
+            for (const RowChunk& chunk : chunks)
+                total += chunk.rowEnds.size();
+            if (total + 1 > size_t(INT_MAX))
+                throw std::length_error("rows");
+            matrix.reserve(matrix.size() + total * size_t(columns));
+            for (const RowChunk& chunk : chunks) {
+                if (chunk.rowEnds.empty())
+                    continue;
+                NoteRowOffset(int64_t(p - base), rows);
+                if (chunk.values.front() < matrix[matrix.size() - size_t(columns)])
+                    nonDecreasing = false;
+                nonDecreasing = nonDecreasing && chunk.nonDecreasing;
+                matrix.insert(matrix.end(), chunk.values.begin(), chunk.values.end());
+                windowStart = std::min(windowStart, chunk.timeMin);
+                windowEnd = std::max(windowEnd, chunk.timeMax);
+                for (int c = 0; c < m_channels; ++c) {
+                    scaleMin[c] = std::min(scaleMin[c], chunk.scaleMin[c]);
+                    scaleMax[c] = std::max(scaleMax[c], chunk.scaleMax[c]);
+                }
+                for (size_t r = 0; r + 1 < chunk.rowEnds.size(); ++r)
+                    NoteRowOffset(chunk.rowEnds[r], rows + int(r) + 1);
+                rows += int(chunk.rowEnds.size());
+                p = base + chunk.rowEnds.back();
+            }
+            NoteRowOffset(int64_t(p - base), rows);
+        }
+    }
+
     float row[DataFileRecord::kMaxChannels + 1];
-    for (;;) {
+    for (; !done;) {
         NoteRowOffset(int64_t(p - base), rows);
         skipRowFields();
         skipBlanks();

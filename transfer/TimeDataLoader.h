@@ -77,6 +77,8 @@ public:
 
     static constexpr int kRowOffsetSlots = 64;
     static constexpr int kFirstRowsPerOffset = 5000;
+    // Data of at least this size are read by several threads at once.
+    static size_t s_parallelBytes;
 
 private:
     bool Fail(int code, unsigned stringId, std::string extraText = {});

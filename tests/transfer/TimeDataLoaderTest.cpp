@@ -301,3 +301,50 @@ TEST(TimeDataLoader, RowOffsetsStayBoundedOnLongFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// Reading in parts at once must give what reading row by row gives, and
+// fall back to it whenever the parts cannot.
+TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
+    std::string clean = "\nTime P T\nsecs bar degC\n";
+    for (int r = 0; r < 12000; ++r)
+        clean += std::to_string(r % 7000) + ".5 " + std::to_string(r % 13) + ".25\t" + std::to_string(-r) +
+                 ".125 \n";
+    const std::string middle = clean.substr(0, clean.size() / 2);
+    const std::string tail = clean.substr(clean.size() / 2);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"clean", clean},
+        {"no last line end", clean.substr(0, clean.size() - 2)},
+        {"cut last row", clean.substr(0, clean.size() - 12)},
+        {"invalid point", middle + "1.0 2.0x 3.0\n" + tail},
+        {"row over two lines", middle + "1.0 2.0\n3.0\n" + tail},
+        {"blank lines", middle + "\n\n  \n" + tail},
+    };
+    const size_t saved = TimeDataLoader::s_parallelBytes;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        TimeDataLoader::s_parallelBytes = 0;
+        Load parts(bytes, true);
+        TimeDataLoader::s_parallelBytes = size_t(-1);
+        Load rows(bytes, true);
+        ASSERT_EQ(parts.ok, rows.ok);
+        EXPECT_EQ(parts.asked, rows.asked);
+        if (!rows.ok)
+            continue;
+        EXPECT_EQ(parts.Record().rowCount, rows.Record().rowCount);
+        EXPECT_EQ(parts.Record().matrix, rows.Record().matrix);
+        EXPECT_EQ(parts.Record().rowOffsets, rows.Record().rowOffsets);
+        EXPECT_EQ(parts.Record().rowsPerOffset, rows.Record().rowsPerOffset);
+        EXPECT_EQ(parts.Record().timesNonDecreasing, rows.Record().timesNonDecreasing);
+        EXPECT_EQ(parts.axis.windowStart, rows.axis.windowStart);
+        EXPECT_EQ(parts.axis.windowEnd, rows.axis.windowEnd);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(parts.axis.scaleMin[c], rows.axis.scaleMin[c]);
+            EXPECT_EQ(parts.axis.scaleMax[c], rows.axis.scaleMax[c]);
+        }
+    }
+    TimeDataLoader::s_parallelBytes = saved;
+}
+
+} // namespace
