@@ -52,6 +52,21 @@ void CVardexApp::UpdateMainTitle() {
     m_windowTitle = title;
 }
 
+ViewUnits CVardexApp::Units() const {
+    ViewUnits units;
+    units.unitsMask = m_unitsMask;
+    units.timeUnitFactor = m_timeUnitFactor;
+    units.timeUnitLabel = m_timeUnitLabel;
+    units.tempFactor = m_tempFactor;
+    units.tempOffset = m_tempOffset;
+    units.tempUnitLabel = m_tempUnitLabel;
+    units.pressureFactor = m_pressureFactor;
+    units.pressureOffset = m_pressureOffset;
+    units.pressureUnitLabel = m_pressureUnitLabel;
+    units.depthUnitLabel = m_depthUnitLabel;
+    return units;
+}
+
 void CVardexApp::ChooseAxisSteps(PlotState* state) const {
     if (state)
         ::ChooseAxisSteps(

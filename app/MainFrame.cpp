@@ -241,6 +241,7 @@ void CMainFrame::CreateClient() {
     plotView->setFocus();
 
     m_app.m_plotView = plotView;
+    plotView->SetHost(&m_app);
     m_app.m_depthView = depthView;
     m_app.m_asciiView = asciiView;
 }
@@ -326,6 +327,10 @@ void CMainFrame::WireOwnCommands() {
             if (index < recent.size())
                 m_app.m_document.OpenBinFile(recent[index]);
         });
+    SetCommandHandler(ID_PLOT_DATA, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnPlotData();
+    });
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

@@ -25,10 +25,16 @@ const StringTableEntry kRows[] = {
     {kConfigurationProgrammed, "Configuration Programmed"},
     {kLackOfSyncFlag, "Lack of Sync Flag Active"},
     {kFilterFileNotFound, "Filter Definition File not found, generating one with default values"},
+    {kNoValidDataFound, "No Valid Data found"},
+    {kUnitsNotFound, "Units were not found for all channels.\n Check if it is a valid data file"},
+    {kNotAValidTimeLasFile, "The selected file is not a valid Time LAS File"},
+    {kTooManyChannels, "Too many channels. Maximun number of channels allowed: "},
+    {kNoDataChannels, "There are no data channels in the file"},
     {kIncorrectDepthDataFormat, "Incorrect depth data format"},
     {kSessionToolStringIncompatible,
      "Session's ToolString is not compatible with data file. Setting default ToolString"},
     {kInvalidToolString, "Invalid ToolString"},
+    {kIncorrectDataFormat, "Incorrect data format"},
     {kNotAValidDevice, "One not valid device was detected on your USB port.\nPlease make sure you have "
                        "connected the proper interface box."},
     {kUsbInterfaceNotPresent, "USB Interface not present or not available\nYou may need to disconnect and "
@@ -56,11 +62,15 @@ const StringTableEntry kRows[] = {
     {kRequestedFileInUse,
      "The requested file could not be opened because it is being used by another application"},
     {kNotAValidLasFile, "The requested file is not a valid LAS File"},
+    {kCloseIntervalSelectionToPlot, "Close the 'Vorn Interval Selection' window to plot other data files"},
+    {kInvalidDataPoints, "This file contains invalid data points.\nClick on YES to ignore ALL invalid points "
+                         "and continue plotting."},
     {kMemoryHasData,
      "The connected memory has data recorded !.\nDo you want to erase these data and continue programming ?"},
     {kHurbSubsampleAdvice, "It is recommended to sample at maximun rate to correctly visualice the HURB-CCL "
                            "channel.\nPress YES if you want to change the subsample to 0.0666 sec"},
     {kAsciiGeneratorBinOpened, "ASCII Generator - BIN File Opened: "},
+    {kDataFilePlotted, "Data LAS File Plotted:  "},
     {kDepthFilePlotted, "Depth File Plotted:  "},
     {kDownloadDialog, "Download Dialog"},
     {kGoCommandOk, "GO command OK"},
@@ -74,6 +84,7 @@ const StringTableEntry kRows[] = {
     {kStopCommandOk, "STOP command OK"},
     {kConfirmDepthFileDate, "Confirm Depth File's initial date"},
     {kDepthPlotReferenceTime, "Depth Plot Reference Time:"},
+    {kDataPlotReferenceTime, "Data Plot Reference Time:"},
     {kNeedsDalkCFirmware, "Only available for DALK-C Firmware Version 0x20 or higher"},
     {kConfirmProgrammedCommand, "Confirm the following Programmed Command: \n"},
     {kLowLevelCommandLog, "Low Level Command:"},
@@ -105,6 +116,7 @@ const StringTableEntry kRows[] = {
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
     {kPromptFileOpen, "Open a BIN document to create a new ASCII file\nBIN to ASCII"},
+    {kNotAValidTimeTxtFile, "The selected file is not a valid Time TXT File"},
 };
 
 } // namespace

@@ -1,6 +1,57 @@
 #include "views/VardexView.h"
 
+#include "platform/MessageSink.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "transfer/DataFileQueries.h"
+#include "transfer/HeaderInfoDlg.h"
+#include "transfer/TimeDataLoader.h"
+#include "views/ViewHost.h"
+
 #include <QPalette>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace {
+
+const char kCaption[] = "Message";
+
+// The folder of a path, without its trailing separator.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The folder the title's file is in: the path up to where the title begins.
+std::string FolderBeforeTitle(const std::string& path, const std::string& title) {
+    if (!title.empty() && path.size() > title.size() &&
+        path.compare(path.size() - title.size(), title.size(), title) == 0) {
+        std::string folder = path.substr(0, path.size() - title.size());
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    return FolderOf(path);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LoweredExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+} // namespace
 
 CVardexView::CVardexView(QWidget* parent) : QWidget(parent) {
     QPalette palette = this->palette();
@@ -8,4 +59,212 @@ CVardexView::CVardexView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void CVardexView::OnPlotData() {
+    if (!m_host)
+        return;
+    if (m_host->PlotViewFree() == 0) {
+        m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
+        return;
+    }
+    if (ChooseDataFile()) {
+        m_plotted = 1;
+        m_zoomBoxStartEnabled = 1;
+        m_zoomBoxApplyEnabled = 1;
+    } else {
+        m_plotted = 0;
+        m_host->TimeDataLoaded() = 0;
+        m_host->DataFileTitle().clear();
+        m_host->UpdateMainTitle();
+    }
+    update();
+}
+
+bool CVardexView::ChooseDataFile() {
+    if (!m_host)
+        return false;
+    std::string path =
+        Ui().GetOpenFileName("Open", m_host->LastUserFolder(),
+                             "Log ASCII Standard (*.las *.LAS);;VARDEX text data files (*.txt *.TXT)");
+    if (path.empty())
+        return false;
+    // A name typed without its extension is a text file.
+    if (LoweredExtension(FileNameOf(path)).empty() && !std::ifstream(path))
+        path += ".txt";
+    if (!std::ifstream(path, std::ios::binary)) {
+        ReportFailure(403, kCouldNotOpenFile, {});
+        return false;
+    }
+    m_filePath = path;
+    m_fileTitle = FileNameOf(path);
+    m_textFormat = LoweredExtension(m_fileTitle) == "txt";
+    return LoadDataFile();
+}
+
+void CVardexView::ReportFailure(int code, unsigned stringId, const std::string& extraText) {
+    m_host->Messages().AddMessage(code, MessageKind::ERROR, stringId, extraText, true, true, false, kCaption);
+}
+
+void CVardexView::CleanUpFailedLoad() {
+    m_host->TimeDataLoaded() = 0;
+    m_host->DataFileTitle().clear();
+    m_host->UpdateMainTitle();
+    m_record.Clear();
+}
+
+bool CVardexView::LoadDataFile() {
+    if (!m_host)
+        return false;
+    ViewHost& host = *m_host;
+    TimeDataLoader loader(m_textFormat);
+    if (!loader.Open(m_filePath) || !loader.ReadHeader()) {
+        const auto& failure = loader.GetFailure();
+        ReportFailure(failure.code, failure.stringId, failure.extraText);
+        return false;
+    }
+
+    // The header is good: from here the previous data are gone.
+    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_startTimeParts);
+    host.HeaderDialog().m_startDateText = loader.StartDateText();
+    m_record.Clear();
+    host.DataFilePath() = m_filePath;
+    host.LastUserFolder() = FolderBeforeTitle(m_filePath, m_fileTitle);
+    host.SaveLastUsedFolder(host.LastUserFolder());
+    host.DataFileTitle() = m_fileTitle;
+    host.UpdateMainTitle();
+    host.DataFileStem() = m_fileTitle.substr(0, m_fileTitle.find('.'));
+    host.TimeDataLoaded() = 1;
+
+    PlotState& axis = host.TimeAxis();
+    m_rowSkipBytes = 0;
+    const bool columns = loader.ReadColumns(axis);
+    m_rowSkipBytes = loader.RowSkipBytes();
+    if (!columns) {
+        const auto& failure = loader.GetFailure();
+        ReportFailure(failure.code, failure.stringId, failure.extraText);
+        CleanUpFailedLoad();
+        return false;
+    }
+    host.ChannelCount() = uint8_t(loader.ChannelCount());
+
+    MessageSink& sink = host.Messages();
+    const auto ask = [&sink] {
+        return sink.AddMessage(410, MessageKind::QUESTION, kInvalidDataPoints, {}, false, false, true,
+                               kCaption) == 1;
+    };
+    if (!loader.ReadData(axis, ask)) {
+        const auto& failure = loader.GetFailure();
+        // A refused question was the operator's own answer.
+        if (failure.code != 410)
+            ReportFailure(failure.code, failure.stringId, failure.extraText);
+        CleanUpFailedLoad();
+        return false;
+    }
+    m_accelZChannel = loader.AccelZChannel();
+    m_pressureChannel = loader.PressureChannel();
+    m_temperatureChannel = loader.TemperatureChannel();
+
+    // Finishing.
+    host.HeaderDialog().m_endDateText = loader.EndDateText(axis.windowEnd);
+    loader.FinishRanges(axis);
+    m_record = std::move(loader.Record());
+    m_record.title = m_fileTitle;
+    host.LogStartTime() = m_record.startTime.GetTime();
+    const bool depthLoaded = host.DepthDataLoaded() != 0 && m_depthLink;
+    if (depthLoaded)
+        m_depthLink->ResyncStartTime();
+    CopyPlotState(m_fullState, axis);
+    if (depthLoaded) {
+        float start = axis.windowStart, end = axis.windowEnd;
+        m_depthLink->FullWindow(&start, &end);
+        axis.windowStart = std::min(axis.windowStart, start);
+        axis.windowEnd = std::max(axis.windowEnd, end);
+        host.DepthAxis().windowStart = axis.windowStart;
+        host.DepthAxis().windowEnd = axis.windowEnd;
+    }
+    axis.loaded = 1;
+    host.ChooseAxisSteps(&axis);
+    host.ChooseAxisSteps(&host.DepthAxis());
+    host.ChooseAxisSteps(&axis);
+
+    host.TimeDataFromSurvey() = 0;
+    m_leftChannel = 0;
+    m_rightChannel = loader.ChannelCount() >= 2 ? 1 : 0;
+    m_panning = false;
+
+    sink.LogMessage(0, kDataFilePlotted, m_filePath);
+    sink.LogMessage(0, kDataPlotReferenceTime, m_record.startTime.Format("%d-%m-%y, %H:%M:%S"));
+    update();
+    if (QWidget* frame = window(); frame && frame != this)
+        frame->update();
+    return true;
+}
+
+float CVardexView::GetValue(int row, int column) const {
+    return ::GetValue(m_record, row, column);
+}
+
+float CVardexView::InterpolateValue(float frac, int row, int column) const {
+    return ::InterpolateValue(m_record, frac, row, column);
+}
+
+float CVardexView::InterpolateAngle(float frac, int row, int column) const {
+    return ::InterpolateAngle(m_record, frac, row, column);
+}
+
+int CVardexView::FindRowForTime(float time, float* frac) const {
+    return ::FindRowForTime(m_record, time, frac);
+}
+
+float CVardexView::ValueAtTime(float time, int column) const {
+    return ::ValueAtTime(m_record, time, column);
+}
+
+float CVardexView::PressureAtTime(float time) const {
+    return ::ValueAtTime(m_record, time, m_pressureChannel + 1);
+}
+
+float CVardexView::InterpolateArrayAtTime(float time, const float* perRow) const {
+    return ::InterpolateArrayAtTime(m_record, time, perRow);
+}
+
+float CVardexView::ColumnMean(int column, int firstRow, int lastRow) const {
+    return ::ColumnMean(m_record, column, firstRow, lastRow);
+}
+
+float CVardexView::ColumnStdDev(int column, int firstRow, int lastRow) const {
+    return ::ColumnStdDev(m_record, column, firstRow, lastRow);
+}
+
+float CVardexView::ColumnStdDevAround(int row, int halfWidth, int channel) const {
+    return ::ColumnStdDevAround(m_record, row, halfWidth, channel);
+}
+
+void CVardexView::ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const {
+    ::ComputeMotionNoise(m_record, flags, noise, halfWidth, threshold);
+}
+
+void CVardexView::FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const {
+    ::FlagNoisyRows(m_record, flags, halfWidth, threshold, channel);
+}
+
+void CVardexView::ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const {
+    ::ColumnRangeInWindow(m_record, from, to, column, minOut, maxOut);
+}
+
+void CVardexView::ScaleChannel(int column, float gain, float offset) {
+    if (!m_host)
+        return;
+    ::ScaleChannel(m_record, m_host->TimeAxis(), &m_fullState, column, gain, offset);
+}
+
+void CVardexView::SetIntervalHighlight(uint8_t on) {
+    if (!m_host)
+        return;
+    PlotState& axis = m_host->TimeAxis();
+    if (on != axis.highlightOn || on == 1) {
+        axis.highlightOn = on;
+        update();
+    }
 }

@@ -1,0 +1,88 @@
+// Plot Data from the main frame: the application is the time view's host,
+// the loaded file shows in the title and the session log.
+#include "AppTestSupport.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "platform/CommandMap.h"
+#include "tests/support/TimeDataFixtures.h"
+#include "views/VardexView.h"
+
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class PlotDataCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::EnsureQtApplication();
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+        ASSERT_TRUE(m_app->InitInstance());
+    }
+    void TearDown() override {
+        m_app->ExitInstance();
+        m_app.reset();
+        programfolder::SetPathForTesting("");
+    }
+    std::string Log() {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.File("program")))
+            if (entry.path().filename().string().rfind("VardexQDX_SessionLog_", 0) == 0)
+                text += apptest::ReadBytes(entry.path().string());
+        return text;
+    }
+    void PlotData() { m_app->MainFrame()->Commands().Action(ID_PLOT_DATA)->trigger(); }
+
+    ScopedScriptedUi m_ui;
+    apptest::TempFolder m_folder;
+    std::unique_ptr<CVardexApp> m_app;
+};
+
+TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
+    const std::string path = m_folder.File("JOB1_15-03-19.txt");
+    apptest::WriteBytes(path, timedata::TextFile());
+    m_ui.QueuePath(path);
+    PlotData();
+    EXPECT_EQ(m_app->m_timeDataLoaded, 1);
+    EXPECT_EQ(m_app->m_channelCount, 2);
+    EXPECT_NE(m_app->m_windowTitle.find(" - [JOB1_15-03-19.txt]"), std::string::npos) << m_app->m_windowTitle;
+    EXPECT_EQ(m_app->m_dataFileStem, "JOB1_15-03-19");
+    EXPECT_EQ(m_app->m_lastUserFolder, m_folder.Path());
+    EXPECT_EQ(m_app->m_headerDlg.m_startDateText, "15-Mar-19, 10:20");
+    EXPECT_EQ(m_app->m_timeAxis.timeLabel, "Time [Sec]");
+    EXPECT_GT(m_app->m_timeAxis.timeStep, 0);
+    EXPECT_EQ(m_app->m_plotView->m_plotted, 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Data LAS File Plotted:  " + path), std::string::npos) << log;
+    EXPECT_NE(log.find("Data Plot Reference Time:15-03-19, 10:20:30"), std::string::npos) << log;
+}
+
+TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
+    m_app->m_plotViewFree = 0;
+    PlotData();
+    const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Message");
+    EXPECT_NE(boxes[0].text.find("Close the 'Vorn Interval Selection' window to plot other data files"),
+              std::string::npos);
+    EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
+}
+
+TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
+    EXPECT_EQ(m_app->m_timeAxis.loaded, 1);
+    EXPECT_EQ(m_app->m_timeAxis.highlightOn, 0);
+    EXPECT_EQ(m_app->m_timeAxis.markColors[0], 0x0000ffu);
+    EXPECT_EQ(m_app->m_timeAxis.markColors[1], 0xff0000u);
+    EXPECT_EQ(m_app->m_timeAxis.markColors[2], 0x00ff00u);
+    m_app->m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue = 3;
+    m_app->m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue = 4;
+    m_app->ApplyParameters();
+    EXPECT_EQ(m_app->m_timeAxis.leftCurveWidth, 3);
+    EXPECT_EQ(m_app->m_timeAxis.rightCurveWidth[0], 4);
+    EXPECT_EQ(m_app->m_timeAxis.rightCurveWidth[1], 4);
+}
+
+} // namespace

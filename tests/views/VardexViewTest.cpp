@@ -1,0 +1,273 @@
+// The time view's load as the application drives it: what it commits to the
+// application and when, its refusals, and the hand-off to the depth view.
+#include "views/VardexView.h"
+
+#include "platform/MessageSink.h"
+#include "platform/ScriptedUiServices.h"
+#include "res/StringIds.h"
+#include "tests/platform/TempDir.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/TimeDataFixtures.h"
+#include "transfer/HeaderInfoDlg.h"
+#include "views/ViewHost.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AnsweringSink : public MessageSink {
+public:
+    struct Entry {
+        int code;
+        MessageKind kind;
+        unsigned stringId;
+        std::string extraText;
+        bool toWindow, toLog, showBox;
+        std::string caption;
+    };
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
+                   bool toLog, bool showBox, const std::string& caption) override {
+        entries.push_back({code, kind, stringId, extraText, toWindow, toLog, showBox, caption});
+        if (kind != MessageKind::QUESTION || answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const Entry& e : entries)
+            codes.push_back(e.code);
+        return codes;
+    }
+    std::vector<Entry> entries;
+    std::deque<int> answers;
+};
+
+class FakeHost : public ViewHost {
+public:
+    MessageSink& Messages() override { return sink; }
+    CHeaderInfoDlg& HeaderDialog() override { return header; }
+    PlotState& TimeAxis() override { return timeAxis; }
+    PlotState& DepthAxis() override { return depthAxis; }
+    ViewUnits Units() const override { return {}; }
+    uint8_t& ChannelCount() override { return channelCount; }
+    uint8_t& DepthTrackCount() override { return depthTrackCount; }
+    int& TimeDataLoaded() override { return timeDataLoaded; }
+    int& DepthDataLoaded() override { return depthDataLoaded; }
+    int& TimeDataFromSurvey() override { return timeDataFromSurvey; }
+    int& PlotViewFree() override { return plotViewFree; }
+    int64_t& LogStartTime() override { return logStartTime; }
+    std::string& LastUserFolder() override { return lastUserFolder; }
+    std::string& DataFilePath() override { return dataFilePath; }
+    std::string& DataFileTitle() override { return dataFileTitle; }
+    std::string& DataFileStem() override { return dataFileStem; }
+    std::string& DepthFilePath() override { return depthFilePath; }
+    std::string& DepthFileTitle() override { return depthFileTitle; }
+    void ChooseAxisSteps(PlotState* state) const override { stepped.push_back(state); }
+    void UpdateMainTitle() override { titles.push_back(dataFileTitle); }
+    bool SaveParameter(int) override { return true; }
+    bool SaveLastUsedFolder(const std::string& path) override {
+        savedFolders.push_back(path);
+        return true;
+    }
+
+    AnsweringSink sink;
+    CHeaderInfoDlg header;
+    PlotState timeAxis, depthAxis;
+    uint8_t channelCount = 0, depthTrackCount = 0;
+    int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 1, plotViewFree = 1;
+    int64_t logStartTime = 0;
+    std::string lastUserFolder = "/old", dataFilePath, dataFileTitle, dataFileStem, depthFilePath,
+                depthFileTitle;
+    mutable std::vector<const PlotState*> stepped;
+    std::vector<std::string> titles;
+    std::vector<std::string> savedFolders;
+};
+
+class FakeDepthLink : public DepthViewLink {
+public:
+    void ResyncStartTime() override { ++resyncs; }
+    void FullWindow(float* start, float* end) const override {
+        *start = -100;
+        *end = 20;
+    }
+    int resyncs = 0;
+};
+
+class VardexViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qttest::EnsureQtApplication();
+        m_viewWidget = std::make_unique<CVardexView>();
+        m_viewWidget->SetHost(&m_host);
+    }
+    // Picks the file in the file dialog as the operator would.
+    bool Choose(const std::string& name, const std::string& bytes) {
+        WriteBytes(m_folder.File(name), bytes);
+        m_ui.QueuePath(m_folder.File(name));
+        return View().ChooseDataFile();
+    }
+
+    TempDir m_folder;
+    ScopedScriptedUi m_ui;
+    FakeHost m_host;
+    std::unique_ptr<CVardexView> m_viewWidget;
+    CVardexView& View() { return *m_viewWidget; }
+};
+
+TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
+    ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
+    EXPECT_TRUE(View().m_textFormat);
+    EXPECT_EQ(View().m_fileTitle, "run.txt");
+    EXPECT_EQ(m_host.dataFileTitle, "run.txt");
+    EXPECT_EQ(m_host.dataFileStem, "run");
+    EXPECT_EQ(m_host.dataFilePath, m_folder.File("run.txt"));
+    EXPECT_EQ(m_host.lastUserFolder, m_folder.Path());
+    EXPECT_EQ(m_host.savedFolders, (std::vector<std::string>{m_folder.Path()}));
+    EXPECT_EQ(m_host.titles.back(), "run.txt");
+    EXPECT_EQ(m_host.timeDataLoaded, 1);
+    EXPECT_EQ(m_host.timeDataFromSurvey, 0);
+    EXPECT_EQ(m_host.channelCount, 2);
+    EXPECT_EQ(m_host.header.m_startDateText, "15-Mar-19, 10:20");
+    EXPECT_EQ(m_host.header.m_endDateText, "15-Mar-19, 10:21");
+    EXPECT_EQ(m_host.logStartTime, View().Record().startTime.GetTime());
+    EXPECT_EQ(m_host.timeAxis.loaded, 1);
+    EXPECT_EQ(View().m_rightChannel, 1);
+    EXPECT_EQ(View().m_pressureChannel, 0);
+    EXPECT_EQ(View().Record().title, "run.txt");
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.timeAxis.scaleMax[1]);
+    EXPECT_EQ(m_host.stepped,
+              (std::vector<const PlotState*>{&m_host.timeAxis, &m_host.depthAxis, &m_host.timeAxis}));
+
+    ASSERT_EQ(m_host.sink.entries.size(), 2u);
+    const auto& plotted = m_host.sink.entries[0];
+    EXPECT_EQ(plotted.stringId, kDataFilePlotted);
+    EXPECT_EQ(plotted.extraText, m_folder.File("run.txt"));
+    EXPECT_TRUE(plotted.toLog);
+    EXPECT_FALSE(plotted.toWindow || plotted.showBox);
+    EXPECT_EQ(m_host.sink.entries[1].stringId, kDataPlotReferenceTime);
+    EXPECT_EQ(m_host.sink.entries[1].extraText, "15-03-19, 10:20:30");
+
+    // The queries under the view's names.
+    EXPECT_FLOAT_EQ(View().ValueAtTime(45, 2), 75);
+    EXPECT_FLOAT_EQ(View().ValueAtTime(75, 2), 25);
+    EXPECT_FLOAT_EQ(View().ValueAtTime(500, 2), -1);
+    EXPECT_NEAR(View().PressureAtTime(15), (2.026779f + 3.040308f) / 2, 2e-5);
+    View().ScaleChannel(2, 2, 0);
+    EXPECT_FLOAT_EQ(View().GetValue(1, 2), 200);
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.timeAxis.scaleMax[1]);
+}
+
+TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
+    ASSERT_TRUE(Choose("good.las", timedata::LasFile()));
+    EXPECT_FALSE(View().m_textFormat);
+    const std::string folderBefore = m_host.lastUserFolder;
+    m_host.sink.entries.clear();
+
+    // The file ends inside the header: the previous plot, dates and folders stay.
+    EXPECT_FALSE(Choose("cut.txt", "Battery Connection: 01-Jan-20, 00:00:00\nTime P\n"));
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{404}));
+    EXPECT_EQ(m_host.sink.entries[0].caption, "Message");
+    EXPECT_TRUE(m_host.sink.entries[0].toWindow && m_host.sink.entries[0].toLog);
+    EXPECT_EQ(m_host.header.m_startDateText, "02-Jul-21, 08:05");
+    EXPECT_EQ(m_host.lastUserFolder, folderBefore);
+    EXPECT_EQ(m_host.dataFileTitle, "good.las");
+    EXPECT_EQ(m_host.timeDataLoaded, 1);
+    EXPECT_TRUE(View().Record().loaded);
+
+    // Units missing: the header was good, so the previous data are gone.
+    m_host.sink.entries.clear();
+    EXPECT_FALSE(
+        Choose("units.txt", "Battery Connection: 01-Jan-20, 00:00:00\n\nTime P T\ns psia\n1.0 2.0 3.0\n"));
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{408}));
+    EXPECT_EQ(m_host.header.m_startDateText, "01-Jan-20, 00:00");
+    EXPECT_EQ(m_host.dataFileTitle, "");
+    EXPECT_EQ(m_host.timeDataLoaded, 0);
+    EXPECT_FALSE(View().Record().loaded);
+
+    // A file that cannot be opened.
+    m_host.sink.entries.clear();
+    m_ui.QueuePath(m_folder.File("missing.las"));
+    EXPECT_FALSE(View().ChooseDataFile());
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{403}));
+}
+
+TEST_F(VardexViewTest, InvalidPointsQuestionDecidesTheLoad) {
+    const std::string file = "\nTime P\nsecs psia\n0.0 1.0\n1.0 bad\n2.0 3.0\n";
+    m_host.sink.answers = {0};
+    EXPECT_FALSE(Choose("bad.txt", file));
+    ASSERT_EQ(m_host.sink.entries.size(), 1u);
+    const auto& question = m_host.sink.entries[0];
+    EXPECT_EQ(question.code, 410);
+    EXPECT_EQ(question.kind, MessageKind::QUESTION);
+    EXPECT_EQ(question.stringId, kInvalidDataPoints);
+    EXPECT_TRUE(question.showBox);
+    EXPECT_FALSE(question.toWindow || question.toLog);
+    EXPECT_EQ(m_host.timeDataLoaded, 0);
+
+    m_host.sink.entries.clear();
+    m_host.sink.answers = {1};
+    ASSERT_TRUE(Choose("bad.txt", file));
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{410, 0, 0}));
+    EXPECT_FLOAT_EQ(View().GetValue(1, 1), View().GetValue(0, 1));
+}
+
+TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
+    ASSERT_TRUE(Choose("dated.txt", "\nSamples Date Time P\n"
+                                    "                                        s psia\n"
+                                    "         1     2019/03/15 10:20:30.500  0.5 14.5\n"));
+    EXPECT_EQ(View().m_rowSkipBytes, 40);
+    ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
+    EXPECT_EQ(View().m_rowSkipBytes, 0);
+    EXPECT_EQ(View().Record().rowCount, 3);
+    EXPECT_FLOAT_EQ(View().GetValue(2, 0), 60);
+    EXPECT_FLOAT_EQ(View().GetValue(2, 2), 50);
+}
+
+TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
+    FakeDepthLink link;
+    View().SetDepthLink(&link);
+    m_host.depthDataLoaded = 1;
+    ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
+    EXPECT_EQ(link.resyncs, 1);
+    EXPECT_EQ(m_host.timeAxis.windowStart, -100);
+    EXPECT_EQ(m_host.timeAxis.windowEnd, 60);
+    EXPECT_EQ(m_host.depthAxis.windowStart, -100);
+    EXPECT_EQ(m_host.depthAxis.windowEnd, 60);
+    // The full view is the time data's own.
+    EXPECT_EQ(View().m_fullState.windowStart, 0);
+}
+
+TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
+    m_host.plotViewFree = 0;
+    View().OnPlotData();
+    ASSERT_EQ(m_host.sink.entries.size(), 1u);
+    EXPECT_EQ(m_host.sink.entries[0].code, 401);
+    EXPECT_EQ(m_host.sink.entries[0].stringId, kCloseIntervalSelectionToPlot);
+    EXPECT_TRUE(m_host.sink.entries[0].showBox);
+    EXPECT_FALSE(m_host.sink.entries[0].toLog);
+    EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
+
+    m_host.plotViewFree = 1;
+    WriteBytes(m_folder.File("run.txt"), timedata::TextFile());
+    m_ui.QueuePath(m_folder.File("run.txt"));
+    View().OnPlotData();
+    EXPECT_EQ(View().m_plotted, 1);
+    EXPECT_EQ(View().m_zoomBoxStartEnabled, 1);
+    const auto opens = m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].text, "/old");
+
+    // Cancel hides the plot.
+    View().OnPlotData();
+    EXPECT_EQ(View().m_plotted, 0);
+    EXPECT_EQ(m_host.timeDataLoaded, 0);
+    EXPECT_EQ(m_host.dataFileTitle, "");
+}
+
+} // namespace
