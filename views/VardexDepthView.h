@@ -4,6 +4,7 @@
 #include "transfer/DataFileRecord.h"
 #include "transfer/DatePickerDlg.h"
 #include "transfer/PlotState.h"
+#include "views/ViewHost.h"
 
 #include <QWidget>
 
@@ -60,21 +61,10 @@ public:
     virtual void SyncSurveyDepthData(bool vornM) = 0;
 };
 
-// What the time view asks of the depth view when it loads or clears its data.
-class DepthTimeLink {
-public:
-    virtual ~DepthTimeLink() = default;
-    // New time data: the depth record goes onto their clock.
-    virtual void ResyncStartTime() = 0;
-    // The depth view's full window, for the time view to cover both.
-    virtual void DepthFullWindow(float& start, float& end) const = 0;
-    virtual void ClearDepthData() = 0;
-};
-
 // The depth-plot pane, the second of the main window's three panes. It holds
 // one depth-recorder file placed on the time data's clock and answers the
 // program's depth questions from it.
-class CVardexDepthView : public QWidget, public DepthTimeLink {
+class CVardexDepthView : public QWidget, public DepthViewLink {
 public:
     explicit CVardexDepthView(QWidget* parent = nullptr);
     ~CVardexDepthView() override;
@@ -89,7 +79,9 @@ public:
     // quiet: under the default name, without the save dialog.
     bool WriteSynchronizedLas(bool quiet);
     void ResyncStartTime() override;
-    void DepthFullWindow(float& start, float& end) const override;
+    // The depth view's full window, for the time view to cover both.
+    void DepthFullWindow(float& start, float& end) const;
+    void FullWindow(float* start, float* end) const override { DepthFullWindow(*start, *end); }
     void ClearDepthData() override;
     // The filter of the open-file dialog, its entries ordered by the type of
     // the last file chosen.

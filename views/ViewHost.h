@@ -65,4 +65,5 @@ public:
     virtual void ResyncStartTime() = 0;
     // The depth view's full-view window, seconds on the time data's clock.
     virtual void FullWindow(float* start, float* end) const = 0;
+    virtual void ClearDepthData() = 0;
 };

@@ -96,6 +96,7 @@ public:
         *start = -100;
         *end = 20;
     }
+    void ClearDepthData() override {}
     int resyncs = 0;
 };
 
