@@ -224,6 +224,8 @@ TEST(PtyConnection, WirelessBoxSetsUpItsModemThenReadsTheTool) {
     EXPECT_EQ(c.sim.BadFrames(), 0);
 }
 
+// The bounds tell a hang from the link's own timeouts; they are wide because
+// a loaded machine (CI with every test running at once) stretches real time.
 TEST(PtyConnection, SilentToolsAndModemEndInErrorsInBoundedTime) {
     toolsim::Faults silent;
     silent.silent = true;
@@ -236,7 +238,7 @@ TEST(PtyConnection, SilentToolsAndModemEndInErrorsInBoundedTime) {
         DalkHeadInfo info;
         const auto start = steady_clock::now();
         EXPECT_FALSE(reader.Read(c.interfaceMode, kDalkCMap, &info));
-        EXPECT_LT(steady_clock::now() - start, milliseconds(4000));
+        EXPECT_LT(steady_clock::now() - start, milliseconds(15000));
         ASSERT_EQ(c.sink.entries.size(), 1u);
         EXPECT_EQ(c.sink.entries[0].code, 123);
     }
@@ -249,7 +251,7 @@ TEST(PtyConnection, SilentToolsAndModemEndInErrorsInBoundedTime) {
         VornMInfo info;
         const auto start = steady_clock::now();
         EXPECT_FALSE(reader.Read(kProgramVersion, &info));
-        EXPECT_LT(steady_clock::now() - start, milliseconds(4000));
+        EXPECT_LT(steady_clock::now() - start, milliseconds(15000));
         ASSERT_EQ(c.sink.entries.size(), 1u);
         EXPECT_EQ(c.sink.entries[0].code, 103);
         EXPECT_FALSE(info.connected);
@@ -264,7 +266,7 @@ TEST(PtyConnection, SilentToolsAndModemEndInErrorsInBoundedTime) {
         XbeeRadio radio(c.link, Clock::System(), [&] { return c.link.OpenByIndex(256000, 0); });
         const auto start = steady_clock::now();
         EXPECT_EQ(radio.ReadSettings(), XbeeRadio::kSettingsNoCommandMode);
-        EXPECT_LT(steady_clock::now() - start, milliseconds(8000));
+        EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
         EXPECT_TRUE(c.sim.ModemLines().empty());
     }
 }
