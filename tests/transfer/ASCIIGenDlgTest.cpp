@@ -5,6 +5,8 @@
 #include "platform/Bytes.h"
 #include "platform/ScriptedUiServices.h"
 #include "transfer/ASCIIGenDlg.h"
+#include "transfer/PlotState.h"
+#include "transfer/TimeDataLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,37 @@ TEST_F(ASCIIGenDlgTest, ToolStringFileBecomesLasWithFilteredRows) {
     EXPECT_EQ(posted[2].code, 310);
     EXPECT_EQ(posted[2].text, "  CAN errors percentage by Tool: \nFENQ: 0.00 % \n");
     EXPECT_EQ(m_host.dataFolder, m_folder.Path());
+}
+
+// What the conversion writes, the time view reads back: the same rows and
+// values in both layouts.
+TEST_F(ASCIIGenDlgTest, ConvertedFilesLoadBackIntoTheTimeView) {
+    WriteFilters("Filter Definition File\n&START  V1.t\nFENQ-GR                  1\n&END");
+    ASSERT_TRUE(Open(FenqDalkFile(40, 15, 120)));
+    for (const char* name : {"back.las", "back.txt"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> lines = Lines(Convert(name));
+        std::vector<std::pair<float, float>> written;
+        for (const std::string& line : lines) {
+            float time = 0, value = 0;
+            if (line.size() > 12 && std::sscanf(line.c_str(), "%f %f", &time, &value) == 2 &&
+                line.find_first_not_of(" .0123456789") == std::string::npos)
+                written.emplace_back(time, value);
+        }
+        ASSERT_EQ(written.size(), 38u);
+        TimeDataLoader loader(std::string(name).ends_with(".txt"));
+        ASSERT_TRUE(loader.Open(m_folder.File(name)));
+        PlotState axis;
+        ASSERT_TRUE(loader.LoadAll(axis, [] { return false; })) << loader.GetFailure().code;
+        const DataFileRecord& record = loader.Record();
+        ASSERT_EQ(record.rowCount, 38);
+        ASSERT_EQ(record.Channels(), 1);
+        EXPECT_EQ(record.channelName[0], "GR");
+        for (int row = 0; row < record.rowCount; ++row) {
+            EXPECT_FLOAT_EQ(record.TimeAt(row), written[size_t(row)].first) << row;
+            EXPECT_FLOAT_EQ(record.At(row, 1), written[size_t(row)].second) << row;
+        }
+    }
 }
 
 TEST_F(ASCIIGenDlgTest, SubsampleOneStartsAfterSixteenRecords) {
