@@ -1,5 +1,7 @@
 #include "transfer/DepthShifter.h"
 
+#include "tests/support/LasJsCheck.h"
+
 #include "DialogTestSupport.h"
 #include "FakeDownloadTool.h"
 #include "platform/Grid.h"
@@ -225,6 +227,10 @@ TEST_F(DepthShifterTest, CorrectedFilesMatchTheirWorkedExamples) {
         ASSERT_TRUE(Generate(c.depths, c.general, out));
         EXPECT_EQ(WithPlaceholder(out), ReadBytes(DataPath(c.expected)));
         EXPECT_EQ(verification::Validate(out), verification::Validation::Valid);
+        // A decimal-comma input stays in its own number format, which no
+        // LAS 2.0 reader takes; the others must read as written.
+        if (std::string(c.input) != "Comma.LAS")
+            lasjs::ExpectLasJsReadsAsWritten(out);
         ASSERT_EQ(m_host.sink.posted.size(), 1u);
         EXPECT_EQ(m_host.sink.posted[0].code, 601);
         EXPECT_TRUE(m_host.sink.posted[0].showBox);
