@@ -2,6 +2,7 @@
 
 #include "platform/Utilities.h"
 #include "toolmodel/UnitTables.h"
+#include "transfer/ChannelLabels.h"
 #include "transfer/DepthQueries.h"
 
 #include <algorithm>
@@ -259,22 +260,10 @@ std::string NormaliseDepthUnit(std::string_view unit) {
     return cleaned;
 }
 
-float TimeUnitFactor(std::string_view unit) {
-    for (char c : unit) {
-        if (c == 'h' || c == 'H')
-            return 3600.0f;
-        if (c == 'm' || c == 'M')
-            return 60.0f;
-        if (c == 's' || c == 'S')
-            return 1.0f;
-    }
-    return 1.0f;
-}
-
 void NormaliseTimeUnit(DepthFileData& data) {
     DataFileRecord& r = data.record;
     r.timeFactor = 1.0f;
-    const float factor = TimeUnitFactor(r.timeUnit);
+    const float factor = labels::TimeUnitFactor(r.timeUnit);
     r.timeUnit = "Sec";
     data.timeLabel = "Time [Sec]";
     if (factor != 1.0f) {

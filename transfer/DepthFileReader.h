@@ -117,9 +117,6 @@ private:
 // Reads the file at path (type chosen by the operator) into out.
 DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out);
 
-// The seconds, minutes or hours of a time unit into seconds: the first "h",
-// "m" or "s" of the unit (either case) chooses 3600, 60 or 1.
-float TimeUnitFactor(std::string_view unit);
 // Time column into seconds; the time unit becomes "Sec".
 void NormaliseTimeUnit(DepthFileData& data);
 // Track units to their normalised names; tracks in feet into metres.

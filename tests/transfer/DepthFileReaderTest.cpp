@@ -1,4 +1,5 @@
 #include "transfer/DepthFileReader.h"
+#include "transfer/ChannelLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ TEST(DepthFileReader, UnitsTimesAndClockTexts) {
     const std::pair<const char*, float> timeUnits[] = {{"min", 60}, {"Hr", 3600}, {"sec", 1},
                                                        {"xyz", 1},  {"ms", 60},   {"", 1}};
     for (const auto& [unit, factor] : timeUnits)
-        EXPECT_EQ(TimeUnitFactor(unit), factor) << unit;
+        EXPECT_EQ(labels::TimeUnitFactor(unit), factor) << unit;
 
     struct Clock {
         const char* text;
