@@ -915,8 +915,8 @@ void CASCIIGenDlg::BuildWindow(QDialog& window) {
     for (const auto& [id, text] : buttons) {
         auto* button = new QPushButton(text, &window);
         button->setObjectName(QString::number(id));
-        QObject::connect(button, &QPushButton::clicked, [this, id] {
-            switch (id) {
+        QObject::connect(button, &QPushButton::clicked, [this, control = id] {
+            switch (control) {
             case kHurbCal:
                 OnHurbCal();
                 break;
