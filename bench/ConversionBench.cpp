@@ -59,6 +59,7 @@ public:
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return m_folder; }
     void SetDataFolder(const std::string&) override {}
+    std::string ProgramFolder() const override { return {}; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&m_sink);
         tools.m_channelFiltersPath = m_folder + "/ChannelFilters.txt";
@@ -67,17 +68,16 @@ public:
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
-    std::string ProgramFolder() const override { return m_folder; }
     std::string DepthUnitLabel() const override { return "Meters"; }
-    double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
+    double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
 
 private:
     std::string m_folder;
     QuietSink m_sink;
     BinFileHeader m_header;
-    double m_gaugeSerialNumber = 0;
-    CHeaderInfoDlg m_headerDlg{*this};
+    CHeaderInfoDlg m_headerDlg;
+    double m_gaugeSerial = 0.0;
 };
 
 // FENQ, JOXL, NIBR and VORN-B below the head: 45-byte records whose values

@@ -46,16 +46,21 @@ public:
     void ShowBox(const std::string&, const std::string&) override {}
     std::string DataFolder() const override { return {}; }
     void SetDataFolder(const std::string&) override {}
+    std::string ProgramFolder() const override { return {}; }
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&m_sink); }
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    std::string DepthUnitLabel() const override { return "Meters"; }
+    double& GaugeSerialNumber() override { return m_gaugeSerial; }
+    std::string DataFileStem() const override { return {}; }
 
 private:
     QuietSink m_sink;
     BinFileHeader m_header;
     CHeaderInfoDlg m_headerDlg;
+    double m_gaugeSerial = 0.0;
 };
 
 } // namespace

@@ -94,6 +94,14 @@ bool TextFileWriter::Write(std::string_view text) {
     return !m_failed;
 }
 
+bool TextFileWriter::WriteCrLfText(std::string_view text) {
+    if (!m_file)
+        return false;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        m_failed = true;
+    return !m_failed;
+}
+
 bool TextFileWriter::Printf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

@@ -24,6 +24,9 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     // Writes text, each '\n' as CR LF. Returns false on a write error.
     bool Write(std::string_view text);
+    // Writes text whose line ends are already CR LF, byte for byte: large
+    // data files built that way skip the line-end pass.
+    bool WriteCrLfText(std::string_view text);
     bool WriteLine(std::string_view line) { return Write(line) && Write("\n"); }
     bool Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // Byte position on disk (CR LF counts two bytes).

@@ -47,6 +47,25 @@ const StringTableEntry kRows[] = {
     {kFilterDefinitionNotFound, "Filter Definition File not found"},
     {kJobDownloaded, "Job successfully downloaded"},
     {kNoJobToDownload, "There is no JOB recorded.\nThe Tool connected does not have any data to download"},
+    {kOverwriteCalibrationQuestion,
+     "Press YES if you want to overwrite this calibration in the binary file.\nPress NO if you only want to "
+     "generate LAS files with this calibration."},
+    {kOverwriteValueQuestion,
+     "Press YES if you want to overwrite this value in the binary file.\nPress NO if you only "
+     "want to generate LAS files with this value."},
+    {kOverwriteValuesQuestion,
+     "Press YES if you want to overwrite this values in the binary file.\nPress NO if you "
+     "only want to generate LAS files with this values."},
+    {kOverwriteGyroTableQuestion,
+     "Press YES if you want to overwrite this calibration in the binary file.\nPress NO if you only want to "
+     "generate LAS files with this calibration."},
+    {kOverwriteLatitudeQuestion,
+     "Press YES if you want to overwrite this Latitude in the binary file.\nPress NO if you "
+     "only want to generate LAS files with this Latitude."},
+    {kOverwriteConnectionTimeQuestion,
+     "Press YES if you want to overwrite this Connection Time in the binary "
+     "file.\nPress NO if you only want to generate LAS files with this connection "
+     "time."},
     {kFileSuccessfullyCreated, "File Successfully created"},
     {kUnrecognizedDepthUnits, "Unrecognized Depth Units"},
     {kUnitsMissingForChannels, "Units were not found for all channels.\n Check if it is a valid data file"},

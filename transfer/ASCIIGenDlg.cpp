@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/Utilities.h"
 #include "res/StringIds.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
@@ -15,9 +16,14 @@
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
 #include "transfer/BinFile.h"
+#include "transfer/BinRecalibration.h"
 #include "transfer/ChannelDlg.h"
+#include "transfer/DatePickerDlg.h"
 #include "transfer/DecodePass.h"
+#include "transfer/FENQCalDialog.h"
 #include "transfer/HeaderInfoDlg.h"
+#include "transfer/NIBRRefCalDialog.h"
+#include "transfer/SetLatitude.h"
 #include "transfer/TransferHost.h"
 
 #include <QCheckBox>
@@ -42,6 +48,17 @@ constexpr int kCodeFilters = 308;
 constexpr int kCodeCreated = 309;
 constexpr int kCodeCanErrors = 310;
 constexpr int kCodeOutputNotOpened = 312;
+constexpr int kCodeGyroTableNotOpened = 302;
+constexpr int kCodeCalNotOpened = 304;
+constexpr int kCodeNotACalFile = 305;
+constexpr int kCodeAskHurb = 306;
+constexpr int kCodeAskNibr = 307;
+constexpr int kCodeAskFenq = 313;
+constexpr int kCodeAskGyroTable = 314;
+constexpr int kCodeAskLatitude = 315;
+constexpr int kCodeAskConnectionTime = 316;
+constexpr int kCodeTableRefused = 114;
+constexpr int kCodeVornMTableNotOpened = 552;
 
 constexpr uint8_t kFenqAddress = 0xD2;
 constexpr uint8_t kVornBAddress = 0xE0;
@@ -77,7 +94,41 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
-CASCIIGenDlg::CASCIIGenDlg(TransferHost& host) : DialogObject("ASCII Generator"), m_host(host) {}
+CASCIIGenDlg::CASCIIGenDlg(TransferHost& host) : DialogObject("ASCII Generator"), m_host(host) {
+    m_runNibrDialog = [this](uint8_t reference) {
+        NIBRRefCalDialog dialog(m_host.Messages());
+        dialog.m_reference = reference;
+        dialog.DoModal(Window());
+        return dialog.m_reference;
+    };
+    m_runFenqDialog = [this](double& gain, int16_t& countOffset) {
+        CFENQCalDialog dialog(m_host.Messages());
+        dialog.m_gain = gain;
+        dialog.m_offset = countOffset;
+        if (dialog.DoModal(Window()) != IdOk)
+            return false;
+        gain = dialog.m_gain;
+        countOffset = dialog.m_offset;
+        return true;
+    };
+    m_runLatitudeDialog = [this](float& latitude) {
+        CSetLatitude dialog(m_host.Messages());
+        dialog.m_fLatitude = latitude;
+        if (dialog.DoModal(Window()) != IdOk)
+            return false;
+        latitude = dialog.m_fLatitude;
+        return true;
+    };
+    m_pickConnectionTime = [this](CTime& when) {
+        CDatePickerDlg dialog;
+        dialog.m_initialDate = when;
+        dialog.m_offerFileDates = 0;
+        if (dialog.DoModal(Window()) != IdOk)
+            return false;
+        when = dialog.Chosen();
+        return true;
+    };
+}
 
 CASCIIGenDlg::~CASCIIGenDlg() {
     CloseBinFile();
@@ -572,6 +623,230 @@ void CASCIIGenDlg::WriteVornMAscii() {
     ReportCompletion(false, m_lastCounter);
 }
 
+// ---------------------------------------------------------------------------
+// Overwriting calibrations
+
+bool CASCIIGenDlg::Ask(int code, unsigned stringId) {
+    return m_host.Messages().AddMessage(code, MessageKind::QUESTION, stringId, {}, false, false, true,
+                                        "Message") == 1;
+}
+
+bool CASCIIGenDlg::Written(int code, int result) {
+    switch (recal::PatchResult(result)) {
+    case recal::PatchResult::Written:
+        return true;
+    case recal::PatchResult::DoesNotFit:
+        m_host.Messages().PostError(
+            code, kBlankText, "The new values do not fit the binary file; they are used for LAS files only");
+        return false;
+    case recal::PatchResult::NotOpened:
+    case recal::PatchResult::WriteFailed:
+        break;
+    }
+    m_host.Messages().PostError(code, kBlankText, "The binary file could not be written: " + m_binPath);
+    return false;
+}
+
+std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::string& path) {
+    path = Ui().GetOpenFileName("Open", m_calibrationsFolder, filter);
+    if (path.empty())
+        return nullptr;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file != nullptr)
+        m_calibrationsFolder = FolderOf(path);
+    return file;
+}
+
+void CASCIIGenDlg::OnHurbCal() {
+    LoadPressureCalibration();
+}
+
+void CASCIIGenDlg::LoadPressureCalibration() {
+    if (m_toolString.m_hurb == nullptr)
+        return;
+    const std::string path =
+        Ui().GetOpenFileName("Open", m_calibrationsFolder, "VARDEX calibration files (*.cal);;All files (*)");
+    if (path.empty())
+        return;
+    std::array<double, HurbCalibration::kCount> coefficients = m_toolString.m_hurb->m_calibration.c;
+    const recal::HurbCalRead read = recal::ReadHurbCalFile(path, coefficients);
+    if (!read.opened) {
+        m_host.Messages().PostError(kCodeCalNotOpened, kRequestedFileNotOpened);
+        return;
+    }
+    m_calibrationsFolder = FolderOf(path);
+    // What was read is used even when the file proves incomplete.
+    m_toolString.m_hurb->m_calibration.c = coefficients;
+    if (read.reachedEndOfFile && read.sectionSum != 36) {
+        m_host.Messages().PostError(kCodeNotACalFile, kBlankText,
+                                    "The requested file is not a valid Calibration file");
+        return;
+    }
+    if (Ask(kCodeAskHurb, kOverwriteCalibrationQuestion) &&
+        Written(kCodeAskHurb, int(recal::WriteHurbCalibration(m_binPath, coefficients)))) {
+        BuildHeaderSummary();
+        LoadControls();
+    }
+}
+
+void CASCIIGenDlg::OnNibrTempCal() {
+    if (m_toolString.m_nibr == nullptr)
+        return;
+    uint8_t reference = m_runNibrDialog(m_toolString.m_nibr->m_referenceDivisor);
+    if (reference == 255)
+        reference = 0;
+    m_toolString.m_nibr->m_referenceDivisor = reference;
+    if (Ask(kCodeAskNibr, kOverwriteValueQuestion))
+        Written(kCodeAskNibr, int(recal::WriteNibrReference(m_binPath, reference)));
+}
+
+void CASCIIGenDlg::OnFenqCal() {
+    if (m_toolString.m_fenq == nullptr)
+        return;
+    double gain = m_toolString.m_fenq->m_gain;
+    int16_t countOffset = m_toolString.m_fenq->m_countOffset;
+    if (!m_runFenqDialog(gain, countOffset))
+        return;
+    m_toolString.m_fenq->m_gain = gain;
+    m_toolString.m_fenq->m_countOffset = countOffset;
+    if (Ask(kCodeAskFenq, kOverwriteValuesQuestion))
+        Written(kCodeAskFenq, int(recal::WriteFenqCalibration(m_binPath, gain, countOffset)));
+}
+
+int16_t CASCIIGenDlg::LoadGyroTable(const std::string& filter, int openFailureCode, int refusalCode,
+                                    int32_t (CTOOLS::*reader)(std::FILE*)) {
+    std::string path;
+    std::FILE* file = OpenCalibrationFile(filter, path);
+    if (path.empty())
+        return 0;
+    if (file == nullptr) {
+        m_host.Messages().PostError(openFailureCode, kRequestedFileNotOpened);
+        return 0;
+    }
+    const int32_t length = (m_toolString.*reader)(file);
+    if (length == 0 && refusalCode != 0)
+        m_host.Messages().PostError(refusalCode, kRequestedFileNotOpened);
+    return int16_t(std::clamp<int32_t>(length, 0, INT16_MAX));
+}
+
+int16_t CASCIIGenDlg::LoadVornBTable() {
+    if (m_toolString.m_vornB == nullptr) {
+        m_toolString.CreateTools();
+        m_host.PrepareTools(m_toolString);
+    }
+    return LoadGyroTable("GYRO correction table (*.sct);;All files (*)", kCodeGyroTableNotOpened, 0,
+                         &CTOOLS::ReadVornBCalibration);
+}
+
+int16_t CASCIIGenDlg::LoadVornCTable() {
+    if (m_toolString.m_vornC == nullptr) {
+        m_toolString.CreateTools();
+        m_host.PrepareTools(m_toolString);
+    }
+    return LoadGyroTable("GYRO-C correction table (*.sct);;All files (*)", kCodeTableRefused,
+                         kCodeTableRefused, &CTOOLS::ReadVornCCalibration);
+}
+
+int16_t CASCIIGenDlg::LoadVornMTable() {
+    if (m_toolString.m_vornM == nullptr)
+        return 0;
+    return LoadGyroTable("GYRO correction table (*.sct);;All files (*)", kCodeVornMTableNotOpened,
+                         kCodeTableRefused, &CTOOLS::ReadVornMCalibration);
+}
+
+void CASCIIGenDlg::WriteGyroTable(const std::vector<double>& block) {
+    // A block longer than the file's table region would run over the first
+    // sample records: it is refused and serves the LAS files only.
+    if (Written(kCodeAskGyroTable, int(recal::WriteGyroTable(m_binPath, m_tableSize, block)))) {
+        BuildHeaderSummary();
+        LoadControls();
+    }
+}
+
+void CASCIIGenDlg::OnVornBCal() {
+    if (LoadVornBTable() < 1)
+        return;
+    if (Ask(kCodeAskGyroTable, kOverwriteGyroTableQuestion))
+        WriteGyroTable(m_toolString.m_vornB->m_calBlock);
+}
+
+void CASCIIGenDlg::OnVornCCal() {
+    if (IsVornMFile()) {
+        RecalibrateVornM();
+        return;
+    }
+    if (LoadVornCTable() < 1)
+        return;
+    if (Ask(kCodeAskGyroTable, kOverwriteGyroTableQuestion))
+        WriteGyroTable(m_toolString.m_vornC->m_calBlock);
+}
+
+void CASCIIGenDlg::RecalibrateVornM() {
+    if (LoadVornMTable() < 1)
+        return;
+    if (Ask(kCodeAskGyroTable, kOverwriteGyroTableQuestion)) {
+        m_recalPath = recal::RebuildPath(m_binPath);
+        const recal::VornMTableResult result =
+            recal::WriteVornMTable(m_binPath, m_toolString.m_vornM->m_calBlock);
+        if (result == recal::VornMTableResult::Failed) {
+            m_host.Messages().PostError(kCodeAskGyroTable, kBlankText,
+                                        "The binary file could not be written: " + m_binPath);
+        } else if (result == recal::VornMTableResult::Rebuilt) {
+            // The file under the name is a new one; its items moved.
+            CloseBinFile();
+            m_binFile = std::fopen(m_binPath.c_str(), "rb+");
+            if (m_binFile == nullptr)
+                m_host.Messages().PostError(kCodeVornMTableNotOpened, kRequestedFileNotOpened, m_binPath);
+            ScanRecords();
+        }
+    }
+    BuildHeaderSummary();
+    LoadControls();
+}
+
+void CASCIIGenDlg::OnLatitude() {
+    const bool vornB =
+        !IsVornMFile() && m_shownButtons.count(kVornBCal) != 0 && m_toolString.m_vornB != nullptr;
+    float latitude = 0.0f;
+    if (IsVornMFile() && m_toolString.m_vornM != nullptr)
+        latitude = float(m_toolString.m_vornM->m_kestrin.GetLatitud());
+    else if (vornB)
+        latitude = m_toolString.m_vornB->m_latitude;
+    else if (m_toolString.m_vornC != nullptr)
+        latitude = float(m_toolString.m_vornC->m_kestrin.GetLatitud());
+    const float before = latitude;
+    if (!m_runLatitudeDialog(latitude) || latitude == before)
+        return;
+    if (IsVornMFile()) {
+        if (m_toolString.m_vornM != nullptr)
+            m_toolString.m_vornM->m_kestrin.SetLatitud(latitude);
+    } else {
+        if (m_toolString.m_vornB != nullptr)
+            m_toolString.m_vornB->m_latitude = latitude;
+        if (m_toolString.m_vornC != nullptr)
+            m_toolString.m_vornC->m_kestrin.SetLatitud(latitude);
+    }
+    if (Ask(kCodeAskLatitude, kOverwriteLatitudeQuestion))
+        Written(kCodeAskLatitude, int(recal::WriteLatitude(m_binPath, IsVornMFile(), latitude)));
+    BuildHeaderSummary();
+    LoadControls();
+}
+
+void CASCIIGenDlg::OnOverwriteConnectionTime() {
+    const auto& t = m_connectionTime;
+    CTime when = utilities::MakeClampedTime(2000 + t[5], t[4], t[3], t[0], t[1], t[2]);
+    if (!m_pickConnectionTime(when))
+        return;
+    const std::array<uint8_t, 6> picked = {uint8_t(when.GetHour()),   uint8_t(when.GetMinute()),
+                                           uint8_t(when.GetSecond()), uint8_t(when.GetDay()),
+                                           uint8_t(when.GetMonth()),  uint8_t(when.GetYear() - 2000)};
+    m_connectionTime = picked;
+    if (Ask(kCodeAskConnectionTime, kOverwriteConnectionTimeQuestion))
+        Written(kCodeAskConnectionTime, int(recal::WriteConnectionTime(m_binPath, IsVornMFile(), picked)));
+    BuildHeaderSummary();
+    LoadControls();
+}
+
 void CASCIIGenDlg::OnCancel() {
     CloseBinFile();
     EndDialog(IdCancel);
@@ -594,7 +869,7 @@ void CASCIIGenDlg::BuildWindow(QDialog& window) {
     layout->addWidget(create, 6, 0);
     auto* overwrite = new QPushButton("OverWrite Connection Time", &window);
     overwrite->setObjectName("overwriteConnectionTime");
-    overwrite->setEnabled(false);
+    QObject::connect(overwrite, &QPushButton::clicked, [this] { OnOverwriteConnectionTime(); });
     layout->addWidget(overwrite, 6, 1);
 
     auto* offset = new QHBoxLayout();
@@ -640,9 +915,30 @@ void CASCIIGenDlg::BuildWindow(QDialog& window) {
     for (const auto& [id, text] : buttons) {
         auto* button = new QPushButton(text, &window);
         button->setObjectName(QString::number(id));
-        // The rewriting of calibrations in the file comes with its own
-        // handlers; until then the buttons say what the file carries.
-        button->setEnabled(false);
+        QObject::connect(button, &QPushButton::clicked, [this, control = id] {
+            switch (control) {
+            case kHurbCal:
+                OnHurbCal();
+                break;
+            case kNibrTempCal:
+                OnNibrTempCal();
+                break;
+            case kFenqCal:
+                OnFenqCal();
+                break;
+            case kVornBCal:
+                OnVornBCal();
+                break;
+            case kVornCCal:
+                OnVornCCal();
+                break;
+            case kLatitude:
+                OnLatitude();
+                break;
+            default:
+                break;
+            }
+        });
         calibrations->addWidget(button);
         m_controls.push_back({id, button});
     }

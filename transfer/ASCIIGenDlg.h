@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CTime.h"
 #include "platform/DialogObject.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/TimeLasHeader.h"
@@ -97,6 +98,17 @@ public:
     std::function<bool(const std::vector<std::string>& offered, const std::vector<std::string>& flags,
                        std::vector<std::string>& chosen)>
         m_chooseChannels;
+    // The calibration dialogs, each run on the value in memory. The NIBR
+    // reference comes back however its dialog closed; the others return
+    // false on Cancel and change the value only on OK. Default: the real
+    // dialogs.
+    std::function<uint8_t(uint8_t reference)> m_runNibrDialog;
+    std::function<bool(double& gain, int16_t& countOffset)> m_runFenqDialog;
+    std::function<bool(float& latitude)> m_runLatitudeDialog;
+    std::function<bool(CTime& when)> m_pickConnectionTime;
+    // Where the .cal and .sct open dialogs start; follows the last file
+    // taken.
+    std::string m_calibrationsFolder;
     // The conversion's progress: position in bytes of the file.
     std::function<void(uint64_t position, uint64_t size)> m_onProgress;
 
@@ -129,6 +141,23 @@ public:
     // The empty OK action: Enter does nothing.
     void OnOK() override {}
 
+    // "Overwrite Calibrations": each button puts the new value into the
+    // tool string, then offers to write it into the opened file.
+    void OnHurbCal();
+    virtual void LoadPressureCalibration();
+    void OnNibrTempCal();
+    void OnFenqCal();
+    void OnVornBCal();
+    void OnVornCCal();
+    void OnLatitude();
+    void OnOverwriteConnectionTime();
+    // The .sct loaders: the new block length in doubles, 0 on Cancel or an
+    // unreadable table.
+    virtual int16_t LoadVornBTable();
+    virtual int16_t LoadVornCTable();
+    virtual int16_t LoadVornMTable();
+    void RecalibrateVornM();
+
     bool IsVornMFile() const { return m_binKind == kVornMKind; }
 
 protected:
@@ -154,6 +183,15 @@ private:
     bool WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
                    uint64_t firstCounter, double t0Hours);
     void ReportCompletion(bool emptyRecordReport, uint64_t rows);
+    bool Ask(int code, unsigned stringId);
+    // Posts the refusal of a write; false unless it was written.
+    bool Written(int code, int result);
+    // Opens a table or calibration file the operator picks; nullptr on
+    // Cancel (path empty) or when it cannot be opened.
+    std::FILE* OpenCalibrationFile(const std::string& filter, std::string& path);
+    int16_t LoadGyroTable(const std::string& filter, int openFailureCode, int refusalCode,
+                          int32_t (CTOOLS::*reader)(std::FILE*));
+    void WriteGyroTable(const std::vector<double>& block);
 
     TransferHost& m_host;
     uint64_t m_lastCounter = 0;

@@ -259,6 +259,8 @@ TimeRowWriter::TimeRowWriter(TextFileWriter& out, uint32_t unitsMask, uint8_t su
       m_factor(ChooseTimeUnit(unitsMask).factor), m_step(double(subsample)), m_t0(t0Hours) {
     m_rowMax = m_time.MaxLength() + 2;
     for (const std::string& format : valueFormats) {
+        if (format.find('\n') != std::string::npos)
+            m_crLfOnly = false;
         m_values.emplace_back(format);
         m_rowMax += m_values.back().MaxLength();
     }
@@ -281,7 +283,8 @@ bool TimeRowWriter::Row(uint64_t counter, std::span<const double> values) {
 
 bool TimeRowWriter::Flush() {
     if (m_used > 0 && !m_failed)
-        m_failed = !m_out.Write(std::string_view(m_buffer.data(), m_used));
+        m_failed = !(m_crLfOnly ? m_out.WriteCrLfText(std::string_view(m_buffer.data(), m_used))
+                                : m_out.Write(std::string_view(m_buffer.data(), m_used)));
     m_used = 0;
     return !m_failed;
 }

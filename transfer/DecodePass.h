@@ -132,4 +132,7 @@ private:
     std::vector<char> m_buffer;
     size_t m_used = 0;
     bool m_failed = false;
+    // No format can put a bare LF into a row, so the rows go to the file as
+    // they are.
+    bool m_crLfOnly = true;
 };
