@@ -242,8 +242,7 @@ TEST_F(MainFrameTest, FileOpenAndRecentFilesHandTheFileToTheConversion) {
 
 TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
     CMainFrame& frame = Start();
-    for (int id :
-         {ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
+    for (int id : {ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
         EXPECT_FALSE(Action(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.Commands().Dispatch(id)) << id;
     }
