@@ -75,7 +75,11 @@ bool CVardexDoc::OpenBinFile(std::string path) {
 }
 
 void CVardexDoc::OnAsciiGenerator() {
+    // The table and .cal dialogs start in the session's calibrations folder
+    // and leave it where the operator last found a file.
+    m_asciiGenDlg.m_calibrationsFolder = m_app.m_calibrationsFolder;
     m_asciiGenDlg.DoModal();
+    m_app.m_calibrationsFolder = m_asciiGenDlg.m_calibrationsFolder;
 }
 
 void CVardexDoc::LoadRecentFiles(const SettingsStore& store) {
