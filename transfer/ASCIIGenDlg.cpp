@@ -474,6 +474,17 @@ bool CASCIIGenDlg::ChooseChannels() {
     return true;
 }
 
+// The operator's output file, asked for, then opened once the dialog's
+// values are taken; false when cancelled or not opened.
+bool CASCIIGenDlg::OpenOutput(const std::string& defaultName, bool appendDate, TextFileWriter& out) {
+    const std::string path = AskOutputPath(defaultName, appendDate);
+    if (path.empty())
+        return false;
+    if (HasWindow())
+        StoreControls();
+    return PrepareOutput(path, out);
+}
+
 bool CASCIIGenDlg::PrepareOutput(const std::string& path, TextFileWriter& out) {
     // The channels come before the file: a Cancel leaves nothing behind.
     if (!ChooseChannels())
@@ -564,13 +575,8 @@ void CASCIIGenDlg::OnCreateAscii() {
     std::string defaultName;
     for (size_t i = 0; i + 1 < names.size(); ++i)
         defaultName += (i == 0 ? "" : "_") + names[i];
-    const std::string path = AskOutputPath(defaultName, true);
-    if (path.empty())
-        return;
-    if (HasWindow())
-        StoreControls();
     TextFileWriter out;
-    if (!PrepareOutput(path, out))
+    if (!OpenOutput(defaultName, true, out))
         return;
 
     TimeFileHeading heading = Heading();
@@ -596,14 +602,8 @@ void CASCIIGenDlg::OnCreateAscii() {
 
 void CASCIIGenDlg::WriteVornMAscii() {
     const size_t dot = m_binTitle.find('.');
-    const std::string path =
-        AskOutputPath(dot == std::string::npos ? std::string() : m_binTitle.substr(0, dot), false);
-    if (path.empty())
-        return;
-    if (HasWindow())
-        StoreControls();
     TextFileWriter out;
-    if (!PrepareOutput(path, out))
+    if (!OpenOutput(dot == std::string::npos ? std::string() : m_binTitle.substr(0, dot), false, out))
         return;
     TimeFileHeading heading = Heading();
     heading.toolStringLine =

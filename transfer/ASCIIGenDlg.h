@@ -178,6 +178,7 @@ private:
     // Channel choice, filters, the output file and its heading; false when
     // the conversion stops before any row.
     bool PrepareOutput(const std::string& path, TextFileWriter& out);
+    bool OpenOutput(const std::string& defaultName, bool appendDate, TextFileWriter& out);
     bool ChooseChannels();
     TimeFileHeading Heading() const;
     bool WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
