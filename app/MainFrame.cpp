@@ -311,6 +311,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_PLOT_DEPTH, [this] { m_app.m_depthView->OnPlotDepth(); });
     SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
+    SetCommandHandler(ID_VORNM_ONLINE, [this] { m_app.OnVornMOnline(); });
     SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TEST_INTERFACE, [this] { OnTestInterface(); });

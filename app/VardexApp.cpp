@@ -177,6 +177,8 @@ void CVardexApp::ApplyParameters() {
     m_muleShoeAngle = static_cast<float>(m_parameters[PARAM_MULE_SHOE_ANGLE].m_realValue);
     m_muleShoeSerial = m_parameters[PARAM_MULE_SHOE_SN].m_intValue;
     m_longitude = static_cast<float>(m_parameters[PARAM_LONGITUDE].m_realValue);
+    m_vornMOnline.m_stationTime =
+        static_cast<int>(std::floor(m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue));
 
     ApplyUnits();
 

@@ -8,6 +8,8 @@
 #include "link/LinkSenders.h"
 #include "link/ScriptRunner.h"
 #include "link/Serial.h"
+#include "online/OnlineHost.h"
+#include "online/VORNM_Online.h"
 #include "platform/CTime.h"
 #include "platform/Clock.h"
 #include "platform/ProgressDlg.h"
@@ -76,7 +78,7 @@ struct CommandLock {
 // utilities). One instance, theApp, lives for the whole run; other parts read
 // and write its members directly. It is a plain object: it can be built and
 // used without a Qt application.
-class CVardexApp : public TransferHost, public SurveyHost, public ViewHost {
+class CVardexApp : public TransferHost, public SurveyHost, public ViewHost, public OnlineHost {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
@@ -288,6 +290,17 @@ public:
     PlotState& TimePlotState() override { return m_timeAxis; }
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
 
+    // --- What the online session needs of the application (VardexAppOnline.cpp) ---
+    void SaveParameterText(int index, const std::string& value) override;
+    void SetWellLatitude(float degrees) override { m_latitude = degrees; }
+    void SetWellLongitude(float degrees) override { m_longitude = degrees; }
+    void SetMuleShoe(float angle, const std::string& date, int serial) override;
+    int ToolFirmware() const override { return m_toolFirmware; }
+    std::span<const uint8_t> ToolJobDirectory() const override { return m_jobDirectory; }
+    CTime Now() const override;
+    // Data/VORN-M/VORN-M Online: the session with the connected VORN-M.
+    void OnVornMOnline();
+
     // --- Members ---
     std::array<ProgramParameter, kProgramParameterCount> m_parameters;
 
@@ -360,6 +373,8 @@ public:
     CProgressDlg m_progressDlg;
     // Data/Sensor Offset Shift.
     CDepthShifter m_depthShifter{*this};
+    // The online session with a connected VORN-M.
+    VORNM_Online m_vornMOnline{*this};
 
     // Version texts.
     std::string m_versionText;

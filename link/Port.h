@@ -20,4 +20,8 @@ public:
     virtual int BytesInQueue() = 0;
     // Discards everything pending in both directions.
     virtual int Purge() = 0;
+    // The device has hung up or failed (a box pulled out): nothing will come
+    // again until the link is opened anew. A device that is merely quiet is
+    // not gone.
+    virtual bool DeviceGone() { return false; }
 };

@@ -488,6 +488,17 @@ int Serial::Purge() {
     return flushed ? 1 : 0;
 }
 
+bool Serial::DeviceGone() {
+    if (m_fd < 0)
+        return false;
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do
+        r = ::poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool Serial::Close() {
     bool closed = true;
     if (m_fd >= 0) {

@@ -62,6 +62,8 @@ public:
     bool ReadByte(uint8_t* out) override;
     int BytesInQueue() override;
     int Purge() override;
+    // The open terminal has hung up or failed; false for a closed link.
+    bool DeviceGone() override;
     bool Close();
 
     // The boxes of the last enumeration, in box-number order.

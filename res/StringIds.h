@@ -89,6 +89,7 @@ enum StringId : unsigned {
     kWirelessInterfaceFound = 277,
     kVornMToolFound = 278,
     kVornMNotFound = 279,
+    kConnectVornMForOnline = 286,
     kVerificationVersionUnknown = 289,
     kVerificationCorrupted = 290,
     kVerificationValid = 291,

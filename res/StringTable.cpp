@@ -119,6 +119,7 @@ const StringTableEntry kRows[] = {
     {kWirelessInterfaceFound, "USB Wireless Interface for VORN-M  found."},
     {kVornMToolFound, "VORN-M found"},
     {kVornMNotFound, "The VORN-M was not found"},
+    {kConnectVornMForOnline, "Connect to the VORN-M before starting Online session."},
     {kVerificationVersionUnknown, "Verification Code Version not recognized.\n Update Vardex Version"},
     {kVerificationCorrupted, "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match."},
     {kVerificationValid, "Valid File. \n Verification Code Validated."},

@@ -16,11 +16,14 @@ public:
         std::string text;
         bool showBox;
         std::string caption;
+        bool listed = false;
+        bool logged = false;
     };
 
-    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool, bool,
-                   bool showBox, const std::string& caption) override {
-        entries.push_back({code, kind, LoadString(int(stringId)) + extraText, showBox, caption});
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool listed,
+                   bool logged, bool showBox, const std::string& caption) override {
+        entries.push_back(
+            {code, kind, LoadString(int(stringId)) + extraText, showBox, caption, listed, logged});
         return 0;
     }
 

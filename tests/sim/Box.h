@@ -109,6 +109,7 @@ public:
     void Inject(std::vector<uint8_t> bytes, TimePoint now) { Emit(now, std::move(bytes)); }
     // The cable is gone: nothing more reaches the host.
     void Disconnect();
+    bool Connected() const { return m_connected; }
     // Set by a command that pulls the cable (the unplugOnCommand fault).
     bool UnplugAsked() const { return m_unplugAsked; }
 

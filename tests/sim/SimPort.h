@@ -64,6 +64,7 @@ public:
         m_in.clear();
         return 1;
     }
+    bool DeviceGone() override { return !m_box.Connected(); }
 
 private:
     static TimePoint At(int64_t ms) { return TimePoint(std::chrono::milliseconds(ms)); }

@@ -143,6 +143,11 @@ void VornMTool::SetVidu(uint8_t thousands, uint8_t units, std::chrono::milliseco
     m_viduPowerUp = powerUp;
 }
 
+void VornMTool::SetViduAnnounce(std::optional<uint8_t> byte) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_viduAnnounce = byte;
+}
+
 void VornMTool::SetImage(const std::vector<uint8_t>& image) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_image.fill(0xFF);
@@ -272,8 +277,10 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
         return reply;
     }
     case kViduOn:
-        if (!m_viduOnAt)
+        if (!m_viduOnAt) {
             m_viduOnAt = command.at + m_viduPowerUp;
+            m_viduAnnounced = false;
+        }
         return reply;
     case kViduOff:
         m_viduOnAt.reset();
@@ -349,14 +356,23 @@ void VornMTool::OnRawByte(uint8_t byte, TimePoint now) {
 
 std::optional<TimePoint> VornMTool::NextSend() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::optional<TimePoint> next;
+    if (m_viduAnnounce && m_viduOnAt && !m_viduAnnounced)
+        next = *m_viduOnAt;
     if (!m_streaming || (m_streamFaults.silentAfter >= 0 && m_framesSent >= m_streamFaults.silentAfter))
-        return std::nullopt;
-    return m_streamStart + std::chrono::microseconds(int64_t(m_framesSent + 1) * m_streamFaults.periodUs);
+        return next;
+    const TimePoint frame =
+        m_streamStart + std::chrono::microseconds(int64_t(m_framesSent + 1) * m_streamFaults.periodUs);
+    return next && *next < frame ? *next : frame;
 }
 
 std::vector<uint8_t> VornMTool::SendDue(TimePoint now) {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint8_t> out;
+    if (m_viduAnnounce && m_viduOnAt && !m_viduAnnounced && *m_viduOnAt <= now) {
+        out.push_back(*m_viduAnnounce);
+        m_viduAnnounced = true;
+    }
     while (m_streaming && (m_streamFaults.silentAfter < 0 || m_framesSent < m_streamFaults.silentAfter)) {
         const TimePoint due =
             m_streamStart + std::chrono::microseconds(int64_t(m_framesSent + 1) * m_streamFaults.periodUs);

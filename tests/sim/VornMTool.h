@@ -84,6 +84,9 @@ public:
     // The VIDU-M: its serial number (thousands and units) and how long it
     // takes to answer after it is switched on.
     void SetVidu(uint8_t thousands, uint8_t units, std::chrono::milliseconds powerUp);
+    // A VIDU-M that announces itself: once powered up it sends this byte
+    // unasked (none by default).
+    void SetViduAnnounce(std::optional<uint8_t> byte);
     // The calibration image from its first byte (the rest 0xFF).
     void SetImage(const std::vector<uint8_t>& image);
     std::vector<uint8_t> Image();
@@ -122,6 +125,8 @@ private:
     std::array<uint8_t, 2> m_viduSerial{5, 123};
     std::chrono::milliseconds m_viduPowerUp{300};
     std::optional<TimePoint> m_viduOnAt;
+    std::optional<uint8_t> m_viduAnnounce;
+    bool m_viduAnnounced = false;
     std::array<uint8_t, kImagePages * kPageBytes> m_image{};
 
     uint16_t m_pos0 = 100;

@@ -1,0 +1,38 @@
+#include "app/VardexApp.h"
+
+#include "app/MainFrame.h"
+#include "app/ProgramParameter.h"
+#include "res/StringIds.h"
+
+// What the online session reads and writes of the application, and the
+// command that runs it.
+
+namespace {
+constexpr int kConnectFirstCode = 154;
+} // namespace
+
+void CVardexApp::SaveParameterText(int index, const std::string& value) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return;
+    m_parameters[size_t(index)].m_text = value;
+    SaveParameter(index);
+}
+
+void CVardexApp::SetMuleShoe(float angle, const std::string& date, int serial) {
+    m_muleShoeAngle = angle;
+    m_muleShoeDate = date;
+    m_muleShoeSerial = serial;
+}
+
+CTime CVardexApp::Now() const {
+    return CTime::GetCurrentTime();
+}
+
+void CVardexApp::OnVornMOnline() {
+    if (!m_vornMConnected) {
+        m_messages.ShowMessage(kConnectFirstCode, kConnectVornMForOnline, {}, "Message");
+        return;
+    }
+    m_vornMOnline.m_strWellName = m_headerDlg.m_well;
+    m_vornMOnline.DoModal(MainFrame());
+}

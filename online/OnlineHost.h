@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/CTime.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class Clock;
+class LinkSenders;
+class MessageSink;
+class Port;
+class TextFileWriter;
+
+// What the online session needs of the application: the messages window,
+// the program parameters, the user mode, the well position and mule-shoe
+// working copies, what the tool connection learnt of the tool, the folders,
+// the wall clock, the report's last steps and the link. The application
+// implements it; tests hand in a small host of their own.
+class OnlineHost {
+public:
+    virtual ~OnlineHost() = default;
+
+    virtual MessageSink& Messages() = 0;
+
+    virtual int ParameterInt(int index) const = 0;
+    virtual double ParameterReal(int index) const = 0;
+    // Sets the parameter's value and stores it at once.
+    virtual void SaveParameterInt(int index, int value) = 0;
+    virtual void SaveParameterReal(int index, double value) = 0;
+    virtual void SaveParameterText(int index, const std::string& value) = 0;
+
+    virtual bool IsBasicUser() const = 0;
+
+    // The working copies of the well position (degrees, south and west
+    // negative) and of the mule-shoe settings.
+    virtual float Latitude() const = 0;
+    virtual float Longitude() const = 0;
+    virtual void SetWellLatitude(float degrees) = 0;
+    virtual void SetWellLongitude(float degrees) = 0;
+    virtual float MuleShoeAngle() const = 0;
+    virtual std::string MuleShoeDate() const = 0;
+    virtual int MuleShoeSerial() const = 0;
+    virtual void SetMuleShoe(float angle, const std::string& date, int serial) = 0;
+
+    // What the tool connection read of the connected tool.
+    virtual int ToolFirmware() const = 0;
+    virtual std::span<const uint8_t> ToolJobDirectory() const = 0;
+
+    virtual std::string DataFolder() const = 0;
+    virtual std::string ProgramFolder() const = 0;
+    // The wall-clock time (dates of the mule-shoe reset and the assembly check).
+    virtual CTime Now() const = 0;
+
+    // The report's verification line and its printed copy.
+    virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
+    virtual int CompleteVerificationCode(const std::string& path) = 0;
+    virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+                                  const std::string& documentName) = 0;
+
+    // The interface link, the clock of its waits and the framed sender on it.
+    virtual Port& LinkPort() = 0;
+    virtual Clock& GetClock() = 0;
+    virtual LinkSenders& Senders() = 0;
+};

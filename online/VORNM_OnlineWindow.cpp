@@ -1,0 +1,221 @@
+// The window of the online session: the controls of its template, their
+// fonts and icons, and the exchange of their states with the members.
+#include "online/VORNM_Online.h"
+
+#include "platform/Grid.h"
+#include "res/MotionIcons.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A bold font about height × width pixels a character, as the dialog's
+// read-outs use; the serial numbers in a fixed-pitch face.
+QFont ReadoutFont(int height, bool fixedPitch) {
+    QFont font = fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    font.setPixelSize(height);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+void VORNM_Online::BuildWindow(QDialog& window) {
+    auto label = [this, &window](int id, const char* name,
+                                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* l = new QLabel(&window);
+        l->setObjectName(name);
+        l->setAlignment(align);
+        l->setMinimumWidth(60);
+        m_labels[id] = l;
+        return l;
+    };
+    auto button = [this, &window](int id, const char* name, void (VORNM_Online::*handler)()) {
+        auto* b = new QPushButton(QString::fromStdString(Caption(id)), &window);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        m_buttons[id] = b;
+        if (handler)
+            QObject::connect(b, &QPushButton::clicked, &window, [this, handler] { (this->*handler)(); });
+        return b;
+    };
+    auto check = [this, &window](int id, const char* name, void (VORNM_Online::*handler)()) {
+        auto* c = new QCheckBox(QString::fromStdString(Caption(id)), &window);
+        c->setObjectName(name);
+        m_checks[id] = c;
+        QObject::connect(c, &QCheckBox::clicked, &window, [this, handler] { (this->*handler)(); });
+        return c;
+    };
+    auto caption = [&window](const char* text) { return new QLabel(QString::fromUtf8(text), &window); };
+
+    auto* layout = new QVBoxLayout(&window);
+
+    // Upper half: the tool and its inertial module.
+    auto* upper = new QHBoxLayout();
+    auto* vornM = new QGroupBox("VORN-M", &window);
+    auto* vornMGrid = new QGridLayout(vornM);
+    QLabel* serial = label(kToolSerialText, "toolSerial");
+    serial->setFont(ReadoutFont(20, true));
+    vornMGrid->addWidget(serial, 0, 0, 1, 2);
+    vornMGrid->addWidget(caption("Battery:"), 1, 0);
+    vornMGrid->addWidget(label(kBatteryText, "battery"), 1, 1);
+    vornMGrid->addWidget(caption("Current:"), 2, 0);
+    vornMGrid->addWidget(label(kCurrentText, "current"), 2, 1);
+    vornMGrid->addWidget(caption("POS"), 3, 0);
+    vornMGrid->addWidget(label(kRotorText, "rotor"), 3, 1);
+    auto* turns = new QHBoxLayout();
+    turns->addWidget(button(kPos0Button, "pos0", nullptr));
+    turns->addWidget(button(kPos180Button, "pos180", nullptr));
+    vornMGrid->addLayout(turns, 4, 0, 1, 2);
+    vornMGrid->addWidget(caption("Latitude:"), 5, 0);
+    auto* latitudeRow = new QHBoxLayout();
+    latitudeRow->addWidget(label(kLatitudeText, "latitude"), 1);
+    latitudeRow->addWidget(button(kChangeLatitudeButton, "changeLatitude", &VORNM_Online::OnChangeLatitude));
+    vornMGrid->addLayout(latitudeRow, 5, 1);
+    vornMGrid->addWidget(caption("Longitude:"), 6, 0);
+    auto* longitudeRow = new QHBoxLayout();
+    longitudeRow->addWidget(label(kLongitudeText, "longitude"), 1);
+    longitudeRow->addWidget(
+        button(kChangeLongitudeButton, "changeLongitude", &VORNM_Online::OnChangeLongitude));
+    vornMGrid->addLayout(longitudeRow, 6, 1);
+    upper->addWidget(vornM);
+
+    auto* vidu = new QGroupBox("VIDU-M", &window);
+    auto* viduGrid = new QGridLayout(vidu);
+    viduGrid->addWidget(button(kTurnOnButton, "turnOn", &VORNM_Online::OnTurnOn), 0, 0);
+    viduGrid->addWidget(label(kViduSerialText, "viduSerial"), 0, 1);
+    viduGrid->addWidget(label(kPowerStateText, "powerState"), 0, 2);
+    viduGrid->addWidget(button(kSamplingButton, "sampling", &VORNM_Online::OnSampling), 1, 0);
+    viduGrid->addWidget(label(kLinkStateText, "linkState"), 1, 1);
+    viduGrid->addWidget(label(kCalibrationText, "calibration"), 1, 2);
+    const QFont readout = ReadoutFont(16, false);
+    const std::pair<int, const char*> readouts[] = {{kDeviationText, "DEVIATION:"},
+                                                    {kHighSideText, "HSTF:"},
+                                                    {kAzimuthText, "AZIMUTH:"},
+                                                    {kToolFaceText, "TF:"}};
+    const char* names[] = {"deviation", "highSide", "azimuth", "toolFace"};
+    for (int i = 0; i < 4; ++i) {
+        viduGrid->addWidget(caption(readouts[i].second), 2 + i, 0);
+        QLabel* value = label(readouts[i].first, names[i]);
+        value->setFont(readout);
+        viduGrid->addWidget(value, 2 + i, 1);
+    }
+    m_motionLabel = new QLabel(vidu);
+    m_motionLabel->setObjectName("motion");
+    m_motionLabel->setFixedSize(kMotionIconSize, kMotionIconSize);
+    viduGrid->addWidget(m_motionLabel, 2, 2, 2, 1, Qt::AlignCenter);
+    viduGrid->addWidget(check(kMuleShoeCheck, "muleShoe", &VORNM_Online::OnMuleShoe), 6, 0);
+    viduGrid->addWidget(label(kMuleShoeAngleText, "muleShoeAngle"), 6, 1);
+    viduGrid->addWidget(button(kResetMuleShoeButton, "resetMuleShoe", &VORNM_Online::OnResetMuleShoe), 6, 2);
+    upper->addWidget(vidu, 1);
+    layout->addLayout(upper);
+
+    // Lower half: stations, grid, job and calibration.
+    auto* options = new QHBoxLayout();
+    options->addWidget(caption("Well Name:"));
+    m_wellNameEdit = new QLineEdit(&window);
+    m_wellNameEdit->setObjectName("wellName");
+    QObject::connect(m_wellNameEdit, &QLineEdit::textEdited, &window, [this] { OnOptionChanged(); });
+    options->addWidget(m_wellNameEdit, 1);
+    options->addWidget(check(kInvertedToolCheck, "invertedTool", &VORNM_Online::OnOptionChanged));
+    options->addWidget(check(kImuCheck, "imu", &VORNM_Online::OnOptionChanged));
+    options->addWidget(check(kHousingCheck, "housing", &VORNM_Online::OnOptionChanged));
+    layout->addLayout(options);
+
+    auto* stations = new QHBoxLayout();
+    stations->addWidget(button(kStationButton, "station", nullptr));
+    stations->addWidget(button(kCmSampleButton, "cmSample", nullptr));
+    stations->addWidget(button(kStationX3Button, "stationX3", nullptr));
+    stations->addWidget(label(kStationStatusText, "stationStatus", Qt::AlignCenter), 1);
+    layout->addLayout(stations);
+    auto* progress = new QProgressBar(&window);
+    progress->setObjectName("progress");
+    progress->setTextVisible(false);
+    layout->addWidget(progress);
+    QLabel* prompt = label(kPromptText, "prompt", Qt::AlignCenter);
+    prompt->setFont(readout);
+    layout->addWidget(prompt);
+    layout->addWidget(label(kCmTimeText, "cmTime", Qt::AlignCenter));
+    auto* grid = new CMSFlexGrid(&window);
+    grid->setObjectName("grid");
+    grid->setMinimumHeight(120);
+    layout->addWidget(grid, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(button(kExportReportButton, "exportReport", nullptr));
+    buttons->addWidget(button(kStartJobButton, "startJob", nullptr));
+    buttons->addWidget(button(kAssemblyCalButton, "assemblyCal", nullptr));
+    buttons->addStretch(1);
+    QPushButton* exit = button(kExitButton, "exit", &VORNM_Online::OnOK);
+    exit->setDefault(true);
+    buttons->addWidget(exit);
+    // Never shown: the template's cancel, the power-up and calibration steps
+    // that Turn ON runs, and the diagnostic read-outs.
+    button(kCancelButton, "cancel", nullptr);
+    button(kPowerUpButton, "powerUp", &VORNM_Online::OnPowerUp);
+    button(kReadCalibrationButton, "readCalibration", &VORNM_Online::OnReadCalibration);
+    auto* debug = new QGroupBox("DEBUG", &window);
+    debug->setObjectName("debug");
+    auto* debugRow = new QHBoxLayout(debug);
+    for (const char* text : {"", "", "AnguloIntegrado", "TiempoMC", "COMquality"})
+        debugRow->addWidget(new QLabel(text, debug));
+    debug->hide();
+    layout->addLayout(buttons);
+}
+
+void VORNM_Online::LoadControls() {
+    for (auto& [id, l] : m_labels) {
+        l->setText(QString::fromStdString(Text(id)));
+        l->setEnabled(IsEnabled(id));
+        l->setVisible(IsShown(id));
+    }
+    for (auto& [id, b] : m_buttons) {
+        b->setText(QString::fromStdString(Caption(id)));
+        b->setEnabled(IsEnabled(id));
+        b->setVisible(IsShown(id));
+    }
+    const std::pair<int, bool> checks[] = {{kInvertedToolCheck, m_bInvertedTool},
+                                           {kMuleShoeCheck, m_bMuleShoe},
+                                           {kImuCheck, m_bImuToHousing},
+                                           {kHousingCheck, m_bHousingToWell}};
+    for (const auto& [id, value] : checks) {
+        auto it = m_checks.find(id);
+        if (it == m_checks.end())
+            continue;
+        it->second->setChecked(value);
+        it->second->setEnabled(IsEnabled(id));
+        it->second->setVisible(IsShown(id));
+    }
+    if (m_wellNameEdit && m_wellNameEdit->text().toStdString() != m_strWellName)
+        m_wellNameEdit->setText(QString::fromStdString(m_strWellName));
+    // The module's serial stands out once the module has answered.
+    if (auto it = m_labels.find(kViduSerialText); it != m_labels.end())
+        it->second->setFont(m_bViduOn ? ReadoutFont(20, true) : QFont());
+    if (m_motionLabel)
+        m_motionLabel->setPixmap(MotionIconPixmap(m_motionIcon));
+}
+
+bool VORNM_Online::StoreControls() {
+    auto checked = [this](int id, bool current) {
+        auto it = m_checks.find(id);
+        return it == m_checks.end() ? current : it->second->isChecked();
+    };
+    m_bInvertedTool = checked(kInvertedToolCheck, m_bInvertedTool);
+    m_bMuleShoe = checked(kMuleShoeCheck, m_bMuleShoe);
+    m_bImuToHousing = checked(kImuCheck, m_bImuToHousing);
+    m_bHousingToWell = checked(kHousingCheck, m_bHousingToWell);
+    if (m_wellNameEdit)
+        m_strWellName = m_wellNameEdit->text().toStdString();
+    return true;
+}
