@@ -37,7 +37,7 @@ void VORNM_Online::BuildWindow(QDialog& window) {
         auto* l = new QLabel(&window);
         l->setObjectName(name);
         l->setAlignment(align);
-        l->setMinimumWidth(60);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-00.0000 deg")));
         m_labels[id] = l;
         return l;
     };
@@ -60,6 +60,8 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     auto caption = [&window](const char* text) { return new QLabel(QString::fromUtf8(text), &window); };
 
     auto* layout = new QVBoxLayout(&window);
+    // Room for the longest read-outs ("Calibration Date: ...", "VIDU-M not detected").
+    window.setMinimumWidth(window.fontMetrics().horizontalAdvance(QLatin1Char('M')) * 64);
 
     // Upper half: the tool and its inertial module.
     auto* upper = new QHBoxLayout();

@@ -379,3 +379,17 @@ TEST_F(MainFrameTest, PanesStackWithThePlotsOnTop) {
 }
 
 } // namespace
+
+TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(frame.IsCommandWired(ID_VORNM_ONLINE));
+    m_app->m_vornMConnected = 0;
+    EXPECT_TRUE(frame.Commands().Dispatch(ID_VORNM_ONLINE));
+    const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Message");
+    EXPECT_EQ(boxes[0].text, "Connect to the VORN-M before starting Online session.");
+    // A box only: neither listed nor logged.
+    EXPECT_TRUE(m_app->m_messages.m_texts.empty());
+    EXPECT_EQ(Log().find("Online session"), std::string::npos);
+}

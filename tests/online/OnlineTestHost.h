@@ -12,13 +12,10 @@
 #include <memory>
 #include <string>
 
-// The application as the online session sees it, over the simulated VORN-M
-// on a virtual clock; what the session stores is kept for the test to read.
-class OnlineTestHost : public OnlineHost {
+// The application as the online session sees it, but for the link; what
+// the session stores is kept for the test to read.
+class StoringOnlineHost : public OnlineHost {
 public:
-    OnlineTestHost()
-        : tool(std::make_shared<toolsim::VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
-
     MessageSink& Messages() override { return sink; }
     int ParameterInt(int index) const override { return ints.count(index) ? ints.at(index) : 0; }
     double ParameterReal(int index) const override { return reals.count(index) ? reals.at(index) : 0.0; }
@@ -48,15 +45,8 @@ public:
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
     }
-    Port& LinkPort() override { return port; }
-    Clock& GetClock() override { return clock; }
-    LinkSenders& Senders() override { return senders; }
 
     RecordingSink sink;
-    VirtualClock clock;
-    std::shared_ptr<toolsim::VornMTool> tool;
-    toolsim::SimPort port;
-    LinkSenders senders{port, clock};
     std::map<int, int> ints;
     std::map<int, double> reals;
     std::map<int, std::string> texts;
@@ -67,4 +57,20 @@ public:
     std::string muleShoeDate;
     int muleShoeSerial = 0;
     std::array<uint8_t, 256> jobDirectory{};
+};
+
+// Over the simulated VORN-M on a virtual clock.
+class OnlineTestHost : public StoringOnlineHost {
+public:
+    OnlineTestHost()
+        : tool(std::make_shared<toolsim::VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
+
+    Port& LinkPort() override { return port; }
+    Clock& GetClock() override { return clock; }
+    LinkSenders& Senders() override { return senders; }
+
+    VirtualClock clock;
+    std::shared_ptr<toolsim::VornMTool> tool;
+    toolsim::SimPort port;
+    LinkSenders senders{port, clock};
 };

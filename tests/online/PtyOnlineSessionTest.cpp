@@ -1,0 +1,125 @@
+// The online session's window, offscreen, through the real port code
+// against the simulated VORN-M on a pseudo-terminal, in real time.
+#include "OnlineTestHost.h"
+#include "ToolSim.h"
+#include "VornTestSupport.h"
+
+#include "link/LinkSenders.h"
+#include "link/Serial.h"
+#include "online/VORNM_Online.h"
+#include "platform/ScriptedUiServices.h"
+#include "toolmodel/xVORNM.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using toolsim::BoxKind;
+using toolsim::VornMTool;
+
+class PtyHost : public StoringOnlineHost {
+public:
+    explicit PtyHost(BoxKind kind) : tool(std::make_shared<VornMTool>()), sim(kind, tool) {
+        setenv("VARDEX_BOXES", sim.BoxesEntry().c_str(), 1);
+        port.EnumerateDevices();
+        opened = port.OpenByIndex(19200, 0);
+        unsetenv("VARDEX_BOXES");
+        port.ApplyTimeouts();
+    }
+    Port& LinkPort() override { return port; }
+    Clock& GetClock() override { return Clock::System(); }
+    LinkSenders& Senders() override { return senders; }
+
+    std::shared_ptr<VornMTool> tool;
+    toolsim::ToolSim sim;
+    Serial port;
+    bool opened = false;
+    LinkSenders senders{port, Clock::System()};
+};
+
+std::vector<uint8_t> CalibrationImage() {
+    auto tool = std::make_unique<xVORNM>();
+    EXPECT_TRUE(tool->ReadCalibrationText(DistinctGyroFile("_VORNM", 1)).Ok());
+    VornCalibrationImage image;
+    EXPECT_TRUE(image.SetBlock(tool->m_calBlock));
+    std::vector<uint8_t> bytes;
+    for (int p = 0; p < image.PageCount(); ++p)
+        bytes.insert(bytes.end(), image.Page(p), image.Page(p) + VornCalibrationImage::kPageBytes);
+    return bytes;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool SpinUntil(const std::function<bool()>& done, milliseconds limit) {
+    const auto end = steady_clock::now() + limit;
+    while (!done()) {
+        if (steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PtyOnlineSession, StreamsWithinFiveSecondsAndEndsWhenTheCableIsPulled) {
+    for (BoxKind kind : {BoxKind::VornM, BoxKind::VornMWireless}) {
+        SCOPED_TRACE(toolsim::NameOf(kind));
+        ScopedScriptedUi ui;
+        PtyHost host(kind);
+        ASSERT_TRUE(host.opened);
+        host.tool->SetViduAnnounce(0x55);
+        host.tool->SetVidu(5, 123, milliseconds(300));
+        host.tool->SetImage(CalibrationImage());
+        host.tool->SetConfigBytes(0x00, {42});
+        host.tool->SetSupply({{20000, 0, 0, 1000}});
+        if (kind == BoxKind::VornMWireless) {
+            VornMTool::StreamFaults lossy;
+            lossy.loseByteEvery = 5;
+            host.tool->SetStreamFaults(lossy);
+        }
+        VORNM_Online dialog(host);
+        const auto start = steady_clock::now();
+        ASSERT_TRUE(dialog.Create());
+        const bool streaming = SpinUntil(
+            [&] {
+                return dialog.Sampling() && dialog.Text(VORNM_Online::kLinkStateText) == "Sampling" &&
+                       dialog.Text(VORNM_Online::kRotorText) == "0.0 deg";
+            },
+            milliseconds(5000));
+        ASSERT_TRUE(streaming) << dialog.Text(VORNM_Online::kLinkStateText) << " "
+                               << dialog.Text(VORNM_Online::kCalibrationText);
+        EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+        EXPECT_EQ(dialog.Text(VORNM_Online::kToolSerialText), "SN: 042");
+        if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR")) {
+            const std::string path =
+                std::string(folder) + "/online-" + (kind == BoxKind::VornM ? "box" : "wireless") + ".png";
+            dialog.Window()->grab().save(QString::fromStdString(path));
+        }
+
+        host.sim.Unplug();
+        const auto pulled = steady_clock::now();
+        ASSERT_TRUE(SpinUntil([&] { return !host.sink.entries.empty(); }, milliseconds(1000)));
+        EXPECT_LT(steady_clock::now() - pulled, milliseconds(1000));
+        EXPECT_EQ(host.sink.entries[0].code, 103);
+        EXPECT_FALSE(dialog.Sampling());
+        EXPECT_EQ(dialog.Text(VORNM_Online::kLinkStateText), "Com is lost");
+
+        const auto exit = steady_clock::now();
+        dialog.OnOK();
+        EXPECT_LT(steady_clock::now() - exit, milliseconds(200));
+        EXPECT_FALSE(dialog.Window()->isVisible());
+        dialog.DestroyWindow();
+        EXPECT_EQ(host.sink.entries.size(), 1u);
+    }
+}
