@@ -47,6 +47,9 @@ const StringTableEntry kRows[] = {
     {kFilterDefinitionNotFound, "Filter Definition File not found"},
     {kJobDownloaded, "Job successfully downloaded"},
     {kNoJobToDownload, "There is no JOB recorded.\nThe Tool connected does not have any data to download"},
+    {kMergedDataNotSaved, "Error while trying to save the merged data do the disk"},
+    {kDataMergingCompleted, "Data merging completed!"},
+    {kAllStationFilesCompleted, "All stations files completed!"},
     {kOverwriteCalibrationQuestion,
      "Press YES if you want to overwrite this calibration in the binary file.\nPress NO if you only want to "
      "generate LAS files with this calibration."},
@@ -66,6 +69,9 @@ const StringTableEntry kRows[] = {
      "Press YES if you want to overwrite this Connection Time in the binary "
      "file.\nPress NO if you only want to generate LAS files with this connection "
      "time."},
+    {kDataReferenceTimeMissing, "Data Plot Reference Time Missing"},
+    {kDepthReferenceTimeMissing, "Depth Plot Reference Time Missing"},
+    {kFilesAlreadySynchronized, "The files are already synchronize"},
     {kFileSuccessfullyCreated, "File Successfully created"},
     {kUnrecognizedDepthUnits, "Unrecognized Depth Units"},
     {kUnitsMissingForChannels, "Units were not found for all channels.\n Check if it is a valid data file"},
@@ -115,6 +121,7 @@ const StringTableEntry kRows[] = {
     {kUsbInterfaceNotResponding,
      "USB Interface is not responding\nPlease disconnect and connect again the USB interface"},
     {kDalkCInterfaceFound, "USB Interface for DALK-C found."},
+    {kAutoSynchNeedsChannel, "Pressure or Accelerometer channel is required for AutoSynch."},
     {kVornMInterfaceFound, "USB Interface for VORN_M found."},
     {kWirelessInterfaceFound, "USB Wireless Interface for VORN-M  found."},
     {kVornMToolFound, "VORN-M found"},

@@ -58,10 +58,8 @@ TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask) {
 std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     const BinTime& t = h.connectionTime;
     const TimeUnitColumn unit = ChooseTimeUnit(h.unitsMask);
-    std::string text =
-        "~VERSION INFORMATION\n VERS.                 2.0:   CWLS LOG ASCII STANDARD - VERSION 2.0\n"
-        " WRAP.                  NO:   ONE LINE PER DEPTH STEP\n"
-        "#--------------------------------------------------\n";
+    std::string text = laslines::kVersionBlock;
+    text += "#--------------------------------------------------\n";
     text += "#Original BIN File: " + h.binName + "\n";
     text += h.toolStringLine + "\n";
     text += ConnectionLine("#Connection Time: ", t);
@@ -70,12 +68,11 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     for (const std::string& line : h.toolLines)
         text += line;
     text += h.offsetLine;
-    text += "~WELL INFORMATION BLOCK\n#MNEM.UNIT        DATA              DESCRIPTION OF MNEMONIC\n"
-            "#---------    -------------         ------------------------\n";
+    text += laslines::kWellBlockTitle;
     text += "STRT.                            : START DEPTH\n"
             "STOP.                            : STOP DEPTH\n"
-            "STEP.                            : STEP VALUE\n"
-            "NULL.      -999.2500             : NULL VALUE\n";
+            "STEP.                            : STEP VALUE\n";
+    text += laslines::kNullLine;
     text += "COMP." + h.client + "\t\t\t        : COMPANY NAME\n";
     text += "WELL." + h.well + "\t\t\t        : WELL NAME\n";
     text += "FLD." + h.field + "\t\t\t        : FIELD NAME\n";
@@ -88,8 +85,7 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     text += numbers::Format("DATE.%02d-%02d-20%02d", t.day, t.month, t.year) +
             "                   : LOGDATE {MM-DD-YYYY}\n";
     text += "UWI.                              : UNIQUE WELL IDENTIFIER\n";
-    text += "~CURVE INFORMATION BLOCK\n#MNEM.UNIT      API CODE      CURVE DESCRIPTION\n"
-            "#---------    -------------   ------------------------------\n";
+    text += laslines::kCurveBlockTitle;
     text += std::string("ELTIM.") + unit.curveUnit + "                    : Sample Time\n";
     std::string filters;
     std::string columns;
@@ -111,11 +107,11 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
         }
         columns += c.columnHeader;
     }
-    text += "~PARAMETER INFORMATION\n~OTHER INFORMATION SECTION\n";
+    text += laslines::kOtherSections;
     if (!filters.empty())
         text += std::string("#Filtered Channels - Siliding window ") + (h.filterTitleCapitalW ? "W" : "w") +
                 "idth (in seconds):\n" + filters;
-    text += "#WELL DATA\n#       Time " + columns + "\n";
+    text += std::string(laslines::kWellData) + "#       Time " + columns + "\n";
     return text + "~A " + unit.columnHeader + UnitHeaders(h) + "\n";
 }
 

@@ -55,6 +55,25 @@ struct TimeUnitColumn {
 };
 TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask);
 
+// Lines every LAS heading of the program shares with the time-based one (the
+// merged depth files repeat them word for word), each with its line ends.
+namespace laslines {
+inline constexpr const char* kVersionBlock =
+    "~VERSION INFORMATION\n VERS.                 2.0:   CWLS LOG ASCII STANDARD - VERSION 2.0\n"
+    " WRAP.                  NO:   ONE LINE PER DEPTH STEP\n";
+inline constexpr const char* kWellBlockTitle =
+    "~WELL INFORMATION BLOCK\n#MNEM.UNIT        DATA              "
+    "DESCRIPTION OF MNEMONIC\n"
+    "#---------    -------------         ------------------------\n";
+inline constexpr const char* kNullLine = "NULL.      -999.2500             : NULL VALUE\n";
+inline constexpr const char* kCurveBlockTitle =
+    "~CURVE INFORMATION BLOCK\n#MNEM.UNIT      API CODE      CURVE "
+    "DESCRIPTION\n#---------    -------------   "
+    "------------------------------\n";
+inline constexpr const char* kOtherSections = "~PARAMETER INFORMATION\n~OTHER INFORMATION SECTION\n";
+inline constexpr const char* kWellData = "#WELL DATA\n";
+} // namespace laslines
+
 std::string FormatTimeLasHeader(const TimeFileHeading& heading);
 std::string FormatTimeTextHeader(const TimeFileHeading& heading);
 

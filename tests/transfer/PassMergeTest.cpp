@@ -1,0 +1,364 @@
+#include "transfer/PassMerge.h"
+
+#include "tests/support/LasJsCheck.h"
+
+#include "FakeDownloadTool.h"
+#include "MergeFixtures.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/VerificationCode.h"
+#include "tests/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::string DataPath(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "merge" / name).string();
+}
+
+// Down from 100 m to 160 m in the first 600 s, 100 s at the bottom, up again
+// by 1300 s.
+float Profile(float t) {
+    if (t <= 600.0f)
+        return 100.0f + 0.1f * t;
+    if (t <= 700.0f)
+        return 160.0f;
+    return std::max(100.0f, 160.0f - 0.1f * (t - 700.0f));
+}
+
+std::string Cell(double v) {
+    return numbers::Format("%10.3f", v);
+}
+
+class PassMergeTest : public ::testing::Test {
+protected:
+    PassMergeTest() {
+        m_host.dataFolder = m_dir.Path();
+        m_host.programFolder = m_dir.Path();
+        m_ctx.timeData = &m_time;
+        m_ctx.timeLabels = mergefix::TimeLabels();
+        m_ctx.pressureChannel = 0;
+        m_ctx.depthData = &m_depth;
+        m_ctx.depthLabels = mergefix::DepthLabels();
+        m_ctx.depthTrack = 0;
+        m_ctx.tensionTrack = 1;
+        m_ctx.speedTrack = 2;
+        m_ctx.unitsMask = 0x40 | 0x400;
+        m_ctx.dataFilePath = m_dir.File("JOB1.LAS");
+        m_ctx.depthFilePath = m_dir.File("DEPTH.LAS");
+        m_ctx.logStartTime = CTime(2021, 7, 2, 8, 5, 0);
+        m_ctx.startTimeParts[3] = 2;
+        m_ctx.startTimeParts[4] = 7;
+        m_ctx.startTimeParts[5] = 21;
+        m_ctx.client = "ACME";
+        m_ctx.well = "W-1";
+        m_ctx.field = "North";
+        m_ctx.parseGridTime = [](const std::string& cell) { return float(numbers::ParseDouble(cell)); };
+        m_ctx.messages = &m_host.sink;
+        m_ctx.saveParameter = [this](int index, int value) { m_parameters[index] = value; };
+        ShifterTable(true, true);
+    }
+
+    // The shifter's table as the collection window prepares it.
+    void ShifterTable(bool tension, bool speed) {
+        m_shifter.m_channels.clear();
+        const auto add = [&](const char* name, int width) {
+            CDepthShifter::Channel c;
+            c.name = name;
+            c.width = width;
+            m_shifter.m_channels.push_back(c);
+        };
+        add("ELTIM", 12);
+        if (tension)
+            add("Tension", 10);
+        if (speed)
+            add("Speed", 12);
+        for (const char* name : {"PRES", "TEMP", "GR"})
+            add(name, 12);
+    }
+
+    void Merge(const std::vector<MergeGridRow>& rows, int stepIndex = 5) {
+        PassMerger merger(m_ctx);
+        merger.Merge(rows, stepIndex, m_shifter, std::nullopt, [this] { ++m_confirmations; });
+        m_lastUp = merger.m_lastPassUpFile;
+        m_lastDown = merger.m_lastPassDownFile;
+    }
+
+    std::vector<std::string> Lines(const std::string& path) {
+        std::vector<std::string> lines;
+        textfile::ReadLines(path, lines);
+        return lines;
+    }
+
+    std::string LineStarting(const std::string& path, const std::string& start) {
+        for (const std::string& line : Lines(path))
+            if (line.rfind(start, 0) == 0)
+                return line;
+        return {};
+    }
+
+    std::vector<std::string> FilesInFolder() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir m_dir;
+    fakedl::FakeHost m_host{1};
+    CDepthShifter m_shifter{m_host};
+    DataFileRecord m_depth = mergefix::DepthRecord(1301, Profile);
+    DataFileRecord m_time = mergefix::TimeRecord(13010, Profile);
+    MergeContext m_ctx;
+    std::map<int, int> m_parameters;
+    int m_confirmations = 0;
+    std::string m_lastUp, m_lastDown;
+};
+
+TEST_F(PassMergeTest, PassesAreResampledInwardNamedByDirectionAndVerified) {
+    Merge({{1, {"0", Cell(100.3), "600", Cell(150.7)}},
+           {2, {"700", Cell(150.7), "1300", Cell(100.3)}},
+           {3, {"", Cell(120), "", Cell(120)}},
+           {4, {"200", Cell(120), "200", Cell(120)}},
+           {5, {"200", Cell(120), "201", Cell(120)}}});
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 516, 507, 508}));
+    EXPECT_EQ(m_host.sink.posted[2].text, "Merged File #4 Failed: End Time equals Start Time");
+    EXPECT_EQ(m_confirmations, 1);
+    EXPECT_EQ(m_parameters[5], 5);
+    EXPECT_EQ(m_parameters[19], 0);
+
+    struct Case {
+        const char* name;
+        const char* strt;
+        const char* stop;
+        const char* step;
+        size_t rows;
+        double firstDepth, lastDepth;
+    } cases[] = {
+        {"JOB1_PASS_DOWN_1.LAS", "STRT.Meters    100.500", "STOP.Meters    150.500", "STEP.Meters      0.500",
+         101, 100.5, 150.5},
+        {"JOB1_PASS_UP_1.LAS", "STRT.Meters    150.500", "STOP.Meters    100.500", "STEP.Meters     -0.500",
+         101, 150.5, 100.5},
+        {"JOB1_PASS_UP_2.LAS", "STRT.Meters    120.000", "STOP.Meters    120.000", "STEP.Meters      0.500",
+         1, 120.0, 120.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.File(c.name);
+        EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
+        // The shifter keeps the start and step; with no shifts the rows are
+        // the merged ones.
+        EXPECT_EQ(LineStarting(path, "STRT.").substr(0, 22), c.strt);
+        EXPECT_EQ(LineStarting(path, "STOP.").substr(0, 22), c.stop);
+        EXPECT_EQ(LineStarting(path, "STEP.").substr(0, 22), c.step);
+        const lasjs::Reading las = lasjs::Read(path);
+        ASSERT_TRUE(las.ok) << las.error;
+        ASSERT_EQ(las.rows.size(), c.rows);
+        ASSERT_GE(las.curves.size(), 7u);
+        EXPECT_EQ(las.curves[0].mnemonic, "DEPT");
+        EXPECT_EQ(las.curves[1].mnemonic, "ELTIM");
+        EXPECT_EQ(las.curves[2].mnemonic, "Tension");
+        EXPECT_EQ(las.curves[3].mnemonic, "Speed");
+        EXPECT_DOUBLE_EQ(las.rows.front()[0], c.firstDepth);
+        EXPECT_DOUBLE_EQ(las.rows.back()[0], c.lastDepth);
+        lasjs::ExpectLasJsReadsAsWritten(path);
+    }
+    EXPECT_EQ(m_lastDown, m_dir.File("JOB1_PASS_DOWN_1.LAS"));
+    EXPECT_EQ(m_lastUp, m_dir.File("JOB1_PASS_UP_2.LAS"));
+    // Nothing but the pass files is left.
+    EXPECT_EQ(FilesInFolder(),
+              (std::vector<std::string>{"JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_UP_1.LAS", "JOB1_PASS_UP_2.LAS"}));
+
+    // A second merge numbers on, up and down apart.
+    m_host.sink.posted.clear();
+    Merge({{1, {"0", Cell(100.3), "600", Cell(150.7)}}});
+    EXPECT_EQ(m_lastDown, m_dir.File("JOB1_PASS_DOWN_2.LAS"));
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 508}));
+}
+
+TEST_F(PassMergeTest, ChannelsAreWrittenInDisplayUnitsWithTheDensityColumn) {
+    m_ctx.unitsMask = 0x40 | 0x400 | 0x40000; // KG/M3
+    m_ctx.tempFactor = 1.8f;
+    m_ctx.tempOffset = 32.0f;
+    m_ctx.pressureFactor = 14.5038f;
+    m_ctx.pressureFormat = "%9.1f";
+    m_ctx.pressureUnitLabel = "psia";
+    m_ctx.tempUnitLabel = "degF";
+    m_ctx.addChannel = true;
+    m_ctx.densityFilter = 2.0f;
+    m_ctx.tensionTrack = -1;
+    m_ctx.speedTrack = -1;
+    ShifterTable(false, false);
+    PassMerger merger(m_ctx);
+    merger.m_step = 0.5;
+    const std::string path = m_dir.File("merged.LAS");
+    ASSERT_TRUE(merger.WriteMergedLas(0.0f, 600.0f, path, 100.0f, 150.0f));
+    EXPECT_TRUE(m_host.sink.posted.empty());
+    EXPECT_EQ(m_parameters[18], 2000);
+    EXPECT_EQ(m_parameters[19], 1);
+
+    const lasjs::Reading las = lasjs::Read(path);
+    ASSERT_TRUE(las.ok) << las.error;
+    const std::vector<lasjs::Curve> curves = {{"DEPT", "Meters"}, {"ELTIM", "secs"}, {"PRES", "psia"},
+                                              {"TEMP", "degF"},   {"GR", "GAPI"},    {"WDENS", "KG/M3"}};
+    EXPECT_EQ(las.curves, curves);
+    ASSERT_EQ(las.rows.size(), 101u);
+    for (size_t k : {size_t(0), size_t(40), size_t(100)}) {
+        const std::vector<double>& row = las.rows[k];
+        const double d = 100.0 + 0.5 * double(k);
+        const double t = (d - 100.0) / 0.1;
+        EXPECT_NEAR(row[1], t, 0.02);
+        EXPECT_NEAR(row[2], (1.0 + d / 10.1972) * 14.5038, 0.06);
+        EXPECT_NEAR(row[3], (20.0 + 0.01 * d) * 1.8 + 32.0, 0.002);
+        // Fresh water: 1000 kg/m3.
+        EXPECT_NEAR(row[5], 1000.0, 0.6);
+    }
+    // The widened pressure format and the density's one decimal.
+    const std::vector<std::string> lines = Lines(path);
+    EXPECT_EQ(lines.back().size(), size_t(10 + 12 + 12 + 12 + 12 + 10));
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 10), "    1000.0");
+    EXPECT_EQ(lines.back().substr(22, 12), "       227.9");
+    lasjs::ExpectLasJsReadsAsWritten(path);
+}
+
+TEST_F(PassMergeTest, HeaderMatchesTheExpectedFile) {
+    // A continuous-mode data file with its tool lines, in feet, minutes and
+    // PPG, the density column on.
+    textfile::WriteAtomically(m_ctx.dataFilePath, "~VERSION INFORMATION\n#Original BIN File: CM.BIN\n"
+                                                  "# VORN-M SN: 1234\n# Gyro Cal: 01-02-2021\n"
+                                                  "~CURVE INFORMATION BLOCK\nELTIM.secs : Sample Time\n");
+    m_ctx.continuousMode = true;
+    m_ctx.unitsMask = 0x80 | 0x800 | 0x20000;
+    m_ctx.timeUnitFactor = 60.0;
+    m_ctx.fileTimeFormat = "%12.4f";
+    m_ctx.depthFactor = 3.2808399200439453;
+    m_ctx.addChannel = true;
+    m_ctx.densityFilter = 10.0f;
+    m_ctx.wellDeviation = 12.5f;
+    m_ctx.client = "A very long client name of more than 28";
+    PassMerger merger(m_ctx);
+    merger.m_step = 2.0;
+    const std::string path = m_dir.File("header.LAS");
+    ASSERT_TRUE(merger.WriteMergedLas(0.0f, 600.0f, path, 330.0f, 490.0f));
+    std::string text;
+    ASSERT_TRUE(textfile::ReadAll(path, text));
+    std::string head = text.substr(0, text.find("\n", text.find("~A ")) + 1);
+    for (size_t at = head.find(m_dir.Path()); at != std::string::npos; at = head.find(m_dir.Path()))
+        head.replace(at, m_dir.Path().size(), "/jobs");
+    std::string expected;
+    ASSERT_TRUE(textfile::ReadAll(DataPath("MergedHeader.LAS"), expected));
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(m_parameters[18], 3048);
+    lasjs::ExpectLasJsReadsAsWritten(path);
+}
+
+TEST_F(PassMergeTest, ShortPassesWriteNullDensity) {
+    m_ctx.addChannel = true;
+    m_ctx.densityFilter = 1.0f;
+    for (const float end : {100.0f, 100.5f}) {
+        SCOPED_TRACE(end);
+        PassMerger merger(m_ctx);
+        merger.m_step = 0.5;
+        const std::string path = m_dir.File("short.LAS");
+        ASSERT_TRUE(merger.WriteMergedLas(0.0f, 600.0f, path, 100.0f, end));
+        const std::vector<std::string> lines = Lines(path);
+        const size_t rows = end == 100.0f ? 1 : 2;
+        for (size_t k = 0; k < rows; ++k)
+            EXPECT_EQ(lines[lines.size() - 1 - k].substr(lines[lines.size() - 1 - k].size() - 10),
+                      " -999.2500");
+        lasjs::ExpectLasJsReadsAsWritten(path);
+    }
+}
+
+TEST_F(PassMergeTest, AnUnwritableMergedFileAbandonsOnlyItsPass) {
+    // A folder where the merged file of the first down pass would go.
+    std::filesystem::create_directory(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
+    Merge({{1, {"0", Cell(100.3), "600", Cell(150.7)}}, {2, {"700", Cell(150.7), "1300", Cell(100.3)}}});
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 507, 508}));
+    EXPECT_TRUE(m_lastDown.empty());
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1_TEMP.LAS", "JOB1_PASS_UP_1.LAS"}));
+    EXPECT_EQ(verification::Validate(m_dir.File("JOB1_PASS_UP_1.LAS")), verification::Validation::Valid);
+}
+
+TEST(ComputeDensity, HandWorkedValues) {
+    // Gradients (factor 1): 10.1972 x dP/dZ with dZ 1: 1, 2, 4, 4 (x 10.1972).
+    const float g = 10.1972f;
+    float z[5] = {0, 1, 2, 3, 4};
+    const float p[5] = {0, 1.0f / g, 3.0f / g, 7.0f / g, 11.0f / g};
+    float d[5] = {};
+    ComputeDensity(5, 0, 1.0f, z, p, d);
+    // Step 1: 1 2 4 4, last 4 + 0 = 4; centred: 1.5 3 4; first 1 - 0.5 = 0.5.
+    const float unsmoothed[5] = {0.5f, 1.5f, 3.0f, 4.0f, 4.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(d[i], unsmoothed[i], 1e-5) << i;
+    EXPECT_EQ(z[4], 4.0f); // no smoothing: depth untouched
+
+    // Half window 1 (w 3, rows >= w): ends shrink to one value.
+    float z2[5] = {0, 1, 2, 3, 4};
+    ComputeDensity(5, 1, 1.0f, z2, p, d);
+    const float smoothed[5] = {0.5f, (0.5f + 1.5f + 3.0f) / 3, (1.5f + 3.0f + 4.0f) / 3,
+                               (3.0f + 4.0f + 4.0f) / 3, 4.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(d[i], smoothed[i], 1e-5) << i;
+        EXPECT_EQ(z2[i], d[i]);
+    }
+
+    // Half window 3 (w 7 > rows): mean(d[0..2j]) then the tail means.
+    float z3[5] = {0, 1, 2, 3, 4};
+    ComputeDensity(5, 3, 1.0f, z3, p, d);
+    const float wide[5] = {0.5f, (0.5f + 1.5f + 3.0f) / 3, (0.5f + 1.5f + 3.0f + 4.0f + 4.0f) / 5,
+                           (3.0f + 4.0f + 4.0f) / 3, 4.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(d[i], wide[i], 1e-5) << i;
+    EXPECT_FLOAT_EQ(MeanOfRange(1, 3, unsmoothed), (1.5f + 3.0f + 4.0f) / 3);
+}
+
+TEST(PassIntervals, OneAndTwoPassesFillClampedSnappedRows) {
+    // One pass down, on a record whose own clock starts at 10 s.
+    DataFileRecord one = mergefix::DepthRecord(601, [](float t) { return 100.0f + 0.1f * t; });
+    for (int row = 0; row < one.rowCount; ++row)
+        one.At(row, 0) += 10.0f;
+    one.firstTime = 10.0f;
+    one.lastTime = 610.0f;
+    std::vector<PassGridRow> rows = AddPassIntervals(one, 0, 1.0);
+    ASSERT_EQ(rows.size(), 1u);
+    // The pass ends are the mean times within 5 m of the top and the bottom;
+    // each depth is that of the nearest sample (a tie keeps the earlier).
+    EXPECT_FLOAT_EQ(rows[0].startTime, 34.5f);
+    EXPECT_FLOAT_EQ(rows[0].startDepth, 102.4f);
+    EXPECT_FLOAT_EQ(rows[0].endTime, 585.5f);
+    EXPECT_FLOAT_EQ(rows[0].endDepth, 157.5f);
+
+    // Times outside the record are clamped to its stored ends, then snapped
+    // on the data clock (the record 5 s behind it), in the display unit.
+    one.timeOffset = 5.0f;
+    const PassGridRow clamped = AddDepthInterval(one, 0, 3.2808399200439453, 700.0f, -50.0f);
+    EXPECT_FLOAT_EQ(clamped.startTime, 10.0f);
+    EXPECT_FLOAT_EQ(clamped.endTime, 610.0f);
+    EXPECT_NEAR(clamped.startDepth, 100.0 * 3.2808399200439453, 1e-3);
+    EXPECT_NEAR(clamped.endDepth, 159.5 * 3.2808399200439453, 1e-3);
+    EXPECT_FLOAT_EQ(SnapToDepthSample(one, 0, 9999.0f).depth, 160.0f);
+
+    DataFileRecord two = mergefix::DepthRecord(1301, Profile);
+    rows = AddPassIntervals(two, 0, 1.0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_LT(rows[0].startDepth, rows[0].endDepth);
+    EXPECT_GT(rows[1].startDepth, rows[1].endDepth);
+    EXPECT_LT(rows[0].endTime, rows[1].endTime);
+}
+
+TEST(NextFreeNumberedFile, TakesTheSmallestFreeNumber) {
+    TempDir dir;
+    WriteBytes(dir.File("A_1.LAS"), "x");
+    WriteBytes(dir.File("A_3.LAS"), "x");
+    EXPECT_EQ(NextFreeNumberedFile(dir.File("A_"), ".LAS"), dir.File("A_2.LAS"));
+    EXPECT_EQ(NextFreeNumberedFile(dir.File("B_"), ".LAS"), dir.File("B_1.LAS"));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "transfer/GradientFile.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t kMinutesBit = 0x80;
+constexpr uint32_t kHoursBit = 0x200;
+constexpr uint32_t kFeetBit = 0x800;
+constexpr uint32_t kPpgBit = 0x20000;
+constexpr uint32_t kKgM3Bit = 0x40000;
+
+std::string Unit(const std::string& text) {
+    std::string cell = text.size() >= 13 ? text : std::string(13 - text.size(), ' ') + text;
+    return cell + " ";
+}
+
+} // namespace
+
+std::string BuildGradientFile(const GradientContext& c,
+                              const std::vector<std::array<std::string, 4>>& gridRows) {
+    // The grid keeps one empty entry row after its points.
+    const size_t points = gridRows.empty() ? 0 : gridRows.size() - 1;
+    if (points < 1)
+        return {};
+    double factor = (c.unitsMask & kFeetBit) ? 33.45538 : 10.1972;
+    if (c.unitsMask & kPpgBit)
+        factor *= 8.345404624938965;
+    else if (c.unitsMask & kKgM3Bit)
+        factor *= 1000.0;
+    factor /= c.pressureFactor;
+    const bool kgm3 = !(c.unitsMask & kPpgBit) && (c.unitsMask & kKgM3Bit);
+    const char* densityUnit = (c.unitsMask & kPpgBit) ? "PPG" : kgm3 ? "KG/M3" : "G/CC";
+
+    std::string text = c.versionText + " - Gradient File\n\n";
+    text += "Source Files:\n";
+    text += " Depth File:" + c.depthFilePath + "\n";
+    text += " Data  File:" + c.dataFilePath + "\n\n";
+    text += "         Time         Depth      Pressure   Temperature         Dp/Dz         Dt/Dz \n";
+    text += Unit(c.timeUnitLabel) + Unit(c.depthUnitLabel) + Unit(c.pressureUnitLabel) +
+            Unit(c.tempUnitLabel) + Unit(densityUnit) + Unit(c.tempUnitLabel + "/" + c.depthUnitLabel) + "\n";
+
+    struct Point {
+        double time, depth, pressure, temperature;
+    };
+    const auto read = [&](const std::array<std::string, 4>& row) {
+        return Point{c.parseGridTime(row[0]) / c.timeUnitFactor, numbers::ParseDouble(row[1]),
+                     numbers::ParseDouble(row[2]), numbers::ParseDouble(row[3])};
+    };
+    const auto values = [&](const Point& p) {
+        std::string line;
+        if (c.unitsMask & kHoursBit)
+            line = numbers::Format("%14.6f", p.time);
+        else if (c.unitsMask & kMinutesBit)
+            line = numbers::Format("%14.4f", p.time);
+        else
+            line = numbers::Format("%14.2f", p.time);
+        return line + numbers::Format("%14.3f%14.2f%14.3f", p.depth, p.pressure, p.temperature);
+    };
+    Point previous = read(gridRows[0]);
+    text += values(previous) + "\n";
+    for (size_t i = 1; i < points; ++i) {
+        const Point p = read(gridRows[i]);
+        text += values(p);
+        const double dz = p.depth - previous.depth;
+        if (dz == 0.0) {
+            // Two points at one depth have no gradient.
+            text += "     -999.2500     -999.2500\n";
+        } else {
+            const double density = factor * (p.pressure - previous.pressure) / dz;
+            text += kgm3 ? numbers::Format("%14.1f", density) : numbers::Format("%14.3f", density);
+            text += numbers::Format("%14.3f\n", (p.temperature - previous.temperature) / dz);
+        }
+        previous = p;
+    }
+    return text;
+}
+
+std::string GradientFile(const GradientContext& c, const std::vector<std::array<std::string, 4>>& gridRows) {
+    // The grid keeps one empty entry row: fewer than 3 grid rows hold no point.
+    if (gridRows.size() < 2)
+        return {};
+    const std::string& data = c.dataFilePath;
+    const std::string name =
+        std::filesystem::path(data.substr(0, data.size() >= 4 ? data.size() - 4 : 0) + "_Gradient.LAS")
+            .filename()
+            .string();
+    const std::string path = Ui().GetSaveFileName(
+        "Save As", c.outputFolder.empty() ? name : c.outputFolder + "/" + name, "LAS ASCII files (*.las)");
+    if (path.empty())
+        return {};
+    TextFileWriter out;
+    const bool opened = out.Open(path, "w");
+    const bool written = opened && out.Write(BuildGradientFile(c, gridRows));
+    if (!out.Close() || !written) {
+        std::error_code ec;
+        if (opened)
+            std::filesystem::remove(path, ec);
+        c.messages->PostError(504, kCouldNotOpenFile);
+        return {};
+    }
+    c.messages->AddMessage(507, MessageKind::MESSAGE, kBlankText,
+                           std::filesystem::path(path).filename().string() + ":\nGradient File completed !",
+                           false, true, true, "Message");
+    return path;
+}

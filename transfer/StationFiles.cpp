@@ -1,0 +1,290 @@
+#include "transfer/StationFiles.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/TextScanner.h"
+#include "res/StringIds.h"
+#include "transfer/PassMerge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+constexpr uint32_t kSecondsBit = 0x40;
+constexpr uint32_t kMinutesBit = 0x80;
+constexpr uint32_t kHoursBit = 0x200;
+constexpr uint32_t kMetersBit = 0x400;
+constexpr uint32_t kFeetBit = 0x800;
+// The depth lines need a depth sample this close to the station time.
+constexpr float kNearSeconds = 10.0f;
+
+enum class TimeUnit { Hours, Minutes, Seconds };
+TimeUnit UnitOf(uint32_t mask) {
+    if (mask & kHoursBit)
+        return TimeUnit::Hours;
+    if (mask & kMinutesBit)
+        return TimeUnit::Minutes;
+    return TimeUnit::Seconds;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+char DecimalOf(const StationContext& c) {
+    return c.localeName == "esp" ? ',' : '.';
+}
+
+std::string WithDecimal(std::string text, char decimal) {
+    if (decimal != '.')
+        std::replace(text.begin(), text.end(), '.', decimal);
+    return text;
+}
+
+// The "~A" or units line with its time unit word set to the display unit.
+std::string DisplayTimeUnit(std::string line, TimeUnit unit) {
+    const auto swap = [&](std::string_view from, std::string_view to) {
+        const size_t at = line.find(from);
+        if (at != std::string::npos)
+            line.replace(at, from.size(), to);
+    };
+    switch (unit) {
+    case TimeUnit::Hours:
+        swap("mins", " hr ");
+        swap("secs", " hr ");
+        break;
+    case TimeUnit::Minutes:
+        swap("secs", "mins");
+        swap(" hr ", "mins");
+        break;
+    case TimeUnit::Seconds:
+        swap("mins", "secs");
+        swap(" hr ", "secs");
+        break;
+    }
+    return line;
+}
+
+struct Fixed {
+    int width = 12;
+    int precision = 2;
+};
+Fixed ParseFixed(std::string_view format) {
+    Fixed f;
+    size_t i = format.find('%');
+    if (i == std::string_view::npos)
+        return f;
+    int width = 0;
+    for (++i; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i)
+        width = std::min(width * 10 + (format[i] - '0'), 64);
+    f.width = width;
+    if (i < format.size() && format[i] == '.') {
+        int precision = 0;
+        for (++i; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i)
+            precision = std::min(precision * 10 + (format[i] - '0'), 20);
+        f.precision = precision;
+    }
+    return f;
+}
+
+std::vector<std::string> StationLines(const StationContext& c, float startTime, float endTime) {
+    const char decimal = DecimalOf(c);
+    std::vector<std::string> lines;
+    const double shown = startTime / c.timeUnitFactor;
+    switch (UnitOf(c.unitsMask)) {
+    case TimeUnit::Hours:
+        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.6f hr", shown), decimal));
+        break;
+    case TimeUnit::Minutes:
+        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.4f mins", shown), decimal));
+        break;
+    case TimeUnit::Seconds:
+        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.2f secs", shown), decimal));
+        break;
+    }
+    const char* unit = (c.unitsMask & kMetersBit) ? "Mts" : (c.unitsMask & kFeetBit) ? "Feet" : nullptr;
+    if (!c.depth || !c.depth->loaded || !unit)
+        return lines;
+    // The depth of the nearest depth sample, when it lies near the station
+    // time: a station outside the depth record gets no depth line.
+    const auto depthLine = [&](const char* title, float time) {
+        const DepthSample s = SnapToDepthSample(*c.depth, c.depthTrack, time);
+        if (!(std::fabs(s.time - time) < kNearSeconds))
+            return;
+        lines.push_back(
+            WithDecimal(numbers::Format("%s%2.2f %s", title, c.depthFactor * s.depth, unit), decimal));
+    };
+    depthLine("#Initial Depth: ", startTime);
+    depthLine("#Final Depth: ", endTime);
+    return lines;
+}
+
+// Copies the rows of the interval: each row's time (after the prefix of
+// prefixLength characters) read, the rows before the start skipped, the
+// rows up to the end written with the time in the display unit, and the
+// copy ended at the first row past the end.
+bool CopyRows(const StationContext& c, TextFileReader& in, TextFileWriter& out, float startTime,
+              float endTime, size_t prefixLength) {
+    const char decimal = DecimalOf(c);
+    const Fixed timeFormat = ParseFixed(c.fileTimeFormat);
+    std::string line;
+    std::string block;
+    bool good = true;
+    while (good && in.ReadLine(line)) {
+        const size_t prefix = std::min(prefixLength, line.size());
+        TextScanner scan(std::string_view(line).substr(prefix));
+        float fileTime = 0.0f;
+        if (!scan.ReadFloat(fileTime, decimal))
+            continue;
+        const float seconds = fileTime * c.timeFactor;
+        if (seconds < startTime)
+            continue;
+        if (seconds > endTime)
+            break;
+        block.append(line, 0, prefix);
+        block += WithDecimal(numbers::Format("%*.*f", timeFormat.width, timeFormat.precision,
+                                             double(seconds) / c.timeUnitFactor),
+                             decimal);
+        block += scan.Text().substr(size_t(scan.Position()));
+        block += '\n';
+        if (block.size() > (1u << 16)) {
+            good = out.Write(block);
+            block.clear();
+        }
+    }
+    return good && out.Write(block);
+}
+
+bool Finish(const StationContext& c, TextFileWriter& out, bool good, const std::string& path) {
+    if (out.Close() && good)
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    c.messages->PostError(504, kCouldNotOpenFile);
+    return false;
+}
+
+bool OpenBoth(const StationContext& c, TextFileReader& in, TextFileWriter& out, const std::string& path) {
+    if (in.Open(c.dataFilePath) && out.Open(path, "w"))
+        return true;
+    in.Close();
+    c.messages->PostError(504, kCouldNotOpenFile);
+    return false;
+}
+
+} // namespace
+
+bool WriteStationLas(const StationContext& c, float startTime, float endTime, const std::string& path) {
+    // Where the station lines go: before the well block, else before the
+    // curve block, else at the top.
+    std::vector<std::string> header;
+    {
+        TextFileReader scan;
+        if (!scan.Open(c.dataFilePath)) {
+            c.messages->PostError(504, kCouldNotOpenFile);
+            return false;
+        }
+        std::string line;
+        while (scan.ReadLine(line) && !Contains(line, "~A "))
+            header.push_back(line);
+    }
+    size_t insertAt = 0;
+    const auto well = std::find(header.begin(), header.end(), "~WELL INFORMATION BLOCK");
+    const auto curve = std::find(header.begin(), header.end(), "~CURVE INFORMATION BLOCK");
+    if (well != header.end())
+        insertAt = size_t(well - header.begin());
+    else if (curve != header.end())
+        insertAt = size_t(curve - header.begin());
+
+    TextFileReader in;
+    TextFileWriter out;
+    if (!OpenBoth(c, in, out, path))
+        return false;
+    const TimeUnit unit = UnitOf(c.unitsMask);
+    std::string text;
+    std::string line;
+    size_t index = 0;
+    bool eltimDone = false;
+    bool marker = false;
+    while (in.ReadLine(line)) {
+        if (index == insertAt)
+            for (const std::string& station : StationLines(c, startTime, endTime))
+                text += station + "\n";
+        ++index;
+        if (Contains(line, "~A ")) {
+            text += DisplayTimeUnit(line, unit) + "\n";
+            marker = true;
+            break;
+        }
+        if (!eltimDone && Contains(line, "ELTIM.")) {
+            eltimDone = true;
+            text += unit == TimeUnit::Hours     ? "ELTIM.hr                      : Sample Time\n"
+                    : unit == TimeUnit::Minutes ? "ELTIM.mins                    : Sample Time\n"
+                                                : "ELTIM.secs                    : Sample Time\n";
+            continue;
+        }
+        text += line + "\n";
+    }
+    bool good = out.Write(text);
+    if (marker)
+        good = CopyRows(c, in, out, startTime, endTime, 0) && good;
+    in.Close();
+    return Finish(c, out, good, path);
+}
+
+bool WriteStationText(const StationContext& c, float startTime, float endTime, const std::string& path) {
+    TextFileReader in;
+    TextFileWriter out;
+    if (!OpenBoth(c, in, out, path))
+        return false;
+    std::string text;
+    std::string line;
+    while (in.ReadLine(line) && !line.empty())
+        text += line + "\n";
+    for (const std::string& station : StationLines(c, startTime, endTime))
+        text += station + "\n";
+    text += "\n";
+    if (in.ReadLine(line))
+        text += line + "\n";
+    if (in.ReadLine(line))
+        text += DisplayTimeUnit(line, UnitOf(c.unitsMask)) + "\n";
+    bool good = out.Write(text);
+    const size_t prefix = c.rowSkipBytes > 0 ? size_t(c.rowSkipBytes - 1) : 0;
+    good = CopyRows(c, in, out, startTime, endTime, prefix) && good;
+    in.Close();
+    return Finish(c, out, good, path);
+}
+
+void GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
+    const int count = int(gridRows.size());
+    // gridRows holds grid rows 1 .. n - 1; the progress runs to n - 2.
+    if (c.progressRange)
+        c.progressRange(0, std::max(count - 1, 0));
+    if (c.progressPosition)
+        c.progressPosition(0);
+    const std::string& data = c.dataFilePath;
+    const std::string base = data.substr(0, data.size() >= 4 ? data.size() - 4 : 0);
+    const auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
+    for (int i = 0; i + 1 < count; ++i) {
+        const auto& row = gridRows[size_t(i)];
+        if (!blank(row[0]) && !blank(row[1])) {
+            const float start = c.parseGridTime(row[0]);
+            const float end = c.parseGridTime(row[1]);
+            const std::string path = NextFreeNumberedFile(
+                base + "_STATION_", c.textData ? std::string(".txt") : std::string(".LAS"));
+            const bool written =
+                c.textData ? WriteStationText(c, start, end, path) : WriteStationLas(c, start, end, path);
+            if (written)
+                c.messages->AddMessage(505, MessageKind::MESSAGE, kBlankText,
+                                       path + ":\nStation File completed !", false, true, true, "Message");
+        }
+        if (c.progressPosition)
+            c.progressPosition(i + 1);
+    }
+    c.messages->AddMessage(506, MessageKind::MESSAGE, kAllStationFilesCompleted, {}, true, true, false,
+                           "Message");
+}
