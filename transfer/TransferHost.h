@@ -9,6 +9,7 @@
 
 class CHeaderInfoDlg;
 class CTOOLS;
+struct DataFileRecord;
 class Clock;
 class LinkSenders;
 class MessageSink;
@@ -84,4 +85,43 @@ public:
     virtual std::string DepthUnitLabel() const = 0;
     virtual double& GaugeSerialNumber() = 0;
     virtual std::string DataFileStem() const = 0;
+    // --- The plotted data, as the points collection reads them ---
+    // The defaults stand for a program without plot views: nothing loaded.
+    virtual bool HasTimeData() const { return false; }
+    virtual bool HasDepthData() const { return false; }
+    // The time view's and the depth view's current records; null without one.
+    virtual DataFileRecord* TimeRecord() { return nullptr; }
+    virtual DataFileRecord* DepthRecord() { return nullptr; }
+    // The time view's pressure and temperature channels (-1 for none) and
+    // whether its file was read as a text table rather than a LAS file.
+    virtual int PressureChannel() const { return -1; }
+    virtual int TemperatureChannel() const { return -1; }
+    virtual bool TimeDataFromText() const { return false; }
+    // The depth view's depth, speed and tension tracks (-1 for none).
+    virtual int DepthTrack() const { return -1; }
+    virtual int SpeedTrack() const { return -1; }
+    virtual int TensionTrack() const { return -1; }
+    // The loaded time data file and its log start, seconds since 1970.
+    virtual std::string TimeDataFilePath() const { return {}; }
+    virtual int64_t LogStart() const { return 0; }
+    // Display units of times, pressures and temperatures.
+    virtual float TimeUnitFactor() const { return 1.0f; }
+    virtual std::string TimeUnitLabel() const { return {}; }
+    virtual float PressureFactor() const { return 1.0f; }
+    virtual float PressureOffset() const { return 0.0f; }
+    virtual std::string PressureFormat() const { return "%10.2f"; }
+    virtual float TempFactor() const { return 1.0f; }
+    virtual float TempOffset() const { return 0.0f; }
+    // Program parameters of the merge: "Density Filter" (as stored),
+    // "Density Channel ON" and the working copy of "FixedStep".
+    virtual double DensityFilterParameter() const { return 0.0; }
+    virtual bool DensityChannelOn() const { return false; }
+    virtual int FixedStepIndex() const { return 0; }
+    // Posts a command to the time view, the depth view or the main window
+    // (cursor start 112 and stop 113, close of the points collection 114).
+    virtual void PostToTimeView(int /*command*/) {}
+    virtual void PostToDepthView(int /*command*/) {}
+    virtual void PostToMainWindow(int /*command*/) {}
+    // Repaints the main window with both plots.
+    virtual void RepaintPlots() {}
 };

@@ -1,0 +1,790 @@
+#include "transfer/DataCollectionDlg.h"
+
+#include "platform/Grid.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TaggedSections.h"
+#include "platform/TextScanner.h"
+#include "platform/Utilities.h"
+#include "res/StringIds.h"
+#include "toolmodel/ToolTables.h"
+#include "toolmodel/ToolType.h"
+#include "transfer/ChannelColumnMatch.h"
+#include "transfer/DataFileQueries.h"
+#include "transfer/DataFileRecord.h"
+#include "transfer/TransferHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+constexpr uint32_t kAbsoluteTimeBit = 0x8;
+constexpr uint32_t kMinutesBit = 0x80;
+constexpr uint32_t kHoursBit = 0x200;
+constexpr uint32_t kMetersBit = 0x400;
+constexpr uint32_t kFeetBit = 0x800;
+constexpr int kBasicUserStep = 4;
+constexpr int kHeaderLines = 20;
+// fgets with a 255-character buffer: at most 254 characters a line.
+constexpr size_t kHeaderLineBuffer = 255;
+
+const std::vector<std::string> kMetreSteps = {"0.01", "0.02", "0.05", "0.10", "0.20",
+                                              "0.50", "1.00", "2.00", "5.00", "10.0"};
+const std::vector<std::string> kFeetSteps = {"0.0625", "0.125", "0.250", "0.500", "1.0",
+                                             "2.0",    "5.0",   "10.0",  "20.0",  "30.0"};
+
+// "%f-%f-%f, %f:%f:%f" as scanf reads it: numbers after leading blanks, the
+// literal separators between them, a blank in the format matching any run of
+// blanks. Fields after the first mismatch stay 0; the count read is returned.
+int ScanDateTime(const std::string& text, float fields[6]) {
+    static const char* const kSeparators[6] = {"", "-", "-", ", ", ":", ":"};
+    size_t pos = 0;
+    int read = 0;
+    for (int k = 0; k < 6; ++k) {
+        fields[k] = 0.0f;
+    }
+    for (int k = 0; k < 6; ++k) {
+        for (const char* s = kSeparators[k]; *s; ++s) {
+            if (*s == ' ') {
+                while (pos < text.size() && TextScanner::IsBlank(text[pos]))
+                    ++pos;
+                continue;
+            }
+            if (pos >= text.size() || text[pos] != *s)
+                return read;
+            ++pos;
+        }
+        size_t used = 0;
+        const double value = numbers::ParseDouble(std::string_view(text).substr(pos), '.', &used);
+        if (used == 0)
+            return read;
+        fields[k] = float(std::clamp(value, -1.0e9, 1.0e9));
+        pos += used;
+        ++read;
+    }
+    return read;
+}
+
+int Whole(float value) {
+    return int(value);
+}
+
+bool HasRows(const DataFileRecord* record) {
+    return record && record->loaded && record->rowCount > 0 && record->columnCount > 0 &&
+           record->matrix.size() >= size_t(record->rowCount) * size_t(record->columnCount);
+}
+
+// The row nearest to time (a tie keeps the earlier), the last row when the
+// time lies past the data; -1 for a record without rows.
+int NearestRow(const DataFileRecord& record, double time) {
+    if (!HasRows(&record))
+        return -1;
+    float frac = 0.0f;
+    const int row = FindRowForTime(record, float(time), &frac);
+    if (row < 0 || row + 1 >= record.rowCount)
+        return record.rowCount - 1;
+    const double t0 = record.TimeAt(row);
+    const double t1 = record.TimeAt(row + 1);
+    return time - t0 > t1 - time ? row + 1 : row;
+}
+
+// The column's value at time, between the samples around it; the first or
+// last sample's value outside the data.
+double ValueNear(const DataFileRecord& record, double time, int column) {
+    if (!HasRows(&record) || column < 0 || column >= record.columnCount)
+        return 0.0;
+    float frac = 0.0f;
+    const int row = FindRowForTime(record, float(time), &frac);
+    if (row < 0 || row + 1 >= record.rowCount)
+        return record.At(record.rowCount - 1, column);
+    return InterpolateValue(record, std::clamp(frac, 0.0f, 1.0f), row, column);
+}
+
+} // namespace
+
+bool HeaderMarksContinuousMode(std::string_view head, bool vornCOnly) {
+    TextScanner scanner(head);
+    std::string_view piece;
+    for (int line = 0; line < kHeaderLines && scanner.ReadPiece(piece, kHeaderLineBuffer); ++line) {
+        if (piece.find("#VORN-C CONTINUOUS MODE") != std::string_view::npos)
+            return true;
+        if (!vornCOnly && piece.find("#VORN-M CONTINUOUS MODE") != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsContinuousModeFile(const std::string& path, bool vornCOnly) {
+    // Twenty header lines never need more than this, whatever their line ends.
+    constexpr size_t kHeadBytes = 2 * kHeaderLines * kHeaderLineBuffer;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::string head(kHeadBytes, '\0');
+    file.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    return HeaderMarksContinuousMode(head, vornCOnly);
+}
+
+std::string ChannelNameOfLabel(const std::string& label) {
+    const size_t bracket = label.find('[');
+    if (bracket == std::string::npos || bracket == 0)
+        return {};
+    return label.substr(0, bracket - 1);
+}
+
+CDataCollectionDlg::CDataCollectionDlg(TransferHost& host)
+    : DialogObject("Data Points Collection"), m_shifter(host), m_host(host) {
+    m_timeSelector.m_postCursorCommand = [this](int command) { PostCursorCommand(command); };
+    m_timeSelector.m_onResult = [this](CTimeSelector&) { OnTimeSelected(); };
+    m_runToolStringManager = [this](CToolManager& manager) { manager.DoModal(Window()); };
+    m_table.Reset({"", ""});
+}
+
+float CDataCollectionDlg::TimeUnitFactor() const {
+    const float factor = m_host.TimeUnitFactor();
+    return factor > 0.0f ? factor : 1.0f;
+}
+
+// --- Opening ---
+
+bool CDataCollectionDlg::InitCollection() {
+    const uint32_t mask = m_host.UnitsMask();
+    m_lastPassUpFile.clear();
+    m_lastPassDownFile.clear();
+    m_absoluteTime = (mask & kAbsoluteTimeBit) ? 1 : 0;
+    if (mask & kHoursBit) {
+        m_gridTimeFormat = "%11.6f";
+        m_fileTimeFormat = "%12.6f";
+    } else if (mask & kMinutesBit) {
+        m_gridTimeFormat = "%11.4f";
+        m_fileTimeFormat = "%12.4f";
+    } else {
+        m_gridTimeFormat = "%11.2f";
+        m_fileTimeFormat = "%12.2f";
+    }
+
+    m_depthFactor = 1.0;
+    if (m_host.HasDepthData()) {
+        const DataFileRecord* depth = m_host.DepthRecord();
+        m_savedDepthOffset = depth ? depth->timeOffset : 0.0f;
+        const int track = m_host.DepthTrack();
+        const bool hasDepth = depth && track >= 0 && track < depth->Channels();
+        // Without a depth column only the time points can be collected.
+        if (!hasDepth && m_mode != 0)
+            return false;
+        if (hasDepth && depth->channelUnit[size_t(track)].find("Meters") != std::string::npos &&
+            (mask & kFeetBit))
+            m_depthFactor = kMetresToFeet;
+    }
+    m_depthUnitTitle = (mask & kMetersBit) ? "Mts" : "Feet";
+
+    m_topRow = 1;
+    m_keepTopRow = 1;
+    m_tableChanged = 0;
+    m_collecting = 1;
+    m_pickingPoints = 0;
+    // A row left waiting for its end by the last opening is gone with the table.
+    m_nextIsStart = 1;
+    m_densityGroupEnabled = false;
+    m_densityFieldsEnabled = false;
+    m_collectEnabled = true;
+    m_mergeEnabled = true;
+    m_collectButtonText = "Collect Point";
+    m_timeSelector.m_bArmed = 0;
+
+    const std::string u = m_absoluteTime ? "" : m_host.TimeUnitLabel();
+    const auto timeTitle = [&](const char* title) {
+        return m_absoluteTime ? std::string(title) : std::string(title) + " [" + u + "]";
+    };
+    const auto unitTitle = [](const char* title, const std::string& unit) {
+        return std::string(title) + " [" + unit + "]";
+    };
+    MessageSink& messages = m_host.Messages();
+    m_stepGroupVisible = false;
+    m_densityGroupVisible = false;
+    m_synchButtonsVisible = false;
+    m_stepComboEnabled = false;
+    m_stepEntries.clear();
+    switch (m_mode) {
+    case 0:
+        messages.LogMessage(0, kStationIntervalCollection);
+        m_table.Reset({timeTitle("Start Time"), timeTitle("End Time")});
+        m_columnTwips = {2670, 2670};
+        m_mergeButtonText = "Generate Files";
+        break;
+    case 1:
+        messages.LogMessage(0, kMergeIntervalSelectionLog);
+        m_table.Reset({timeTitle("Start Time"), unitTitle("Start Depth", m_depthUnitTitle),
+                       timeTitle("End Time"), unitTitle("End Depth", m_depthUnitTitle)});
+        m_columnTwips = {1500, 1335, 1500, 1335};
+        m_mergeButtonText = "Merge Files";
+        m_stepGroupVisible = true;
+        m_densityGroupVisible = true;
+        break;
+    case 2:
+        messages.LogMessage(0, kSynchronizeFilesLog);
+        m_table.Reset({timeTitle("Data Ref Time"), timeTitle("Depth Ref Time")});
+        m_columnTwips = {2770, 2770};
+        m_mergeButtonText = "Synchronize";
+        m_synchButtonsVisible = true;
+        break;
+    default:
+        m_table.Reset({timeTitle("Time"), unitTitle("Depth", m_host.DepthUnitLabel()),
+                       unitTitle("Press", m_host.PressureUnitLabel()),
+                       unitTitle("Temp", m_host.TempUnitLabel())});
+        m_columnTwips = {2000, 1200, 1200, 1200};
+        m_mergeButtonText = "Export ASCII";
+        break;
+    }
+
+    if (m_mode == 1) {
+        const bool metres = (mask & kMetersBit) != 0;
+        m_stepUnits = m_filterUnits = metres ? "m" : "ft";
+        m_shifter.m_unitFactor = metres ? 1.0f : 0.3048f;
+        m_stepEntries = metres ? kMetreSteps : kFeetSteps;
+        m_stepIndex = 0;
+        m_stepComboEnabled = true;
+        m_defaultStepIndex = m_host.FixedStepIndex();
+        if (m_host.PressureChannel() >= 0) {
+            m_densityGroupEnabled = true;
+            m_densityFilter = float(m_host.DensityFilterParameter() / 1000.0);
+            if (!metres)
+                m_densityFilter = float(m_densityFilter / 0.3048);
+            m_addChannel = m_host.DensityChannelOn() ? 1 : 0;
+            m_densityFieldsEnabled = m_addChannel != 0;
+        }
+        if (m_basicUser) {
+            m_stepIndex = kBasicUserStep;
+            m_stepComboEnabled = false;
+        } else
+            m_stepIndex = std::clamp(m_defaultStepIndex, 0, int(m_stepEntries.size()) - 1);
+        m_stepText = m_stepEntries[size_t(m_stepIndex)];
+        m_nextIsStart = 1;
+
+        FillShifterChannels();
+        m_continuousModeFile = IsContinuousModeFile(m_host.TimeDataFilePath()) ? 1 : 0;
+        PrepareToolString();
+        if (!m_host.TimeDataFromText() && !m_continuousModeFile && m_runToolStringManager)
+            m_runToolStringManager(m_shifter.m_toolManager);
+        if (!m_continuousModeFile) {
+            for (int type : m_shifter.m_lasToolTypes) {
+                if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
+                    continue;
+                if (!IsContinuousModeFile(m_host.TimeDataFilePath(), true))
+                    messages.AddMessage(408, MessageKind::WARNING, kNotVornCProcessedLas, {}, true, true,
+                                        false, {});
+            }
+        }
+    }
+    return true;
+}
+
+void CDataCollectionDlg::FillShifterChannels() {
+    std::vector<CDepthShifter::Channel>& channels = m_shifter.m_channels;
+    channels.clear();
+    const auto entry = [](std::string name, int width) {
+        CDepthShifter::Channel channel;
+        channel.name = std::move(name);
+        channel.width = width;
+        return channel;
+    };
+    channels.push_back(entry("ELTIM", 12));
+    if (const DataFileRecord* depth = m_host.DepthRecord(); depth && m_host.HasDepthData()) {
+        const auto trackLabel = [depth](int track) {
+            return depth->channelName[size_t(track)] + " [" + depth->channelUnit[size_t(track)] + "] ";
+        };
+        const int tension = m_host.TensionTrack();
+        const int speed = m_host.SpeedTrack();
+        if (tension >= 0 && tension < DataFileRecord::kMaxChannels)
+            channels.push_back(entry(ChannelNameOfLabel(trackLabel(tension)), 10));
+        if (speed >= 0 && speed < DataFileRecord::kMaxChannels)
+            channels.push_back(entry(ChannelNameOfLabel(trackLabel(speed)), 12));
+    }
+
+    m_shifter.m_tools.CreateTools();
+    std::vector<int> usedTypes;
+    const int firstTimeEntry = int(channels.size());
+    const DataFileRecord* time = m_host.TimeRecord();
+    const int timeChannels = time ? std::min(time->Channels(), int(DataFileRecord::kMaxChannels)) : 0;
+    for (int c = 0; c < timeChannels; ++c) {
+        const std::string label = time->channelName[size_t(c)] + " [" + time->channelUnit[size_t(c)] + "] ";
+        CDepthShifter::Channel channel = entry(ChannelNameOfLabel(label), time->nameWidth[size_t(c)]);
+        // Only a column named exactly as a descriptor is that sensor.
+        const ChannelColumnMatch match =
+            MatchChannelColumn(m_shifter.m_tools, WithoutBlanks(channel.name), &usedTypes);
+        if (match.Found()) {
+            channel.toolType = match.toolType;
+            channel.channel = match.channel;
+            channel.sensorOffset = match.sensorOffset;
+        }
+        channels.push_back(std::move(channel));
+    }
+    if (std::find(usedTypes.begin(), usedTypes.end(), int(TOOL_VORNC)) != usedTypes.end())
+        usedTypes.erase(std::remove(usedTypes.begin(), usedTypes.end(), int(TOOL_VORNB)), usedTypes.end());
+    m_shifter.m_lasToolTypes = std::move(usedTypes);
+
+    m_densityChannel = entry("WDENS", 10);
+    const int pressure = m_host.PressureChannel();
+    if (pressure >= 0 && firstTimeEntry + pressure < int(channels.size())) {
+        const CDepthShifter::Channel& source = channels[size_t(firstTimeEntry + pressure)];
+        m_densityChannel.toolType = source.toolType;
+        m_densityChannel.channel = source.channel;
+        m_densityChannel.sensorOffset = source.sensorOffset;
+    }
+}
+
+void CDataCollectionDlg::PrepareToolString() {
+    m_shifter.UseProgramFolder();
+    CToolManager& manager = m_shifter.m_toolManager;
+    if (manager.m_toolNames.empty()) {
+        std::vector<std::string> session;
+        if (tagged::ReadSection(m_host.SessionPath(), "&STARTTS", "&ENDTS", session) == 0)
+            manager.SetToolString(session);
+    }
+    const std::vector<int>& used = m_shifter.m_lasToolTypes;
+    for (int type : used) {
+        if (manager.HasToolAddress(g_toolAddresses[size_t(type)]))
+            continue;
+        manager.m_structHead.clear();
+        manager.m_toolNames = {"DALK"};
+        for (int module : used)
+            if (std::string_view(g_toolTypeNames[size_t(module)]).find("DALK") == std::string_view::npos)
+                manager.m_toolNames.push_back(g_toolTypeNames[size_t(module)]);
+        manager.ReadToolStructures();
+        break;
+    }
+}
+
+// --- Time texts ---
+
+std::string CDataCollectionDlg::FormatGridTime(double seconds) const {
+    if (m_absoluteTime)
+        return FormatClockTime(ClockTimeFromSeconds(float(seconds)));
+    return FormatNumberWith(m_gridTimeFormat, seconds / TimeUnitFactor());
+}
+
+std::optional<float> CDataCollectionDlg::ParseGridTimeText(const std::string& text) const {
+    if (m_absoluteTime) {
+        float fields[6];
+        if (ScanDateTime(text, fields) == 0)
+            return std::nullopt;
+        return float(SecondsSinceLogStart(ParseClockTime(text)));
+    }
+    size_t used = 0;
+    const double value = numbers::ParseDouble(text, '.', &used);
+    if (used == 0)
+        return std::nullopt;
+    return float(value * TimeUnitFactor());
+}
+
+float CDataCollectionDlg::ParseGridTime(const std::string& text) const {
+    return ParseGridTimeText(text).value_or(0.0f);
+}
+
+CTime CDataCollectionDlg::ClockTimeFromSeconds(float seconds) const {
+    return CTime(m_host.LogStart()) + int64_t(utilities::RoundHalfAway(seconds));
+}
+
+std::string CDataCollectionDlg::FormatClockTime(const CTime& time) {
+    return time.Format("%d-%m-%y, %H:%M:%S");
+}
+
+CTime CDataCollectionDlg::ParseClockTime(const std::string& text) {
+    float f[6];
+    ScanDateTime(text, f);
+    return utilities::MakeClampedTime(Whole(f[2]) + 2000, Whole(f[1]), Whole(f[0]), Whole(f[3]), Whole(f[4]),
+                                      Whole(f[5]));
+}
+
+double CDataCollectionDlg::SecondsSinceLogStart(const CTime& time) const {
+    return double(time.GetTime() - m_host.LogStart());
+}
+
+// --- Picking ---
+
+void CDataCollectionDlg::OnViewCursorMove(double seconds) {
+    if (!m_collecting)
+        return;
+    m_cursorTime = seconds;
+    ShowCursorTime();
+}
+
+bool CDataCollectionDlg::FeedPicker(double seconds) {
+    if (!m_timeSelector.m_bArmed)
+        return false;
+    m_timeSelector.m_fValue = float(seconds);
+    m_timeSelector.ShowValue();
+    return true;
+}
+
+void CDataCollectionDlg::OnViewPick(bool fromDepthView) {
+    if (!m_collecting)
+        return;
+    if (FeedPicker(m_cursorTime))
+        return;
+    const DataFileRecord* record = m_mode == 0 ? m_host.TimeRecord() : m_host.DepthRecord();
+    if (m_mode != 2) {
+        if (!record)
+            return;
+        SnapToSample(*record, m_cursorTime);
+    }
+    AddPickedPoint(fromDepthView ? 1 : 0);
+}
+
+void CDataCollectionDlg::ShowCursorTime() {
+    StoreControls();
+    m_cursorTimeShown = m_cursorTime / TimeUnitFactor();
+    LoadControls();
+}
+
+void CDataCollectionDlg::SnapToSample(const DataFileRecord& record, double time) {
+    if (m_mode == 2)
+        return;
+    const int row = NearestRow(record, time);
+    if (row < 0)
+        return;
+    m_cursorTime = record.TimeAt(row);
+    if (m_mode == 0)
+        return;
+    const int depthColumn = m_host.DepthTrack() + 1;
+    m_pointDepth = depthColumn >= 1 && depthColumn < record.columnCount ? record.At(row, depthColumn) : 0.0;
+    if (m_mode != 3)
+        return;
+    const DataFileRecord* data = m_host.TimeRecord();
+    if (!data)
+        return;
+    m_pointPressure = ValueNear(*data, time, m_host.PressureChannel() + 1);
+    m_pointTemperature = ValueNear(*data, time, m_host.TemperatureChannel() + 1);
+}
+
+std::string CDataCollectionDlg::FormatDepth(double depth) const {
+    return numbers::Format("%10.3f", m_depthFactor * depth);
+}
+
+std::string CDataCollectionDlg::FormatPressure(double pressure) const {
+    return FormatNumberWith(m_host.PressureFormat(),
+                            double(m_host.PressureFactor()) * pressure + double(m_host.PressureOffset()));
+}
+
+std::string CDataCollectionDlg::FormatTemperature(double temperature) const {
+    return numbers::Format("%10.2f", double(m_host.TempFactor()) * temperature + double(m_host.TempOffset()));
+}
+
+void CDataCollectionDlg::AddPickedPoint(int fromDepthView) {
+    const int r = m_table.Rows();
+    const std::string time = FormatGridTime(m_cursorTime);
+    switch (m_mode) {
+    case 0:
+    case 1: {
+        m_tableChanged = 1;
+        const int endCol = m_mode == 0 ? 1 : 2;
+        // The end closes the row above the empty one; with no such row the
+        // pick opens one.
+        if (m_nextIsStart || r < 3) {
+            m_table.SetCell(r - 1, 0, time);
+            if (m_mode == 1)
+                m_table.SetCell(r - 1, 1, FormatDepth(m_pointDepth));
+            m_nextIsStart = 0;
+        } else {
+            m_table.SetCell(r - 2, endCol, time);
+            if (m_mode == 1)
+                m_table.SetCell(r - 2, 3, FormatDepth(m_pointDepth));
+            m_nextIsStart = 1;
+        }
+        if (m_table.Rows() > 8) {
+            m_keepTopRow = 1;
+            m_topRow = m_table.Rows() - 1;
+        }
+        break;
+    }
+    case 2:
+        m_table.SetCell(1, fromDepthView ? 1 : 0, time);
+        break;
+    default:
+        m_tableChanged = 1;
+        m_table.SetCell(r - 1, 0, time);
+        m_table.SetCell(r - 1, 1, FormatDepth(m_pointDepth));
+        m_table.SetCell(r - 1, 2, FormatPressure(m_pointPressure));
+        m_table.SetCell(r - 1, 3, FormatTemperature(m_pointTemperature));
+        break;
+    }
+    CompactGrid();
+}
+
+void CDataCollectionDlg::CompactGrid() {
+    StoreControls();
+    if (!m_keepTopRow && m_grid)
+        m_topRow = std::max(GridTopRow(), 1);
+    if (m_mode == 1)
+        for (int row = 1; row < m_table.Rows(); ++row) {
+            if (m_table.Cell(row, 0).empty())
+                m_table.SetCell(row, 1, {});
+            if (m_table.Cell(row, 2).empty())
+                m_table.SetCell(row, 3, {});
+        }
+    if (m_mode != 2) {
+        m_table.RemoveEmptyRows();
+        m_table.AppendRow();
+    }
+    m_topRow = std::clamp(m_topRow, 1, std::max(m_table.Rows() - 1, 1));
+    m_keepTopRow = 0;
+    LoadControls();
+}
+
+void CDataCollectionDlg::OrderRows() {
+    if (m_mode != 0 && m_mode != 1)
+        return;
+    const int endCol = m_mode == 0 ? 1 : 2;
+    for (int row = 1; row < m_table.Rows(); ++row) {
+        const std::string& start = m_table.Cell(row, 0);
+        const std::string& end = m_table.Cell(row, endCol);
+        if (start.empty() || end.empty())
+            continue;
+        if (ParseGridTime(end) >= ParseGridTime(start))
+            continue;
+        m_table.SwapCells(row, 0, endCol);
+        if (m_mode == 1)
+            m_table.SwapCells(row, 1, 3);
+    }
+}
+
+void CDataCollectionDlg::PostCursorCommand(int command) {
+    if (m_host.HasDepthData())
+        m_host.PostToDepthView(command);
+    if (m_host.HasTimeData())
+        m_host.PostToTimeView(command);
+}
+
+void CDataCollectionDlg::OnCollectPoint() {
+    if (!m_pickingPoints) {
+        m_collectCaption = m_collectButtonText;
+        m_pickingPoints = 1;
+        m_collectButtonText = "Stop Collecting";
+        m_mergeEnabled = false;
+        PostCursorCommand(kCursorStart);
+        m_nextIsStart = 1;
+        LoadControls();
+        return;
+    }
+    m_collectButtonText = m_collectCaption;
+    m_pickingPoints = 0;
+    m_mergeEnabled = true;
+    PostCursorCommand(kCursorStop);
+    if (m_table.Rows() > 1)
+        OrderRows();
+    LoadControls();
+}
+
+bool CDataCollectionDlg::IsTimeColumn(int col) const {
+    switch (m_mode) {
+    case 1:
+        return col == 0 || col == 2;
+    case 3:
+        return col == 0;
+    default:
+        return col == 0 || col == 1;
+    }
+}
+
+void CDataCollectionDlg::OnGridClick(int row, int col) {
+    StoreControls();
+    if (m_table.Rows() < 2 || m_pickingPoints || m_timeSelector.m_bArmed || row <= 0 ||
+        row >= m_table.Rows() || col < 0 || col >= m_table.Cols())
+        return;
+    if (m_grid)
+        m_topRow = std::max(GridTopRow(), 1);
+    if (!IsTimeColumn(col))
+        return;
+    CTimeSelector& selector = m_timeSelector;
+    const std::string& text = m_table.Cell(row, col);
+    if (HasWindow())
+        selector.Create(Window());
+    if (m_absoluteTime) {
+        m_collectEnabled = false;
+        selector.SetMode(1, 1);
+        selector.m_nTargetColumn = col;
+        selector.m_nTargetRow = row;
+        selector.m_time = text.size() > 5 ? ParseClockTime(text) : CTime(m_host.LogStart());
+        selector.m_baseTime = CTime(m_host.LogStart());
+        selector.ShowTime();
+    } else {
+        selector.SetMode(0, 1);
+        selector.m_strValue = text;
+        selector.m_strUnits = m_host.TimeUnitLabel();
+        selector.m_divisor = int(TimeUnitFactor());
+        selector.m_strFormat = m_gridTimeFormat;
+        selector.m_nTargetColumn = col;
+        selector.m_nTargetRow = row;
+        selector.UpdateData(false);
+    }
+    LoadControls();
+}
+
+void CDataCollectionDlg::CloseSelector() {
+    m_timeSelector.m_bArmed = 0;
+    if (m_timeSelector.m_bCollecting)
+        m_timeSelector.OnCollectPoint();
+    m_timeSelector.DestroyWindow();
+    m_collectEnabled = true;
+}
+
+void CDataCollectionDlg::OnTimeSelected() {
+    CTimeSelector& selector = m_timeSelector;
+    // Only a pick this dialog asked for fills its table.
+    if (!selector.m_bArmed)
+        return;
+    selector.m_bArmed = 0;
+    const int r = selector.m_nTargetRow;
+    const int c = selector.m_nTargetColumn;
+    if (selector.m_nResult != 0 && r >= 1 && r < m_table.Rows() && c >= 0 && c < m_table.Cols()) {
+        std::optional<double> picked;
+        if (m_absoluteTime) {
+            const std::string text =
+                selector.m_time.Format("%d-%m-%y") +
+                numbers::Format(", %2i:%2i:%2i", selector.m_nHour, selector.m_nMinute, selector.m_nSecond);
+            picked = SecondsSinceLogStart(ParseClockTime(text));
+        } else {
+            size_t used = 0;
+            const double value = numbers::ParseDouble(selector.m_strValue, '.', &used);
+            if (used > 0)
+                picked = value * TimeUnitFactor();
+        }
+        if (!picked) {
+            m_table.SetCell(r, c, {});
+            m_tableChanged = 1;
+        } else {
+            double t = *picked;
+            const DataFileRecord* range = m_mode == 0                  ? m_host.TimeRecord()
+                                          : m_mode == 1 || m_mode == 3 ? m_host.DepthRecord()
+                                                                       : nullptr;
+            if (HasRows(range))
+                t = std::clamp(t, double(range->firstTime + range->timeOffset),
+                               std::max(double(range->firstTime + range->timeOffset),
+                                        double(range->lastTime + range->timeOffset)));
+            if (m_mode == 0 || m_mode == 1) {
+                const int endCol = m_mode == 0 ? 1 : 2;
+                if (c == 0) {
+                    const std::optional<float> end = ParseGridTimeText(m_table.Cell(r, endCol));
+                    if (!m_table.Cell(r, endCol).empty() && end && *end < t)
+                        t = *end;
+                } else if (c == endCol) {
+                    const std::optional<float> start = ParseGridTimeText(m_table.Cell(r, 0));
+                    if (!m_table.Cell(r, 0).empty() && start && *start > t)
+                        t = *start;
+                }
+            }
+            if ((m_mode == 1 || m_mode == 3) && m_host.DepthRecord()) {
+                SnapToSample(*m_host.DepthRecord(), t);
+                if (m_mode == 1)
+                    m_table.SetCell(r, c + 1, FormatDepth(m_pointDepth));
+                else {
+                    m_table.SetCell(r, 1, FormatDepth(m_pointDepth));
+                    m_table.SetCell(r, 2, FormatPressure(m_pointPressure));
+                    m_table.SetCell(r, 3, FormatTemperature(m_pointTemperature));
+                }
+            }
+            m_table.SetCell(r, c,
+                            m_absoluteTime ? FormatClockTime(ClockTimeFromSeconds(float(t)))
+                                           : FormatNumberWith(m_gridTimeFormat, t / TimeUnitFactor()));
+            m_tableChanged = 1;
+        }
+    }
+    CloseSelector();
+    LoadControls();
+    CompactGrid();
+}
+
+void CDataCollectionDlg::OnGridDblClick(int row) {
+    if (m_mode == 2)
+        return;
+    if (m_timeSelector.m_bArmed || m_timeSelector.HasWindow()) {
+        CloseSelector();
+        LoadControls();
+        CompactGrid();
+    }
+    if (m_grid)
+        m_topRow = std::max(GridTopRow(), 1);
+    m_keepTopRow = 1;
+    if (row > 0 && row < m_table.Rows()) {
+        if (m_table.Rows() == row + 2 && m_nextIsStart == 0)
+            m_nextIsStart = 1;
+        m_table.RemoveRow(row);
+    }
+    CompactGrid();
+}
+
+void CDataCollectionDlg::OnAddChannel() {
+    StoreControls();
+    m_densityFieldsEnabled = m_addChannel != 0;
+    LoadControls();
+}
+
+void CDataCollectionDlg::OnOK() {}
+
+void CDataCollectionDlg::OnCancel() {
+    const bool holdsData = m_mode == 2 || m_table.Rows() >= 3;
+    if (m_tableChanged && holdsData) {
+        const int code = m_mode == 1 ? 502 : m_mode == 2 ? 503 : 501;
+        const unsigned text = m_mode == 2 ? kSynchronizedPlotNotSaved : kTableValuesWillBeErased;
+        if (m_host.Messages().AddMessage(code, MessageKind::QUESTION, text, {}, false, false, true,
+                                         "Message") != 1)
+            return;
+    }
+    if (m_pickingPoints) {
+        m_collectButtonText = m_collectCaption;
+        m_pickingPoints = 0;
+        m_mergeEnabled = true;
+        PostCursorCommand(kCursorStop);
+    }
+    // A picker left open would keep taking the views' clicks.
+    if (m_timeSelector.m_bArmed || m_timeSelector.HasWindow())
+        CloseSelector();
+    m_host.PostToMainWindow(kCloseDataCollection);
+    if (DataFileRecord* time = m_host.TimeRecord())
+        time->timeOffset = 0.0f;
+    if (DataFileRecord* depth = m_host.DepthRecord(); depth && m_host.HasDepthData())
+        depth->timeOffset = m_savedDepthOffset;
+    m_host.RepaintPlots();
+    if (HasWindow())
+        EndDialog(IdCancel);
+}
+
+void CDataCollectionDlg::OnMergeFiles() {
+    if (m_mergeFilesAction)
+        m_mergeFilesAction(*this);
+}
+
+void CDataCollectionDlg::OnAutoSynch() {
+    if (m_autoSynchAction)
+        m_autoSynchAction(*this);
+}
+
+void CDataCollectionDlg::OnSaveSynchDepthFile() {
+    if (m_saveSynchAction)
+        m_saveSynchAction(*this);
+}
+
+std::vector<CDataCollectionDlg::Row> CDataCollectionDlg::CollectedRows() const {
+    std::vector<Row> rows;
+    for (int r = 1; r < m_table.Rows(); ++r) {
+        if (m_table.RowEmpty(r))
+            continue;
+        Row row;
+        for (int c = 0; c < m_table.Cols(); ++c) {
+            const std::string& text = m_table.Cell(r, c);
+            row.texts.push_back(text);
+            if (text.empty())
+                row.values.emplace_back();
+            else if (IsTimeColumn(c)) {
+                const std::optional<float> seconds = ParseGridTimeText(text);
+                row.values.push_back(seconds ? std::optional<double>(*seconds) : std::nullopt);
+            } else
+                row.values.push_back(numbers::ParseDoubleStrict(text));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
