@@ -107,7 +107,9 @@ TEST(PtyOnlineSession, StreamsWithinFiveSecondsAndEndsWhenTheCableIsPulled) {
             dialog.Window()->grab().save(QString::fromStdString(path));
         }
 
+        EXPECT_FALSE(host.port.DeviceGone());
         host.sim.Unplug();
+        EXPECT_TRUE(host.port.DeviceGone());
         const auto pulled = steady_clock::now();
         ASSERT_TRUE(SpinUntil([&] { return !host.sink.entries.empty(); }, milliseconds(1000)));
         EXPECT_LT(steady_clock::now() - pulled, milliseconds(1000));
