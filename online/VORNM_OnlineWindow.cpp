@@ -96,11 +96,11 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     auto* vidu = new QGroupBox("VIDU-M", &window);
     auto* viduGrid = new QGridLayout(vidu);
     viduGrid->addWidget(button(kTurnOnButton, "turnOn", &VORNM_Online::OnTurnOn), 0, 0);
-    viduGrid->addWidget(label(kViduSerialText, "viduSerial"), 0, 1);
-    viduGrid->addWidget(label(kPowerStateText, "powerState"), 0, 2);
+    viduGrid->addWidget(label(kViduSerialText, "viduSerial"), 0, 1, 1, 2);
     viduGrid->addWidget(button(kSamplingButton, "sampling", &VORNM_Online::OnSampling), 1, 0);
     viduGrid->addWidget(label(kLinkStateText, "linkState"), 1, 1);
-    viduGrid->addWidget(label(kCalibrationText, "calibration"), 1, 2);
+    viduGrid->addWidget(label(kPowerStateText, "powerState"), 1, 2);
+    viduGrid->addWidget(label(kCalibrationText, "calibration"), 2, 0, 1, 3);
     const QFont readout = ReadoutFont(16, false);
     const std::pair<int, const char*> readouts[] = {{kDeviationText, "DEVIATION:"},
                                                     {kHighSideText, "HSTF:"},
@@ -108,18 +108,18 @@ void VORNM_Online::BuildWindow(QDialog& window) {
                                                     {kToolFaceText, "TF:"}};
     const char* names[] = {"deviation", "highSide", "azimuth", "toolFace"};
     for (int i = 0; i < 4; ++i) {
-        viduGrid->addWidget(caption(readouts[i].second), 2 + i, 0);
+        viduGrid->addWidget(caption(readouts[i].second), 3 + i, 0);
         QLabel* value = label(readouts[i].first, names[i]);
         value->setFont(readout);
-        viduGrid->addWidget(value, 2 + i, 1);
+        viduGrid->addWidget(value, 3 + i, 1);
     }
     m_motionLabel = new QLabel(vidu);
     m_motionLabel->setObjectName("motion");
     m_motionLabel->setFixedSize(kMotionIconSize, kMotionIconSize);
-    viduGrid->addWidget(m_motionLabel, 2, 2, 2, 1, Qt::AlignCenter);
-    viduGrid->addWidget(check(kMuleShoeCheck, "muleShoe", &VORNM_Online::OnMuleShoe), 6, 0);
-    viduGrid->addWidget(label(kMuleShoeAngleText, "muleShoeAngle"), 6, 1);
-    viduGrid->addWidget(button(kResetMuleShoeButton, "resetMuleShoe", &VORNM_Online::OnResetMuleShoe), 6, 2);
+    viduGrid->addWidget(m_motionLabel, 3, 2, 2, 1, Qt::AlignCenter);
+    viduGrid->addWidget(check(kMuleShoeCheck, "muleShoe", &VORNM_Online::OnMuleShoe), 7, 0);
+    viduGrid->addWidget(label(kMuleShoeAngleText, "muleShoeAngle"), 7, 1);
+    viduGrid->addWidget(button(kResetMuleShoeButton, "resetMuleShoe", &VORNM_Online::OnResetMuleShoe), 7, 2);
     upper->addWidget(vidu, 1);
     layout->addLayout(upper);
 

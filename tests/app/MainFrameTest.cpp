@@ -392,4 +392,9 @@ TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
     // A box only: neither listed nor logged.
     EXPECT_TRUE(m_app->m_messages.m_texts.empty());
     EXPECT_EQ(Log().find("Online session"), std::string::npos);
+
+    // The session's station time is the whole seconds of its parameter.
+    m_app->m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue = 45.7;
+    m_app->ApplyParameters();
+    EXPECT_EQ(m_app->m_vornMOnline.m_stationTime, 45);
 }

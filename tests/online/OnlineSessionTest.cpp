@@ -379,6 +379,10 @@ TEST(OnlineSession, GoneDeviceOrDeadPollEndsTheSession) {
 
 TEST(OnlineSession, MuleShoeResetStoresTheWrappedAngle) {
     Session s;
+    s.dialog->m_bMuleShoe = true;
+    s.dialog->OnMuleShoe();
+    EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kMuleShoeAngleText));
+    EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kResetMuleShoeButton));
     s.host.muleShoeAngle = 20.0f;
     s.dialog->m_toolSerialNumber = 42;
     s.dialog->m_strHighSide = "350.0";
