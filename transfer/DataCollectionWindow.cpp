@@ -220,10 +220,15 @@ void CDataCollectionDlg::ShowTable() {
     grid.SetRedraw(true);
 }
 
+void CDataCollectionDlg::ShowTimeField() {
+    if (m_timeEdit)
+        m_timeEdit->setText(ToQt(numbers::Format("%.15g", m_cursorTimeShown)));
+}
+
 void CDataCollectionDlg::LoadControls() {
     if (!Window() || !m_grid)
         return;
-    m_timeEdit->setText(ToQt(numbers::Format("%.15g", m_cursorTimeShown)));
+    ShowTimeField();
     m_collectButton->setText(ToQt(m_collectButtonText));
     m_collectButton->setEnabled(m_collectEnabled);
     m_mergeButton->setText(ToQt(m_mergeButtonText));
