@@ -11,8 +11,6 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
-#include <QApplication>
-
 #include <algorithm>
 
 Clock& CVardexApp::GetClock() {
@@ -149,9 +147,10 @@ bool CVardexApp::DensityChannelOn() const {
 }
 
 void CVardexApp::PostToTimeView(int command) {
-    if (QCoreApplication::instance())
+    // Queued on the frame, so that a call still waiting goes with it.
+    if (m_mainFrame)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            m_mainFrame.get(),
             [this, command] {
                 if (m_timeViewCommand)
                     m_timeViewCommand(command);
@@ -160,9 +159,10 @@ void CVardexApp::PostToTimeView(int command) {
 }
 
 void CVardexApp::PostToDepthView(int command) {
-    if (QCoreApplication::instance())
+    // Queued on the frame, so that a call still waiting goes with it.
+    if (m_mainFrame)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            m_mainFrame.get(),
             [this, command] {
                 if (m_depthViewCommand)
                     m_depthViewCommand(command);
