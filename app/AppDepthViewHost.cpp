@@ -106,10 +106,8 @@ void CAppDepthViewHost::RepaintMainWindow() {
         m_app.m_depthView->update();
 }
 
-// No points are collected until the data collection dialog is part of the
-// program.
 bool CAppDepthViewHost::Collecting() const {
-    return false;
+    return m_app.m_dataCollection.m_collecting != 0;
 }
 
 bool CAppDepthViewHost::PlotViewFree() const {

@@ -324,6 +324,11 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_SCRIPT_FILE, [this] { OnScriptFile(); });
     SetCommandHandler(ID_HEADER, [this] { OnHeader(); });
     SetCommandHandler(ID_SENSOR_OFFSET_SHIFT, [this] { OnSensorOffsetShift(); });
+    SetCommandHandler(ID_STATION_INTERVAL_SELECTION, [this] { OnStationIntervalSelection(); });
+    SetCommandHandler(ID_MERGE_INTERVAL_SELECTION, [this] { OnMergeIntervalSelection(); });
+    SetCommandHandler(ID_SYNCHRONIZE_FILES, [this] { OnSynchronizeFiles(); });
+    SetCommandHandler(ID_COLLECT_GRADIENT_POINTS, [this] { OnCollectGradientPoints(); });
+    SetCommandHandler(ID_CLOSE_DATA_COLLECTION, [this] { OnCloseDataCollection(); });
     // File/Open and the file it opened: the document posts the conversion
     // command once the file is open, as the menu command returns first.
     m_app.m_document.m_postCommand = [this](int id) { m_commands.PostCommand(id); };
@@ -405,14 +410,17 @@ void CMainFrame::OnErrorLog() {
 }
 
 void CMainFrame::OnParameters() {
+    // The editor refuses while points are being collected.
+    if (m_app.m_dataCollection.m_collecting != 0) {
+        RunParameterEditor(m_app, true, this);
+        return;
+    }
     CParameterEditor editor(m_app);
     editor.DoModal(this);
 }
 
 void CMainFrame::OnConfiguration() {
-    // The points-collection window that would also refuse it is not in the
-    // program yet.
-    RunOptionsDialog(m_app, false, m_app.m_plotViewFree != 0, this);
+    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, m_app.m_plotViewFree != 0, this);
 }
 
 void CMainFrame::OnValidateFile() {

@@ -77,6 +77,13 @@ public:
     // Data/Sensor Offset Shift: a depth LAS, its tool string, then the
     // shift dialog (MainFrameSensorOffset.cpp).
     void OnSensorOffsetShift();
+    // The Data menu's points collections and the close the collection window
+    // posts (MainFrameDataCollection.cpp).
+    void OnStationIntervalSelection();
+    void OnMergeIntervalSelection();
+    void OnSynchronizeFiles();
+    void OnCollectGradientPoints();
+    void OnCloseDataCollection();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();
@@ -104,6 +111,10 @@ private:
     void WireOwnCommands();
     void UpdateKeyIndicators();
     void LayOutPanes();
+    void OpenDataCollection(int mode, const char* title);
+    // A box captioned "Message", also listed in the messages window when asked.
+    void RefuseCollection(int code, unsigned stringId, bool listed = false);
+    bool DepthChannelPresent();
 
     CVardexApp& m_app;
     CommandMap m_commands;

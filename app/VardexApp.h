@@ -19,6 +19,7 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "transfer/DataCollectionDlg.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/DepthShifter.h"
 #include "transfer/HeaderInfoDlg.h"
@@ -164,6 +165,40 @@ public:
     std::string DepthUnitLabel() const override { return m_depthUnitLabel; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
     std::string DataFileStem() const override { return m_dataFileStem; }
+
+    // --- What the points collection reads of the views (VardexAppTransfer.cpp) ---
+    bool HasTimeData() const override { return m_timeDataLoaded != 0; }
+    bool HasDepthData() const override { return m_depthDataLoaded != 0; }
+    DataFileRecord* TimeRecord() override;
+    DataFileRecord* DepthRecord() override;
+    int PressureChannel() const override;
+    int TemperatureChannel() const override;
+    bool TimeDataFromText() const override;
+    int DepthTrack() const override;
+    int SpeedTrack() const override;
+    int TensionTrack() const override;
+    std::string TimeDataFilePath() const override { return m_dataFilePath; }
+    int64_t LogStart() const override { return m_logStartTime; }
+    float TimeUnitFactor() const override { return m_timeUnitFactor; }
+    std::string TimeUnitLabel() const override { return m_timeUnitLabel; }
+    float PressureFactor() const override { return m_pressureFactor; }
+    float PressureOffset() const override { return m_pressureOffset; }
+    std::string PressureFormat() const override { return m_pressureFormat; }
+    float TempFactor() const override { return m_tempFactor; }
+    float TempOffset() const override { return m_tempOffset; }
+    double DensityFilterParameter() const override;
+    bool DensityChannelOn() const override;
+    int FixedStepIndex() const override { return m_mergeStepValue; }
+    // Cursor commands go to the views through m_timeViewCommand and
+    // m_depthViewCommand, after the caller's handler has returned.
+    void PostToTimeView(int command) override;
+    void PostToDepthView(int command) override;
+    void PostToMainWindow(int command) override;
+    void RepaintPlots() override;
+    // The survey processing dialogs' m_bActive; no survey dialog is open
+    // while the program has none.
+    bool IsVornCProcessingActive() const { return false; }
+    bool IsVornMProcessingActive() const { return false; }
 
     // --- What the plot views need of the application ---
     PlotState& TimeAxis() override { return m_timeAxis; }
@@ -375,6 +410,12 @@ public:
     CDepthShifter m_depthShifter{*this};
     // The online session with a connected VORN-M.
     VORNM_Online m_vornMOnline{*this};
+    // Data/Station Interval Selection and the other points collections.
+    CDataCollectionDlg m_dataCollection{*this};
+    // What the views do with a command posted to them (cursor start 112 and
+    // stop 113); set when the views are made.
+    std::function<void(int command)> m_timeViewCommand;
+    std::function<void(int command)> m_depthViewCommand;
 
     // Version texts.
     std::string m_versionText;

@@ -2,10 +2,14 @@
 // string and what the tool connection left behind.
 
 #include "app/VardexApp.h"
+
+#include "app/MainFrame.h"
 #include "platform/Clock.h"
 #include "platform/UiServices.h"
 #include "toolmodel/xVORNB.h"
 #include "toolmodel/xVORNC.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
 
 #include <algorithm>
 
@@ -98,4 +102,84 @@ void CVardexApp::PrepareTools(CTOOLS& tools) {
     tools.SetDisplayUnits(m_pressureFormat, m_tempFactor, m_tempOffset);
     tools.SetPressureConverter(&m_pressureConverter);
     tools.m_channelFiltersPath = ChannelFiltersPath();
+}
+
+// --- The plotted data as the points collection reads them ---
+
+DataFileRecord* CVardexApp::TimeRecord() {
+    return m_plotView ? &m_plotView->Record() : nullptr;
+}
+
+DataFileRecord* CVardexApp::DepthRecord() {
+    return m_depthView ? &m_depthView->m_records[0] : nullptr;
+}
+
+int CVardexApp::PressureChannel() const {
+    return m_plotView ? m_plotView->m_pressureChannel : -1;
+}
+
+int CVardexApp::TemperatureChannel() const {
+    return m_plotView ? m_plotView->m_temperatureChannel : -1;
+}
+
+bool CVardexApp::TimeDataFromText() const {
+    return m_plotView && m_plotView->m_textFormat;
+}
+
+int CVardexApp::DepthTrack() const {
+    return m_depthView ? m_depthView->m_depthTrack : -1;
+}
+
+int CVardexApp::SpeedTrack() const {
+    return m_depthView ? m_depthView->m_speedTrack : -1;
+}
+
+int CVardexApp::TensionTrack() const {
+    return m_depthView ? m_depthView->m_tensionTrack : -1;
+}
+
+double CVardexApp::DensityFilterParameter() const {
+    return m_parameters[PARAM_DENSITY_FILTER].m_intValue;
+}
+
+bool CVardexApp::DensityChannelOn() const {
+    return m_parameters[PARAM_DENSITY_CHANNEL_ON].m_intValue != 0;
+}
+
+void CVardexApp::PostToTimeView(int command) {
+    // Queued on the frame, so that a call still waiting goes with it.
+    if (m_mainFrame)
+        QMetaObject::invokeMethod(
+            m_mainFrame.get(),
+            [this, command] {
+                if (m_timeViewCommand)
+                    m_timeViewCommand(command);
+            },
+            Qt::QueuedConnection);
+}
+
+void CVardexApp::PostToDepthView(int command) {
+    // Queued on the frame, so that a call still waiting goes with it.
+    if (m_mainFrame)
+        QMetaObject::invokeMethod(
+            m_mainFrame.get(),
+            [this, command] {
+                if (m_depthViewCommand)
+                    m_depthViewCommand(command);
+            },
+            Qt::QueuedConnection);
+}
+
+void CVardexApp::PostToMainWindow(int command) {
+    if (m_mainFrame)
+        m_mainFrame->Commands().PostCommand(command);
+}
+
+void CVardexApp::RepaintPlots() {
+    if (m_mainFrame)
+        m_mainFrame->update();
+    if (m_plotView)
+        m_plotView->update();
+    if (m_depthView)
+        m_depthView->update();
 }

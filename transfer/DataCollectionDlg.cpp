@@ -437,7 +437,8 @@ void CDataCollectionDlg::OnViewPick(bool fromDepthView) {
 void CDataCollectionDlg::ShowCursorTime() {
     StoreControls();
     m_cursorTimeShown = m_cursorTime / TimeUnitFactor();
-    LoadControls();
+    // Every pointer move comes here: only the time field is written.
+    ShowTimeField();
 }
 
 void CDataCollectionDlg::SnapToSample(const DataFileRecord& record, double time) {

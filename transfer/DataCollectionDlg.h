@@ -191,6 +191,7 @@ protected:
 private:
     // The table into the grid control, its top row kept.
     void ShowTable();
+    void ShowTimeField();
     void PlaceWindow();
     void PostCursorCommand(int command);
     // The grid control's first visible data row.

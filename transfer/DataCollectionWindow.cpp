@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -80,32 +81,32 @@ void CDataCollectionDlg::BuildWindow(QDialog& window) {
 
     m_grid = new CMSFlexGrid(&window);
     m_grid->setObjectName("grid");
-    m_grid->setGeometry(DialogUnits(7, 42, 271, 128));
+    m_grid->setGeometry(DialogUnits(7, 42, 271, 108));
     m_progress = new QProgressBar(&window);
     m_progress->setObjectName("progress");
-    m_progress->setGeometry(DialogUnits(7, 173, 271, 7));
+    m_progress->setGeometry(DialogUnits(7, 153, 271, 6));
     m_progress->setTextVisible(false);
 
     auto* stepGroup = new QGroupBox("Depth Step Setup", &window);
-    stepGroup->setGeometry(DialogUnits(7, 184, 120, 30));
-    auto* stepLabel = label("Step Value:", DialogUnits(13, 197, 40, 9));
+    stepGroup->setGeometry(DialogUnits(7, 163, 120, 30));
+    auto* stepLabel = label("Step Value:", DialogUnits(12, 177, 46, 9));
     m_stepCombo = new QComboBox(&window);
     m_stepCombo->setObjectName("step");
-    m_stepCombo->setGeometry(DialogUnits(55, 195, 45, 13));
-    m_stepUnitsLabel = label("UNITS", DialogUnits(104, 197, 20, 9), "stepUnits");
+    m_stepCombo->setGeometry(DialogUnits(60, 175, 40, 13));
+    m_stepUnitsLabel = label("UNITS", DialogUnits(103, 177, 22, 9), "stepUnits");
     m_stepGroup = {stepGroup, stepLabel, m_stepCombo.data(), m_stepUnitsLabel.data()};
 
     auto* densityGroup = new QGroupBox("Density", &window);
-    densityGroup->setGeometry(DialogUnits(133, 184, 145, 62));
+    densityGroup->setGeometry(DialogUnits(133, 163, 145, 66));
     m_addChannelCheck = new QCheckBox("Add Channel", &window);
     m_addChannelCheck->setObjectName("addChannel");
-    m_addChannelCheck->setGeometry(DialogUnits(140, 196, 70, 10));
-    auto* filterLabel = label("Filter:", DialogUnits(140, 212, 30, 9));
-    m_densityFilterEdit = edit(DialogUnits(178, 210, 45, 12), "densityFilter");
-    m_filterUnitsLabel = label("UNITS", DialogUnits(228, 212, 20, 9), "filterUnits");
-    auto* deviationLabel = label("Deviation:", DialogUnits(140, 229, 36, 9));
-    m_deviationEdit = edit(DialogUnits(178, 227, 45, 12), "deviation");
-    auto* degreesLabel = label("degrees", DialogUnits(228, 229, 30, 9));
+    m_addChannelCheck->setGeometry(DialogUnits(139, 176, 80, 10));
+    auto* filterLabel = label("Filter:", DialogUnits(139, 193, 40, 9));
+    m_densityFilterEdit = edit(DialogUnits(181, 191, 38, 12), "densityFilter");
+    m_filterUnitsLabel = label("UNITS", DialogUnits(222, 193, 40, 9), "filterUnits");
+    auto* deviationLabel = label("Deviation:", DialogUnits(139, 210, 40, 9));
+    m_deviationEdit = edit(DialogUnits(181, 208, 38, 12), "deviation");
+    auto* degreesLabel = label("degrees", DialogUnits(222, 210, 40, 9));
     m_densityGroup = {densityGroup,
                       m_addChannelCheck.data(),
                       filterLabel,
@@ -141,6 +142,7 @@ bool CDataCollectionDlg::OnInitDialog() {
     PlaceWindow();
     LoadControls();
     grid.SetCurrent(0, 0);
+    QTimer::singleShot(0, Window(), [this] { PlaceWindow(); });
     return true;
 }
 
@@ -156,12 +158,16 @@ void CDataCollectionDlg::PlaceWindow() {
         if (height > 0)
             w->resize(w->width(), height);
     };
+    // The window's frame (known once it shows) is what meets the main frame.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const int width = full.width() + frame.width();
+    const int height = full.height() + frame.height();
     switch (m_mode) {
     case 1:
         at(m_mergeButton, 80, 410);
         at(m_exitButton, m_exitButton->x(), 410);
         window->resize(full);
-        window->move(right - full.width(), bottom - full.height());
+        window->move(right - width, bottom - height);
         break;
     case 2:
         at(m_grid, 11, 60, 50);
@@ -171,13 +177,13 @@ void CDataCollectionDlg::PlaceWindow() {
         at(m_saveSynchButton, 160, 142);
         at(m_exitButton, 305, 142);
         window->resize(full.width(), full.height() - 250);
-        window->move(right - full.width(), bottom - full.height());
+        window->move(right - width, bottom - height);
         break;
     default:
         at(m_mergeButton, 15, 300);
         at(m_exitButton, 305, 300);
         window->resize(full.width(), full.height() - 100);
-        window->move(right - full.width(), bottom - full.height() + 100);
+        window->move(right - width, bottom - height + 100);
         break;
     }
 }
@@ -214,10 +220,15 @@ void CDataCollectionDlg::ShowTable() {
     grid.SetRedraw(true);
 }
 
+void CDataCollectionDlg::ShowTimeField() {
+    if (m_timeEdit)
+        m_timeEdit->setText(ToQt(numbers::Format("%.15g", m_cursorTimeShown)));
+}
+
 void CDataCollectionDlg::LoadControls() {
     if (!Window() || !m_grid)
         return;
-    m_timeEdit->setText(ToQt(numbers::Format("%.15g", m_cursorTimeShown)));
+    ShowTimeField();
     m_collectButton->setText(ToQt(m_collectButtonText));
     m_collectButton->setEnabled(m_collectEnabled);
     m_mergeButton->setText(ToQt(m_mergeButtonText));
