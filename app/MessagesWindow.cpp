@@ -50,7 +50,9 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
             m_runModal();
     };
 
-    // The link time-out only ever shows the connection box.
+    // The bare link time-out only ever shows the connection box. One that
+    // carries its own explanation (a live session whose link is lost) is an
+    // event the engineer must find again, so it is listed and logged.
     switch (kind) {
     case MessageKind::MESSAGE:
         if (toLog)
@@ -65,7 +67,7 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
             list("WARNING");
         return 0;
     case MessageKind::ERROR:
-        if (stringId == kReplyTimeout) {
+        if (stringId == kReplyTimeout && extraText.empty()) {
             Ui().ShowMessage("Connection Error", text, UiServices::Icon::Error);
             return 0;
         }

@@ -163,8 +163,16 @@ TEST_F(MessagesWindowTest, BoxesQuestionsAndTheLinkTimeout) {
     EXPECT_TRUE(run->m_types.empty());
     EXPECT_EQ(m_modalRuns, 0);
 
+    // A time-out with its own explanation is listed and logged, no box.
+    run->AddMessage(103, MessageKind::ERROR, 134, ": VORN-M link lost", true, true, false, "");
+    EXPECT_EQ(run->m_types, (std::vector<std::string>{"ERROR103"}));
+    EXPECT_EQ(run->m_texts[0], "Timeout while waiting for the device's answer: VORN-M link lost");
+    EXPECT_EQ(m_ui.Records().size(), 3u);
+
     const std::string log = apptest::ReadBytes(run->m_logPath);
-    EXPECT_EQ(log.find("Timeout"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR110"), std::string::npos);
+    EXPECT_NE(log.find(" ERROR103   : Timeout while waiting for the device's answer: VORN-M link lost"),
+              std::string::npos);
     EXPECT_NE(log.find(Crlf("     08:00:00 :  QUESTION: Erase?\n" + kIndent + "Response: YES\n")),
               std::string::npos);
     EXPECT_NE(log.find(Crlf("     08:00:00 :  MESSAGE005 : only this\n")), std::string::npos);
