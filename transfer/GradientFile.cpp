@@ -91,10 +91,13 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
         std::filesystem::path(data.substr(0, data.size() >= 4 ? data.size() - 4 : 0) + "_Gradient.LAS")
             .filename()
             .string();
-    const std::string path = Ui().GetSaveFileName(
+    std::string path = Ui().GetSaveFileName(
         "Save As", c.outputFolder.empty() ? name : c.outputFolder + "/" + name, "LAS ASCII files (*.las)");
     if (path.empty())
         return {};
+    // The dialog's default extension: a name typed without one gets ".LAS".
+    if (!std::filesystem::path(path).has_extension())
+        path += ".LAS";
     TextFileWriter out;
     const bool opened = out.Open(path, "w");
     const bool written = opened && out.Write(BuildGradientFile(c, gridRows));

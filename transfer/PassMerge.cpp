@@ -11,10 +11,12 @@
 #include "transfer/TimeLasHeader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -85,13 +87,21 @@ Fixed ParseFixed(std::string_view format) {
     return f;
 }
 
+// As "%*.*f": both give the exactly rounded decimal of the binary value, and
+// to_chars does it without the printf machinery, which the rows of a long
+// pass would otherwise spend most of their time in.
 void AppendFixed(std::string& out, Fixed f, double value) {
-    char buffer[96];
-    const int n = std::snprintf(buffer, sizeof buffer, "%*.*f", f.width, f.precision, value);
-    if (n > 0 && size_t(n) < sizeof buffer)
-        out.append(buffer, size_t(n));
-    else
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, f.precision);
+    if (result.ec != std::errc()) {
         out += numbers::Format("%*.*f", f.width, f.precision, value);
+        return;
+    }
+    const int length = int(result.ptr - buffer);
+    if (length < f.width)
+        out.append(size_t(f.width - length), ' ');
+    out.append(buffer, result.ptr);
 }
 
 const char* DensityUnit(uint32_t mask) {
@@ -128,6 +138,68 @@ void RemoveFile(const std::string& path) {
     if (std::filesystem::is_regular_file(path, ec))
         std::filesystem::remove(path, ec);
 }
+
+// The scratch rows read back a large block at a time (the rows of a long
+// pass are read once, line by line, with their CR LF ends).
+class ScratchLines {
+public:
+    ~ScratchLines() { Close(); }
+    bool Open(const std::string& path) {
+        m_file = std::fopen(path.c_str(), "rb");
+        m_buffer.resize(1 << 20);
+        return m_file != nullptr;
+    }
+    void Close() {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+    }
+    // The next line without its line end; false at the end.
+    bool Next(std::string_view& line) {
+        for (;;) {
+            const char* begin = m_buffer.data() + m_start;
+            const char* end = m_buffer.data() + m_end;
+            if (const void* lf = std::memchr(begin, '\n', size_t(end - begin))) {
+                const char* stop = static_cast<const char*>(lf);
+                m_start = size_t(stop + 1 - m_buffer.data());
+                m_consumed += int64_t(stop + 1 - begin);
+                if (stop > begin && stop[-1] == '\r')
+                    --stop;
+                line = std::string_view(begin, size_t(stop - begin));
+                return true;
+            }
+            // Keep the unfinished line and read more behind it.
+            std::memmove(m_buffer.data(), begin, size_t(end - begin));
+            m_end = size_t(end - begin);
+            m_start = 0;
+            if (m_end == m_buffer.size())
+                m_buffer.resize(m_buffer.size() * 2);
+            const size_t got =
+                m_file ? std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file) : 0;
+            if (got == 0) {
+                m_failed = m_file && std::ferror(m_file);
+                if (m_end == 0)
+                    return false;
+                // A last line without a line end.
+                line = std::string_view(m_buffer.data(), m_end);
+                m_consumed += int64_t(m_end);
+                m_start = m_end = 0;
+                return true;
+            }
+            m_end += got;
+        }
+    }
+    int64_t Consumed() const { return m_consumed; }
+    bool Failed() const { return m_failed; }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    size_t m_start = 0;
+    size_t m_end = 0;
+    int64_t m_consumed = 0;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -357,22 +429,21 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
         }
         if (density)
             depths[size_t(i)] = float(d);
-        rows += '\n';
+        rows += "\r\n";
         if ((i + 1) % kProgressEvery == 0) {
             progress(i + 1);
-            good = scratch.Write(rows);
+            good = scratch.WriteCrLfText(rows);
             rows.clear();
         }
     }
-    good = good && scratch.Write(rows);
+    good = good && scratch.WriteCrLfText(rows);
     rows.clear();
     if (!scratch.Close() || !good)
         return fail();
 
-    TextFileReader in;
+    ScratchLines in;
     TextFileWriter out;
     if (!in.Open(scratchPath) || !out.Open(path, "w")) {
-        in.Close();
         out.Close();
         return fail();
     }
@@ -513,10 +584,10 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
 
     // The rows, with the density at the end of each.
     const bool kgm3 = !(mask & kPpgBit) && (mask & kKgM3Bit);
-    std::string line;
+    std::string_view line;
     std::string block;
     int k = 0;
-    while (good && in.ReadLine(line)) {
+    while (good && in.Next(line)) {
         block += line;
         if (density) {
             if (n < 3)
@@ -524,15 +595,15 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
             else if (k < n)
                 AppendFixed(block, kgm3 ? Fixed{10, 1} : Fixed{10, 3}, densities[size_t(k)]);
         }
-        block += '\n';
+        block += "\r\n";
         ++k;
         if (k % kProgressEvery == 0) {
-            progress(int(std::min<int64_t>(in.Tell(), INT32_MAX)));
-            good = out.Write(block);
+            progress(int(std::min<int64_t>(in.Consumed(), INT32_MAX)));
+            good = out.WriteCrLfText(block);
             block.clear();
         }
     }
-    good = good && out.Write(block);
+    good = good && !in.Failed() && out.WriteCrLfText(block);
     progress(int(std::min<int64_t>(scratchSize, INT32_MAX)));
     in.Close();
     if (!out.Close() || !good)

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kSecondsBit = 0x40;
 constexpr uint32_t kMinutesBit = 0x80;
 constexpr uint32_t kHoursBit = 0x200;
 constexpr uint32_t kMetersBit = 0x400;

@@ -214,6 +214,10 @@ TEST_F(GradientFileTest, SaveDialogAndMessages) {
               "Vardex QDX V3.0.3 - Gradient File\r\n");
 
     m_sink.posted.clear();
+    ui.QueuePath(dir.File("typed"));
+    EXPECT_EQ(GradientFile(m_ctx, rows), dir.File("typed.LAS"));
+
+    m_sink.posted.clear();
     ui.QueuePath(dir.File("no/folder/G.LAS"));
     EXPECT_EQ(GradientFile(m_ctx, rows), "");
     EXPECT_EQ(m_sink.Codes(), std::vector<int>{504});

@@ -1,0 +1,44 @@
+// A converted time data file as the station extracts read it: the header
+// copied, the rows of an interval cut out, in the LAS and the text layout.
+// The first byte picks the time unit, the separator and the row prefix.
+#include "FuzzFile.h"
+#include "platform/MessageSink.h"
+#include "transfer/StationFiles.h"
+
+#include <filesystem>
+
+namespace {
+
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int, MessageKind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        return 0;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QuietSink sink;
+    if (size < 1)
+        return 0;
+    const uint8_t pick = data[0];
+    const std::string& input = FuzzFile::Write(data + 1, size - 1);
+    static const std::string output = (std::filesystem::path(input).parent_path() / "station.out").string();
+    StationContext c;
+    c.dataFilePath = input;
+    c.messages = &sink;
+    c.unitsMask = (pick & 1) ? 0x200 | 0x800 : (pick & 2) ? 0x80 | 0x400 : 0x40 | 0x400;
+    c.timeUnitFactor = (pick & 1) ? 3600.0 : (pick & 2) ? 60.0 : 1.0;
+    c.fileTimeFormat = (pick & 1) ? "%12.6f" : (pick & 2) ? "%12.4f" : "%12.2f";
+    c.localeName = (pick & 4) ? "esp" : "English";
+    c.rowSkipBytes = (pick & 8) ? 10 : (pick & 16) ? 40 : 0;
+    c.timeFactor = (pick & 32) ? 60.0f : 1.0f;
+    const float start = float(pick >> 6) * 10.0f;
+    if (pick & 128)
+        WriteStationText(c, start, start + 100.0f, output);
+    else
+        WriteStationLas(c, start, start + 100.0f, output);
+    return 0;
+}
