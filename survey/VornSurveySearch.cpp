@@ -31,6 +31,65 @@ constexpr int kRefineStep = 15;
 constexpr int kRefineMinRows = 150;
 constexpr int kRefineMaxExtension = 450;
 
+// The noise of the two horizontal gyro rates (matrix columns 1 and 2) over
+// a window of rows that grows at either end, one row at a time: the
+// extension and refinement loops try windows that differ by a few rows, and
+// recomputing each from its first row would cost the square of its length.
+// Rows inside the noise intervals given stay out, as in the statistics.
+class GrowingWindow {
+public:
+    GrowingWindow(const DataFileRecord& record, std::span<const NoiseInterval> noise)
+        : m_record(record), m_noise(noise) {}
+
+    void Add(int row) {
+        if (!m_noise.empty() && !IsOutsideNoiseIntervals(m_noise, m_record.At(row, 0)))
+            return;
+        ++m_count;
+        for (int c = 0; c < 2; ++c) {
+            const double x = m_record.At(row, c + 1);
+            const double delta = x - m_mean[c];
+            m_mean[c] += delta / m_count;
+            m_m2[c] += delta * (x - m_mean[c]);
+        }
+    }
+    // The sample standard deviation: 0 without rows, not a number with one.
+    double Noise(int c) const { return m_count == 0 ? 0.0 : std::sqrt(m_m2[c] / double(m_count - 1)); }
+    // 1000 x the larger of the two, as the quiet tests compare it.
+    float Worst() const { return float(std::max(1000.0 * Noise(0), 1000.0 * Noise(1))); }
+    // The refinement's figure over a window of `seconds`.
+    double Quality(double seconds) const {
+        return std::sqrt((Noise(0) * Noise(0) + Noise(1) * Noise(1)) / seconds);
+    }
+
+private:
+    const DataFileRecord& m_record;
+    std::span<const NoiseInterval> m_noise;
+    int m_count = 0;
+    double m_mean[2] = {0.0, 0.0};
+    double m_m2[2] = {0.0, 0.0};
+};
+
+// The rows the window scan counts for [t0, t1]: from the first row at or
+// after t0 to the last row at or before t1, never the matrix's last row.
+// first > last for an empty window.
+struct WindowRows {
+    int first = 0;
+    int last = -1;
+};
+WindowRows RowsOf(const DataFileRecord& record, float t0, float t1) {
+    WindowRows w;
+    const int R = record.rowCount;
+    if (R <= 0)
+        return w;
+    ::FindSampleIndex(record, t0, &w.first);
+    if (w.first >= R - 1 || record.At(w.first, 0) > t1)
+        return w;
+    w.last = w.first;
+    while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= t1)
+        ++w.last;
+    return w;
+}
+
 } // namespace
 
 void VornSurvey::OnFindStations() {
@@ -169,9 +228,10 @@ int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float nois
     const float h = minTime / 2.0f;
     if (!(t1 - h > t0))
         return 0;
-    const auto noise = [this](float a, float b) {
-        return float(std::max(1000.0 * ChannelNoise(1, a, b), 1000.0 * ChannelNoise(2, a, b)));
-    };
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const std::span<const NoiseInterval> skipped =
+        IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
+    const int R = record.rowCount;
     const size_t before = candidates.size();
     float cur = t0;
     while (cur < t1 - h) {
@@ -184,21 +244,53 @@ int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float nois
             cur = e;
             continue;
         }
+        // The end moves out a second at a time over [cur, e]: the rows
+        // after the window's last join it.
         float worst = 0.0f;
-        while (e < forward && worst < noiseLimit) {
-            e += 1.0f;
-            worst = noise(cur, e);
+        {
+            GrowingWindow w(record, skipped);
+            WindowRows rows = RowsOf(record, cur, e);
+            for (int r = rows.first; r <= rows.last; ++r)
+                w.Add(r);
+            while (e < forward && worst < noiseLimit) {
+                e += 1.0f;
+                if (rows.last < rows.first) {
+                    rows = RowsOf(record, cur, e);
+                    for (int r = rows.first; r <= rows.last; ++r)
+                        w.Add(r);
+                } else {
+                    while (rows.last + 1 < R - 1 && record.At(rows.last + 1, 0) <= e)
+                        w.Add(++rows.last);
+                }
+                worst = w.Worst();
+            }
         }
         e = std::max(e - 2.0f, cur + h);
+        // The start moves back a second at a time over [s, e]: the rows
+        // before the window's first join it.
         float s = cur;
         worst = 0.0f;
-        if (cur > backward)
+        if (cur > backward) {
+            GrowingWindow w(record, skipped);
+            WindowRows rows = RowsOf(record, cur, e);
+            for (int r = rows.first; r <= rows.last; ++r)
+                w.Add(r);
             while (worst < noiseLimit) {
                 s -= 1.0f;
-                worst = noise(s, e);
+                if (rows.last < rows.first) {
+                    worst = std::max(float(1000.0 * ChannelNoise(1, s, e)),
+                                     float(1000.0 * ChannelNoise(2, s, e)));
+                } else {
+                    int first = 0;
+                    ::FindSampleIndex(record, s, &first);
+                    while (rows.first > first)
+                        w.Add(--rows.first);
+                    worst = w.Worst();
+                }
                 if (!(s > backward))
                     break;
             }
+        }
         s = std::min(s + 2.0f, cur);
         if (e - s >= minTime - 0.01f)
             candidates.push_back({s, e, ChannelMean(RotorColumn(), s, e)});
@@ -209,6 +301,9 @@ int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float nois
 
 void VornSurvey::RefineIntervals() {
     const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const std::span<const NoiseInterval> skipped =
+        IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
+    const int R = record.rowCount;
     const int rows = m_table.Rows();
     if (m_table.m_progressRange)
         m_table.m_progressRange(0, rows);
@@ -218,6 +313,55 @@ void VornSurvey::RefineIntervals() {
         return std::sqrt((n1 * n1 + n2 * n2) / double(b - a));
     };
     const auto timeOf = [this](int row) { return GetSampleValue(row, 0); };
+    const auto startRow = [&record](float t) {
+        int row = 0;
+        ::FindSampleIndex(record, t, &row);
+        return row;
+    };
+    // The candidate windows of one side differ by 15 rows each: their
+    // figures come from one window grown row by row, its start moving earlier
+    // or its end later. A window that counted no row starts afresh.
+    struct Window {
+        GrowingWindow sums;
+        int first = 0;
+        int last = -1;
+    };
+    const auto rowsOf = [&](float a, float b, Window& w) {
+        w.first = startRow(a);
+        w.last = w.first - 1;
+        if (w.first >= R - 1)
+            return;
+        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    };
+    const auto growFront = [&](Window& w, float a) {
+        const int first = startRow(a);
+        if (w.last < w.first) // nothing counted: the window starts afresh
+            return false;
+        while (w.first > first)
+            w.sums.Add(--w.first);
+        return true;
+    };
+    const auto growBack = [&](Window& w, float b) {
+        if (w.first >= R - 1)
+            return;
+        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    };
+    // Picks, in ascending offset order, the first figure below best.
+    const auto pick = [](const std::vector<std::pair<int, double>>& figures, double& best) {
+        int found = 0;
+        std::vector<std::pair<int, double>> sorted = figures;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [o, q] : sorted)
+            if (q < best) {
+                best = q;
+                found = o;
+            }
+        return found;
+    };
+    std::vector<std::pair<int, double>> figures;
+
     for (int i = 2; i <= rows - 2; ++i) {
         if (m_table.m_progressPosition)
             m_table.m_progressPosition(i);
@@ -233,14 +377,21 @@ void VornSurvey::RefineIntervals() {
         // Start: shorter first; longer only when shorter gains nothing.
         double best = quality(t0, t1);
         int found = 0;
-        if (i1 - i0 - kRefineMinRows > kRefineStep)
-            for (int o = kRefineStep; o < i1 - i0 - kRefineMinRows; o += kRefineStep) {
-                const double q = quality(timeOf(i0 + o), t1);
-                if (q < best) {
-                    best = q;
-                    found = o;
-                }
+        const int shrink = i1 - i0 - kRefineMinRows;
+        if (shrink > kRefineStep) {
+            // Later starts are smaller windows: grow from the latest.
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            const int lastOffset = (shrink - 1) / kRefineStep * kRefineStep;
+            rowsOf(timeOf(i0 + lastOffset), t1, w);
+            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
+                const float start = timeOf(i0 + o);
+                if (!growFront(w, start))
+                    rowsOf(start, t1, w);
+                figures.push_back({o, w.sums.Quality(double(t1 - start))});
             }
+            found = pick(figures, best);
+        }
         if (found != 0) {
             t0 = timeOf(i0 + found);
         } else {
@@ -249,15 +400,18 @@ void VornSurvey::RefineIntervals() {
                 const float stop = m_table.ReadGridTime(a, Table::kColStopTime);
                 limit = std::min(limit, int(std::floor((t0 - stop) * VornSurvey::kSampleRate)));
             }
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, t1, w);
             for (int o = kRefineStep; o < limit; o += kRefineStep) {
-                const double q = quality(timeOf(i0 - o), t1);
-                if (q < best) {
-                    best = q;
-                    found = -o;
-                }
+                const float start = timeOf(i0 - o);
+                if (!growFront(w, start))
+                    rowsOf(start, t1, w);
+                figures.push_back({o, w.sums.Quality(double(t1 - start))});
             }
+            found = pick(figures, best);
             if (found != 0)
-                t0 = timeOf(i0 + found);
+                t0 = timeOf(i0 - found);
         }
         if (found != 0)
             FindSampleIndex(t0, &i0);
@@ -265,29 +419,36 @@ void VornSurvey::RefineIntervals() {
         // End: the same from the other side.
         best = quality(t0, t1);
         found = 0;
-        if (i1 - i0 - kRefineMinRows > kRefineStep)
-            for (int o = kRefineStep; o < i1 - i0 - kRefineMinRows; o += kRefineStep) {
-                const double q = quality(t0, timeOf(i1 - o));
-                if (q < best) {
-                    best = q;
-                    found = o;
-                }
+        if (i1 - i0 - kRefineMinRows > kRefineStep) {
+            // Earlier ends are smaller windows: grow from the earliest.
+            figures.clear();
+            const int lastOffset = (i1 - i0 - kRefineMinRows - 1) / kRefineStep * kRefineStep;
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, timeOf(i1 - lastOffset), w);
+            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
+                const float end = timeOf(i1 - o);
+                growBack(w, end);
+                figures.push_back({o, w.sums.Quality(double(end - t0))});
             }
+            found = pick(figures, best);
+        }
         if (found != 0) {
             t1 = timeOf(i1 - found);
         } else {
-            int limit = std::min(record.rowCount - i1 - 11, kRefineMaxExtension);
+            int limit = std::min(R - i1 - 11, kRefineMaxExtension);
             if (!IsVornM()) {
                 const float stop = m_table.ReadGridTime(a + 1, Table::kColStopTime);
                 limit = std::min(limit, int(std::floor((stop - t1) * VornSurvey::kSampleRate)));
             }
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, t1, w);
             for (int o = kRefineStep; o < limit; o += kRefineStep) {
-                const double q = quality(t0, timeOf(i1 + o));
-                if (q < best) {
-                    best = q;
-                    found = o;
-                }
+                const float end = timeOf(i1 + o);
+                growBack(w, end);
+                figures.push_back({o, w.sums.Quality(double(end - t0))});
             }
+            found = pick(figures, best);
             if (found != 0)
                 t1 = timeOf(i1 + found);
         }
