@@ -262,6 +262,33 @@ TEST(StationTable, HoldsAtMostAThousandStations) {
     EXPECT_FALSE(f.table.IsRefStation(T::kMaxStations));
 }
 
+TEST(StationTable, RefreshStartsOverOnceTheAzimuthIsForcedAndSharesDepths) {
+    SurveyFixture f;
+    f.Fill(60, [](double, int) { return 0.0f; });
+    f.AddStation(10, 20);
+    f.AddStation(-1, -1, 30, 40);
+    f.AddStation(45, 50);
+    f.table.SetText(5, 3, "12.50"); // only the B row of the second station
+    f.table.SetText(6, 3, "7.00");  // the A row of the third
+    std::vector<int> calls;
+    bool axisApplied = false;
+    f.table.m_applyAssemblyAxis = [&axisApplied] { axisApplied = true; };
+    f.table.m_disambiguateAzimuths = [&](int row) {
+        calls.push_back(row);
+        if (row == 4)
+            f.survey->Kestrin().m_useReferenceAzimuth = true;
+    };
+    f.table.RefreshStationTable(true);
+    EXPECT_TRUE(axisApplied);
+    EXPECT_EQ(calls, (std::vector<int>{2, 4, 2, 4, 6}));
+    EXPECT_EQ(f.Text(4, 3), ""); // row A holds no time
+    EXPECT_EQ(f.Text(7, 3), ""); // nor does row B of the third
+    f.Put(7, 2, 55);
+    f.table.RefreshStationTable(false);
+    EXPECT_EQ(f.Text(7, 3), "7.00");
+    EXPECT_EQ(calls.size(), 8u); // no second start once forced
+}
+
 // --- Editing ---
 
 TEST(StationTableEditing, ToggleSwitchesOkAndOutOnBRowsOnly) {
