@@ -324,6 +324,16 @@ public:
     DataFileRecord& SurveyTimeRecord() override { return m_surveyTimeRecord; }
     PlotState& TimePlotState() override { return m_timeAxis; }
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
+    bool DepthDataLoaded() const override { return m_depthDataLoaded != 0; }
+    DataFileRecord& SurveyDepthRecord() override;
+    int DepthTrack() const override;
+    bool DepthFileSynchronized() const override;
+    bool DepthDateMatches() const override;
+    bool DepthRecordSparse() const override;
+    void WriteSynchronizedLas(bool quiet) override;
+    void SetSyncKestrin(CKestrin* kestrin) override { m_pSyncKestrin = kestrin; }
+    PlotState& DepthPlotState() override { return m_depthAxis; }
+    void MarkViewsZoomed(bool depthView) override;
 
     // --- What the online session needs of the application (VardexAppOnline.cpp) ---
     void SaveParameterText(int index, const std::string& value) override;

@@ -49,10 +49,22 @@ public:
     PlotState& TimePlotState() override { return plot; }
     void ChooseAxisSteps(PlotState*) const override {}
     void SurveyDataLoaded(const std::string&, int64_t) override {}
+    bool DepthDataLoaded() const override { return false; }
+    DataFileRecord& SurveyDepthRecord() override { return depth; }
+    int DepthTrack() const override { return -1; }
+    bool DepthFileSynchronized() const override { return false; }
+    bool DepthDateMatches() const override { return false; }
+    bool DepthRecordSparse() const override { return false; }
+    void WriteSynchronizedLas(bool) override {}
+    void SetSyncKestrin(CKestrin*) override {}
+    PlotState& DepthPlotState() override { return depthPlot; }
+    void MarkViewsZoomed(bool) override {}
 
     QuietSink sink;
     DataFileRecord record;
     PlotState plot;
+    DataFileRecord depth;
+    PlotState depthPlot;
 };
 
 } // namespace

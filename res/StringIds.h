@@ -33,6 +33,7 @@ enum StringId : unsigned {
     kCommandNotReceived = 167,
     kDalkNotFound = 168,
     kDalkFound = 169,
+    kNoIntervalsFound = 170,
     kFilterDefinitionNotFound = 174,
     kJobDownloaded = 175,
     kNoJobToDownload = 176,
@@ -102,6 +103,7 @@ enum StringId : unsigned {
     kParameterVersionNotSupported = 271,
     kUsbInterfaceNotResponding = 272,
     kDalkCInterfaceFound = 273,
+    kSyncDepthDataQuestion = 274,
     kAutoSynchNeedsChannel = 275,
     kVornMInterfaceFound = 276,
     kWirelessInterfaceFound = 277,
@@ -116,12 +118,17 @@ enum StringId : unsigned {
     kDalkBInterfaceFound = 296,
     kConnectVornMFirst = 298,
     kCloseIntervalSelection = 301,
+    kDepthFileDateMismatch = 305,
+    kErrorCaption = 306,
     // Texts of the command composer and the VORN-C setup dialog; the last two
     // are the range check's own texts of the dialogs' number fields.
     kIncorrectArguments = 900,
     kUnknownStoredCommand = 901,
     kEnterAnInteger = 902,
     kEnterIntegerBetween = 903,
+    // The survey's station table and noise-interval list are full.
+    kStationTableFull = 2110,
+    kNoiseIntervalListFull = 2111,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

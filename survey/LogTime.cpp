@@ -179,3 +179,23 @@ float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTi
     const float seconds = number * float(mode.timeFactor);
     return mode.roundNumbers ? RoundToHundredths(seconds) : seconds;
 }
+
+bool ScanFloat(std::string_view text, float* value) {
+    FieldScan scan(text);
+    float v = 0.0f;
+    if (!scan.Float(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+std::string NumberTimeText(double value, int decimals) {
+    switch (decimals) {
+    case 6:
+        return numbers::Format("%0.6f", value);
+    case 4:
+        return numbers::Format("%0.4f", value);
+    default:
+        return numbers::Format("%0.2f", value);
+    }
+}

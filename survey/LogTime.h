@@ -57,3 +57,9 @@ struct GridTimeMode {
 // cell text stands for, in the table's display mode.
 std::string GridTimeText(float seconds, const GridTimeMode& mode, const CTime& logStart);
 float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTime& logStart);
+
+// A cell's number as "%f" reads it: blanks skipped, then a number; false
+// (and *value unchanged) when the text holds none.
+bool ScanFloat(std::string_view text, float* value);
+// A number of the table's time unit with the unit's decimals (2, 4 or 6).
+std::string NumberTimeText(double value, int decimals);

@@ -115,3 +115,13 @@ double ChannelNoise(const DataFileRecord& record, int column, double t0, double 
                     std::span<const NoiseInterval> noise) {
     return ChannelStdDev(record, column, t0, t1, ChannelMean(record, column, t0, t1, noise), noise);
 }
+
+double WindowStdDev(const DataFileRecord& record, int column, double t0, double t1, double mean) {
+    double sum = 0.0;
+    int count = 0;
+    WindowScan(record).ForWindow(column, t0, t1, {}, [&](double v) {
+        sum += (v - mean) * (v - mean);
+        ++count;
+    });
+    return count == 0 ? 0.0 : std::sqrt(sum / count);
+}

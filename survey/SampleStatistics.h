@@ -37,3 +37,6 @@ double ChannelStdDev(const DataFileRecord& record, int column, double t0, double
 // The standard deviation around the window's own mean.
 double ChannelNoise(const DataFileRecord& record, int column, double t0, double t1,
                     std::span<const NoiseInterval> noise = {});
+// Population standard deviation (divisor n) over the rows of [t0, t1],
+// every row counted, around `mean`; 0 when the window holds no row.
+double WindowStdDev(const DataFileRecord& record, int column, double t0, double t1, double mean);

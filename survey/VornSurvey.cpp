@@ -1,6 +1,5 @@
 #include "survey/VornSurvey.h"
 
-#include "platform/Grid.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/Utilities.h"
@@ -161,6 +160,12 @@ xVORNGyro& VornSurvey::Tool() {
 
 CKestrin& VornSurvey::Kestrin() {
     return Tool().m_kestrin;
+}
+
+const CKestrin& VornSurvey::Kestrin() const {
+    if (IsVornM())
+        return m_tools.m_vornM->m_kestrin;
+    return m_tools.m_vornC->m_kestrin;
 }
 
 namespace {
@@ -634,9 +639,9 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
     m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
 
     if (IsVornM()) {
-        m_refStation.fill(0);
-        m_refAzimuth.fill(0.0f);
-        m_manualDepth.fill(0.0f);
+        m_table.ClearStationFlags();
+        for (int i = 0; i < VornStationTable::kMaxStations; ++i)
+            m_table.SetRefAzimuth(i, 0.0f);
         if (!m_host.IsUnlistedUserMode())
             m_bRawValues = false;
         // A Basic user always surveys with these, whatever the options word
@@ -842,8 +847,7 @@ std::string VornSurvey::GridTimeText(float seconds) const {
 }
 
 void VornSurvey::WriteGridTime(float seconds, int row, int column) {
-    if (m_grid != nullptr)
-        m_grid->SetTextMatrix(row, column, GridTimeText(seconds));
+    m_table.WriteGridTime(seconds, row, column);
 }
 
 float VornSurvey::ReadGridTime(std::string_view text) const {

@@ -4,16 +4,21 @@
 #include "platform/CTime.h"
 #include "survey/LogTime.h"
 #include "survey/SampleStatistics.h"
+#include "survey/StationRuns.h"
+#include "survey/SurveyTimePick.h"
+#include "survey/VornIgnoreIntervals.h"
+#include "survey/VornSearchParam.h"
+#include "survey/VornStationTable.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/BinFile.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-class CMSFlexGrid;
 struct DataFileRecord;
 struct PlotState;
 class SurveyHost;
@@ -116,6 +121,7 @@ public:
     // computation object.
     xVORNGyro& Tool();
     CKestrin& Kestrin();
+    const CKestrin& Kestrin() const;
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings
@@ -157,9 +163,84 @@ public:
     LogTimeStamp SecondsToLogTime(float seconds) const;
     float LogTimeToSeconds(LogTimeStamp stamp) const;
     std::string GridTimeText(float seconds) const;
-    // Into the cell of the station table, when the window shows one.
+    // Into the cell of the station table.
     void WriteGridTime(float seconds, int row, int column);
     float ReadGridTime(std::string_view text) const;
+
+    SurveyHost& Host() { return m_host; }
+    const SurveyHost& Host() const { return m_host; }
+    // Matrix column of the rotor angle.
+    int RotorColumn() const;
+
+    // --- Depth data of the depth view ---
+    // Estimates the depth recorder's clock offset and, when the operator (or
+    // the Basic user's road) accepts it, shifts the depth record by it.
+    void SyncDepthData();
+    // Mean recorded depth over recorder times [t0, t1]; 0 when no row lies
+    // in it. A VORN-M sparse record gives the most frequent depth instead.
+    float DepthMean(double t0, double t1) const;
+    void UpdateStationDepth(int row);
+    void UpdateAllStationDepths();
+    void GetDepthWindow();
+    bool IsInDepthWindow(double t) const;
+
+    // The depth-time offset estimate of the data collection (seconds) with
+    // its match score; unset, the synchronisation does nothing.
+    std::function<float(CKestrin& kestrin, float* score)> m_estimateDepthTimeOffset;
+    // The window's close, for the refusals that end the survey.
+    std::function<void()> m_closeDialog;
+    // The logging passes' window, recorder seconds.
+    std::array<float, 2> m_depthWindow{};
+
+    // --- Station table editing ---
+    // A double click on the station number column: the plots zoomed on the
+    // station.
+    void ZoomToStation(int mouseRow, int mouseColumn);
+
+    using TimePick = SurveyTimePick;
+    // The picked time into the target cell, with the end found, the
+    // interval moved to its rotor position's row and the station
+    // recomputed; while the noise-interval dialog is open, the pick is its.
+    // The caller closes the picker and enables the commands.
+    void OnTimeSelected(const TimePick& pick);
+
+    // --- Station search ---
+    // A quiet interval of a still run and its mean rotor angle.
+    struct QuietInterval {
+        double start = 0.0;
+        double end = 0.0;
+        double rotor = 0.0;
+    };
+    // Find Stations: the search, the refinement, every station recomputed.
+    void OnFindStations();
+    // Appends a station for every still run of the log (the table is not
+    // cleared first).
+    void SearchStations();
+    // Drops the runs too short or outside the search interval; the count.
+    int FilterStationRuns(std::vector<StationRun>& runs) const;
+    // Joins neighbouring runs whose gap is quiet on the gyros; the count.
+    int MergeQuietGaps(std::vector<StationRun>& runs) const;
+    // Quiet intervals of at least minTime inside [t0, t1], appended to
+    // candidates; their count. A minimum time of 0 or less finds none.
+    int FindQuietIntervals(float t0, float t1, float minTime, float noiseLimit,
+                           std::vector<QuietInterval>& candidates) const;
+    // Moves every interval's ends to where the gyro noise per square root of
+    // its duration is least.
+    void RefineIntervals();
+
+    // --- Search parameters ---
+    VornSearchParam FillSearchParameters() const;
+    // The dialog's OK: settings taken, limits derived, parameters saved.
+    void ApplySearchParameters(const VornSearchParam& fields);
+    // Runs the dialog (true on OK) between the two.
+    void OnSearchParameters(const std::function<bool(VornSearchParam&)>& runDialog);
+
+    // --- Noise intervals ---
+    // Opens the noise-interval dialog over a copy of the list.
+    void OnNoiseIntervals();
+    // The dialog's Done: its list back, intervals trimmed, stations
+    // recomputed.
+    void OnIgnoreIntervalsDone();
 
     // --- Members ---
     std::string m_strBinPath;
@@ -243,12 +324,10 @@ public:
     std::string m_strRotorPos;
     std::string m_strWellName;
 
-    // Per station of the station table.
-    std::array<uint8_t, kMaxStations> m_refStation{};
-    std::array<float, kMaxStations> m_refAzimuth{};
-    std::array<float, kMaxStations> m_manualDepth{};
-
     std::vector<NoiseInterval> m_noiseIntervals;
+
+    VornStationTable m_table{*this};
+    CVornIgnoreIntervals m_noiseDialog{*this};
 
     // What the plot shows of each loaded channel (matrix column c + 1).
     struct PlotChannel {
@@ -265,8 +344,6 @@ public:
     // Why the last header was refused.
     VornLogError m_headerError = VornLogError::None;
     std::string m_headerMessage;
-    // The station table of the window, while it is shown.
-    CMSFlexGrid* m_grid = nullptr;
 
 private:
     void SetGainSummaries(bool calibrated);

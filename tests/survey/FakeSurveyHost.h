@@ -5,10 +5,29 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "survey/SurveyHost.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/PlotState.h"
+
+// Records every message and answers questions with `answer` (0: No).
+class AnsweringSink : public RecordingSink {
+public:
+    int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool listed,
+                   bool logged, bool showBox, const std::string& caption) override {
+        RecordingSink::AddMessage(code, kind, stringId, extraText, listed, logged, showBox, caption);
+        return kind == MessageKind::QUESTION ? answer : 0;
+    }
+    int answer = 0;
+
+    int Count(int code) const {
+        int n = 0;
+        for (const Entry& e : entries)
+            n += e.code == code ? 1 : 0;
+        return n;
+    }
+};
 
 // The application as the survey sees it: parameters in two arrays, every
 // save counted, the time view's record and plot state held here.
@@ -48,7 +67,21 @@ public:
         loadedStart = logStartTime;
     }
 
-    RecordingSink sink;
+    bool DepthDataLoaded() const override { return depthLoaded; }
+    DataFileRecord& SurveyDepthRecord() override { return depthRecord; }
+    int DepthTrack() const override { return depthTrack; }
+    bool DepthFileSynchronized() const override { return depthSynchronized; }
+    bool DepthDateMatches() const override { return depthDateMatches; }
+    bool DepthRecordSparse() const override { return depthSparse; }
+    void WriteSynchronizedLas(bool quiet) override { syncFilesWritten.push_back(quiet); }
+    void SetSyncKestrin(CKestrin* kestrin) override { syncKestrin = kestrin; }
+    PlotState& DepthPlotState() override { return depthPlot; }
+    void MarkViewsZoomed(bool depthView) override {
+        timeZoomed = true;
+        depthZoomed = depthZoomed || depthView;
+    }
+
+    AnsweringSink sink;
     uint32_t unitsMask = 0x40;
     bool basicUser = false;
     bool unlistedUser = false;
@@ -62,6 +95,17 @@ public:
     std::string filtersPath = "/nonexistent/ChannelFilters.txt";
     DataFileRecord record;
     PlotState plot;
+    bool depthLoaded = false;
+    DataFileRecord depthRecord;
+    int depthTrack = 0;
+    bool depthSynchronized = false;
+    bool depthDateMatches = true;
+    bool depthSparse = false;
+    std::vector<bool> syncFilesWritten;
+    CKestrin* syncKestrin = nullptr;
+    PlotState depthPlot;
+    bool timeZoomed = false;
+    bool depthZoomed = false;
     std::string loadedTitle;
     int64_t loadedStart = 0;
 };

@@ -1,0 +1,87 @@
+// Find Stations on a synthetic 4-hour VORN-M log (216,000 samples, 40
+// stations): the station search and the interval refinement after it.
+#include "tests/survey/FakeSurveyHost.h"
+#include "tests/survey/SyntheticSurvey.h"
+
+#include "survey/VornSurvey.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "transfer/DataFileQueries.h"
+
+namespace {
+
+struct FourHourSurvey {
+    FourHourSurvey() : survey(std::make_unique<VornSurvey>(VornKind::VornM, host)) {
+        synthsurvey::SurveyPlan plan = synthsurvey::DefaultPlan(40);
+        // 2 x 30 s at the ends, 39 moves of 30 s and 40 long stops: 4 hours.
+        plan.minLegSeconds = 30.0;
+        plan.stopSeconds = (4.0 * 3600.0 - 2.0 * plan.edgeSeconds - 39.0 * plan.minLegSeconds) / 40.0;
+        synth = synthsurvey::MakeSurvey(plan);
+        synthsurvey::FillRecord(host.record, synth);
+        host.reals[14] = 20.0;
+        VornSurvey& v = *survey;
+        const double g = plan.gyroGain;
+        v.Kestrin().m_meanGyroGain = CARTXYZ(g, g, g);
+        v.m_gyroGainAverage = float(g);
+        v.m_accelGainAverage = float(1000.0 * plan.acelGain);
+        v.m_stationMinTime = 10.0f;
+        v.m_gyroNoiseLimit = 20.0f / v.m_gyroGainAverage * 1000.0f;
+        v.m_runMinTime = 10.0f;
+        v.m_motionThreshold = 1.5f;
+        v.m_rotorIgnoreTime = 5.0f;
+        v.m_unitsMask = 0x40;
+        v.m_timeMin = host.record.firstTime;
+        v.m_timeMax = host.record.lastTime;
+        v.m_table.SetupStationGrid();
+    }
+    FakeSurveyHost host;
+    std::unique_ptr<VornSurvey> survey;
+    synthsurvey::SyntheticSurvey synth;
+};
+
+FourHourSurvey& Survey() {
+    static FourHourSurvey s;
+    return s;
+}
+
+void SearchAndRefine(benchmark::State& state) {
+    FourHourSurvey& s = Survey();
+    for (auto _ : state) {
+        s.survey->m_table.OnClearTable();
+        s.survey->SearchStations();
+        s.survey->RefineIntervals();
+    }
+    state.counters["rows"] = double(s.host.record.rowCount);
+    state.counters["stations"] = double(s.survey->m_table.StationCount());
+}
+BENCHMARK(SearchAndRefine)->Unit(benchmark::kMillisecond);
+
+void SearchOnly(benchmark::State& state) {
+    FourHourSurvey& s = Survey();
+    for (auto _ : state) {
+        s.survey->m_table.OnClearTable();
+        s.survey->SearchStations();
+    }
+}
+BENCHMARK(SearchOnly)->Unit(benchmark::kMillisecond);
+
+// The part of the search that flags every sample: motion and rotor turns.
+void SampleFlags(benchmark::State& state) {
+    FourHourSurvey& s = Survey();
+    const DataFileRecord& r = s.host.record;
+    std::vector<float> motion(size_t(r.rowCount)), noise(size_t(r.rowCount)), turning(size_t(r.rowCount));
+    for (auto _ : state) {
+        ComputeMotionNoise(r, motion.data(), noise.data(), 15, 1.5f);
+        FlagNoisyRows(r, turning.data(), 5, 4.0f, 11);
+        benchmark::DoNotOptimize(motion.data());
+    }
+}
+BENCHMARK(SampleFlags)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

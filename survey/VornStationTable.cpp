@@ -1,0 +1,723 @@
+#include "survey/VornStationTable.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "res/StringIds.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+#include "transfer/PlotState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::string kEmpty;
+
+// Header row 0 and row 1 of the columns after the time header.
+struct HeaderTexts {
+    int column;
+    const char* top;
+    const char* second;
+};
+constexpr HeaderTexts kHeaders[] = {
+    {VornStationTable::kColStart, nullptr, "Start"},
+    {VornStationTable::kColEnd, nullptr, "End"},
+    {VornStationTable::kColDepth, "Depth", nullptr},
+    {VornStationTable::kColRateX, "RateX [degrees/hr]", "Value"},
+    {VornStationTable::kColNoiseX, "RateX [degrees/hr]", "Noise"},
+    {VornStationTable::kColRateY, "RateY [degrees/hr]", "Value"},
+    {VornStationTable::kColNoiseY, "RateY [degrees/hr]", "Noise"},
+    {VornStationTable::kColRotor, "Rotor", "Pos"},
+    {VornStationTable::kColRotorLetter, "Rotor", nullptr},
+    {VornStationTable::kColStopTime, "STOP Time", nullptr},
+    {VornStationTable::kColInclination, nullptr, "degrees"},
+    {VornStationTable::kColAzimuth, "HAZI", "degrees"},
+    {VornStationTable::kColQuality, "QUAL", "%"},
+};
+
+constexpr uint32_t kFeetBit = 0x800;
+
+int ARow(int row) {
+    return row & ~1;
+}
+
+double ScanNumber(std::string_view text) {
+    float v = 0.0f;
+    return ScanFloat(text, &v) ? double(v) : 0.0;
+}
+
+} // namespace
+
+VornStationTable::VornStationTable(VornSurvey& survey) : m_survey(survey) {
+    SetRows(kEmptyRows);
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+void VornStationTable::SetRows(int rows) {
+    rows = std::max(rows, 0);
+    m_cells.resize(size_t(rows) * kColumns);
+    m_rows = rows;
+}
+
+VornStationTable::Cell* VornStationTable::At(int row, int column) {
+    return Valid(row, column) ? &m_cells[size_t(row) * kColumns + size_t(column)] : nullptr;
+}
+
+const std::string& VornStationTable::Text(int row, int column) const {
+    return Valid(row, column) ? m_cells[size_t(row) * kColumns + size_t(column)].text : kEmpty;
+}
+
+void VornStationTable::SetText(int row, int column, std::string text) {
+    if (Cell* c = At(row, column))
+        c->text = std::move(text);
+}
+
+VornStationTable::Color VornStationTable::Back(int row, int column) const {
+    return Valid(row, column) ? m_cells[size_t(row) * kColumns + size_t(column)].back : 0;
+}
+
+void VornStationTable::SetBack(int row, int column, Color color) {
+    if (Cell* c = At(row, column))
+        c->back = color;
+}
+
+// ---------------------------------------------------------------------------
+// Per-station entries: the trailing pair and anything past the table's
+// capacity have no entry; they read as clear and ignore writes.
+
+bool VornStationTable::IsRefStation(int station) const {
+    return station >= 0 && station < kMaxStations && m_refStation[size_t(station)] != 0;
+}
+
+void VornStationTable::SetRefStation(int station, bool ref) {
+    if (station >= 0 && station < kMaxStations)
+        m_refStation[size_t(station)] = ref ? 1 : 0;
+}
+
+bool VornStationTable::IsManualDepth(int station) const {
+    return station >= 0 && station < kMaxStations && m_manualDepth[size_t(station)] != 0;
+}
+
+void VornStationTable::SetManualDepth(int station, bool manual) {
+    if (station >= 0 && station < kMaxStations)
+        m_manualDepth[size_t(station)] = manual ? 1 : 0;
+}
+
+float VornStationTable::RefAzimuth(int station) const {
+    return station >= 0 && station < kMaxStations ? m_refAzimuth[size_t(station)] : 0.0f;
+}
+
+void VornStationTable::SetRefAzimuth(int station, float azimuth) {
+    if (station >= 0 && station < kMaxStations)
+        m_refAzimuth[size_t(station)] = azimuth;
+}
+
+void VornStationTable::ClearStationFlags() {
+    m_refStation.fill(0);
+    m_manualDepth.fill(0);
+}
+
+bool VornStationTable::HasModule() const {
+    return m_survey.IsVornM() || m_survey.m_hasVornC;
+}
+
+void VornStationTable::Progress(int position) const {
+    if (m_progressPosition)
+        m_progressPosition(position);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void VornStationTable::ApplyTimeHeader() {
+    const uint32_t mask = m_survey.m_unitsMask;
+    std::string header = Text(0, kColStart);
+    if (mask & 0x200) {
+        header = "Interval Time [hr]";
+        m_survey.m_timeFactor = 3600;
+        m_strTableTimeUnit = "hr";
+    }
+    if (mask & 0x80) {
+        header = "Interval Time [mins]";
+        m_survey.m_timeFactor = 60;
+        m_strTableTimeUnit = "min";
+    }
+    if (mask & 0x40) {
+        header = "Interval Time [secs]";
+        m_survey.m_timeFactor = 1;
+        m_strTableTimeUnit = "sec";
+    }
+    if (m_survey.m_bTimeFormatCheck) {
+        header = "Interval Time [HH:MM:SS]";
+        m_strTableTimeUnit.clear();
+    }
+    if (mask & 0x8) {
+        header = "Interval Time";
+        m_strTableTimeUnit.clear();
+    }
+    SetText(0, kColStart, header);
+    SetText(0, kColEnd, header);
+}
+
+void VornStationTable::SetupStationGrid() {
+    m_cells.assign(m_cells.size(), Cell{});
+    if (!HasModule())
+        return;
+    SetRows(kEmptyRows);
+    ApplyTimeHeader();
+    for (const HeaderTexts& h : kHeaders) {
+        if (h.top != nullptr)
+            SetText(0, h.column, h.top);
+        if (h.second != nullptr)
+            SetText(1, h.column, h.second);
+    }
+    SetText(1, kColDepth, (m_survey.m_unitsMask & kFeetBit) ? "[ft]" : "[m]");
+    SetText(1, kColStopTime, m_strTableTimeUnit);
+    SetText(0, kColInclination, (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI");
+    for (int c = 0; c < kColumns; ++c)
+        SetBack(1, c, kHeaderGrey);
+    for (int r = 2; r < m_rows; ++r)
+        SetText(r, kColNumber, numbers::Format("%i", r / 2));
+}
+
+void VornStationTable::FormatStationRows(int row) {
+    const int a = ARow(row);
+    if (a == 0 || a > m_rows - 2)
+        return;
+    SetText(a, kColNumber, numbers::Format("%i", a / 2));
+    SetText(a + 1, kColNumber, numbers::Format("%i", a / 2));
+}
+
+void VornStationTable::FormatAllStationRows() {
+    for (int row = 0; row < m_rows - 1; row += 2)
+        FormatStationRows(row);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+VornStationRow VornStationTable::GetIntervalRow(int row) const {
+    VornStationRow r;
+    r.start = ReadGridTime(row, kColStart);
+    r.end = ReadGridTime(row, kColEnd);
+    r.depth = float(ScanNumber(Text(row, kColDepth)));
+    r.stopTime = ReadGridTime(row, kColStopTime);
+    return r;
+}
+
+bool VornStationTable::RowHasInterval(int row) const {
+    return HasText(row, kColStart) && HasText(row, kColEnd);
+}
+
+int VornStationTable::GetStationPositions(int row) const {
+    return (RowHasInterval(row) ? 1 : 0) | (RowHasInterval(row + 1) ? 2 : 0);
+}
+
+bool VornStationTable::IsRowEmpty(int row) const {
+    if (row >= m_rows)
+        return false;
+    return !HasText(row, kColStart) && !HasText(row, kColEnd) && !HasText(row, kColDepth) &&
+           !HasText(row, kColStopTime);
+}
+
+bool VornStationTable::IsStationEmpty(int row) const {
+    const int a = ARow(row);
+    return a < m_rows - 1 && IsRowEmpty(a) && IsRowEmpty(a + 1);
+}
+
+int VornStationTable::CountStations(bool allComplete) const {
+    int count = 0;
+    for (int a = 2; a < m_rows - 2; a += 2) {
+        const std::string flag = allComplete ? "OK" : Text(a + 1, kColQuality);
+        if (GetStationPositions(a) == 3 && flag.find("OK") != std::string::npos)
+            ++count;
+        else if (flag.find("REF") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Values of the rows
+
+void VornStationTable::SetNoiseCell(int row, int column, double noise, float limit) {
+    SetText(row, column, numbers::Format("%0.2f", noise));
+    if (noise < double(limit))
+        SetBack(row, column, kGreen);
+    else if (noise < 2.0 * double(limit))
+        SetBack(row, column, kYellow);
+    else
+        SetBack(row, column, kRed);
+}
+
+void VornStationTable::UpdateRowValues(int row) {
+    if (row < 2 || row > m_rows - 1)
+        return;
+    if (!RowHasInterval(row)) {
+        for (int c : {kColNoiseX, kColNoiseY, kColRotor, kColRotorLetter})
+            SetBack(row, c, 0);
+        for (int c = kColRateX; c <= kColRotorLetter; ++c)
+            SetText(row, c, {});
+        for (int c = kColInclination; c <= kColQuality; ++c)
+            SetText(row, c, {});
+        return;
+    }
+    const double t0 = ReadGridTime(row, kColStart);
+    const double t1 = ReadGridTime(row, kColEnd);
+    const double d = t1 - t0;
+    const CARTXYZ& gain = m_survey.Kestrin().m_meanGyroGain;
+    struct Axis {
+        int channel;
+        double gain;
+        int valueColumn, noiseColumn;
+        const char* shortText;
+        float limit;
+    };
+    const Axis axes[] = {
+        {1, gain.x, kColRateX, kColNoiseX, "SHORT -", m_survey.m_calLimits[0]},
+        {2, gain.y, kColRateY, kColNoiseY, "- INTERVAL", m_survey.m_calLimits[1]},
+    };
+    for (const Axis& a : axes) {
+        const double m = m_survey.ChannelMean(a.channel, t0, t1);
+        const double s = m_survey.ChannelStdDev(a.channel, t0, t1, m);
+        SetText(row, a.valueColumn, numbers::Format("%0.2f", a.gain * m));
+        if (d < 5.0) {
+            SetText(row, a.noiseColumn, a.shortText);
+            SetBack(row, a.noiseColumn, kShortOrange);
+        } else {
+            SetNoiseCell(row, a.noiseColumn, s * a.gain / std::sqrt(VornSurvey::kSampleRate * d), a.limit);
+        }
+    }
+    const int rotor = m_survey.RotorColumn();
+    const double r =
+        t0 == t1 ? m_survey.ChannelMean(rotor, t0, t0 + 1.0) : m_survey.ChannelMean(rotor, t0, t1);
+    SetText(row, kColRotor, numbers::Format("%0.1f", r));
+    const double dA = std::fabs(r);
+    const double dB = std::fabs(r - 180.0);
+    double dev = dA;
+    SetBack(row, kColRotor, 0);
+    if (dA > dB) {
+        SetText(row, kColRotorLetter, "B");
+        SetBack(row, kColRotorLetter, kGreen);
+        dev = dB;
+    } else {
+        SetText(row, kColRotorLetter, "A");
+        SetBack(row, kColRotorLetter, kRotorABlue);
+    }
+    if (dev > 1.0)
+        SetBack(row, kColRotor, kYellow);
+}
+
+void VornStationTable::UpdateStationFlag(int row) {
+    const int a = ARow(row);
+    if (a < 2 || a + 1 >= m_rows)
+        return;
+    if (IsRefStation(a / 2 - 1)) {
+        SetBack(a + 1, kColQuality, kRed);
+        SetText(a + 1, kColQuality, "REF");
+        SetText(a, kColQuality, "-");
+        return;
+    }
+    const std::string& qcText = Text(a, kColQuality);
+    if (qcText.empty())
+        return;
+    const double qc = ScanNumber(qcText);
+    if (qc > 60.0) {
+        SetBack(a + 1, kColQuality, kGreen);
+        SetText(a + 1, kColQuality, "OK");
+    } else {
+        SetBack(a + 1, kColQuality, kYellow);
+        SetText(a + 1, kColQuality, "OUT");
+    }
+}
+
+void VornStationTable::UpdateAllStationFlags(int) {
+    for (int row = 2; row < m_rows - 2; row += 2)
+        UpdateStationFlag(row);
+}
+
+void VornStationTable::UpdateStationStopTimes(int row) {
+    const int a = ARow(row);
+    const int b = a + 1;
+    if (a < 2 || b >= m_rows)
+        return;
+    float lo = HasText(a, kColStopTime) ? ReadGridTime(a, kColStopTime) : 1.0e7f;
+    float hi = HasText(b, kColStopTime) ? ReadGridTime(b, kColStopTime) : -1.0e7f;
+    const std::pair<int, int> cells[] = {{a, kColStart}, {a, kColEnd}, {b, kColStart}, {b, kColEnd}};
+    for (const auto& [r, c] : cells) {
+        if (!HasText(r, c))
+            continue;
+        const std::string text = Text(r, c);
+        const float t = m_survey.ReadGridTime(text);
+        if (t < lo) {
+            lo = t;
+            SetText(a, kColStopTime, text);
+        }
+        if (t > hi) {
+            hi = t;
+            SetText(b, kColStopTime, text);
+        }
+    }
+}
+
+void VornStationTable::RefreshStationTable(bool applyAxis) {
+    if (!HasModule())
+        return;
+    if (applyAxis && m_applyAssemblyAxis)
+        m_applyAssemblyAxis();
+    const CKestrin& k = m_survey.Kestrin();
+    bool restart = !k.m_useReferenceAzimuth;
+    const int n = m_rows;
+    if (n > kEmptyRows && m_progressRange)
+        m_progressRange(0, n - kEmptyRows);
+    int i = 2;
+    while (i < n - 2) {
+        Progress(i);
+        UpdateRowValues(i);
+        UpdateRowValues(i + 1);
+        if (m_disambiguateAzimuths)
+            m_disambiguateAzimuths(i);
+        UpdateStationStopTimes(i);
+        m_survey.UpdateStationDepth(i);
+        // The first station that forces the azimuth changes every station
+        // before it too: one more pass from the top.
+        if (restart && k.m_useReferenceAzimuth) {
+            restart = false;
+            i = 2;
+        } else {
+            i += 2;
+        }
+    }
+    for (i = 2; i < n - 2; i += 2) {
+        const int b = i + 1;
+        const bool aHasTime = HasText(i, kColStart) || HasText(i, kColEnd);
+        const bool bHasTime = HasText(b, kColStart) || HasText(b, kColEnd);
+        if (!HasText(i, kColDepth) && HasText(b, kColDepth) && aHasTime)
+            SetText(i, kColDepth, Text(b, kColDepth));
+        if (HasText(i, kColDepth) && bHasTime)
+            SetText(b, kColDepth, Text(i, kColDepth));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row operations
+
+bool VornStationTable::AddStationPair() {
+    if (StationCount() >= kMaxStations) {
+        m_survey.Host().Messages().PostWarning(kTableFullCode, kStationTableFull);
+        return false;
+    }
+    SetRows(m_rows + 2);
+    FormatStationRows(m_rows - 2);
+    return true;
+}
+
+void VornStationTable::SwapGridRows(int row1, int row2, int columns) {
+    if (!Valid(row1, 0) || !Valid(row2, 0))
+        return;
+    columns = std::min(columns, kColumns - 1);
+    for (int c = 1; c <= columns; ++c)
+        std::swap(*At(row1, c), *At(row2, c));
+}
+
+void VornStationTable::SwapStations(int row1, int row2) {
+    const int a = ARow(row1);
+    const int b = ARow(row2);
+    if (a < 2 || b < 2 || a > m_rows - 2 || b > m_rows - 2)
+        return;
+    const int sa = a / 2 - 1;
+    const int sb = b / 2 - 1;
+    const bool refA = IsRefStation(sa), refB = IsRefStation(sb);
+    const bool manA = IsManualDepth(sa), manB = IsManualDepth(sb);
+    const float azA = RefAzimuth(sa), azB = RefAzimuth(sb);
+    SetRefStation(sa, refB);
+    SetRefStation(sb, refA);
+    SetManualDepth(sa, manB);
+    SetManualDepth(sb, manA);
+    SetRefAzimuth(sa, azB);
+    SetRefAzimuth(sb, azA);
+    SwapGridRows(a, b, 13);
+    SwapGridRows(a + 1, b + 1, 13);
+}
+
+void VornStationTable::ResetIntervalColours() {
+    for (int r = 2; r < m_rows; ++r) {
+        SetBack(r, kColStart, kWhite);
+        SetBack(r, kColEnd, kWhite);
+    }
+}
+
+void VornStationTable::MarkIntervalCells(int row) {
+    if (!RowHasInterval(row))
+        return;
+    PlotState& plot = m_survey.Host().TimePlotState();
+    plot.highlightStart = ReadGridTime(row, kColStart);
+    plot.highlightEnd = ReadGridTime(row, kColEnd);
+    plot.highlightOn = 1;
+    ResetIntervalColours();
+    SetBack(row, kColStart, kMarkedGrey);
+    SetBack(row, kColEnd, kMarkedGrey);
+}
+
+void VornStationTable::RefreshPlotAndGrid(bool) {
+    m_survey.Host().TimePlotState().highlightOn = 0;
+    ResetIntervalColours();
+}
+
+void VornStationTable::DeleteStation(int row) {
+    const int a = ARow(row);
+    if (a < 2)
+        return;
+    if (HasModule()) {
+        RefreshPlotAndGrid(false);
+        SetRefStation(a / 2 - 1, false);
+        if (m_survey.IsVornM())
+            SetManualDepth(a / 2 - 1, false);
+        const int last = m_rows - 2;
+        if (a < last) {
+            for (int i = a; i < last; i += 2)
+                SwapStations(i, i + 2);
+            SetRows(last);
+        }
+    }
+    RefreshStationTable(true);
+}
+
+void VornStationTable::RemoveEmptyStations() {
+    for (int row = m_rows - 4; row >= 2; row -= 2)
+        if (IsStationEmpty(row))
+            DeleteStation(row);
+}
+
+void VornStationTable::CompactStationTable() {
+    if (HasModule()) {
+        RemoveEmptyStations();
+        TrimIntervalsAtNoise(0);
+        RefreshStationTable(false);
+    }
+}
+
+void VornStationTable::TrimRow(int row) {
+    const auto& noise = m_survey.m_noiseIntervals;
+    const auto inside = [&noise](float t) -> const NoiseInterval* {
+        for (const NoiseInterval& n : noise)
+            if (n.start < t && t < n.end)
+                return &n;
+        return nullptr;
+    };
+    float ts = 0.0f;
+    const bool hasStart = HasText(row, kColStart);
+    if (hasStart) {
+        ts = ReadGridTime(row, kColStart);
+        if (const NoiseInterval* n = inside(ts)) {
+            WriteGridTime(n->end, row, kColStart);
+            ts = n->end;
+        }
+    }
+    if (HasText(row, kColEnd)) {
+        const float te = ReadGridTime(row, kColEnd);
+        if (const NoiseInterval* n = inside(te)) {
+            float moved = n->start;
+            if (hasStart && n->start < ts)
+                moved = ts;
+            WriteGridTime(moved, row, kColEnd);
+        }
+    }
+}
+
+void VornStationTable::TrimIntervalsAtNoise(int row) {
+    // The VORN-M statistics count every sample, so its intervals stay.
+    if (m_survey.IsVornM() || !m_survey.m_hasVornC)
+        return;
+    if (row > 0) {
+        if (row < m_rows - 1)
+            TrimRow(row);
+        return;
+    }
+    for (int a = m_rows - 4; a >= 2; a -= 2) {
+        TrimRow(a);
+        TrimRow(a + 1);
+    }
+}
+
+float VornStationTable::IntervalNoise(float start, float end) const {
+    return float(std::max(1000.0 * m_survey.ChannelNoise(1, start, end),
+                          1000.0 * m_survey.ChannelNoise(2, start, end)));
+}
+
+float VornStationTable::FindIntervalEnd(float start) {
+    // Without a VORN-C there is nothing to search: the start comes back, so
+    // the picker writes no end.
+    if (!HasModule())
+        return start;
+    const float limit = m_survey.m_gyroNoiseLimit;
+    float end = start + 1.0f;
+    float n = IntervalNoise(start, end);
+    while (end < start + 299.0f && n < limit) {
+        end += 1.0f;
+        n = IntervalNoise(start, end);
+    }
+    ShortenIntervalEnd(&start, &end);
+    return end;
+}
+
+bool VornStationTable::ShortenIntervalEnd(float* start, float* end) {
+    if (!HasModule())
+        return false;
+    int i0 = 0, i1 = 0;
+    m_survey.FindSampleIndex(*start, &i0);
+    m_survey.FindSampleIndex(*end, &i1);
+    const auto figure = [this, start](float t) {
+        const double n1 = m_survey.ChannelNoise(1, *start, t);
+        const double n2 = m_survey.ChannelNoise(2, *start, t);
+        return std::sqrt((n1 * n1 + n2 * n2) / double(t - *start));
+    };
+    double best = figure(*end);
+    int bestOff = 0;
+    const int k = i1 - i0 - 75;
+    if (k > 15)
+        for (int off = 15; off < k; off += 15) {
+            const double m = figure(m_survey.GetSampleValue(i1 - off, 0));
+            if (m < best) {
+                best = m;
+                bestOff = off;
+            }
+        }
+    if (bestOff == 0)
+        return false;
+    *end = m_survey.GetSampleValue(i1 - bestOff, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void VornStationTable::SortStations(int column) {
+    if (column < kColStart || column > kColDepth)
+        return;
+    const auto key = [this, column](int a) -> const std::string& {
+        return HasText(a, column) ? Text(a, column) : Text(a + 1, column);
+    };
+    const auto value = [this, column](const std::string& text) {
+        return column == kColDepth ? ScanNumber(text) : double(m_survey.ReadGridTime(text));
+    };
+    for (int pass = 0; pass < m_rows - 4; ++pass)
+        for (int i = 4; i < m_rows - 2; i += 2) {
+            const std::string& first = key(i - 2);
+            const std::string& second = key(i);
+            // A station without a key goes below the next one that has a
+            // key, so the keyless end up last, in their order.
+            if (second.empty())
+                continue;
+            if (first.empty() || value(first) > value(second))
+                SwapStations(i - 2, i);
+        }
+}
+
+void VornStationTable::ToggleStationFlag(int row) {
+    if (row % 2 == 0 || row < 3 || row > m_rows - 1)
+        return;
+    const std::string text = Text(row, kColQuality);
+    if (text.find("OK") != std::string::npos) {
+        SetBack(row, kColQuality, kYellow);
+        SetText(row, kColQuality, "OUT");
+    } else if (text.find("OUT") != std::string::npos) {
+        SetBack(row, kColQuality, kGreen);
+        SetText(row, kColQuality, "OK");
+    }
+}
+
+void VornStationTable::DeleteInterval(int row) {
+    if (HasModule()) {
+        RefreshPlotAndGrid(false);
+        if (row >= 2 && row < m_rows - 1) {
+            for (int c = kColStart; c <= kColRotorLetter; ++c) {
+                SetText(row, c, {});
+                SetBack(row, c, 0);
+            }
+            const int a = ARow(row);
+            for (int r : {a, a + 1})
+                for (int c = kColInclination; c <= kColQuality; ++c) {
+                    SetText(r, c, {});
+                    SetBack(r, c, 0);
+                }
+        }
+    }
+    RefreshStationTable(true);
+}
+
+void VornStationTable::OnClearTable() {
+    if (!HasModule())
+        return;
+    ClearStationFlags();
+    RefreshPlotAndGrid(false);
+    SetRows(2);
+    SetRows(kEmptyRows);
+    FormatStationRows(2);
+}
+
+void VornStationTable::OnTimeFormat(bool hms) {
+    m_survey.m_bTimeFormatCheck = hms;
+    const int n = m_rows;
+    const int factor = m_survey.m_timeFactor != 0 ? m_survey.m_timeFactor : 1;
+    if (hms) {
+        SetText(0, kColStart, "Interval Time [HH:MM:SS]");
+        SetText(0, kColEnd, "Interval Time [HH:MM:SS]");
+        m_strTableTimeUnit.clear();
+        SetText(1, kColStopTime, "HH:MM:SS");
+        for (int r = n - 1; r >= 2; --r)
+            for (int c : {kColStart, kColEnd, kColStopTime})
+                if (HasText(r, c))
+                    SetText(r, c, FormatHmsText(float(factor * ScanNumber(Text(r, c)))));
+        return;
+    }
+    // The date-time and H:M:S rows of the header table do not apply here.
+    const uint32_t mask = m_survey.m_unitsMask;
+    m_survey.m_unitsMask = mask & (0x200 | 0x80 | 0x40);
+    ApplyTimeHeader();
+    m_survey.m_unitsMask = mask;
+    SetText(1, kColStopTime, m_strTableTimeUnit);
+    const int newFactor = m_survey.m_timeFactor != 0 ? m_survey.m_timeFactor : 1;
+    for (int r = n - 1; r >= 2; --r)
+        for (int c : {kColStart, kColEnd, kColStopTime})
+            if (HasText(r, c)) {
+                float s = 0.0f;
+                ParseHmsText(Text(r, c), &s);
+                SetText(r, c, NumberTimeText(double(s / float(newFactor)), m_survey.m_timeDecimals));
+            }
+}
+
+void VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
+    if (row < 2 || row >= m_rows)
+        return;
+    float v = 0.0f;
+    const std::string text = ScanFloat(typed, &v) ? numbers::Format("%0.2f", double(v)) : std::string();
+    if (m_survey.IsVornM()) {
+        const int a = ARow(row);
+        SetManualDepth(a / 2 - 1, true);
+        SetText(a, kColDepth, text);
+        SetText(a + 1, kColDepth, text);
+        return;
+    }
+    SetText(row, kColDepth, text);
+    if (!m_survey.m_hasVornC)
+        return;
+    const int other = (row % 2 == 1) ? row - 1 : row + 1;
+    const auto hasTime = [this](int r) { return HasText(r, kColStart) || HasText(r, kColEnd); };
+    if (!hasTime(other))
+        return;
+    if (!text.empty() || hasTime(row))
+        SetText(other, kColDepth, text);
+}
+
+void VornStationTable::WriteGridTime(float seconds, int row, int column) {
+    SetText(row, column, m_survey.GridTimeText(seconds));
+}
+
+float VornStationTable::ReadGridTime(int row, int column) const {
+    return m_survey.ReadGridTime(Text(row, column));
+}

@@ -1,0 +1,571 @@
+#include "platform/Numbers.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+#include "transfer/DataFileQueries.h"
+#include "transfer/DataFileRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Table = VornStationTable;
+
+// Parameter numbers of the search settings.
+constexpr int kParamVornConfiguration = 11;
+constexpr int kParamMinIntervalTime = 13;
+constexpr int kParamMaxNoiseAllowed = 14;
+constexpr int kParamAcelMinIntervalTime = 15;
+constexpr int kParamAcelMaxNoiseAllowed = 16;
+
+// Half widths (rows) and threshold of the motion and rotor-turn flags.
+constexpr int kMotionHalfWidth = 15;
+constexpr int kRotorHalfWidth = 5;
+constexpr float kRotorTurnDeviation = 4.0f;
+// A candidate is a position A (B) interval within this of 0 (180) degrees.
+constexpr double kRotorWindow = 100.0;
+// Refinement steps, the shortest interval it leaves and the farthest it
+// extends (rows).
+constexpr int kRefineStep = 15;
+constexpr int kRefineMinRows = 150;
+constexpr int kRefineMaxExtension = 450;
+
+// The noise of the two horizontal gyro rates (matrix columns 1 and 2) over
+// a window of rows that grows at either end, one row at a time: the
+// extension and refinement loops try windows that differ by a few rows, and
+// recomputing each from its first row would cost the square of its length.
+// Rows inside the noise intervals given stay out, as in the statistics.
+class GrowingWindow {
+public:
+    GrowingWindow(const DataFileRecord& record, std::span<const NoiseInterval> noise)
+        : m_record(record), m_noise(noise) {}
+
+    void Add(int row) {
+        if (!m_noise.empty() && !IsOutsideNoiseIntervals(m_noise, m_record.At(row, 0)))
+            return;
+        ++m_count;
+        for (int c = 0; c < 2; ++c) {
+            const double x = m_record.At(row, c + 1);
+            const double delta = x - m_mean[c];
+            m_mean[c] += delta / m_count;
+            m_m2[c] += delta * (x - m_mean[c]);
+        }
+    }
+    // The sample standard deviation: 0 without rows, not a number with one.
+    double Noise(int c) const { return m_count == 0 ? 0.0 : std::sqrt(m_m2[c] / double(m_count - 1)); }
+    // 1000 x the larger of the two, as the quiet tests compare it.
+    float Worst() const { return float(std::max(1000.0 * Noise(0), 1000.0 * Noise(1))); }
+    // The refinement's figure over a window of `seconds`.
+    double Quality(double seconds) const {
+        return std::sqrt((Noise(0) * Noise(0) + Noise(1) * Noise(1)) / seconds);
+    }
+
+private:
+    const DataFileRecord& m_record;
+    std::span<const NoiseInterval> m_noise;
+    int m_count = 0;
+    double m_mean[2] = {0.0, 0.0};
+    double m_m2[2] = {0.0, 0.0};
+};
+
+// The rows the window scan counts for [t0, t1]: from the first row at or
+// after t0 to the last row at or before t1, never the matrix's last row.
+// first > last for an empty window.
+struct WindowRows {
+    int first = 0;
+    int last = -1;
+};
+WindowRows RowsOf(const DataFileRecord& record, float t0, float t1) {
+    WindowRows w;
+    const int R = record.rowCount;
+    if (R <= 0)
+        return w;
+    ::FindSampleIndex(record, t0, &w.first);
+    if (w.first >= R - 1 || record.At(w.first, 0) > t1)
+        return w;
+    w.last = w.first;
+    while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= t1)
+        ++w.last;
+    return w;
+}
+
+} // namespace
+
+void VornSurvey::OnFindStations() {
+    m_table.RefreshPlotAndGrid(false);
+    SearchStations();
+    RefineIntervals();
+    m_table.RefreshStationTable(true);
+    m_table.UpdateAllStationFlags();
+}
+
+void VornSurvey::SearchStations() {
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const int n = record.rowCount;
+    if (n <= 0)
+        return;
+    if (m_table.m_progressPosition)
+        m_table.m_progressPosition(1);
+    const size_t rows = static_cast<size_t>(n);
+    std::vector<float> motion(rows), noise(rows), turning(rows);
+    ComputeMotionNoise(record, motion.data(), noise.data(), kMotionHalfWidth, m_motionThreshold);
+    FlagNoisyRows(record, turning.data(), kRotorHalfWidth, kRotorTurnDeviation, RotorColumn() - 1);
+    const std::vector<StationRun> turns = FindOneRuns(turning);
+    ClearBridgedRuns(motion, 10, turns);
+    std::vector<StationRun> runs = FindStationRuns(motion);
+    FilterStationRuns(runs);
+    MergeQuietGaps(runs);
+    if (m_table.m_progressRange)
+        m_table.m_progressRange(0, int(runs.size()));
+
+    std::vector<QuietInterval> candidates;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (m_table.m_progressPosition)
+            m_table.m_progressPosition(int(i));
+        const float t0 = GetSampleValue(runs[i].first, 0);
+        const float t1 = GetSampleValue(runs[i].last, 0);
+        candidates.clear();
+        const int k = FindQuietIntervals(t0, t1, m_stationMinTime, m_gyroNoiseLimit, candidates);
+        if (k == 0 && m_gyroStationsOnly)
+            continue;
+        const int r = m_table.Rows() - 2;
+        // A full table takes no more stations; the warning says so once.
+        if (!m_table.AddStationPair())
+            break;
+        for (int position = 0; position < 2; ++position) {
+            const double centre = position == 0 ? 0.0 : 180.0;
+            const QuietInterval* best = nullptr;
+            for (const QuietInterval& c : candidates) {
+                const double length = c.end - c.start;
+                if (std::fabs(c.rotor - centre) < kRotorWindow && length > 0.0 &&
+                    (best == nullptr || length > best->end - best->start))
+                    best = &c;
+            }
+            if (best == nullptr)
+                continue;
+            double start = best->start;
+            const double d = best->end - best->start;
+            // Leave out the settling after the rotor turned, but keep the
+            // minimum time.
+            if (d > double(m_rotorIgnoreTime + m_stationMinTime))
+                start += double(m_rotorIgnoreTime);
+            else if (d > double(m_stationMinTime))
+                start = best->end - double(m_stationMinTime);
+            m_table.WriteGridTime(float(start), r + position, Table::kColStart);
+            m_table.WriteGridTime(float(best->end), r + position, Table::kColEnd);
+        }
+        m_table.WriteGridTime(t0, r, Table::kColStopTime);
+        m_table.WriteGridTime(t1, r + 1, Table::kColStopTime);
+        m_table.UpdateRowValues(r);
+        m_table.UpdateRowValues(r + 1);
+    }
+    UpdateAllStationDepths();
+}
+
+int VornSurvey::FilterStationRuns(std::vector<StationRun>& runs) const {
+    float start = m_timeMin;
+    float end = m_timeMax;
+    if (m_depthIntervalsOnly && m_host.DepthDataLoaded()) {
+        const DataFileRecord& depth = m_host.SurveyDepthRecord();
+        start = std::max(start, depth.firstTime + depth.timeOffset);
+        end = std::min(end, depth.lastTime + depth.timeOffset);
+        if (end < start)
+            end = start;
+    }
+    size_t i = 0;
+    while (i < runs.size()) {
+        const float T0 = GetSampleValue(runs[i].first, 0);
+        const float T1 = GetSampleValue(runs[i].last, 0);
+        if (T1 - T0 < m_runMinTime || T1 < start || T0 > end) {
+            RemoveRun(int(i), runs);
+            continue;
+        }
+        // The VORN-C clips a run to the search interval; the VORN-M keeps
+        // it whole.
+        if (!IsVornM()) {
+            int row = 0;
+            if (T1 > end) {
+                FindSampleIndex(end, &row);
+                runs[i].last = row;
+            }
+            if (T0 < start) {
+                FindSampleIndex(start, &row);
+                runs[i].first = row;
+            }
+        }
+        ++i;
+    }
+    return int(runs.size());
+}
+
+int VornSurvey::MergeQuietGaps(std::vector<StationRun>& runs) const {
+    const CARTXYZ& g = Kestrin().m_meanGyroGain;
+    const double limit = m_host.ParameterReal(kParamMaxNoiseAllowed);
+    size_t i = 0;
+    while (i + 1 < runs.size()) {
+        const double a = GetSampleValue(runs[i].last, 0);
+        const double b = GetSampleValue(runs[i + 1].first, 0);
+        // The Z rate weighs a hundredth: the thresholds are tuned to it.
+        const double v = (ChannelNoise(1, a, b) * std::fabs(g.x) + ChannelNoise(2, a, b) * std::fabs(g.y) +
+                          ChannelNoise(3, a, b) * std::fabs(g.z) / 100.0) /
+                         3.0;
+        if (v < limit) {
+            runs[i].last = runs[i + 1].last;
+            RemoveRun(int(i + 1), runs);
+        } else {
+            ++i;
+        }
+    }
+    return int(runs.size());
+}
+
+int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float noiseLimit,
+                                   std::vector<QuietInterval>& candidates) const {
+    // With no minimum time the scan window is empty and would never advance.
+    if (!(minTime > 0.0f))
+        return 0;
+    const float h = minTime / 2.0f;
+    if (!(t1 - h > t0))
+        return 0;
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const std::span<const NoiseInterval> skipped =
+        IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
+    const int R = record.rowCount;
+    const size_t before = candidates.size();
+    float cur = t0;
+    while (cur < t1 - h) {
+        float e = cur + h;
+        const float forward = IsVornM() ? std::min(e + 600.0f, t1 - 1.0f) : t1 - 1.0f;
+        const float backward = IsVornM() ? std::min(cur - minTime, t0 + 1.0f) : t0 + 1.0f;
+        const bool quiet =
+            1000.0 * ChannelNoise(1, cur, e) < noiseLimit && 1000.0 * ChannelNoise(2, cur, e) < noiseLimit;
+        if (!quiet) {
+            cur = e;
+            continue;
+        }
+        // The end moves out a second at a time over [cur, e]: the rows
+        // after the window's last join it.
+        float worst = 0.0f;
+        {
+            GrowingWindow w(record, skipped);
+            WindowRows rows = RowsOf(record, cur, e);
+            for (int r = rows.first; r <= rows.last; ++r)
+                w.Add(r);
+            while (e < forward && worst < noiseLimit) {
+                e += 1.0f;
+                if (rows.last < rows.first) {
+                    rows = RowsOf(record, cur, e);
+                    for (int r = rows.first; r <= rows.last; ++r)
+                        w.Add(r);
+                } else {
+                    while (rows.last + 1 < R - 1 && record.At(rows.last + 1, 0) <= e)
+                        w.Add(++rows.last);
+                }
+                worst = w.Worst();
+            }
+        }
+        e = std::max(e - 2.0f, cur + h);
+        // The start moves back a second at a time over [s, e]: the rows
+        // before the window's first join it.
+        float s = cur;
+        worst = 0.0f;
+        if (cur > backward) {
+            GrowingWindow w(record, skipped);
+            WindowRows rows = RowsOf(record, cur, e);
+            for (int r = rows.first; r <= rows.last; ++r)
+                w.Add(r);
+            while (worst < noiseLimit) {
+                s -= 1.0f;
+                if (rows.last < rows.first) {
+                    worst = std::max(float(1000.0 * ChannelNoise(1, s, e)),
+                                     float(1000.0 * ChannelNoise(2, s, e)));
+                } else {
+                    int first = 0;
+                    ::FindSampleIndex(record, s, &first);
+                    while (rows.first > first)
+                        w.Add(--rows.first);
+                    worst = w.Worst();
+                }
+                if (!(s > backward))
+                    break;
+            }
+        }
+        s = std::min(s + 2.0f, cur);
+        if (e - s >= minTime - 0.01f)
+            candidates.push_back({s, e, ChannelMean(RotorColumn(), s, e)});
+        cur = e;
+    }
+    return int(candidates.size() - before);
+}
+
+void VornSurvey::RefineIntervals() {
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const std::span<const NoiseInterval> skipped =
+        IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
+    const int R = record.rowCount;
+    const int rows = m_table.Rows();
+    if (m_table.m_progressRange)
+        m_table.m_progressRange(0, rows);
+    const auto quality = [this](float a, float b) {
+        const double n1 = ChannelNoise(1, a, b);
+        const double n2 = ChannelNoise(2, a, b);
+        return std::sqrt((n1 * n1 + n2 * n2) / double(b - a));
+    };
+    const auto timeOf = [this](int row) { return GetSampleValue(row, 0); };
+    const auto startRow = [&record](float t) {
+        int row = 0;
+        ::FindSampleIndex(record, t, &row);
+        return row;
+    };
+    // The candidate windows of one side differ by 15 rows each: their
+    // figures come from one window grown row by row, its start moving earlier
+    // or its end later. A window that counted no row starts afresh.
+    struct Window {
+        GrowingWindow sums;
+        int first = 0;
+        int last = -1;
+    };
+    const auto rowsOf = [&](float a, float b, Window& w) {
+        w.first = startRow(a);
+        w.last = w.first - 1;
+        if (w.first >= R - 1)
+            return;
+        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    };
+    const auto growFront = [&](Window& w, float a) {
+        const int first = startRow(a);
+        if (w.last < w.first) // nothing counted: the window starts afresh
+            return false;
+        while (w.first > first)
+            w.sums.Add(--w.first);
+        return true;
+    };
+    const auto growBack = [&](Window& w, float b) {
+        if (w.first >= R - 1)
+            return;
+        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    };
+    // Picks, in ascending offset order, the first figure below best.
+    const auto pick = [](const std::vector<std::pair<int, double>>& figures, double& best) {
+        int found = 0;
+        std::vector<std::pair<int, double>> sorted = figures;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [o, q] : sorted)
+            if (q < best) {
+                best = q;
+                found = o;
+            }
+        return found;
+    };
+    std::vector<std::pair<int, double>> figures;
+
+    for (int i = 2; i <= rows - 2; ++i) {
+        if (m_table.m_progressPosition)
+            m_table.m_progressPosition(i);
+        if (!m_table.RowHasInterval(i))
+            continue;
+        float t0 = m_table.ReadGridTime(i, Table::kColStart);
+        float t1 = m_table.ReadGridTime(i, Table::kColEnd);
+        int i0 = 0, i1 = 0;
+        FindSampleIndex(t0, &i0);
+        FindSampleIndex(t1, &i1);
+        const int a = i & ~1;
+
+        // Start: shorter first; longer only when shorter gains nothing.
+        double best = quality(t0, t1);
+        int found = 0;
+        const int shrink = i1 - i0 - kRefineMinRows;
+        if (shrink > kRefineStep) {
+            // Later starts are smaller windows: grow from the latest.
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            const int lastOffset = (shrink - 1) / kRefineStep * kRefineStep;
+            rowsOf(timeOf(i0 + lastOffset), t1, w);
+            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
+                const float start = timeOf(i0 + o);
+                if (!growFront(w, start))
+                    rowsOf(start, t1, w);
+                figures.push_back({o, w.sums.Quality(double(t1 - start))});
+            }
+            found = pick(figures, best);
+        }
+        if (found != 0) {
+            t0 = timeOf(i0 + found);
+        } else {
+            int limit = std::min(i0 - 10, kRefineMaxExtension);
+            if (!IsVornM()) {
+                const float stop = m_table.ReadGridTime(a, Table::kColStopTime);
+                limit = std::min(limit, int(std::floor((t0 - stop) * VornSurvey::kSampleRate)));
+            }
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, t1, w);
+            for (int o = kRefineStep; o < limit; o += kRefineStep) {
+                const float start = timeOf(i0 - o);
+                if (!growFront(w, start))
+                    rowsOf(start, t1, w);
+                figures.push_back({o, w.sums.Quality(double(t1 - start))});
+            }
+            found = pick(figures, best);
+            if (found != 0)
+                t0 = timeOf(i0 - found);
+        }
+        if (found != 0)
+            FindSampleIndex(t0, &i0);
+
+        // End: the same from the other side.
+        best = quality(t0, t1);
+        found = 0;
+        if (i1 - i0 - kRefineMinRows > kRefineStep) {
+            // Earlier ends are smaller windows: grow from the earliest.
+            figures.clear();
+            const int lastOffset = (i1 - i0 - kRefineMinRows - 1) / kRefineStep * kRefineStep;
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, timeOf(i1 - lastOffset), w);
+            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
+                const float end = timeOf(i1 - o);
+                growBack(w, end);
+                figures.push_back({o, w.sums.Quality(double(end - t0))});
+            }
+            found = pick(figures, best);
+        }
+        if (found != 0) {
+            t1 = timeOf(i1 - found);
+        } else {
+            int limit = std::min(R - i1 - 11, kRefineMaxExtension);
+            if (!IsVornM()) {
+                const float stop = m_table.ReadGridTime(a + 1, Table::kColStopTime);
+                limit = std::min(limit, int(std::floor((stop - t1) * VornSurvey::kSampleRate)));
+            }
+            figures.clear();
+            Window w{GrowingWindow(record, skipped)};
+            rowsOf(t0, t1, w);
+            for (int o = kRefineStep; o < limit; o += kRefineStep) {
+                const float end = timeOf(i1 + o);
+                growBack(w, end);
+                figures.push_back({o, w.sums.Quality(double(end - t0))});
+            }
+            found = pick(figures, best);
+            if (found != 0)
+                t1 = timeOf(i1 + found);
+        }
+        m_table.WriteGridTime(t0, i, Table::kColStart);
+        m_table.WriteGridTime(t1, i, Table::kColEnd);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Search parameters
+
+VornSearchParam VornSurvey::FillSearchParameters() const {
+    VornSearchParam p;
+    p.m_minTime = m_stationMinTime;
+    p.m_maxNoise = float(m_host.ParameterReal(kParamMaxNoiseAllowed));
+    p.m_shortNoise = m_shortNoiseTime;
+    p.m_accelMinTime = m_runMinTime;
+    p.m_accelMaxNoise = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed));
+    p.m_gyroOnly = m_gyroStationsOnly;
+    p.m_depthOnly = m_depthIntervalsOnly;
+    const GridTimeMode mode = TimeMode();
+    if (mode.DateTime()) {
+        p.m_startText = FormatDateTimeText(SecondsToLogTime(m_timeMin));
+        p.m_endText = FormatDateTimeText(SecondsToLogTime(m_timeMax));
+    } else if (mode.hmsFormat) {
+        p.m_startText = FormatHmsText(m_timeMin);
+        p.m_endText = FormatHmsText(m_timeMax);
+        p.m_startUnit = p.m_endUnit = "HH:MM:SS.SS";
+    } else {
+        const double factor = m_timeFactor != 0 ? m_timeFactor : 1;
+        p.m_startText = NumberTimeText(m_timeMin / factor, m_timeDecimals);
+        p.m_endText = NumberTimeText(m_timeMax / factor, m_timeDecimals);
+        p.m_startUnit = p.m_endUnit = m_strTimeUnit;
+    }
+    return p;
+}
+
+void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
+    m_stationMinTime = p.m_minTime;
+    m_host.SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
+    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_shortNoiseTime = p.m_shortNoise;
+    m_runMinTime = p.m_accelMinTime;
+    m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
+    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_gyroStationsOnly = p.m_gyroOnly;
+    m_depthIntervalsOnly = p.m_depthOnly;
+
+    // A text that does not read leaves the old time.
+    const GridTimeMode mode = TimeMode();
+    const auto readTime = [&](const std::string& text, float& value) {
+        if (mode.DateTime()) {
+            value = LogTimeToSeconds(ParseDateTimeText(text));
+        } else if (mode.hmsFormat) {
+            float s = 0.0f;
+            if (ParseHmsText(text, &s) > 0)
+                value = s;
+        } else {
+            float v = 0.0f;
+            if (ScanFloat(text, &v))
+                value = v * float(m_timeFactor);
+        }
+    };
+    readTime(p.m_startText, m_timeMin);
+    readTime(p.m_endText, m_timeMax);
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    if (record.rowCount > 0) {
+        const float first = record.At(0, 0);
+        const float last = record.At(record.rowCount - 1, 0);
+        m_timeMin = std::clamp(m_timeMin, first, std::max(first, last));
+        m_timeMax = std::clamp(m_timeMax, first, std::max(first, last));
+    }
+    if (m_timeMax < m_timeMin)
+        m_timeMax = m_timeMin;
+
+    m_host.SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
+    m_host.SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
+    m_options &= ~uint32_t(VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
+    if (m_gyroStationsOnly)
+        m_options |= VORN_OPT_GYRO_STATIONS_ONLY;
+    if (m_depthIntervalsOnly)
+        m_options |= VORN_OPT_DEPTH_INTERVALS_ONLY;
+    m_host.SaveParameterInt(kParamVornConfiguration, int(m_options));
+}
+
+void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>& runDialog) {
+    VornSearchParam fields = FillSearchParameters();
+    if (runDialog && runDialog(fields))
+        ApplySearchParameters(fields);
+}
+
+// ---------------------------------------------------------------------------
+// Noise intervals
+
+void VornSurvey::OnNoiseIntervals() {
+    CVornIgnoreIntervals& d = m_noiseDialog;
+    d.m_shortNoiseTime = m_shortNoiseTime;
+    d.m_timeDivisor = m_timeFactor;
+    d.m_timeDecimals = m_timeDecimals;
+    d.m_unitLabel = m_strTimeUnit;
+    d.m_unitsMask = m_unitsMask;
+    d.m_intervals = m_noiseIntervals;
+    d.m_pickerArmed = false;
+    d.m_noiseDialogOpen = true;
+    m_noiseDialogOpen = true;
+    d.FillTable();
+}
+
+void VornSurvey::OnIgnoreIntervalsDone() {
+    CVornIgnoreIntervals& d = m_noiseDialog;
+    m_noiseIntervals = d.m_intervals;
+    if (m_noiseIntervals.size() > size_t(CVornIgnoreIntervals::kMaxIntervals))
+        m_noiseIntervals.resize(size_t(CVornIgnoreIntervals::kMaxIntervals));
+    m_shortNoiseTime = d.m_shortNoiseTime;
+    m_table.TrimIntervalsAtNoise(0);
+    d.m_noiseDialogOpen = false;
+    m_noiseDialogOpen = false;
+    // The VORN-M applies its assembly axes first.
+    m_table.RefreshStationTable(IsVornM());
+}

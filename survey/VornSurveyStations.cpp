@@ -1,0 +1,316 @@
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+#include "transfer/DataFileRecord.h"
+#include "transfer/DepthQueries.h"
+#include "transfer/PlotState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int kSyncQuestionCode = 2101;
+// Below this match score a Basic user's depth file must carry the log's date.
+constexpr float kPoorMatchScore = 1.2f;
+constexpr float kFeetPerMetre = 0.3048f;
+constexpr uint32_t kFeetBit = 0x800;
+constexpr uint32_t kDateTimeBit = 0x8;
+// An automatic end is written only for a steady interval longer than this.
+constexpr float kMinAutomaticInterval = 6.0f;
+
+using Table = VornStationTable;
+
+} // namespace
+
+int VornSurvey::RotorColumn() const {
+    return IsVornM() ? 12 : 11;
+}
+
+// ---------------------------------------------------------------------------
+// Depth data
+
+void VornSurvey::SyncDepthData() {
+    m_host.SetSyncKestrin(&Kestrin());
+    if (!m_host.DepthDataLoaded())
+        return;
+    if (IsVornM() && m_host.DepthFileSynchronized())
+        return;
+    if (!m_estimateDepthTimeOffset)
+        return;
+    float score = 0.0f;
+    const float offset = m_estimateDepthTimeOffset(Kestrin(), &score);
+    if (!(std::fabs(offset) > 1.0f))
+        return;
+    bool quiet = false;
+    if (!IsVornM() || !m_host.IsBasicUser()) {
+        if (m_host.Messages().AddMessage(kSyncQuestionCode, MessageKind::QUESTION, kSyncDepthDataQuestion, {},
+                                         false, false, true, "Message") == 0)
+            return;
+    } else {
+        if (score < kPoorMatchScore && !m_host.DepthDateMatches()) {
+            Ui().ShowMessage(LoadString(kErrorCaption), LoadString(kDepthFileDateMismatch),
+                             UiServices::Icon::Error);
+            if (m_closeDialog)
+                m_closeDialog();
+            return;
+        }
+        quiet = true;
+    }
+    m_host.SurveyDepthRecord().timeOffset += offset;
+    m_host.MarkViewsZoomed(true);
+    m_host.WriteSynchronizedLas(quiet);
+}
+
+float VornSurvey::DepthMean(double t0, double t1) const {
+    const DataFileRecord& r = m_host.SurveyDepthRecord();
+    const int track = m_host.DepthTrack();
+    const int n = r.rowCount;
+    if (n <= 0 || track < 0 || track + 1 >= r.columnCount)
+        return 0.0f;
+    const int column = track + 1;
+    const double first = r.firstTime;
+    const double last = r.lastTime;
+    // A record whose first and last times are equal (one row) gives no slope
+    // to guess along: the walk starts at row 0.
+    double guess = 0.0;
+    if (last != first)
+        guess = std::trunc((t0 - first) / (last - first) * n) - 30.0;
+    if (!std::isfinite(guess))
+        guess = 0.0;
+    int i = int(std::clamp(guess, 0.0, double(n - 1)));
+    while (i > 0 && double(r.At(i, 0)) > t0)
+        --i;
+    while (i < n - 1 && double(r.At(i, 0)) < t0)
+        ++i;
+    if (double(r.At(i, 0)) > t1)
+        return 0.0f;
+    if (IsVornM() && m_host.DepthRecordSparse()) {
+        // A few distinct depths: the one the window holds most often (the
+        // first of equals).
+        std::map<float, int> counts;
+        float best = 0.0f;
+        int bestCount = 0;
+        for (; i < n - 1 && double(r.At(i, 0)) <= t1; ++i) {
+            const float d = r.At(i, column);
+            const int c = ++counts[d];
+            if (c > bestCount) {
+                bestCount = c;
+                best = d;
+            }
+        }
+        return best;
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (; i < n - 1 && double(r.At(i, 0)) <= t1; ++i) {
+        sum += r.At(i, column);
+        ++count;
+    }
+    return count == 0 ? 0.0f : float(sum / count);
+}
+
+void VornSurvey::UpdateStationDepth(int row) {
+    if (!m_host.DepthDataLoaded())
+        return;
+    const int a = row & ~1;
+    if (a < 2 || a + 1 >= m_table.Rows())
+        return;
+    if (IsVornM() && m_table.IsManualDepth(a / 2 - 1))
+        return;
+    if (!m_table.HasText(a, Table::kColStopTime) || !m_table.HasText(a + 1, Table::kColStopTime))
+        return;
+    const float offset = m_host.SurveyDepthRecord().timeOffset;
+    const double ta = double(m_table.ReadGridTime(a, Table::kColStopTime) - offset);
+    const double tb = double(m_table.ReadGridTime(a + 1, Table::kColStopTime) - offset);
+    float depth = DepthMean(ta, tb);
+    if (m_unitsMask & kFeetBit)
+        depth /= kFeetPerMetre;
+    const std::string text =
+        IsVornM() ? numbers::Format("%0.2f", double(depth)) : numbers::Format("%0.4f", double(depth));
+    m_table.SetText(a, Table::kColDepth, text);
+    m_table.SetText(a + 1, Table::kColDepth, text);
+}
+
+void VornSurvey::UpdateAllStationDepths() {
+    if (!m_host.DepthDataLoaded() || (!IsVornM() && !m_hasVornC))
+        return;
+    for (int r = 2; r < m_table.Rows() - 2; r += 2)
+        UpdateStationDepth(r);
+}
+
+void VornSurvey::GetDepthWindow() {
+    float passes[4] = {};
+    const int count = depthdata::FindPassIntervals(m_host.SurveyDepthRecord(), m_host.DepthTrack(), passes);
+    if (count <= 0)
+        return;
+    m_depthWindow = {passes[0], passes[2 * std::min(count, 2) - 1]};
+}
+
+bool VornSurvey::IsInDepthWindow(double t) const {
+    const bool inside = double(m_depthWindow[0]) <= t && t <= double(m_depthWindow[1]);
+    return !(m_host.DepthDataLoaded() && m_host.IsBasicUser() && inside);
+}
+
+// ---------------------------------------------------------------------------
+// Station table editing
+
+void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
+    if (mouseColumn >= 1)
+        return;
+    const int a = mouseRow & ~1;
+    if (a < 2 || a + 1 >= m_table.Rows())
+        return;
+    struct Means {
+        bool has = false;
+        double x = 0.0, y = 0.0;
+    };
+    Means pos[2];
+    for (int k = 0; k < 2; ++k) {
+        const int row = a + k;
+        if (!m_table.RowHasInterval(row))
+            continue;
+        const double t0 = m_table.ReadGridTime(row, Table::kColStart);
+        const double t1 = m_table.ReadGridTime(row, Table::kColEnd);
+        pos[k] = {true, ChannelMean(1, t0, t1), ChannelMean(2, t0, t1)};
+    }
+    const float s0 = m_table.ReadGridTime(a, Table::kColStopTime);
+    const float s1 = m_table.ReadGridTime(a + 1, Table::kColStopTime);
+    PlotState& plot = m_host.TimePlotState();
+    plot.windowStart = s0 - 2.0f;
+    plot.windowEnd = s1 + 2.0f;
+    const double L = m_gyroNoiseLimit;
+    double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
+    if (!pos[0].has && !pos[1].has) {
+        const double x = ChannelMean(1, s0, s1), y = ChannelMean(2, s0, s1);
+        xLo = x - 0.05 * L;
+        xHi = x + 0.05 * L;
+        yLo = y - 0.05 * L;
+        yHi = y + 0.05 * L;
+    } else if (pos[0].has != pos[1].has) {
+        const Means& m = pos[0].has ? pos[0] : pos[1];
+        xLo = m.x - 0.005 * L;
+        xHi = m.x + 0.005 * L;
+        yLo = m.y - 0.005 * L;
+        yHi = m.y + 0.005 * L;
+    } else {
+        xLo = std::min(pos[0].x, pos[1].x) - 0.005 * L;
+        xHi = std::max(pos[0].x, pos[1].x) + 0.005 * L;
+        yLo = std::min(pos[0].y, pos[1].y) - 0.005 * L;
+        yHi = std::max(pos[0].y, pos[1].y) + 0.005 * L;
+    }
+    plot.scaleMin[0] = float(xLo);
+    plot.scaleMax[0] = float(xHi);
+    plot.scaleMin[1] = float(yLo);
+    plot.scaleMax[1] = float(yHi);
+    const size_t rotor = size_t(RotorColumn() - 1);
+    plot.scaleMin[rotor] = IsVornM() ? -10.0f : -20.0f;
+    plot.scaleMax[rotor] = IsVornM() ? 190.0f : 200.0f;
+    // The rotor shows its own range, not a common one.
+    plot.inTempGroup[rotor] = 0;
+    plot.inCclGroup[rotor] = 0;
+    const bool depth = m_host.DepthDataLoaded();
+    if (depth) {
+        PlotState& depthPlot = m_host.DepthPlotState();
+        depthPlot.windowStart = plot.windowStart;
+        depthPlot.windowEnd = plot.windowEnd;
+    }
+    m_host.MarkViewsZoomed(depth);
+    m_host.ChooseAxisSteps(&plot);
+}
+
+void VornSurvey::OnTimeSelected(const TimePick& pick) {
+    if (m_noiseDialogOpen) {
+        m_noiseDialog.OnTimePicked(pick);
+        return;
+    }
+    if (!pick.ok)
+        return;
+    int r = pick.targetRow;
+    const int c = pick.targetColumn;
+    if (r < 2 || r >= m_table.Rows() ||
+        (c != Table::kColStart && c != Table::kColEnd && c != Table::kColStopTime))
+        return;
+    // A pick into the empty pair makes a new station: refused when the table
+    // is full, before anything is written.
+    if (r > m_table.Rows() - 3 && m_table.StationCount() >= Table::kMaxStations) {
+        m_host.Messages().PostWarning(Table::kTableFullCode, kStationTableFull);
+        return;
+    }
+    m_table.RefreshPlotAndGrid(false);
+
+    bool picked = true;
+    float t = 0.0f;
+    if (m_unitsMask & kDateTimeBit) {
+        const std::string text = pick.date.Format("%d-%m-%y") +
+                                 numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
+        t = ReadGridTime(text);
+    } else if (m_bTimeFormatCheck) {
+        picked = ParseHmsText(pick.valueText, &t) > 0;
+    } else {
+        float v = 0.0f;
+        picked = ScanFloat(pick.valueText, &v);
+        t = RoundToHundredths(v * float(m_timeFactor));
+    }
+
+    if (!picked) {
+        m_table.SetText(r, c, {});
+    } else {
+        const DataFileRecord& record = m_host.SurveyTimeRecord();
+        const float first = record.firstTime, last = record.lastTime;
+        t = std::clamp(t, first, std::max(first, last));
+        if (c == Table::kColStart && m_table.HasText(r, Table::kColEnd))
+            t = std::min(t, m_table.ReadGridTime(r, Table::kColEnd));
+        if (c == Table::kColEnd && m_table.HasText(r, Table::kColStart))
+            t = std::max(t, m_table.ReadGridTime(r, Table::kColStart));
+        m_table.WriteGridTime(t, r, c);
+        if (c == Table::kColStart && !m_table.HasText(r, Table::kColEnd)) {
+            const float e = std::min(m_table.FindIntervalEnd(t), last);
+            if (e - t > kMinAutomaticInterval)
+                m_table.WriteGridTime(e, r, Table::kColEnd);
+        }
+    }
+    if (r > m_table.Rows() - 3)
+        m_table.AddStationPair();
+
+    if (c == Table::kColStopTime) {
+        m_table.UpdateStationStopTimes(r);
+        UpdateStationDepth(r);
+        return;
+    }
+
+    m_table.UpdateRowValues(r);
+    // The interval goes to the row of the rotor position it was measured at;
+    // when that row is taken, into a new pair right after this one.
+    const auto moveTo = [this, &r](int sameStationRow, int nextStationRow) {
+        int target = sameStationRow;
+        if (m_table.HasText(sameStationRow, Table::kColStart) ||
+            m_table.HasText(sameStationRow, Table::kColEnd)) {
+            if (!m_table.AddStationPair())
+                return;
+            const int pairAfter = (r & ~1) + 2;
+            for (int s = m_table.Rows() - 6; s >= pairAfter; s -= 2)
+                m_table.SwapStations(s, s + 2);
+            target = nextStationRow;
+        }
+        m_table.SwapGridRows(r, target, Table::kColRotorLetter);
+        r = target;
+    };
+    if (r % 2 == 1 && m_table.Text(r, Table::kColRotorLetter) == "A")
+        moveTo(r - 1, r + 1);
+    if (r % 2 == 0 && m_table.Text(r, Table::kColRotorLetter) == "B")
+        moveTo(r + 1, r + 3);
+
+    m_table.UpdateStationStopTimes(r);
+    m_table.MarkIntervalCells(r);
+    UpdateStationDepth(r);
+    m_table.TrimIntervalsAtNoise(r);
+    m_table.RefreshStationTable(true);
+    m_table.UpdateStationFlag(r & ~1);
+}

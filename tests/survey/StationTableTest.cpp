@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include "SurveyFixture.h"
+
+#include "res/StringIds.h"
+
+namespace {
+
+using T = VornStationTable;
+
+TEST(StationTable, EmptyTableHasHeadersAndOneEmptyPair) {
+    SurveyFixture f;
+    EXPECT_EQ(f.table.Rows(), 4);
+    EXPECT_EQ(f.Text(0, 1), "Interval Time [secs]");
+    EXPECT_EQ(f.Text(1, 3), "[m]");
+    EXPECT_EQ(f.Text(1, 10), "sec");
+    EXPECT_EQ(f.Text(0, 11), "DEVI");
+    EXPECT_EQ(f.table.Back(1, 5), T::kHeaderGrey);
+    EXPECT_EQ(f.Text(2, 0), "1");
+    EXPECT_EQ(f.table.CountStations(false), 0);
+    EXPECT_EQ(f.table.CountStations(true), 0);
+    f.table.SortStations(1);
+    f.table.CompactStationTable();
+    EXPECT_EQ(f.table.Rows(), 4);
+    EXPECT_EQ(f.table.StationCount(), 0);
+}
+
+TEST(StationTable, TimeHeaderFollowsTheLastMatchingRow) {
+    struct Case {
+        uint32_t mask;
+        bool hms;
+        const char* header;
+        int factor;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {0x200, false, "Interval Time [hr]", 3600, "hr"},
+        {0x80 | 0x200, false, "Interval Time [mins]", 60, "min"},
+        {0x80, true, "Interval Time [HH:MM:SS]", 60, ""},
+        {0x40 | 0x8, true, "Interval Time", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SurveyFixture f;
+        f.survey->m_unitsMask = c.mask;
+        f.survey->m_bTimeFormatCheck = c.hms;
+        f.table.SetupStationGrid();
+        EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
+        EXPECT_EQ(f.survey->m_timeFactor, c.factor) << c.mask;
+        EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
+    }
+}
+
+TEST(StationTable, CountsCompleteOkStationsAndEveryRefStation) {
+    SurveyFixture f;
+    const int ok = f.AddStation(10, 20, 30, 40);
+    const int out = f.AddStation(10, 20, 30, 40);
+    const int onePositionOk = f.AddStation(10, 20);
+    const int onePositionRef = f.AddStation(10, 20);
+    f.table.SetText(ok + 1, 13, "OK");
+    f.table.SetText(out + 1, 13, "OUT");
+    f.table.SetText(onePositionOk + 1, 13, "OK");
+    f.table.SetText(onePositionRef + 1, 13, "REF");
+    EXPECT_EQ(f.table.GetStationPositions(onePositionOk), 1);
+    EXPECT_EQ(f.table.CountStations(false), 2);
+    EXPECT_EQ(f.table.CountStations(true), 2); // the two complete ones
+}
+
+TEST(StationTable, FlagNeedsQualityAbove60AndRefOverridesIt) {
+    SurveyFixture f;
+    const int a = f.AddStation(10, 20, 30, 40);
+    struct Case {
+        const char* qc;
+        const char* flag;
+        T::Color color;
+    };
+    for (const Case& c : {Case{"60.0", "OUT", T::kYellow}, Case{"60.1", "OK", T::kGreen}}) {
+        f.table.SetText(a, 13, c.qc);
+        f.table.UpdateStationFlag(a);
+        EXPECT_EQ(f.Text(a + 1, 13), c.flag) << c.qc;
+        EXPECT_EQ(f.table.Back(a + 1, 13), c.color) << c.qc;
+    }
+    // An empty quality leaves the flag as it was.
+    f.table.SetText(a, 13, "");
+    f.table.UpdateStationFlag(a);
+    EXPECT_EQ(f.Text(a + 1, 13), "OK");
+    f.table.SetRefStation(a / 2 - 1, true);
+    f.table.UpdateAllStationFlags();
+    EXPECT_EQ(f.Text(a + 1, 13), "REF");
+    EXPECT_EQ(f.Text(a, 13), "-");
+    EXPECT_EQ(f.table.Back(a + 1, 13), T::kRed);
+}
+
+// Segments of 20 s: the rotor angle and the X-rate wiggle amplitude of each.
+TEST(StationTable, RowValuesColourNoiseShortIntervalsAndRotorPositions) {
+    SurveyFixture f;
+    const double rotor[] = {0.0, 90.0, 181.5, 180.8, 0.0, 0.0};
+    const double amplitude[] = {1.0, 20.0, 40.0, 1.0, 1.0, 1.0};
+    f.Fill(120, [&](double t, int c) {
+        const size_t seg = std::min(size_t(t / 20.0), size_t(5));
+        if (c == 12)
+            return float(rotor[seg]);
+        if (c == 1)
+            return float(amplitude[seg]) * Wiggle(t) + 3.0f;
+        return 0.0f;
+    });
+    struct Case {
+        double start, end;
+        const char* noise;
+        T::Color noiseColor;
+        const char* letter;
+        T::Color letterColor;
+        T::Color rotorColor;
+    };
+    const Case cases[] = {
+        {2, 12, nullptr, T::kGreen, "A", T::kRotorABlue, 0},
+        {22, 32, nullptr, T::kYellow, "A", T::kRotorABlue, T::kYellow}, // 90: a tie goes to A
+        {42, 52, nullptr, T::kRed, "B", T::kGreen, T::kYellow},         // 1.5 off 180
+        {62, 72, nullptr, T::kGreen, "B", T::kGreen, 0},                // 0.8 off 180
+        {82, 86.5, "SHORT -", T::kShortOrange, "A", T::kRotorABlue, 0},
+    };
+    for (const Case& c : cases) {
+        const int a = f.AddStation(c.start, c.end);
+        f.table.UpdateRowValues(a);
+        // The wiggle's odd row count leaves amplitude / 151 in the mean.
+        EXPECT_NEAR(std::stod(f.Text(a, 4)), 3.0, 0.3) << c.start;
+        if (c.noise != nullptr) {
+            EXPECT_EQ(f.Text(a, 5), c.noise);
+            EXPECT_EQ(f.Text(a, 7), "- INTERVAL");
+        }
+        EXPECT_EQ(f.table.Back(a, 5), c.noiseColor) << c.start;
+        EXPECT_EQ(f.Text(a, 9), c.letter) << c.start;
+        EXPECT_EQ(f.table.Back(a, 9), c.letterColor) << c.start;
+        EXPECT_EQ(f.table.Back(a, 8), c.rotorColor) << c.start;
+    }
+    // A start equal to its end takes the rotor over one second.
+    const int same = f.AddStation(45, 45);
+    f.table.UpdateRowValues(same);
+    EXPECT_EQ(f.Text(same, 8), "181.5");
+    // Without an end the values go, the stop time stays.
+    f.table.SetText(same, 2, "");
+    f.table.SetText(same, 10, "45.00");
+    f.table.UpdateRowValues(same);
+    EXPECT_EQ(f.Text(same, 8), "");
+    EXPECT_EQ(f.table.Back(same, 9), 0u);
+    EXPECT_EQ(f.Text(same, 10), "45.00");
+}
+
+TEST(StationTable, StopTimesOnlyWiden) {
+    SurveyFixture f;
+    const int a = f.AddStation(100, 120, 130, 150);
+    f.Put(a, 10, 90);
+    f.Put(a + 1, 10, 160);
+    f.table.UpdateStationStopTimes(a);
+    EXPECT_EQ(f.Text(a, 10), "90.00");
+    EXPECT_EQ(f.Text(a + 1, 10), "160.00");
+    f.Put(a, 1, 80);
+    f.Put(a + 1, 2, 170);
+    f.table.UpdateStationStopTimes(a + 1);
+    EXPECT_EQ(f.Text(a, 10), "80.00");
+    EXPECT_EQ(f.Text(a + 1, 10), "170.00");
+}
+
+TEST(StationTable, DeleteStationCarriesEntriesAndKeepsOneEmptyPair) {
+    SurveyFixture f;
+    f.AddStation(10, 20);
+    const int second = f.AddStation(30, 40);
+    const int last = f.AddStation(50, 60);
+    f.table.SetRefStation(second / 2 - 1, true);
+    f.table.SetRefStation(last / 2 - 1, true);
+    f.table.SetRefAzimuth(last / 2 - 1, 45.0f);
+    // The trailing pair itself: nothing removed.
+    f.table.DeleteStation(f.table.Rows() - 2);
+    EXPECT_EQ(f.table.StationCount(), 3);
+    f.table.DeleteStation(second + 1);
+    EXPECT_EQ(f.table.StationCount(), 2);
+    EXPECT_EQ(f.Text(second, 1), "50.00");
+    EXPECT_TRUE(f.table.IsRefStation(second / 2 - 1));
+    EXPECT_EQ(f.table.RefAzimuth(second / 2 - 1), 45.0f);
+    EXPECT_FALSE(f.table.IsRefStation(last / 2 - 1));
+    // The last real station.
+    f.table.DeleteStation(second);
+    EXPECT_EQ(f.table.Rows(), 6);
+    EXPECT_EQ(f.Text(2, 1), "10.00");
+    EXPECT_TRUE(f.table.IsRowEmpty(4) && f.table.IsRowEmpty(5));
+}
+
+TEST(StationTable, CompactionRemovesEmptyStationsInOrder) {
+    SurveyFixture f;
+    f.AddStation(10, 20);
+    f.AddStation();
+    f.AddStation(-1, -1, 30, 40);
+    f.AddStation();
+    f.table.CompactStationTable();
+    ASSERT_EQ(f.table.StationCount(), 2);
+    EXPECT_EQ(f.Text(2, 1), "10.00");
+    EXPECT_EQ(f.Text(5, 1), "30.00");
+    EXPECT_EQ(f.Text(4, 0), "2");
+}
+
+TEST(StationTable, VornCTrimsIntervalEndsOutOfNoiseIntervals) {
+    SurveyFixture f(VornKind::VornC);
+    f.survey->m_noiseIntervals = {{10, 20}, {40, 50}, {70, 80}};
+    struct Case {
+        double start, end;
+        const char* newStart;
+        const char* newEnd;
+    };
+    const Case cases[] = {
+        {10, 30, "10.00", "30.00"}, // a bound is not inside
+        {15, 30, "20.00", "30.00"}, // start moves to the noise end
+        {25, 45, "25.00", "40.00"}, // end moves to the noise begin
+        {42, 48, "50.00", "50.00"}, // the begin lies before the trimmed start
+    };
+    std::vector<int> rows;
+    for (const Case& c : cases)
+        rows.push_back(f.AddStation(-1, -1, c.start, c.end) + 1);
+    f.table.TrimIntervalsAtNoise(0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(f.Text(rows[i], 1), cases[i].newStart) << i;
+        EXPECT_EQ(f.Text(rows[i], 2), cases[i].newEnd) << i;
+    }
+    // The VORN-M leaves its intervals as they are.
+    SurveyFixture m;
+    m.survey->m_noiseIntervals = {{10, 20}};
+    const int a = m.AddStation(15, 30);
+    m.table.TrimIntervalsAtNoise(a);
+    EXPECT_EQ(m.Text(a, 1), "15.00");
+}
+
+TEST(StationTable, IntervalEndOfAStillLogAndOfALogThatMoves) {
+    SurveyFixture f;
+    f.Fill(450, [](double, int) { return 0.0f; });
+    EXPECT_FLOAT_EQ(f.table.FindIntervalEnd(20.0f), 319.0f);
+    // Movement from 80 s on: the end stops soon after it.
+    SurveyFixture g;
+    g.Fill(450, [](double t, int c) { return c <= 2 && t > 80.0 ? 5.0f * Wiggle(t) : 0.0f; });
+    const float end = g.table.FindIntervalEnd(20.0f);
+    EXPECT_GT(end, 70.0f);
+    EXPECT_LE(end, 81.0f);
+    // A VORN-C survey without its module searches nothing.
+    SurveyFixture c(VornKind::VornC);
+    c.survey->m_hasVornC = false;
+    EXPECT_EQ(c.table.FindIntervalEnd(20.0f), 20.0f);
+}
+
+TEST(StationTable, HoldsAtMostAThousandStations) {
+    SurveyFixture f;
+    for (int i = 0; i < T::kMaxStations; ++i)
+        ASSERT_TRUE(f.table.AddStationPair());
+    EXPECT_EQ(f.table.StationCount(), T::kMaxStations);
+    EXPECT_FALSE(f.table.AddStationPair());
+    EXPECT_EQ(f.table.StationCount(), T::kMaxStations);
+    EXPECT_EQ(f.host.sink.Count(T::kTableFullCode), 1);
+    // The trailing pair has no per-station entry: a swap with it moves the
+    // cells and drops nothing past the arrays.
+    const int lastA = f.table.Rows() - 4;
+    f.table.SetRefStation(lastA / 2 - 1, true);
+    f.Put(lastA, 1, 5);
+    f.table.SwapStations(lastA, lastA + 2);
+    EXPECT_EQ(f.Text(lastA + 2, 1), "5.00");
+    EXPECT_FALSE(f.table.IsRefStation(lastA / 2 - 1));
+    EXPECT_FALSE(f.table.IsRefStation(T::kMaxStations));
+}
+
+TEST(StationTable, RefreshStartsOverOnceTheAzimuthIsForcedAndSharesDepths) {
+    SurveyFixture f;
+    f.Fill(60, [](double, int) { return 0.0f; });
+    f.AddStation(10, 20);
+    f.AddStation(-1, -1, 30, 40);
+    f.AddStation(45, 50);
+    f.table.SetText(5, 3, "12.50"); // only the B row of the second station
+    f.table.SetText(6, 3, "7.00");  // the A row of the third
+    std::vector<int> calls;
+    bool axisApplied = false;
+    f.table.m_applyAssemblyAxis = [&axisApplied] { axisApplied = true; };
+    f.table.m_disambiguateAzimuths = [&](int row) {
+        calls.push_back(row);
+        if (row == 4)
+            f.survey->Kestrin().m_useReferenceAzimuth = true;
+    };
+    f.table.RefreshStationTable(true);
+    EXPECT_TRUE(axisApplied);
+    EXPECT_EQ(calls, (std::vector<int>{2, 4, 2, 4, 6}));
+    EXPECT_EQ(f.Text(4, 3), ""); // row A holds no time
+    EXPECT_EQ(f.Text(7, 3), ""); // nor does row B of the third
+    f.Put(7, 2, 55);
+    f.table.RefreshStationTable(false);
+    EXPECT_EQ(f.Text(7, 3), "7.00");
+    EXPECT_EQ(calls.size(), 8u); // no second start once forced
+}
+
+// --- Editing ---
+
+TEST(StationTableEditing, ToggleSwitchesOkAndOutOnBRowsOnly) {
+    SurveyFixture f;
+    const int a = f.AddStation(10, 20, 30, 40);
+    f.table.SetText(a + 1, 13, "OK");
+    f.table.ToggleStationFlag(a + 1);
+    EXPECT_EQ(f.Text(a + 1, 13), "OUT");
+    EXPECT_EQ(f.table.Back(a + 1, 13), T::kYellow);
+    f.table.ToggleStationFlag(a + 1);
+    EXPECT_EQ(f.Text(a + 1, 13), "OK");
+    EXPECT_EQ(f.table.Back(a + 1, 13), T::kGreen);
+    f.table.SetText(a, 13, "OK");
+    f.table.ToggleStationFlag(a);
+    EXPECT_EQ(f.Text(a, 13), "OK");
+    f.table.SetText(a + 1, 13, "REF");
+    f.table.ToggleStationFlag(a + 1);
+    EXPECT_EQ(f.Text(a + 1, 13), "REF");
+}
+
+TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
+    SurveyFixture f;
+    f.AddStation();                 // no key
+    f.AddStation(-1, -1, 300, 310); // keyed by its B row
+    f.AddStation(200, 210);
+    f.AddStation(); // no key
+    f.AddStation(100, 110);
+    f.table.SetText(2, 3, "first-empty");
+    f.table.SetRefStation(4, true); // travels with the station keyed 100
+    f.table.SortStations(1);
+    EXPECT_EQ(f.Text(2, 1), "100.00");
+    EXPECT_EQ(f.Text(4, 1), "200.00");
+    EXPECT_EQ(f.Text(7, 1), "300.00");
+    EXPECT_EQ(f.Text(8, 3), "first-empty"); // the keyless keep their order
+    EXPECT_EQ(f.Text(10, 1), "");
+    EXPECT_TRUE(f.table.IsRefStation(0));
+    // Depth: numbers, empty cells last.
+    f.table.SetText(2, 3, "");
+    f.table.SetText(8, 3, "");
+    f.table.SetText(4, 3, "950.5");
+    f.table.SetText(6, 3, "12");
+    f.table.SortStations(3);
+    EXPECT_EQ(f.Text(2, 3), "12");
+    EXPECT_EQ(f.Text(4, 3), "950.5");
+}
+
+TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
+    SurveyFixture f;
+    f.survey->m_unitsMask = 0x80;
+    f.survey->m_timeDecimals = 4;
+    f.table.SetupStationGrid();
+    const int a = f.AddStation();
+    f.table.SetText(a, 1, "1.5000");
+    f.table.SetText(a, 10, "61.0123");
+    f.table.OnTimeFormat(true);
+    EXPECT_EQ(f.Text(a, 1), "00:01:30.00");
+    EXPECT_EQ(f.Text(a, 10), "01:01:00.74");
+    EXPECT_EQ(f.Text(0, 1), "Interval Time [HH:MM:SS]");
+    EXPECT_EQ(f.Text(1, 10), "HH:MM:SS");
+    EXPECT_EQ(f.Text(a, 2), "");
+    f.table.OnTimeFormat(false);
+    EXPECT_EQ(f.Text(a, 1), "1.5000");
+    EXPECT_EQ(f.Text(a, 10), "61.0123");
+    EXPECT_EQ(f.Text(0, 1), "Interval Time [mins]");
+    EXPECT_EQ(f.Text(1, 10), "min");
+    EXPECT_FALSE(f.survey->m_bTimeFormatCheck);
+}
+
+TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates) {
+    SurveyFixture f;
+    const int a = f.AddStation(10, 20);
+    f.Put(a, 10, 10);
+    f.Put(a + 1, 10, 20);
+    f.table.CommitDepthEdit(a + 1, "123,456");
+    EXPECT_EQ(f.Text(a, 3), "123.00");
+    EXPECT_EQ(f.Text(a + 1, 3), "123.00");
+    f.host.depthLoaded = true;
+    f.host.depthRecord.columnCount = 2;
+    f.host.depthRecord.rowCount = 3;
+    f.host.depthRecord.matrix = {0, 500, 15, 500, 30, 500};
+    f.host.depthRecord.lastTime = 30;
+    f.survey->UpdateAllStationDepths();
+    EXPECT_EQ(f.Text(a, 3), "123.00");
+    f.table.CommitDepthEdit(a, "abc");
+    EXPECT_EQ(f.Text(a, 3), "");
+}
+
+TEST(StationTableEditing, TypedDepthOnVornCReachesTheOtherRowOnlyWithAnInterval) {
+    SurveyFixture f(VornKind::VornC);
+    const int a = f.AddStation(10, 20);
+    f.table.CommitDepthEdit(a + 1, "50");
+    EXPECT_EQ(f.Text(a + 1, 3), "50.00");
+    EXPECT_EQ(f.Text(a, 3), "50.00");
+    f.table.CommitDepthEdit(a, "60");
+    EXPECT_EQ(f.Text(a, 3), "60.00");
+    EXPECT_EQ(f.Text(a + 1, 3), "50.00"); // row B holds no interval
+    // An empty depth reaches the other row only when the edited row holds a
+    // time too.
+    f.table.CommitDepthEdit(a + 1, "");
+    EXPECT_EQ(f.Text(a, 3), "60.00");
+    f.table.CommitDepthEdit(a, "");
+    EXPECT_EQ(f.Text(a, 3), "");
+}
+
+TEST(StationTableEditing, ClearTableKeepsReferenceAzimuths) {
+    SurveyFixture f;
+    const int a = f.AddStation(10, 20, 30, 40);
+    f.table.SetRefStation(a / 2 - 1, true);
+    f.table.SetManualDepth(a / 2 - 1, true);
+    f.table.SetRefAzimuth(a / 2 - 1, 123.0f);
+    f.table.OnClearTable();
+    EXPECT_EQ(f.table.Rows(), 4);
+    EXPECT_EQ(f.Text(2, 0), "1");
+    EXPECT_EQ(f.Text(2, 1), "");
+    EXPECT_FALSE(f.table.IsRefStation(0));
+    EXPECT_FALSE(f.table.IsManualDepth(0));
+    EXPECT_EQ(f.table.RefAzimuth(0), 123.0f);
+}
+
+TEST(StationTableEditing, DeleteIntervalLeavesTheOtherPositionAndStopTimes) {
+    SurveyFixture f;
+    f.Fill(60, [](double, int) { return 0.0f; });
+    const int a = f.AddStation(10, 20, 30, 40);
+    f.table.SetRefStation(0, true);
+    f.Put(a, 10, 10);
+    f.table.SetText(a, 13, "99.0");
+    f.table.DeleteInterval(a + 1);
+    EXPECT_EQ(f.Text(a + 1, 1), "");
+    EXPECT_EQ(f.Text(a, 1), "10.00");
+    EXPECT_EQ(f.Text(a, 10), "10.00");
+    EXPECT_EQ(f.Text(a, 13), "");
+    EXPECT_TRUE(f.table.IsRefStation(0));
+    EXPECT_EQ(f.table.GetStationPositions(a), 1);
+}
+
+} // namespace
