@@ -9,6 +9,7 @@
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
+#include "transfer/AutoSynch.h"
 #include "transfer/BinFile.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/DecodePass.h"
@@ -150,6 +151,12 @@ void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gai
 VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
     : m_tools(host.Messages()), m_kind(kind), m_host(host) {
     m_tools.CreateTools();
+    // The depth record is placed on the log's clock by the same motion
+    // correlation the collection window's Auto Synch uses.
+    m_estimateDepthTimeOffset = [this](CKestrin& kestrin, float* score) {
+        return EstimateDepthTimeOffset(kestrin, m_host.SurveyTimeRecord(), m_host.SurveyDepthRecord(),
+                                       m_host.DepthTrack(), score);
+    };
 }
 
 xVORNGyro& VornSurvey::Tool() {
