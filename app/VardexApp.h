@@ -326,7 +326,6 @@ public:
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
     bool DepthDataLoaded() const override { return m_depthDataLoaded != 0; }
     DataFileRecord& SurveyDepthRecord() override;
-    int DepthTrack() const override;
     bool DepthFileSynchronized() const override;
     bool DepthDateMatches() const override;
     bool DepthRecordSparse() const override;

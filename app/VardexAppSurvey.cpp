@@ -51,10 +51,6 @@ DataFileRecord& CVardexApp::SurveyDepthRecord() {
     return m_depthView->m_records[0];
 }
 
-int CVardexApp::DepthTrack() const {
-    return m_depthView != nullptr ? m_depthView->m_depthTrack : -1;
-}
-
 bool CVardexApp::DepthFileSynchronized() const {
     return m_depthView != nullptr && m_depthView->m_synchronizedFile != 0;
 }
