@@ -102,6 +102,9 @@ private:
     bool CreateStatusBar();
     void CreateClient();
     void WireOwnCommands();
+    // Show Sample Points, Print and Print Preview for the focused plot pane
+    // (MainFramePlot.cpp).
+    void WirePlotCommands();
     void UpdateKeyIndicators();
     void LayOutPanes();
 

@@ -91,7 +91,9 @@ void Repaint(benchmark::State& state, float windowStart, float windowEnd, JoinSt
         for (int c = 1; c < kColumns; ++c) {
             primitives.clear();
             decimator.Decimate({c, -150.0f, kHeight / 300.0f}, style, false, primitives);
-            pens.pen = QPen(QColor::fromHsv(c * 14, 255, 200), 1);
+            // As the views draw on the screen: solid, one pixel, cosmetic.
+            pens.pen = QPen(QColor::fromHsv(c * 14, 255, 200), 1, Qt::SolidLine, Qt::FlatCap);
+            pens.pen.setCosmetic(true);
             DrawTrace(painter, plot, primitives, pens);
         }
         painter.end();

@@ -67,6 +67,18 @@ void TraceDecimator::Prepare(const PlotMatrix& matrix, const MinMaxPyramid* pyra
         FindColumnsBySearch();
     else
         FindColumnsByWalk();
+    // The inner columns' extremes for every channel at once: one walk over
+    // the envelopes, whose channels lie side by side, instead of one per curve.
+    m_columnRanges.clear();
+    if (!m_pyramid)
+        return;
+    const size_t channels = static_cast<size_t>(matrix.columnCount - 1);
+    m_columnRanges.resize(m_columns.size() * channels);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const PixelColumn& column = m_columns[i];
+        if (!column.scan)
+            m_pyramid->ExtremesOfAll(matrix, column.first, column.end, m_columnRanges.data() + i * channels);
+    }
 }
 
 int TraceDecimator::FindStartRow() const {
@@ -160,8 +172,10 @@ TraceDecimator::ColumnShape TraceDecimator::Shape(const PixelColumn& column, con
     shape.yLast = YOf(m_matrix.Value(column.end - 1, curve.column), curve);
     shape.highlight = Highlighted(column.end - 1);
     if (m_pyramid && !column.scan) {
-        const MinMaxPyramid::Range range =
-            m_pyramid->Extremes(m_matrix, curve.column, column.first, column.end);
+        const size_t index = static_cast<size_t>(&column - m_columns.data());
+        const MinMaxPyramid::Range& range =
+            m_columnRanges[index * static_cast<size_t>(m_matrix.columnCount - 1) +
+                           static_cast<size_t>(curve.column - 1)];
         const int a = YOf(range.min, curve);
         const int b = YOf(range.max, curve);
         shape.yMin = std::min(a, b);
@@ -269,7 +283,7 @@ void DrawTrace(QPainter& painter, const QRect& plotRect, const std::vector<Trace
     const int left = plotRect.left();
     const int bottom = plotRect.bottom();
     // Lines go out in runs of one pen: one call per run instead of one per bar.
-    std::vector<QLine> run;
+    std::vector<QLineF> run;
     run.reserve(primitives.size());
     bool runHighlight = false;
     auto flush = [&] {

@@ -3,9 +3,14 @@
 #include "platform/CTime.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/DatePickerDlg.h"
+#include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/PlotPainting.h"
+#include "views/PlotPrint.h"
 #include "views/ViewHost.h"
 
+#include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +21,8 @@
 #include <vector>
 
 class MessageSink;
+class QPainter;
+class QPrinter;
 
 // What the depth view needs of the application: the messages window, the two
 // plot states, the time data's clock and window, the settings it keeps and
@@ -59,6 +66,15 @@ public:
     virtual bool VornMProcessOpen() const = 0;
     // The open survey dialog's depth synchronisation.
     virtual void SyncSurveyDepthData(bool vornM) = 0;
+    // Seconds per shown time unit of the time axis.
+    virtual float TimeUnitFactor() const { return 1.0f; }
+    // The left and right edges of the time plot's area as last painted, so
+    // that both plots share one time axis; false when there is none.
+    virtual bool TimePlotSpan(int& left, int& right) const {
+        (void)left;
+        (void)right;
+        return false;
+    }
 };
 
 // The depth-plot pane, the second of the main window's three panes. It holds
@@ -104,6 +120,21 @@ public:
     void ComputeMeanSpeed();
     void FindDepthChannels(int* out);
 
+    // --- Painting ---
+    // The plot into area (the client rectangle, or a page's drawing area in
+    // 0.01 mm while m_printing is set).
+    void OnDraw(QPainter& painter, const QRect& area);
+    void DrawPlot(QPainter& painter, const QRect& area);
+    void DrawRecord(QPainter& painter, const QRect& plot, float pixelsPerSecond, const float* pixelsPerUnit,
+                    int record);
+    // The envelopes of record 0, built when a load completes.
+    const MinMaxPyramid& Pyramid() const { return m_pyramid; }
+    void OnShowSamplePoints();
+    bool PrintPlot(QPrinter& printer);
+    bool OnFilePrint(QPrinter& printer, QWidget* parent);
+    void OnFilePrintPreview(QPrinter& printer, QWidget* parent, const std::function<QString()>& readTitle,
+                            const std::function<void(const QString&)>& writeTitle);
+
     // --- Members ---
     // Record 0 holds the loaded depth file; the others stay empty.
     std::array<DataFileRecord, 10> m_records;
@@ -128,11 +159,38 @@ public:
     // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
     std::function<int(CDatePickerDlg&)> m_runDatePicker;
 
+    // Kept by the painter for the mouse code.
+    QRect m_plotRect;
+    float m_pixelsPerSecond = 0.0f;
+    float m_pixelsPerUnit[PlotState::kMaxChannels] = {};
+    int m_currentRecord = 0;
+    // Width of each track's value column right of the plot.
+    int m_valueColumnWidth = 0;
+    uint8_t m_printing = 0;
+    bool m_showSamplePoints = false;
+    bool m_marksFresh = true;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Drawn over the cached plot on every paint: what follows the mouse.
+    virtual void DrawOverlay(QPainter& painter) { (void)painter; }
+
 private:
+    plotpaint::CacheKey PaintKey() const;
+    void DataChanged();
+    int TrackCount() const;
+    // Paints a page in the printing state, the view put back after.
+    plotprint::PaintPage PagePainter();
+
     // The start the operator confirms; Cancel takes the automatic one.
     CTime AskStartTime();
     CTime AutomaticStartTime() const;
     void ReleaseData();
 
     std::unique_ptr<DepthViewHost> m_host;
+    MinMaxPyramid m_pyramid;
+    uint64_t m_dataGeneration = 0;
+    QPixmap m_cache;
+    plotpaint::CacheKey m_cacheKey;
+    bool m_cacheValid = false;
 };
