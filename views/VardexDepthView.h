@@ -9,7 +9,7 @@
 #include "views/PlotPrint.h"
 #include "views/ViewHost.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -190,7 +190,7 @@ private:
     std::unique_ptr<DepthViewHost> m_host;
     MinMaxPyramid m_pyramid;
     uint64_t m_dataGeneration = 0;
-    QPixmap m_cache;
+    QImage m_cache; // an image, so that curves can be written into it directly
     plotpaint::CacheKey m_cacheKey;
     bool m_cacheValid = false;
 };

@@ -203,7 +203,7 @@ void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pi
             continue;
         const QColor color = plotpaint::ColorOf(axis.channelColor[t]);
         TracePens pens;
-        pens.pen = QPen(color, plotprint::PenWidth(axis.penWidth[t], printing), Qt::SolidLine, Qt::FlatCap);
+        pens.pen = QPen(color, plotprint::PenWidth(axis.penWidth[t], printing));
         pens.pen.setCosmetic(!printing);
         pens.highlightPen = pens.pen;
         pens.brush = QBrush(color);
@@ -264,7 +264,7 @@ void CVardexDepthView::paintEvent(QPaintEvent* event) {
     const plotpaint::CacheKey key = PaintKey();
     if (!m_cacheValid || !(key == m_cacheKey)) {
         const qreal ratio = devicePixelRatioF();
-        m_cache = QPixmap(size() * ratio);
+        m_cache = QImage(size() * ratio, QImage::Format_RGB32);
         m_cache.setDevicePixelRatio(ratio);
         m_cache.fill(Qt::white);
         QPainter cachePainter(&m_cache);
@@ -274,7 +274,7 @@ void CVardexDepthView::paintEvent(QPaintEvent* event) {
         m_cacheValid = true;
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_cache);
+    painter.drawImage(0, 0, m_cache);
     DrawOverlay(painter);
 }
 

@@ -6,7 +6,7 @@
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -138,7 +138,7 @@ private:
     DataFileRecord m_record;
     MinMaxPyramid m_pyramid;
     uint64_t m_dataGeneration = 0;
-    QPixmap m_cache;
+    QImage m_cache; // an image, so that curves can be written into it directly
     plotpaint::CacheKey m_cacheKey;
     bool m_cacheValid = false;
 };

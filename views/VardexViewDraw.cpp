@@ -266,7 +266,7 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
             continue;
         const QColor color = plotpaint::ColorOf(axis.channelColor[c]);
         TracePens pens;
-        pens.pen = QPen(color, plotprint::PenWidth(axis.penWidth[c], printing), Qt::SolidLine, Qt::FlatCap);
+        pens.pen = QPen(color, plotprint::PenWidth(axis.penWidth[c], printing));
         pens.pen.setCosmetic(!printing);
         pens.brush = QBrush(color);
         if (printing) {
@@ -275,7 +275,7 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
             pens.squareHalfWidth = plotWidth / 1024 * 3;
             pens.squareHalfHeight = plotHeight / 768 * 3;
         } else {
-            pens.highlightPen = QPen(Qt::black, axis.penWidth[c] + 1, Qt::SolidLine, Qt::FlatCap);
+            pens.highlightPen = QPen(Qt::black, axis.penWidth[c] + 1);
             pens.highlightPen.setCosmetic(true);
             pens.highlightBrush = QBrush(Qt::black);
         }
@@ -386,7 +386,7 @@ void CVardexView::paintEvent(QPaintEvent* event) {
     const plotpaint::CacheKey key = PaintKey();
     if (!m_cacheValid || !(key == m_cacheKey)) {
         const qreal ratio = devicePixelRatioF();
-        m_cache = QPixmap(size() * ratio);
+        m_cache = QImage(size() * ratio, QImage::Format_RGB32);
         m_cache.setDevicePixelRatio(ratio);
         m_cache.fill(Qt::white);
         QPainter cachePainter(&m_cache);
@@ -396,7 +396,7 @@ void CVardexView::paintEvent(QPaintEvent* event) {
         m_cacheValid = true;
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_cache);
+    painter.drawImage(0, 0, m_cache);
     DrawOverlay(painter);
 }
 

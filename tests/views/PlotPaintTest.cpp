@@ -43,6 +43,10 @@ public:
 
 class TimeHost : public ViewHost {
 public:
+    TimeHost() {
+        units.tempUnitLabel = "degC";
+        units.pressureUnitLabel = "bar";
+    }
     MessageSink& Messages() override { return sink; }
     CHeaderInfoDlg& HeaderDialog() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
