@@ -31,6 +31,11 @@ void CMainFrame::WirePlotCommands() {
     };
     const auto readTitle = [this] { return windowTitle(); };
     const auto writeTitle = [this](const QString& title) { setWindowTitle(title); };
+    // Clear Plots from either pane clears both, through the time view.
+    SetCommandHandler(ID_CLEAR_PLOTS, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnClearPlots();
+    });
     SetCommandHandler(ID_SHOW_SAMPLE_POINTS, onPane([](CVardexDepthView& view) { view.OnShowSamplePoints(); },
                                                     [](CVardexView& view) { view.OnShowSamplePoints(); }));
     SetCommandHandler(ID_FILE_PRINT,

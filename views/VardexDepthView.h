@@ -99,6 +99,14 @@ public:
     void DepthFullWindow(float& start, float& end) const;
     void FullWindow(float* start, float* end) const override { DepthFullWindow(*start, *end); }
     void ClearDepthData() override;
+    void FollowWindow() override {
+        m_zoomed = 1;
+        update();
+    }
+    void ReturnToFullView() override {
+        m_zoomed = 0;
+        update();
+    }
     // The filter of the open-file dialog, its entries ordered by the type of
     // the last file chosen.
     static std::string DepthFileFilter(uint8_t type);

@@ -59,6 +59,8 @@ CVardexView::CVardexView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The cursor line follows the mouse without a button held.
+    setMouseTracking(true);
 }
 
 void CVardexView::OnPlotData() {
@@ -66,6 +68,10 @@ void CVardexView::OnPlotData() {
         return;
     if (m_host->PlotViewFree() == 0) {
         m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
+        return;
+    }
+    if (m_picking.Collecting()) {
+        m_host->Messages().ShowMessage(402, kClosePointsCollection, {}, kCaption);
         return;
     }
     if (ChooseDataFile()) {

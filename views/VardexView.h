@@ -3,6 +3,8 @@
 #include "transfer/DataFileRecord.h"
 #include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/PickingHooks.h"
+#include "views/PlotInteraction.h"
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
 
@@ -74,6 +76,30 @@ public:
     // The envelopes of the loaded data, built when a load completes.
     const MinMaxPyramid& Pyramid() const { return m_pyramid; }
 
+    // --- Mouse, keys and commands ---
+    // Clear Plots: refused while a survey dialog holds the view or points
+    // are collected; askUser asks first and clears the depth view as well.
+    void ClearPlots(int askUser);
+    void OnClearPlots() { ClearPlots(1); }
+    void OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    void OnMouseMove(Qt::MouseButtons buttons, const QPoint& point);
+    void OnLButtonUp();
+    void ApplyZoomBox();
+    void OnRButtonDown(const QPoint& point);
+    void OnRButtonUp() { m_panning = false; }
+    // The full view, in both plots.
+    void OnRButtonDblClk();
+    void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
+    // True when the key was one of the plot's.
+    bool OnKeyDown(int key);
+    void OnCursorStart();
+    void OnCursorStop();
+    void MoveCursorLine(int x);
+
+    // Renders of the plot into its cached image so far.
+    int RenderCount() const;
+
     // Show Sample Points: a square at every drawn extreme, on and off.
     void OnShowSamplePoints();
     // One page on the printer as it is set up; false when nothing printed.
@@ -119,14 +145,39 @@ public:
     // Set after every paint: the cursor marks are drawn afresh.
     bool m_marksFresh = true;
 
+    PickingHooks m_picking;
+    uint8_t m_zoomed = 0;
+    bool m_draggingBox = false;
+    QRect m_boxRect;
+    QPoint m_boxAnchor;
+    QPoint m_panLast;
+    bool m_cursorMode = false;
+    int m_cursorX = 0;
+    // Cursor time of the text pane, and who set it last (1: this view).
+    double m_textCursorTime = 1.0;
+    uint8_t m_cursorSource = 0;
+    bool m_showTextMarks = false;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Drawn over the cached plot on every paint: what follows the mouse.
     virtual void DrawOverlay(QPainter& painter) { (void)painter; }
 
 private:
     plotpaint::CacheKey PaintKey() const;
     plotprint::PaintPage PagePainter();
+    // The legend row under a point, or -1.
+    int LegendRowAt(const QPoint& point) const;
+    bool AboveHeaderBand(const QPoint& point) const;
+    int Channels() const;
+    // The window changed: the depth plot follows and both repaint.
+    void WindowChanged(bool steps);
     // The data changed under the plot: the next paint draws it afresh.
     void DataChanged();
 
@@ -141,4 +192,6 @@ private:
     QImage m_cache; // an image, so that curves can be written into it directly
     plotpaint::CacheKey m_cacheKey;
     bool m_cacheValid = false;
+    plotinteraction::WheelNotches m_wheel;
+    int m_renderCount = 0;
 };

@@ -207,15 +207,14 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         if (fontWidth > 0)
             rowHeight = std::min(rowHeight, 5 * fontWidth);
         painter.setFont(plotpaint::PlotFont(std::max(1, std::min(rowHeight, 2 * fontWidth)), fontWidth));
-        const QFontMetrics metrics(painter.font());
         const int x = W * 11 / 12;
         for (int c = 0; c < channels; ++c) {
             const int y = top + BM + (c + 1) * rowHeight;
             const QString text = title(c);
             painter.setPen(titleColor(c));
             plotpaint::DrawText(painter, x, y, text, HAlign::Center, VAlign::Bottom);
-            const int width = metrics.horizontalAdvance(text);
-            m_legendRows.push_back(QRect(x - width / 2, y - rowHeight, width, rowHeight));
+            // The row across the legend zone, as clicks find it.
+            m_legendRows.push_back(QRect(QPoint(W * 5 / 6, y - rowHeight), QPoint(W, y - 1)));
         }
     }
 
@@ -392,12 +391,27 @@ void CVardexView::paintEvent(QPaintEvent* event) {
         QPainter cachePainter(&m_cache);
         OnDraw(cachePainter, QRect(QPoint(0, 0), QPoint(width(), height())));
         cachePainter.end();
+        ++m_renderCount;
         m_cacheKey = key;
         m_cacheValid = true;
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_cache);
+    // What follows the mouse lies over the plot, never in it: moving it
+    // costs no render.
+    if (m_draggingBox && !m_boxRect.isNull()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_boxRect.normalized());
+    }
+    if (m_cursorMode)
+        painter.fillRect(QRect(m_cursorX, m_plotRect.top(), 1, m_plotRect.bottom() - m_plotRect.top()),
+                         Qt::black);
     DrawOverlay(painter);
+}
+
+int CVardexView::RenderCount() const {
+    return m_renderCount;
 }
 
 void CVardexView::OnShowSamplePoints() {

@@ -19,9 +19,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,10 +37,13 @@ namespace {
 
 class QuietSink : public MessageSink {
 public:
-    int AddMessage(int, MessageKind, unsigned, const std::string&, bool, bool, bool,
+    int AddMessage(int code, MessageKind kind, unsigned, const std::string&, bool, bool, bool,
                    const std::string&) override {
-        return 0;
+        codes.push_back(code);
+        return kind == MessageKind::QUESTION ? answer : 0;
     }
+    std::vector<int> codes;
+    int answer = 0;
 };
 
 class TimeHost : public ViewHost {
@@ -68,10 +73,11 @@ public:
     void ChooseAxisSteps(PlotState* state) const override {
         ::ChooseAxisSteps(*state, {units.timeUnitFactor, units.tempFactor, units.pressureFactor, false});
     }
-    void UpdateMainTitle() override {}
+    void UpdateMainTitle() override { ++titleUpdates; }
     bool SaveParameter(int) override { return true; }
     bool SaveLastUsedFolder(const std::string&) override { return true; }
 
+    int titleUpdates = 0;
     QuietSink sink;
     CHeaderInfoDlg header;
     PlotState timeAxis, depthAxis;
@@ -215,7 +221,10 @@ protected:
         timeView->m_fileTitle = name;
         timeView->m_textFormat = name.ends_with(".txt");
         ASSERT_TRUE(timeView->LoadDataFile());
+        // As Plot Data leaves the view.
         timeView->m_plotted = 1;
+        timeView->m_zoomBoxStartEnabled = 1;
+        timeView->m_zoomBoxApplyEnabled = 1;
     }
     void LoadDepth(const std::string& name, const std::string& bytes) {
         const std::string path = folder.File(name);
@@ -442,6 +451,145 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
         printer, nullptr, [&] { return title; }, [&](const QString& text) { title = text; });
     EXPECT_TRUE(closed);
     EXPECT_EQ(title, "Vardex - [five.las]");
+}
+
+class LinkToDepth : public DepthViewLink {
+public:
+    void ResyncStartTime() override {}
+    void FullWindow(float* start, float* end) const override {
+        *start = -30;
+        *end = 20;
+    }
+    void ClearDepthData() override { ++cleared; }
+    void FollowWindow() override { ++followed; }
+    void ReturnToFullView() override { ++returned; }
+    int cleared = 0, followed = 0, returned = 0;
+};
+
+void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      modifiers);
+    QApplication::sendEvent(&view, &event);
+}
+
+TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
+    LinkToDepth link;
+    timeView->SetDepthLink(&link);
+    timeHost.depthDataLoaded = 1;
+    LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
+    timeHost.timeDataLoaded = 1;
+    Render(*timeView);
+    PlotState& axis = timeHost.timeAxis;
+    const PlotState full = axis;
+    const QRect plot = timeView->m_plotRect;
+
+    // A drag across the middle half of the plot zooms both plots to it.
+    const QPoint from(plot.left() + (plot.right() - plot.left()) / 4, plot.top() + 20);
+    const QPoint to(plot.left() + (plot.right() - plot.left()) * 3 / 4, plot.bottom() - 20);
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, to);
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+    const float span = full.windowEnd - full.windowStart;
+    EXPECT_NEAR(axis.windowStart, full.windowStart + span / 4, span / 500);
+    EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
+    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.depthAxis.windowEnd, axis.windowEnd);
+    EXPECT_EQ(link.followed, 1);
+    EXPECT_EQ(timeView->m_zoomed, 1);
+
+    // A small box is a click.
+    const PlotState zoomed = axis;
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, from + QPoint(8, 8));
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, from + QPoint(8, 8));
+    EXPECT_EQ(axis.windowStart, zoomed.windowStart);
+
+    // A right drag to the left moves the window later.
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::RightButton, to);
+    Mouse(*timeView, QEvent::MouseMove, Qt::RightButton, to - QPoint(100, 0));
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::RightButton, to - QPoint(100, 0));
+    EXPECT_GT(axis.windowStart, zoomed.windowStart);
+    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
+
+    // Ctrl+click on a legend row hides its channel; Ctrl+double-click on a
+    // hidden row hides them all.
+    Render(*timeView);
+    const QPoint row = timeView->m_legendRows[0].center();
+    ASSERT_EQ(axis.hidden[0], 0);
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, row, Qt::ControlModifier);
+    EXPECT_EQ(axis.hidden[0], 1);
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, row, Qt::ControlModifier);
+    for (int c = 0; c < timeHost.channelCount; ++c)
+        EXPECT_EQ(axis.hidden[c], 1) << c;
+
+    // A right double-click returns to the full view, widened to the depth data.
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
+    EXPECT_EQ(axis.windowStart, -30);
+    EXPECT_EQ(axis.windowEnd, full.windowEnd);
+    EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
+    EXPECT_EQ(link.returned, 1);
+    EXPECT_EQ(timeView->m_zoomed, 0);
+}
+
+TEST_F(PlotPaintTest, WheelAndCursorLine) {
+    LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
+    timeHost.timeDataLoaded = 1;
+    Render(*timeView);
+    PlotState& axis = timeHost.timeAxis;
+    const float width = axis.windowEnd - axis.windowStart;
+    const QPointF middle = QRectF(timeView->m_plotRect).center();
+    // Two half notches make one: Shift zooms in about the pointer.
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(middle, timeView->mapToGlobal(middle), QPoint(), QPoint(0, 60), Qt::NoButton,
+                          Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(timeView.get(), &wheel);
+    }
+    EXPECT_NEAR(axis.windowEnd - axis.windowStart, width * 0.9f, width / 1000);
+
+    // The cursor line follows the mouse over the cached plot: no render.
+    timeView->OnCursorStart();
+    Render(*timeView);
+    const int renders = timeView->RenderCount();
+    for (int x = 0; x < 5; ++x) {
+        Mouse(*timeView, QEvent::MouseMove, Qt::NoButton, middle.toPoint() + QPoint(10 * x, 0));
+        Render(*timeView);
+    }
+    EXPECT_EQ(timeView->m_cursorX, middle.toPoint().x() + 40);
+    EXPECT_EQ(timeView->RenderCount(), renders);
+}
+
+TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
+    LinkToDepth link;
+    timeView->SetDepthLink(&link);
+    LoadTime("five.las", timedata::LasFile());
+    timeHost.timeDataLoaded = 1;
+    timeHost.sink.codes.clear();
+
+    timeHost.plotViewFree = 0;
+    timeView->OnClearPlots();
+    timeHost.plotViewFree = 1;
+    timeView->m_picking.collecting = [] { return true; };
+    timeView->OnClearPlots();
+    timeView->m_picking.collecting = nullptr;
+    timeHost.sink.answer = 0;
+    timeView->OnClearPlots();
+    EXPECT_EQ(timeHost.sink.codes, (std::vector<int>{411, 412, 413}));
+    EXPECT_EQ(timeView->m_plotted, 1);
+
+    timeHost.sink.answer = 1;
+    timeView->OnClearPlots();
+    EXPECT_EQ(timeView->m_plotted, 0);
+    EXPECT_FALSE(timeView->Record().loaded);
+    EXPECT_EQ(timeHost.timeDataLoaded, 0);
+    EXPECT_EQ(link.cleared, 1);
+    // Without asking: the time plot alone.
+    LoadTime("five.las", timedata::LasFile());
+    timeView->ClearPlots(0);
+    EXPECT_EQ(timeView->m_plotted, 0);
+    EXPECT_EQ(link.cleared, 1);
 }
 
 } // namespace
