@@ -135,3 +135,17 @@ bool CAppDepthViewHost::TimePlotSpan(int& left, int& right) const {
     right = view->m_plotRect.right();
     return true;
 }
+
+void CAppDepthViewHost::TimeFollowWindow() {
+    if (CVardexView* view = m_app.m_plotView) {
+        view->m_zoomed = 1;
+        view->update();
+    }
+}
+
+void CAppDepthViewHost::TimeReturnToFullView() {
+    if (CVardexView* view = m_app.m_plotView) {
+        view->m_zoomed = 1;
+        view->OnRButtonDblClk();
+    }
+}

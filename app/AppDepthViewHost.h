@@ -41,6 +41,8 @@ public:
     void SyncSurveyDepthData(bool vornM) override;
     float TimeUnitFactor() const override;
     bool TimePlotSpan(int& left, int& right) const override;
+    void TimeFollowWindow() override;
+    void TimeReturnToFullView() override;
 
     // The time view's full window (offset applied), given by the time view
     // once it holds data; without it the time plot state's window stands in.

@@ -38,6 +38,7 @@ CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     m_datePicker.m_offerFileDates = 1;
     m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(this); };
 }

@@ -5,6 +5,7 @@
 #include "transfer/DatePickerDlg.h"
 #include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/PlotInteraction.h"
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
 #include "views/ViewHost.h"
@@ -75,6 +76,11 @@ public:
         (void)right;
         return false;
     }
+    // The depth plot moved the shared window: the time plot shows it as a
+    // zoomed view and repaints.
+    virtual void TimeFollowWindow() {}
+    // The time plot returns to its full view with the depth plot.
+    virtual void TimeReturnToFullView() {}
 };
 
 // The depth-plot pane, the second of the main window's three panes. It holds
@@ -128,6 +134,20 @@ public:
     void ComputeMeanSpeed();
     void FindDepthChannels(int* out);
 
+    // --- Mouse ---
+    void OnLButtonDown(const QPoint& point);
+    void OnMouseMove(Qt::MouseButtons buttons, const QPoint& point);
+    void OnLButtonUp();
+    void ApplyZoomBox();
+    void OnRButtonDown(const QPoint& point);
+    void OnRButtonUp() { m_panning = false; }
+    void OnRButtonDblClk();
+    void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
+    void OnCursorStart();
+    void OnCursorStop();
+    void MoveCursorLine(int x);
+    int RenderCount() const { return m_renderCount; }
+
     // --- Painting ---
     // The plot into area (the client rectangle, or a page's drawing area in
     // 0.01 mm while m_printing is set).
@@ -177,9 +197,21 @@ public:
     uint8_t m_printing = 0;
     bool m_showSamplePoints = false;
     bool m_marksFresh = true;
+    bool m_draggingBox = false;
+    QRect m_boxRect;
+    QPoint m_boxAnchor;
+    bool m_panning = false;
+    QPoint m_panLast;
+    bool m_cursorMode = false;
+    int m_cursorX = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Drawn over the cached plot on every paint: what follows the mouse.
     virtual void DrawOverlay(QPainter& painter) { (void)painter; }
 
@@ -201,4 +233,8 @@ private:
     QImage m_cache; // an image, so that curves can be written into it directly
     plotpaint::CacheKey m_cacheKey;
     bool m_cacheValid = false;
+    plotinteraction::WheelNotches m_wheel;
+    int m_renderCount = 0;
+    // The window changed: the time plot follows and both repaint.
+    void WindowChanged(bool steps);
 };

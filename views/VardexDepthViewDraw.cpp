@@ -270,11 +270,20 @@ void CVardexDepthView::paintEvent(QPaintEvent* event) {
         QPainter cachePainter(&m_cache);
         OnDraw(cachePainter, QRect(QPoint(0, 0), QPoint(width(), height())));
         cachePainter.end();
+        ++m_renderCount;
         m_cacheKey = key;
         m_cacheValid = true;
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_cache);
+    if (m_draggingBox && !m_boxRect.isNull()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_boxRect);
+    }
+    if (m_cursorMode)
+        painter.fillRect(QRect(m_cursorX, m_plotRect.top(), 1, m_plotRect.bottom() - m_plotRect.top()),
+                         Qt::black);
     DrawOverlay(painter);
 }
 

@@ -120,6 +120,9 @@ public:
     bool PlotViewFree() const override { return true; }
     bool VornMProcessOpen() const override { return false; }
     void SyncSurveyDepthData(bool) override {}
+    void TimeFollowWindow() override { ++timeFollowed; }
+    void TimeReturnToFullView() override { ++timeReturned; }
+    int timeFollowed = 0, timeReturned = 0;
     bool TimePlotSpan(int& left, int& right) const override {
         if (!timePlot)
             return false;
@@ -590,6 +593,35 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     timeView->ClearPlots(0);
     EXPECT_EQ(timeView->m_plotted, 0);
     EXPECT_EQ(link.cleared, 1);
+}
+
+TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
+    LoadDepth("four.dtr", FourTrackDtr());
+    depthView->m_zoomBoxStartEnabled = 1;
+    depthView->m_zoomBoxApplyEnabled = 1;
+    LoadTime("five.las", timedata::LasFile());
+    depthHost->timePlot = timeView.get();
+    Render(*timeView);
+    Render(*depthView);
+    PlotState& depth = depthHost->depthAxis;
+    const PlotState full = depth;
+    const QRect plot = depthView->m_plotRect;
+    const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
+    const QPoint to(plot.right() - 5, plot.bottom() - 10);
+    Mouse(*depthView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*depthView, QEvent::MouseMove, Qt::LeftButton, to);
+    Mouse(*depthView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+    EXPECT_GT(depth.windowStart, full.windowStart);
+    EXPECT_EQ(depthHost->timeAxis.windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->timeFollowed, 1);
+    EXPECT_EQ(depthView->m_zoomed, 1);
+
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
+    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->timeAxis.windowStart));
+    EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
+    EXPECT_EQ(depthHost->timeReturned, 1);
+    EXPECT_EQ(depthView->m_zoomed, 0);
 }
 
 } // namespace
