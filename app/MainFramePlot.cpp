@@ -31,6 +31,19 @@ void CMainFrame::WirePlotCommands() {
     };
     const auto readTitle = [this] { return windowTitle(); };
     const auto writeTitle = [this](const QString& title) { setWindowTitle(title); };
+    // The cursor line of point picking runs in both plots at once.
+    SetCommandHandler(ID_CURSOR_START, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnCursorStart();
+        if (m_app.m_depthView)
+            m_app.m_depthView->OnCursorStart();
+    });
+    SetCommandHandler(ID_CURSOR_STOP, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnCursorStop();
+        if (m_app.m_depthView)
+            m_app.m_depthView->OnCursorStop();
+    });
     // Clear Plots from either pane clears both, through the time view.
     SetCommandHandler(ID_CLEAR_PLOTS, [this] {
         if (m_app.m_plotView)
