@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "views/VardexView.h"
 
 MessageSink& CAppDepthViewHost::Messages() {
     return m_app.m_messages;
@@ -119,3 +120,30 @@ bool CAppDepthViewHost::VornMProcessOpen() const {
 }
 
 void CAppDepthViewHost::SyncSurveyDepthData(bool) {}
+
+float CAppDepthViewHost::TimeUnitFactor() const {
+    return m_app.m_timeUnitFactor;
+}
+
+bool CAppDepthViewHost::TimePlotSpan(int& left, int& right) const {
+    const CVardexView* view = m_app.m_plotView;
+    if (!view || !view->m_plotted || view->m_plotRect.isNull())
+        return false;
+    left = view->m_plotRect.left();
+    right = view->m_plotRect.right();
+    return true;
+}
+
+void CAppDepthViewHost::TimeFollowWindow() {
+    if (CVardexView* view = m_app.m_plotView) {
+        view->m_zoomed = 1;
+        view->update();
+    }
+}
+
+void CAppDepthViewHost::TimeReturnToFullView() {
+    if (CVardexView* view = m_app.m_plotView) {
+        view->m_zoomed = 1;
+        view->OnRButtonDblClk();
+    }
+}

@@ -39,6 +39,10 @@ public:
     // The survey processing dialogs bring their own synchronisation; until
     // they are part of the program there is nothing to call.
     void SyncSurveyDepthData(bool vornM) override;
+    float TimeUnitFactor() const override;
+    bool TimePlotSpan(int& left, int& right) const override;
+    void TimeFollowWindow() override;
+    void TimeReturnToFullView() override;
 
     // The time view's full window (offset applied), given by the time view
     // once it holds data; without it the time plot state's window stands in.

@@ -6,6 +6,8 @@
 enum CommandId : int {
     // Posted between windows.
     ID_ASCII_GENERATOR = 108,
+    ID_CURSOR_START = 112,
+    ID_CURSOR_STOP = 113,
     ID_CLOSE_DATA_COLLECTION = 114,
     ID_SURVEY_DIALOG_CLOSED = 118,
 

@@ -345,6 +345,7 @@ void CMainFrame::WireOwnCommands() {
         if (m_app.m_plotView)
             m_app.m_plotView->OnPlotData();
     });
+    WirePlotCommands();
 }
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {

@@ -109,6 +109,9 @@ private:
     bool CreateStatusBar();
     void CreateClient();
     void WireOwnCommands();
+    // Show Sample Points, Print and Print Preview for the focused plot pane
+    // (MainFramePlot.cpp).
+    void WirePlotCommands();
     void UpdateKeyIndicators();
     void LayOutPanes();
     void OpenDataCollection(int mode, const char* title);

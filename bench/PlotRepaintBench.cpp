@@ -2,20 +2,29 @@
 // a 1600 x 600 plot, offscreen. The goal is a full-window repaint well
 // under 20 ms, so that zooming and the cursor stay live on the biggest
 // files; the zoomed window and the depth plot's curves are shown beside it,
-// and the envelope build that a load pays once.
+// and the envelope build that a load pays once. What a repaint adds to the
+// curves, the frame, grid, scales, titles and legend of 25 channels, is
+// shown apart: it does not grow with the file.
+#include "platform/MessageSink.h"
+#include "transfer/HeaderInfoDlg.h"
 #include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotMatrix.h"
 #include "views/TraceDecimator.h"
+#include "views/VardexView.h"
+#include "views/ViewHost.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,13 +69,13 @@ const MinMaxPyramid& Pyramid() {
 }
 
 void EnsureGui() {
-    if (QGuiApplication::instance())
+    if (QApplication::instance())
         return;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "PlotRepaintBench";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    new QApplication(argc, argv);
 }
 
 // One repaint of every channel's curve into the plot, as the painters do it.
@@ -91,7 +100,9 @@ void Repaint(benchmark::State& state, float windowStart, float windowEnd, JoinSt
         for (int c = 1; c < kColumns; ++c) {
             primitives.clear();
             decimator.Decimate({c, -150.0f, kHeight / 300.0f}, style, false, primitives);
+            // As the views draw on the screen: solid, one pixel, cosmetic.
             pens.pen = QPen(QColor::fromHsv(c * 14, 255, 200), 1);
+            pens.pen.setCosmetic(true);
             DrawTrace(painter, plot, primitives, pens);
         }
         painter.end();
@@ -124,10 +135,104 @@ void BM_PyramidBuild(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int code, MessageKind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        lastCode = code;
+        return 0;
+    }
+    int lastCode = 0;
+};
+
+class BenchHost : public ViewHost {
+public:
+    MessageSink& Messages() override { return sink; }
+    CHeaderInfoDlg& HeaderDialog() override { return header; }
+    PlotState& TimeAxis() override { return timeAxis; }
+    PlotState& DepthAxis() override { return depthAxis; }
+    ViewUnits Units() const override { return {}; }
+    uint8_t& ChannelCount() override { return channelCount; }
+    uint8_t& DepthTrackCount() override { return depthTrackCount; }
+    int& TimeDataLoaded() override { return flag; }
+    int& DepthDataLoaded() override { return noDepth; }
+    int& TimeDataFromSurvey() override { return flag; }
+    int& PlotViewFree() override { return flag; }
+    int64_t& LogStartTime() override { return logStart; }
+    std::string& LastUserFolder() override { return text; }
+    std::string& DataFilePath() override { return text; }
+    std::string& DataFileTitle() override { return text; }
+    std::string& DataFileStem() override { return text; }
+    std::string& DepthFilePath() override { return text; }
+    std::string& DepthFileTitle() override { return text; }
+    void ChooseAxisSteps(PlotState* state) const override { ::ChooseAxisSteps(*state, AxisUnits{}); }
+    void UpdateMainTitle() override {}
+    bool SaveParameter(int) override { return true; }
+    bool SaveLastUsedFolder(const std::string&) override { return true; }
+
+    QuietSink sink;
+    CHeaderInfoDlg header;
+    PlotState timeAxis, depthAxis;
+    uint8_t channelCount = 0, depthTrackCount = 0;
+    int flag = 1, noDepth = 0;
+    int64_t logStart = 0;
+    std::string text;
+};
+
+// The time view's whole paint of a short 25-channel file: the text and
+// grid a repaint draws besides the curves.
+void BM_AxesAndLegend(benchmark::State& state) {
+    EnsureGui();
+    const std::string path = "/tmp/PlotRepaintBench_25.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Memory Module - Data\r\n ToolString: HURB - DALK\r\n Connection Time: 10:20:30  15/03/2019 "
+               "\r\n"
+               " Initial Delay: 60\r\n Sampling Period:  1\r\n\r\n\tTime";
+        for (int c = 0; c < kChannels; ++c)
+            out << "  Chan" << c;
+        out << "\r\n       secs";
+        for (int c = 0; c < kChannels; ++c)
+            out << "  psig";
+        out << "\r\n";
+        for (int r = 0; r < 100; ++r) {
+            out << r << ".0";
+            for (int c = 0; c < kChannels; ++c)
+                out << ' ' << (r * (c + 1)) % 97 << ".5";
+            out << "\r\n";
+        }
+    }
+    BenchHost host;
+    CVardexView view;
+    view.SetHost(&host);
+    view.m_filePath = path;
+    view.m_fileTitle = "bench.txt";
+    view.m_textFormat = true;
+    if (!view.LoadDataFile()) {
+        const std::string error = "the 25-channel file did not load: " + std::to_string(host.sink.lastCode);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::remove(path.c_str());
+    view.m_plotted = 1;
+    QImage image(kWidth + 200, kHeight + 100, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.OnDraw(painter, QRect(QPoint(0, 0), QPoint(image.width(), image.height())));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["ms_per_repaint"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_FullWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthPlot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PyramidBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AxesAndLegend)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

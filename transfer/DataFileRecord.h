@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CTime.h"
+#include "transfer/PlotMatrix.h"
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,13 @@ struct DataFileRecord {
     float TimeAt(int row) const { return At(row, 0) + timeOffset; }
     const float* LastRow() const {
         return rowCount > 0 ? matrix.data() + static_cast<size_t>(rowCount - 1) * columnCount : nullptr;
+    }
+    // The values as the plot painters read them; valid until the matrix
+    // changes size or the record is cleared.
+    PlotMatrix Plot() const {
+        if (rowCount <= 0 || columnCount <= 0 || matrix.size() < static_cast<size_t>(rowCount) * columnCount)
+            return {};
+        return {matrix.data(), rowCount, columnCount, timeOffset, timesNonDecreasing};
     }
     // Back to an empty record, its matrix released.
     void Clear() { *this = DataFileRecord(); }

@@ -7,7 +7,7 @@ void MinMaxPyramid::Clear() {
     m_columnCount = 0;
     m_levelBuckets.clear();
     m_levelStart.clear();
-    m_rangesPerColumn = 0;
+    m_bucketCount = 0;
     m_ranges.clear();
 }
 
@@ -18,19 +18,19 @@ void MinMaxPyramid::Build(const PlotMatrix& matrix) {
     m_rowCount = matrix.rowCount;
     m_columnCount = matrix.columnCount;
     for (long rows = kFirstBucketRows; rows <= m_rowCount; rows *= 2) {
-        m_levelStart.push_back(m_rangesPerColumn);
+        m_levelStart.push_back(m_bucketCount);
         m_levelBuckets.push_back(static_cast<int>(m_rowCount / rows));
-        m_rangesPerColumn += static_cast<size_t>(m_levelBuckets.back());
+        m_bucketCount += static_cast<size_t>(m_levelBuckets.back());
     }
-    m_ranges.resize(m_rangesPerColumn * static_cast<size_t>(m_columnCount - 1));
+    m_ranges.resize(m_bucketCount * static_cast<size_t>(Channels()));
     if (m_levelBuckets.empty())
         return;
 
     // The finest level in one pass along the rows: the matrix is stored row
-    // by row, and a pass per column would read all of it once per channel.
-    const int channels = m_columnCount - 1;
-    std::vector<Range> bucket(static_cast<size_t>(channels));
+    // by row, and so are the envelopes.
+    const int channels = Channels();
     for (int b = 0; b < m_levelBuckets[0]; ++b) {
+        Range* bucket = Bucket(0, b);
         const float* row = matrix.data + static_cast<long>(b) * kFirstBucketRows * m_columnCount;
         for (int c = 0; c < channels; ++c)
             bucket[c] = {row[c + 1], row[c + 1]};
@@ -41,21 +41,22 @@ void MinMaxPyramid::Build(const PlotMatrix& matrix) {
                 bucket[c].max = std::max(bucket[c].max, row[c + 1]);
             }
         }
-        for (int c = 0; c < channels; ++c)
-            m_ranges[static_cast<size_t>(c) * m_rangesPerColumn + static_cast<size_t>(b)] = bucket[c];
     }
-    for (int column = 1; column < m_columnCount; ++column)
-        BuildCoarserLevels(column);
+    for (size_t level = 1; level < m_levelBuckets.size(); ++level) {
+        for (int b = 0; b < m_levelBuckets[level]; ++b) {
+            const Range* finer = Bucket(static_cast<int>(level) - 1, 2 * b);
+            const Range* next = finer + channels;
+            Range* coarser = Bucket(static_cast<int>(level), b);
+            for (int c = 0; c < channels; ++c)
+                coarser[c] = {std::min(finer[c].min, next[c].min), std::max(finer[c].max, next[c].max)};
+        }
+    }
 }
 
 void MinMaxPyramid::RebuildColumn(const PlotMatrix& matrix, int column) {
     if (!IsBuiltFor(matrix) || column < 1 || column >= m_columnCount || m_levelBuckets.empty())
         return;
-    BuildColumn(matrix, column);
-}
-
-void MinMaxPyramid::BuildColumn(const PlotMatrix& matrix, int column) {
-    Range* ranges = m_ranges.data() + (static_cast<size_t>(column) - 1) * m_rangesPerColumn;
+    const int c = column - 1;
     for (int b = 0; b < m_levelBuckets[0]; ++b) {
         const int first = b * kFirstBucketRows;
         Range range{matrix.Value(first, column), matrix.Value(first, column)};
@@ -63,20 +64,48 @@ void MinMaxPyramid::BuildColumn(const PlotMatrix& matrix, int column) {
             range.min = std::min(range.min, matrix.Value(r, column));
             range.max = std::max(range.max, matrix.Value(r, column));
         }
-        ranges[b] = range;
+        Bucket(0, b)[c] = range;
     }
     BuildCoarserLevels(column);
 }
 
 void MinMaxPyramid::BuildCoarserLevels(int column) {
-    Range* ranges = m_ranges.data() + (static_cast<size_t>(column) - 1) * m_rangesPerColumn;
+    const int c = column - 1;
+    const int channels = Channels();
     for (size_t level = 1; level < m_levelBuckets.size(); ++level) {
-        const Range* finer = ranges + m_levelStart[level - 1];
-        Range* coarser = ranges + m_levelStart[level];
-        for (int b = 0; b < m_levelBuckets[level]; ++b)
-            coarser[b] = {std::min(finer[2 * b].min, finer[2 * b + 1].min),
-                          std::max(finer[2 * b].max, finer[2 * b + 1].max)};
+        for (int b = 0; b < m_levelBuckets[level]; ++b) {
+            const Range* finer = Bucket(static_cast<int>(level) - 1, 2 * b);
+            Bucket(static_cast<int>(level), b)[c] = {std::min(finer[c].min, finer[c + channels].min),
+                                                     std::max(finer[c].max, finer[c + channels].max)};
+        }
     }
+}
+
+template <typename TakeRow, typename TakeBucket>
+void MinMaxPyramid::Walk(int first, int end, TakeRow takeRow, TakeBucket takeBucket) const {
+    int pos = first;
+    // Loose rows up to the first bucket edge, then the largest whole bucket
+    // that starts here and ends inside the run, again and again. Bucket
+    // sizes are powers of two, so alignment and index are masks and shifts:
+    // this runs for every pixel column of every paint.
+    const int aligned = std::min(end, (pos + kFirstBucketRows - 1) & ~(kFirstBucketRows - 1));
+    for (; pos < aligned; ++pos)
+        takeRow(pos);
+    const int levels = LevelCount();
+    while (end - pos >= kFirstBucketRows) {
+        int level = 0;
+        while (level + 1 < levels) {
+            const int shift = kFirstBucketShift + level + 1;
+            const int rows = 1 << shift;
+            if ((pos & (rows - 1)) != 0 || end - pos < rows || (pos >> shift) >= m_levelBuckets[level + 1])
+                break;
+            ++level;
+        }
+        takeBucket(Bucket(level, pos >> (kFirstBucketShift + level)));
+        pos += kFirstBucketRows << level;
+    }
+    for (; pos < end; ++pos)
+        takeRow(pos);
 }
 
 MinMaxPyramid::Range MinMaxPyramid::Extremes(const PlotMatrix& matrix, int column, int first, int end) const {
@@ -86,29 +115,39 @@ MinMaxPyramid::Range MinMaxPyramid::Extremes(const PlotMatrix& matrix, int colum
         range.min = std::min(range.min, v);
         range.max = std::max(range.max, v);
     };
-    int pos = first;
-    if (IsBuiltFor(matrix) && !m_levelBuckets.empty()) {
-        // Loose rows up to the first bucket edge, then the largest whole
-        // bucket that starts here and ends inside the run, again and again.
-        const int aligned = std::min(end, (pos + kFirstBucketRows - 1) / kFirstBucketRows * kFirstBucketRows);
-        for (; pos < aligned; ++pos)
-            takeRow(pos);
-        const int levels = LevelCount();
-        while (end - pos >= kFirstBucketRows) {
-            int level = 0;
-            while (level + 1 < levels) {
-                const int rows = kFirstBucketRows << (level + 1);
-                if (pos % rows != 0 || end - pos < rows || pos / rows >= m_levelBuckets[level + 1])
-                    break;
-                ++level;
-            }
-            const Range& bucket = Level(column, level)[pos / (kFirstBucketRows << level)];
-            range.min = std::min(range.min, bucket.min);
-            range.max = std::max(range.max, bucket.max);
-            pos += kFirstBucketRows << level;
-        }
+    if (!IsBuiltFor(matrix) || m_levelBuckets.empty()) {
+        for (int row = first; row < end; ++row)
+            takeRow(row);
+        return range;
     }
-    for (; pos < end; ++pos)
-        takeRow(pos);
+    Walk(first, end, takeRow, [&](const Range* bucket) {
+        range.min = std::min(range.min, bucket[column - 1].min);
+        range.max = std::max(range.max, bucket[column - 1].max);
+    });
     return range;
+}
+
+void MinMaxPyramid::ExtremesOfAll(const PlotMatrix& matrix, int first, int end, Range* out) const {
+    const int channels = matrix.columnCount - 1;
+    const float* firstRow = matrix.data + static_cast<long>(first) * matrix.columnCount + 1;
+    for (int c = 0; c < channels; ++c)
+        out[c] = {firstRow[c], firstRow[c]};
+    auto takeRow = [&](int row) {
+        const float* values = matrix.data + static_cast<long>(row) * matrix.columnCount + 1;
+        for (int c = 0; c < channels; ++c) {
+            out[c].min = std::min(out[c].min, values[c]);
+            out[c].max = std::max(out[c].max, values[c]);
+        }
+    };
+    if (!IsBuiltFor(matrix) || m_levelBuckets.empty()) {
+        for (int row = first; row < end; ++row)
+            takeRow(row);
+        return;
+    }
+    Walk(first, end, takeRow, [&](const Range* bucket) {
+        for (int c = 0; c < channels; ++c) {
+            out[c].min = std::min(out[c].min, bucket[c].min);
+            out[c].max = std::max(out[c].max, bucket[c].max);
+        }
+    });
 }

@@ -16,7 +16,8 @@
 // the matrix: every query is handed the matrix it was built from.
 class MinMaxPyramid {
 public:
-    static constexpr int kFirstBucketRows = 16;
+    static constexpr int kFirstBucketShift = 4;
+    static constexpr int kFirstBucketRows = 1 << kFirstBucketShift;
 
     struct Range {
         float min = 0.0f;
@@ -39,20 +40,32 @@ public:
     // range must be non-empty and inside the matrix the pyramid was built
     // from.
     Range Extremes(const PlotMatrix& matrix, int column, int first, int end) const;
+    // The same for every column 1 .. columnCount - 1 at once, into out[0 ..
+    // columnCount - 2]: one walk over the buckets and rows serves all
+    // channels, whose envelopes lie side by side.
+    void ExtremesOfAll(const PlotMatrix& matrix, int first, int end, Range* out) const;
 
 private:
     // Level l holds buckets of kFirstBucketRows << l rows; a bucket covers
     // only whole rows, so a level ends before a last, partly filled bucket.
-    const Range* Level(int column, int level) const {
-        return m_ranges.data() + (static_cast<size_t>(column) - 1) * m_rangesPerColumn + m_levelStart[level];
+    // The ranges of one bucket for all channels lie together.
+    Range* Bucket(int level, int bucket) {
+        return m_ranges.data() + (m_levelStart[level] + static_cast<size_t>(bucket)) * Channels();
     }
-    void BuildColumn(const PlotMatrix& matrix, int column);
+    const Range* Bucket(int level, int bucket) const {
+        return m_ranges.data() + (m_levelStart[level] + static_cast<size_t>(bucket)) * Channels();
+    }
+    int Channels() const { return m_columnCount - 1; }
+    // Walks rows [first, end): loose rows one by one, whole buckets as
+    // large as fit.
+    template <typename TakeRow, typename TakeBucket>
+    void Walk(int first, int end, TakeRow takeRow, TakeBucket takeBucket) const;
     void BuildCoarserLevels(int column);
 
     int m_rowCount = 0;
     int m_columnCount = 0;
     std::vector<int> m_levelBuckets;  // bucket count of each level
-    std::vector<size_t> m_levelStart; // offset of each level inside one column's ranges
-    size_t m_rangesPerColumn = 0;
-    std::vector<Range> m_ranges; // column 1's levels, then column 2's, ...
+    std::vector<size_t> m_levelStart; // first bucket of each level, counted over all levels
+    size_t m_bucketCount = 0;
+    std::vector<Range> m_ranges; // bucket by bucket, each with a range per channel
 };

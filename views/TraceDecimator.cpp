@@ -1,11 +1,14 @@
 #include "views/TraceDecimator.h"
 
+#include <QImage>
 #include <QLine>
 #include <QPainter>
 #include <QRect>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -67,6 +70,18 @@ void TraceDecimator::Prepare(const PlotMatrix& matrix, const MinMaxPyramid* pyra
         FindColumnsBySearch();
     else
         FindColumnsByWalk();
+    // The inner columns' extremes for every channel at once: one walk over
+    // the envelopes, whose channels lie side by side, instead of one per curve.
+    m_columnRanges.clear();
+    if (!m_pyramid)
+        return;
+    const size_t channels = static_cast<size_t>(matrix.columnCount - 1);
+    m_columnRanges.resize(m_columns.size() * channels);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const PixelColumn& column = m_columns[i];
+        if (!column.scan)
+            m_pyramid->ExtremesOfAll(matrix, column.first, column.end, m_columnRanges.data() + i * channels);
+    }
 }
 
 int TraceDecimator::FindStartRow() const {
@@ -160,8 +175,10 @@ TraceDecimator::ColumnShape TraceDecimator::Shape(const PixelColumn& column, con
     shape.yLast = YOf(m_matrix.Value(column.end - 1, curve.column), curve);
     shape.highlight = Highlighted(column.end - 1);
     if (m_pyramid && !column.scan) {
-        const MinMaxPyramid::Range range =
-            m_pyramid->Extremes(m_matrix, curve.column, column.first, column.end);
+        const size_t index = static_cast<size_t>(&column - m_columns.data());
+        const MinMaxPyramid::Range& range =
+            m_columnRanges[index * static_cast<size_t>(m_matrix.columnCount - 1) +
+                           static_cast<size_t>(curve.column - 1)];
         const int a = YOf(range.min, curve);
         const int b = YOf(range.max, curve);
         shape.yMin = std::min(a, b);
@@ -262,12 +279,81 @@ void TraceDecimator::Decimate(const TraceCurve& curve, JoinStyle style, bool sam
              YOf(valueAt(last.end - 1, last.end, m_window.windowEnd), curve));
 }
 
+namespace {
+
+// The image a paint goes to, when vertical bars can be written into it
+// directly: plain pixels, no smoothing, no scaling. The painter's own line
+// drawing costs a dozen instructions a pixel, and the bars of a full view
+// of a long file are millions of pixels; the slanted joins stay with it.
+struct DirectImage {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QRect clip; // device pixels the plot may touch
+    int dx = 0;
+    int dy = 0;
+};
+
+bool FindDirectImage(QPainter& painter, const QRect& plotRect, DirectImage& out) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::trunc(transform.dx()) ||
+        transform.dy() != std::trunc(transform.dy()) || std::abs(transform.dx()) > 1.0e6 ||
+        std::abs(transform.dy()) > 1.0e6)
+        return false;
+    out.dx = static_cast<int>(transform.dx());
+    out.dy = static_cast<int>(transform.dy());
+    out.clip = plotRect.translated(out.dx, out.dy) & image->rect();
+    // The painter made the image its own when it began, so this does not
+    // detach it from the buffer the painter draws into.
+    out.bits = image->bits();
+    out.bytesPerLine = image->bytesPerLine();
+    return true;
+}
+
+// A pen the direct bars reproduce pixel for pixel: one opaque pixel wide.
+bool IsDirectPen(const QPen& pen) {
+    return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.widthF() <= 1.0 &&
+           pen.color().alpha() == 255 && (pen.capStyle() == Qt::FlatCap || pen.capStyle() == Qt::SquareCap);
+}
+
+// A vertical line as the painter draws it with a thin pen: both ends lit,
+// or with a flat cap the lower end left out unless the line is a point.
+void DrawVertical(const DirectImage& image, int x, int y0, int y1, uint32_t color, bool flat) {
+    x += image.dx;
+    if (x < image.clip.left() || x > image.clip.right())
+        return;
+    int low = std::min(y0, y1) + image.dy;
+    int high = std::max(y0, y1) + image.dy;
+    if (flat && high > low)
+        --high;
+    low = std::max(low, image.clip.top());
+    high = std::min(high, image.clip.bottom());
+    if (low > high)
+        return;
+    uchar* pixel =
+        image.bits + static_cast<qsizetype>(low) * image.bytesPerLine + static_cast<qsizetype>(x) * 4;
+    for (int y = low; y <= high; ++y, pixel += image.bytesPerLine)
+        *reinterpret_cast<uint32_t*>(pixel) = color;
+}
+
+} // namespace
+
 void DrawTrace(QPainter& painter, const QRect& plotRect, const std::vector<TracePrimitive>& primitives,
                const TracePens& pens) {
     painter.save();
     painter.setClipRect(plotRect);
     const int left = plotRect.left();
     const int bottom = plotRect.bottom();
+    DirectImage image;
+    const bool direct = FindDirectImage(painter, plotRect, image);
     // Lines go out in runs of one pen: one call per run instead of one per bar.
     std::vector<QLine> run;
     run.reserve(primitives.size());
@@ -275,7 +361,20 @@ void DrawTrace(QPainter& painter, const QRect& plotRect, const std::vector<Trace
     auto flush = [&] {
         if (run.empty())
             return;
-        painter.setPen(runHighlight ? pens.highlightPen : pens.pen);
+        const QPen& pen = runHighlight ? pens.highlightPen : pens.pen;
+        painter.setPen(pen);
+        if (direct && IsDirectPen(pen)) {
+            const uint32_t color = pen.color().rgba();
+            const bool flat = pen.capStyle() == Qt::FlatCap;
+            size_t slanted = 0;
+            for (const QLine& line : run) {
+                if (line.x1() == line.x2())
+                    DrawVertical(image, line.x1(), line.y1(), line.y2(), color, flat);
+                else
+                    run[slanted++] = line;
+            }
+            run.resize(slanted);
+        }
         painter.drawLines(run.data(), static_cast<int>(run.size()));
         run.clear();
     };

@@ -106,6 +106,8 @@ private:
     TraceWindow m_window;
     int m_startRow = 0;
     std::vector<PixelColumn> m_columns;
+    // Extremes of each pyramid column for every channel, column by column.
+    std::vector<MinMaxPyramid::Range> m_columnRanges;
     bool m_exit = false; // a sample beyond the right edge follows the last column
 };
 

@@ -38,6 +38,7 @@ CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     m_datePicker.m_offerFileDates = 1;
     m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(this); };
 }
@@ -102,6 +103,13 @@ void CVardexDepthView::ReleaseData() {
     m_depthTrack = m_speedTrack = m_tensionTrack = -1;
     m_meanSpeed = 0.1f;
     m_fewSpeedSamples = 1;
+    m_pyramid.Clear();
+    DataChanged();
+}
+
+void CVardexDepthView::DataChanged() {
+    ++m_dataGeneration;
+    m_cacheValid = false;
 }
 
 void CVardexDepthView::ClearDepthData() {
@@ -198,6 +206,8 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     m_depthTrack = data.depthTrack;
     m_speedTrack = data.speedTrack;
     m_tensionTrack = data.tensionTrack;
+    m_pyramid.Build(record.Plot());
+    DataChanged();
 
     PlotState& axis = m_host->DepthAxis();
     const int tracks = record.Channels();
@@ -370,6 +380,11 @@ void CVardexDepthView::ScaleColumn(int column, float factor) {
         return;
     for (int row = 0; row < record.rowCount; ++row)
         record.At(row, column) *= factor;
+    // Times turned round are no longer in order for a search.
+    if (column == 0 && factor < 0.0f && record.rowCount > 1)
+        record.timesNonDecreasing = false;
+    m_pyramid.RebuildColumn(record.Plot(), column);
+    DataChanged();
 }
 
 void CVardexDepthView::ComputeMeanSpeed() {

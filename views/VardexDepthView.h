@@ -3,9 +3,15 @@
 #include "platform/CTime.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/DatePickerDlg.h"
+#include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/PlotInteraction.h"
+#include "views/PlotPainting.h"
+#include "views/PlotPrint.h"
 #include "views/ViewHost.h"
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +22,8 @@
 #include <vector>
 
 class MessageSink;
+class QPainter;
+class QPrinter;
 
 // What the depth view needs of the application: the messages window, the two
 // plot states, the time data's clock and window, the settings it keeps and
@@ -59,6 +67,20 @@ public:
     virtual bool VornMProcessOpen() const = 0;
     // The open survey dialog's depth synchronisation.
     virtual void SyncSurveyDepthData(bool vornM) = 0;
+    // Seconds per shown time unit of the time axis.
+    virtual float TimeUnitFactor() const { return 1.0f; }
+    // The left and right edges of the time plot's area as last painted, so
+    // that both plots share one time axis; false when there is none.
+    virtual bool TimePlotSpan(int& left, int& right) const {
+        (void)left;
+        (void)right;
+        return false;
+    }
+    // The depth plot moved the shared window: the time plot shows it as a
+    // zoomed view and repaints.
+    virtual void TimeFollowWindow() {}
+    // The time plot returns to its full view with the depth plot.
+    virtual void TimeReturnToFullView() {}
 };
 
 // The depth-plot pane, the second of the main window's three panes. It holds
@@ -83,6 +105,14 @@ public:
     void DepthFullWindow(float& start, float& end) const;
     void FullWindow(float* start, float* end) const override { DepthFullWindow(*start, *end); }
     void ClearDepthData() override;
+    void FollowWindow() override {
+        m_zoomed = 1;
+        update();
+    }
+    void ReturnToFullView() override {
+        m_zoomed = 0;
+        update();
+    }
     // The filter of the open-file dialog, its entries ordered by the type of
     // the last file chosen.
     static std::string DepthFileFilter(uint8_t type);
@@ -103,6 +133,35 @@ public:
     void ScaleColumn(int column, float factor);
     void ComputeMeanSpeed();
     void FindDepthChannels(int* out);
+
+    // --- Mouse ---
+    void OnLButtonDown(const QPoint& point);
+    void OnMouseMove(Qt::MouseButtons buttons, const QPoint& point);
+    void OnLButtonUp();
+    void ApplyZoomBox();
+    void OnRButtonDown(const QPoint& point);
+    void OnRButtonUp() { m_panning = false; }
+    void OnRButtonDblClk();
+    void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
+    void OnCursorStart();
+    void OnCursorStop();
+    void MoveCursorLine(int x);
+    int RenderCount() const { return m_renderCount; }
+
+    // --- Painting ---
+    // The plot into area (the client rectangle, or a page's drawing area in
+    // 0.01 mm while m_printing is set).
+    void OnDraw(QPainter& painter, const QRect& area);
+    void DrawPlot(QPainter& painter, const QRect& area);
+    void DrawRecord(QPainter& painter, const QRect& plot, float pixelsPerSecond, const float* pixelsPerUnit,
+                    int record);
+    // The envelopes of record 0, built when a load completes.
+    const MinMaxPyramid& Pyramid() const { return m_pyramid; }
+    void OnShowSamplePoints();
+    bool PrintPlot(QPrinter& printer);
+    bool OnFilePrint(QPrinter& printer, QWidget* parent);
+    void OnFilePrintPreview(QPrinter& printer, QWidget* parent, const std::function<QString()>& readTitle,
+                            const std::function<void(const QString&)>& writeTitle);
 
     // --- Members ---
     // Record 0 holds the loaded depth file; the others stay empty.
@@ -128,11 +187,54 @@ public:
     // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
     std::function<int(CDatePickerDlg&)> m_runDatePicker;
 
+    // Kept by the painter for the mouse code.
+    QRect m_plotRect;
+    float m_pixelsPerSecond = 0.0f;
+    float m_pixelsPerUnit[PlotState::kMaxChannels] = {};
+    int m_currentRecord = 0;
+    // Width of each track's value column right of the plot.
+    int m_valueColumnWidth = 0;
+    uint8_t m_printing = 0;
+    bool m_showSamplePoints = false;
+    bool m_marksFresh = true;
+    bool m_draggingBox = false;
+    QRect m_boxRect;
+    QPoint m_boxAnchor;
+    bool m_panning = false;
+    QPoint m_panLast;
+    bool m_cursorMode = false;
+    int m_cursorX = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // Drawn over the cached plot on every paint: what follows the mouse.
+    virtual void DrawOverlay(QPainter& painter) { (void)painter; }
+
 private:
+    plotpaint::CacheKey PaintKey() const;
+    void DataChanged();
+    int TrackCount() const;
+    // Paints a page in the printing state, the view put back after.
+    plotprint::PaintPage PagePainter();
+
     // The start the operator confirms; Cancel takes the automatic one.
     CTime AskStartTime();
     CTime AutomaticStartTime() const;
     void ReleaseData();
 
     std::unique_ptr<DepthViewHost> m_host;
+    MinMaxPyramid m_pyramid;
+    uint64_t m_dataGeneration = 0;
+    QImage m_cache; // an image, so that curves can be written into it directly
+    plotpaint::CacheKey m_cacheKey;
+    bool m_cacheValid = false;
+    plotinteraction::WheelNotches m_wheel;
+    int m_renderCount = 0;
+    // The window changed: the time plot follows and both repaint.
+    void WindowChanged(bool steps);
 };

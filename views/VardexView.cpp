@@ -59,6 +59,8 @@ CVardexView::CVardexView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The cursor line follows the mouse without a button held.
+    setMouseTracking(true);
 }
 
 void CVardexView::OnPlotData() {
@@ -66,6 +68,10 @@ void CVardexView::OnPlotData() {
         return;
     if (m_host->PlotViewFree() == 0) {
         m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
+        return;
+    }
+    if (m_picking.Collecting()) {
+        m_host->Messages().ShowMessage(402, kClosePointsCollection, {}, kCaption);
         return;
     }
     if (ChooseDataFile()) {
@@ -111,6 +117,13 @@ void CVardexView::CleanUpFailedLoad() {
     m_host->DataFileTitle().clear();
     m_host->UpdateMainTitle();
     m_record.Clear();
+    m_pyramid.Clear();
+    DataChanged();
+}
+
+void CVardexView::DataChanged() {
+    ++m_dataGeneration;
+    m_cacheValid = false;
 }
 
 bool CVardexView::LoadDataFile() {
@@ -128,6 +141,8 @@ bool CVardexView::LoadDataFile() {
     std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_startTimeParts);
     host.HeaderDialog().m_startDateText = loader.StartDateText();
     m_record.Clear();
+    m_pyramid.Clear();
+    DataChanged();
     host.DataFilePath() = m_filePath;
     host.LastUserFolder() = FolderBeforeTitle(m_filePath, m_fileTitle);
     host.SaveLastUsedFolder(host.LastUserFolder());
@@ -170,6 +185,8 @@ bool CVardexView::LoadDataFile() {
     loader.FinishRanges(axis);
     m_record = std::move(loader.Record());
     m_record.title = m_fileTitle;
+    m_pyramid.Build(m_record.Plot());
+    DataChanged();
     host.LogStartTime() = m_record.startTime.GetTime();
     const bool depthLoaded = host.DepthDataLoaded() != 0 && m_depthLink;
     if (depthLoaded)
@@ -257,6 +274,11 @@ void CVardexView::ScaleChannel(int column, float gain, float offset) {
     if (!m_host)
         return;
     ::ScaleChannel(m_record, m_host->TimeAxis(), &m_fullState, column, gain, offset);
+    // Times turned round are no longer in order for a search.
+    if (column == 0 && gain < 0.0f && m_record.rowCount > 1)
+        m_record.timesNonDecreasing = false;
+    m_pyramid.RebuildColumn(m_record.Plot(), column);
+    DataChanged();
 }
 
 void CVardexView::SetIntervalHighlight(uint8_t on) {

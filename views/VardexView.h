@@ -1,12 +1,24 @@
 #pragma once
 
 #include "transfer/DataFileRecord.h"
+#include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/PickingHooks.h"
+#include "views/PlotInteraction.h"
+#include "views/PlotPainting.h"
+#include "views/PlotPrint.h"
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+class QPainter;
+class QPrinter;
 
 class ViewHost;
 class DepthViewLink;
@@ -53,6 +65,51 @@ public:
     // Switches the highlight pen of the time plot state and repaints.
     void SetIntervalHighlight(uint8_t on);
 
+    // --- Painting ---
+    // The plot into area (the client rectangle, or a page's drawing area in
+    // 0.01 mm while m_printing is set), as the screen and the printer share it.
+    void OnDraw(QPainter& painter, const QRect& area);
+    void DrawPlot(QPainter& painter, const QRect& area);
+    void DrawRecord(QPainter& painter, const QRect& plot, float pixelsPerSecond, const float* pixelsPerUnit,
+                    int record);
+    void DrawPrintHeader(QPainter& painter, int left, int top, int right, int bottom, int W, int H);
+    // The envelopes of the loaded data, built when a load completes.
+    const MinMaxPyramid& Pyramid() const { return m_pyramid; }
+
+    // --- Mouse, keys and commands ---
+    // Clear Plots: refused while a survey dialog holds the view or points
+    // are collected; askUser asks first and clears the depth view as well.
+    void ClearPlots(int askUser);
+    void OnClearPlots() { ClearPlots(1); }
+    void OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    void OnMouseMove(Qt::MouseButtons buttons, const QPoint& point);
+    void OnLButtonUp();
+    void ApplyZoomBox();
+    void OnRButtonDown(const QPoint& point);
+    void OnRButtonUp() { m_panning = false; }
+    // The full view, in both plots.
+    void OnRButtonDblClk();
+    void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
+    // True when the key was one of the plot's.
+    bool OnKeyDown(int key);
+    void OnCursorStart();
+    void OnCursorStop();
+    void MoveCursorLine(int x);
+
+    // Renders of the plot into its cached image so far.
+    int RenderCount() const;
+
+    // Show Sample Points: a square at every drawn extreme, on and off.
+    void OnShowSamplePoints();
+    // One page on the printer as it is set up; false when nothing printed.
+    bool PrintPlot(QPrinter& printer);
+    // Print: the print dialog, then the page.
+    bool OnFilePrint(QPrinter& printer, QWidget* parent);
+    // Print Preview, the main window's title read before and put back after.
+    void OnFilePrintPreview(QPrinter& printer, QWidget* parent, const std::function<QString()>& readTitle,
+                            const std::function<void(const QString&)>& writeTitle);
+
     // Set by the caller before LoadDataFile.
     std::string m_filePath;
     std::string m_fileTitle;
@@ -74,11 +131,67 @@ public:
     uint8_t m_zoomBoxStartEnabled = 0;
     uint8_t m_zoomBoxApplyEnabled = 0;
 
+    // Kept by the painter for the mouse code: the plot area of the last
+    // paint (right and bottom as the layout gives them), its scales, the
+    // band the job header takes, and each channel's legend row.
+    QRect m_plotRect;
+    float m_pixelsPerSecond = 0.0f;
+    float m_pixelsPerUnit[PlotState::kMaxChannels] = {};
+    int m_currentRecord = 0;
+    int m_headerBandHeight = 100;
+    std::vector<QRect> m_legendRows;
+    uint8_t m_printing = 0;
+    bool m_showSamplePoints = false;
+    // Set after every paint: the cursor marks are drawn afresh.
+    bool m_marksFresh = true;
+
+    PickingHooks m_picking;
+    uint8_t m_zoomed = 0;
+    bool m_draggingBox = false;
+    QRect m_boxRect;
+    QPoint m_boxAnchor;
+    QPoint m_panLast;
+    bool m_cursorMode = false;
+    int m_cursorX = 0;
+    // Cursor time of the text pane, and who set it last (1: this view).
+    double m_textCursorTime = 1.0;
+    uint8_t m_cursorSource = 0;
+    bool m_showTextMarks = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Drawn over the cached plot on every paint: what follows the mouse.
+    virtual void DrawOverlay(QPainter& painter) { (void)painter; }
+
 private:
+    plotpaint::CacheKey PaintKey() const;
+    plotprint::PaintPage PagePainter();
+    // The legend row under a point, or -1.
+    int LegendRowAt(const QPoint& point) const;
+    bool AboveHeaderBand(const QPoint& point) const;
+    int Channels() const;
+    // The window changed: the depth plot follows and both repaint.
+    void WindowChanged(bool steps);
+    // The data changed under the plot: the next paint draws it afresh.
+    void DataChanged();
+
     void ReportFailure(int code, unsigned stringId, const std::string& extraText);
     void CleanUpFailedLoad();
 
     ViewHost* m_host = nullptr;
     DepthViewLink* m_depthLink = nullptr;
     DataFileRecord m_record;
+    MinMaxPyramid m_pyramid;
+    uint64_t m_dataGeneration = 0;
+    QImage m_cache; // an image, so that curves can be written into it directly
+    plotpaint::CacheKey m_cacheKey;
+    bool m_cacheValid = false;
+    plotinteraction::WheelNotches m_wheel;
+    int m_renderCount = 0;
 };

@@ -66,4 +66,9 @@ public:
     // The depth view's full-view window, seconds on the time data's clock.
     virtual void FullWindow(float* start, float* end) const = 0;
     virtual void ClearDepthData() = 0;
+    // The time view moved the shared window: the depth plot shows it as a
+    // zoomed view.
+    virtual void FollowWindow() {}
+    // The depth plot returns to its full view with the time plot.
+    virtual void ReturnToFullView() {}
 };

@@ -302,4 +302,58 @@ TEST(TraceDecimatorTest, PrimitivesLandInThePlotAreaWithTheirPens) {
     EXPECT_EQ(image.pixelColor(30, 24), QColor(Qt::white));
 }
 
+TEST(TraceDecimatorTest, BarsWrittenIntoTheImageEqualThePaintersLines) {
+    qttest::EnsureQtApplication();
+    const QRect plot(QPoint(10, 5), QPoint(69, 44));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(-5, 65);
+    std::uniform_int_distribution<int> y(-10, 50);
+    std::vector<TracePrimitive> primitives;
+    for (int i = 0; i < 300; ++i) {
+        const int at = x(random);
+        primitives.push_back(Line(at, y(random), at, y(random), i % 7 == 0));
+    }
+    primitives.push_back(Line(20, 3, 20, 3));              // a point
+    primitives.push_back(Line(30, -1000000, 30, 1000000)); // held far off
+    primitives.push_back(Line(0, 0, 59, 39));              // a slanted join
+    struct Case {
+        Qt::PenCapStyle cap;
+        int width;
+        bool cosmetic;
+        QPoint shift;
+    };
+    const Case cases[] = {{Qt::SquareCap, 1, true, {0, 0}},
+                          {Qt::FlatCap, 1, true, {3, -2}},
+                          {Qt::SquareCap, 1, false, {0, 0}},
+                          {Qt::SquareCap, 2, true, {0, 0}}}; // wide: the painter's own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cap);
+        TracePens pens;
+        pens.pen = QPen(QColor(200, 30, 40), c.width, Qt::SolidLine, c.cap);
+        pens.pen.setCosmetic(c.cosmetic);
+        pens.highlightPen = QPen(Qt::black, 2, Qt::SolidLine, c.cap);
+        pens.highlightPen.setCosmetic(true);
+        QImage got(80, 50, QImage::Format_RGB32);
+        QImage want = got;
+        got.fill(Qt::white);
+        want.fill(Qt::white);
+        {
+            QPainter painter(&got);
+            painter.translate(c.shift);
+            DrawTrace(painter, plot, primitives, pens);
+        }
+        {
+            QPainter painter(&want);
+            painter.translate(c.shift);
+            painter.setClipRect(plot);
+            for (const TracePrimitive& p : primitives) {
+                painter.setPen(p.highlight ? pens.highlightPen : pens.pen);
+                painter.drawLine(plot.left() + p.x0, plot.bottom() - p.y0, plot.left() + p.x1,
+                                 plot.bottom() - p.y1);
+            }
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 } // namespace

@@ -1,0 +1,65 @@
+// The plot panes' commands that the frame routes to the focused pane: the
+// depth plot when it holds the focus, the time plot otherwise.
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/VardexApp.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include <QApplication>
+
+namespace {
+
+bool HasFocus(const QWidget* pane) {
+    const QWidget* focus = QApplication::focusWidget();
+    return pane && focus && (focus == pane || pane->isAncestorOf(focus));
+}
+
+} // namespace
+
+void CMainFrame::WirePlotCommands() {
+    // Each routes to the pane as the command runs, so the pane that had the
+    // focus when the operator chose it is the one served.
+    auto onPane = [this](auto onDepth, auto onTime) {
+        return [this, onDepth, onTime] {
+            if (HasFocus(m_app.m_depthView))
+                onDepth(*m_app.m_depthView);
+            else if (m_app.m_plotView)
+                onTime(*m_app.m_plotView);
+        };
+    };
+    const auto readTitle = [this] { return windowTitle(); };
+    const auto writeTitle = [this](const QString& title) { setWindowTitle(title); };
+    // The cursor line of point picking runs in both plots at once.
+    SetCommandHandler(ID_CURSOR_START, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnCursorStart();
+        if (m_app.m_depthView)
+            m_app.m_depthView->OnCursorStart();
+    });
+    SetCommandHandler(ID_CURSOR_STOP, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnCursorStop();
+        if (m_app.m_depthView)
+            m_app.m_depthView->OnCursorStop();
+    });
+    // Clear Plots from either pane clears both, through the time view.
+    SetCommandHandler(ID_CLEAR_PLOTS, [this] {
+        if (m_app.m_plotView)
+            m_app.m_plotView->OnClearPlots();
+    });
+    SetCommandHandler(ID_SHOW_SAMPLE_POINTS, onPane([](CVardexDepthView& view) { view.OnShowSamplePoints(); },
+                                                    [](CVardexView& view) { view.OnShowSamplePoints(); }));
+    SetCommandHandler(ID_FILE_PRINT,
+                      onPane([this](CVardexDepthView& view) { view.OnFilePrint(m_app.Printer(), this); },
+                             [this](CVardexView& view) { view.OnFilePrint(m_app.Printer(), this); }));
+    SetCommandHandler(ID_FILE_PRINT_PREVIEW,
+                      onPane(
+                          [=, this](CVardexDepthView& view) {
+                              view.OnFilePrintPreview(m_app.Printer(), this, readTitle, writeTitle);
+                          },
+                          [=, this](CVardexView& view) {
+                              view.OnFilePrintPreview(m_app.Printer(), this, readTitle, writeTitle);
+                          }));
+}

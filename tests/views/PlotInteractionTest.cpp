@@ -1,0 +1,176 @@
+// The window and range arithmetic of the mouse and keys, on plain plot
+// states: the limits of zooming and shifting are where faults hide.
+#include "views/PlotInteraction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace plotinteraction;
+
+// A plot 1000 x 500 pixels showing 0 .. 1000 s and, channel 0, 0 .. 100.
+const QRect kPlot(QPoint(100, 50), QPoint(1100, 550));
+
+PlotState State(float start = 0, float end = 1000, float min = 0, float max = 100) {
+    PlotState state;
+    state.windowStart = start;
+    state.windowEnd = end;
+    state.scaleMin[0] = min;
+    state.scaleMax[0] = max;
+    return state;
+}
+
+TEST(PlotInteractionTest, ZoomBox) {
+    struct Case {
+        const char* what;
+        PlotState state;
+        QRect box;
+        bool applied;
+        float start, end, min, max;
+    };
+    const Case cases[] = {
+        {"inside", State(), BoxBetween({600, 400}, {300, 150}), true, 200, 500, 30, 80},
+        {"across the left and top edges", State(), BoxBetween({50, 0}, {600, 400}), true, 0, 500, 30, 100},
+        {"beside the plot", State(), BoxBetween({1200, 100}, {1300, 200}), false, 0, 1000, 0, 100},
+        {"below the plot", State(), BoxBetween({200, 560}, {300, 590}), false, 0, 1000, 0, 100},
+        {"narrower than the least window", State(0, 0.005f), BoxBetween({300, 100}, {400, 400}), true, 0.001f,
+         0.002f, 30, 90},
+        {"flatter than the least range", State(0, 1000, 0, 0.0001f), BoxBetween({300, 100}, {400, 102}), true,
+         200, 300, 0.0000896f, 0.0001896f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotState state = c.state;
+        EXPECT_EQ(ApplyZoomBox(state, 1, kPlot, c.box), c.applied);
+        EXPECT_NEAR(state.windowStart, c.start, 1e-4);
+        EXPECT_NEAR(state.windowEnd, c.end, 1e-4);
+        EXPECT_NEAR(state.scaleMin[0], c.min, 1e-6);
+        EXPECT_NEAR(state.scaleMax[0], c.max, 1e-6);
+        EXPECT_GT(state.windowEnd - state.windowStart, 0.0f);
+    }
+    EXPECT_FALSE(IsZoomBox(BoxBetween({10, 10}, {20, 20})));
+    EXPECT_TRUE(IsZoomBox(BoxBetween({10, 10}, {21, 10})));
+    EXPECT_TRUE(IsZoomBox(BoxBetween({10, 31}, {10, 20})));
+}
+
+TEST(PlotInteractionTest, WheelShiftsStopAtTheData) {
+    struct Case {
+        const char* what;
+        float start, end;
+        int notches;
+        float wantStart, wantEnd;
+    };
+    // Data from 0 to 100 s; a notch moves a tenth of the width.
+    const Case times[] = {
+        {"inside", 40, 60, 1, 42, 62},
+        {"past the end: starts on the last sample", 99, 119, 1, 100, 120},
+        {"before the start: ends on the first sample", -19, 1, -1, -20, 0},
+    };
+    for (const Case& c : times) {
+        SCOPED_TRACE(c.what);
+        PlotState state = State(c.start, c.end);
+        ShiftTime(state, c.notches, 0, 100);
+        EXPECT_FLOAT_EQ(state.windowStart, c.wantStart);
+        EXPECT_FLOAT_EQ(state.windowEnd, c.wantEnd);
+    }
+    const float dataMin[1] = {0}, dataMax[1] = {100};
+    const Case ranges[] = {
+        {"inside", 40, 60, 2, 44, 64},
+        {"above the data: starts on its top", 99.5f, 109.5f, 1, 100, 110},
+        {"below the data: ends on its bottom", -9.5f, 0.5f, -1, -10, 0},
+    };
+    for (const Case& c : ranges) {
+        SCOPED_TRACE(c.what);
+        PlotState state = State(0, 1000, c.start, c.end);
+        ShiftChannels(state, 1, c.notches, dataMin, dataMax);
+        EXPECT_FLOAT_EQ(state.scaleMin[0], c.wantStart);
+        EXPECT_FLOAT_EQ(state.scaleMax[0], c.wantEnd);
+    }
+}
+
+TEST(PlotInteractionTest, WheelZoomKeepsThePointerAndItsLimits) {
+    const float dataMin[1] = {0}, dataMax[1] = {100};
+    // Zooming in about the pointer keeps the time and value under it.
+    PlotState state = State();
+    Zoom(state, 1, kPlot, 1, 250, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_FLOAT_EQ(state.windowStart, 25);
+    EXPECT_FLOAT_EQ(state.windowEnd, 925);
+    EXPECT_FLOAT_EQ(state.scaleMin[0], 5);
+    EXPECT_FLOAT_EQ(state.scaleMax[0], 95);
+
+    // In: stops at the least window and range, however far the wheel turns.
+    state = State(10, 10.0011f, 0, 0.00011f);
+    Zoom(state, 1, kPlot, 5, 10.0005f, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_NEAR(state.windowEnd - state.windowStart, kMinWindow, 1e-6);
+    EXPECT_NEAR(state.scaleMax[0] - state.scaleMin[0], kMinRange, 1e-6);
+
+    // Out: stops at ten times the data's span.
+    state = State(0, 900, 0, 950);
+    Zoom(state, 1, kPlot, -3, 450, 300, 0, 100, dataMin, dataMax);
+    EXPECT_NEAR(state.windowEnd - state.windowStart, 1000, 1e-2);
+    EXPECT_NEAR(state.scaleMax[0] - state.scaleMin[0], 1000, 1e-2);
+
+    // A fast wheel of ten notches at once leaves a window the right way round.
+    state = State();
+    Zoom(state, 1, kPlot, 1200 / 120, 500, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_GT(state.windowEnd - state.windowStart, 0.0f);
+    EXPECT_LT(state.windowStart, 500.0f);
+    EXPECT_GT(state.windowEnd, 500.0f);
+    EXPECT_GT(state.scaleMax[0], state.scaleMin[0]);
+}
+
+TEST(PlotInteractionTest, ArrowsPanAndTimeAtX) {
+    PlotState state = State(0, 400, 0, 100);
+    Step(state, 1, Arrow::Right);
+    EXPECT_FLOAT_EQ(state.windowStart, 100);
+    Step(state, 1, Arrow::Left);
+    Step(state, 1, Arrow::Left);
+    EXPECT_FLOAT_EQ(state.windowEnd, 300);
+    Step(state, 1, Arrow::Up);
+    EXPECT_FLOAT_EQ(state.scaleMin[0], 25);
+    Step(state, 1, Arrow::Down);
+    EXPECT_FLOAT_EQ(state.scaleMax[0], 100);
+
+    state = State();
+    Pan(state, 1, kPlot, 100, 50); // right and down by a tenth
+    EXPECT_FLOAT_EQ(state.windowStart, -100);
+    EXPECT_FLOAT_EQ(state.scaleMin[0], 10);
+    EXPECT_FLOAT_EQ(TimeAtX(State(), kPlot, 350), 250);
+}
+
+TEST(PlotInteractionTest, FullViewPutsGroupsOnTheirCommonRanges) {
+    PlotState full = State(0, 100);
+    full.timeStep = 10;
+    for (int c = 0; c < 3; ++c) {
+        full.scaleMin[c] = float(c);
+        full.scaleMax[c] = float(10 + c);
+        full.scaleStep[c] = 1;
+    }
+    PlotState state = State(40, 50, 3, 4);
+    state.inTempGroup[1] = 1;
+    state.commonTempMin = -5;
+    state.commonTempMax = 150;
+    state.inCclGroup[2] = 1;
+    state.commonCclMin = -1000;
+    state.commonCclMax = 1000;
+    FullView(state, full, 3, 5, true, -20, 60);
+    EXPECT_FLOAT_EQ(state.windowStart, -20); // widened to the other view's data
+    EXPECT_FLOAT_EQ(state.windowEnd, 105);
+    EXPECT_FLOAT_EQ(state.timeStep, 10);
+    EXPECT_FLOAT_EQ(state.scaleMin[0], 0);
+    EXPECT_FLOAT_EQ(state.scaleMax[0], 10);
+    EXPECT_FLOAT_EQ(state.scaleMin[1], -5);
+    EXPECT_FLOAT_EQ(state.scaleMax[1], 150);
+    EXPECT_FLOAT_EQ(state.scaleMin[2], -1000);
+    EXPECT_FLOAT_EQ(state.scaleMax[2], 1000);
+}
+
+TEST(PlotInteractionTest, WheelAnglesAddUpToWholeNotches) {
+    WheelNotches wheel;
+    EXPECT_EQ(wheel.Add(60), 0);
+    EXPECT_EQ(wheel.Add(60), 1);
+    EXPECT_EQ(wheel.Add(-240), -2);
+    EXPECT_EQ(wheel.Add(1200), 10);
+}
+
+} // namespace

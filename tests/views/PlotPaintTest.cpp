@@ -1,0 +1,627 @@
+// The two plot painters on the offscreen platform: the layout kept for the
+// mouse code, the curves in their colours, the legend of many channels, the
+// shared time axis of the two panes, the cached image, and printing.
+// With VARDEX_PLOT_RENDERS set to a folder the renders are kept there as
+// PNG files for a person to look at.
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include "platform/MessageSink.h"
+#include "tests/platform/TempDir.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/TimeDataFixtures.h"
+#include "transfer/DepthFileReader.h"
+#include "transfer/HeaderInfoDlg.h"
+#include "views/PlotPrint.h"
+#include "views/ViewHost.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QuietSink : public MessageSink {
+public:
+    int AddMessage(int code, MessageKind kind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        codes.push_back(code);
+        return kind == MessageKind::QUESTION ? answer : 0;
+    }
+    std::vector<int> codes;
+    int answer = 0;
+};
+
+class TimeHost : public ViewHost {
+public:
+    TimeHost() {
+        units.tempUnitLabel = "degC";
+        units.pressureUnitLabel = "bar";
+    }
+    MessageSink& Messages() override { return sink; }
+    CHeaderInfoDlg& HeaderDialog() override { return header; }
+    PlotState& TimeAxis() override { return timeAxis; }
+    PlotState& DepthAxis() override { return depthAxis; }
+    ViewUnits Units() const override { return units; }
+    uint8_t& ChannelCount() override { return channelCount; }
+    uint8_t& DepthTrackCount() override { return depthTrackCount; }
+    int& TimeDataLoaded() override { return timeDataLoaded; }
+    int& DepthDataLoaded() override { return depthDataLoaded; }
+    int& TimeDataFromSurvey() override { return fromSurvey; }
+    int& PlotViewFree() override { return plotViewFree; }
+    int64_t& LogStartTime() override { return logStartTime; }
+    std::string& LastUserFolder() override { return folder; }
+    std::string& DataFilePath() override { return dataPath; }
+    std::string& DataFileTitle() override { return dataTitle; }
+    std::string& DataFileStem() override { return dataStem; }
+    std::string& DepthFilePath() override { return depthPath; }
+    std::string& DepthFileTitle() override { return depthTitle; }
+    void ChooseAxisSteps(PlotState* state) const override {
+        ::ChooseAxisSteps(*state, {units.timeUnitFactor, units.tempFactor, units.pressureFactor, false});
+    }
+    void UpdateMainTitle() override { ++titleUpdates; }
+    bool SaveParameter(int) override { return true; }
+    bool SaveLastUsedFolder(const std::string&) override { return true; }
+
+    int titleUpdates = 0;
+    QuietSink sink;
+    CHeaderInfoDlg header;
+    PlotState timeAxis, depthAxis;
+    ViewUnits units;
+    uint8_t channelCount = 0, depthTrackCount = 0;
+    int timeDataLoaded = 0, depthDataLoaded = 0, fromSurvey = 0, plotViewFree = 1;
+    int64_t logStartTime = 0;
+    std::string folder, dataPath, dataTitle, dataStem, depthPath, depthTitle;
+};
+
+class DepthHost : public DepthViewHost {
+public:
+    MessageSink& Messages() override { return sink; }
+    PlotState& DepthAxis() override { return depthAxis; }
+    PlotState& TimeAxis() override { return timeAxis; }
+    int64_t LogStartTime() const override { return logStart; }
+    void SetLogStartTime(int64_t start) override { logStart = start; }
+    bool TimeDataLoaded() const override { return timePlot != nullptr; }
+    CTime TimeDataStart() const override { return CTime(logStart); }
+    void TimeDataFullWindow(float& start, float& end) const override {
+        start = timeAxis.windowStart;
+        end = timeAxis.windowEnd;
+    }
+    void SetDepthDataLoaded(bool) override {}
+    void SetDepthTrackCount(int) override {}
+    int32_t UnitsMask() const override { return unitsMask; }
+    uint8_t DepthFileType() const override { return DEPTH_FILE_DTR; }
+    void SetDepthFileType(uint8_t) override {}
+    std::string LastUserFolder() const override { return {}; }
+    void SetLastUserFolder(const std::string&) override {}
+    std::string OutputFolder() const override { return {}; }
+    void SetOutputFolder(const std::string&) override {}
+    void SetDepthFilePath(const std::string&) override {}
+    void SetDepthFileTitle(const std::string&) override {}
+    void ChooseAxisSteps(PlotState& state) override {
+        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (unitsMask & 0x800) != 0});
+    }
+    void RepaintMainWindow() override {}
+    bool Collecting() const override { return false; }
+    bool PlotViewFree() const override { return true; }
+    bool VornMProcessOpen() const override { return false; }
+    void SyncSurveyDepthData(bool) override {}
+    void TimeFollowWindow() override { ++timeFollowed; }
+    void TimeReturnToFullView() override { ++timeReturned; }
+    int timeFollowed = 0, timeReturned = 0;
+    bool TimePlotSpan(int& left, int& right) const override {
+        if (!timePlot)
+            return false;
+        left = timePlot->m_plotRect.left();
+        right = timePlot->m_plotRect.right();
+        return true;
+    }
+
+    QuietSink sink;
+    PlotState depthAxis, timeAxis;
+    int64_t logStart = CTime(2021, 3, 15, 14, 30, 0).GetTime();
+    int32_t unitsMask = 0;
+    const CVardexView* timePlot = nullptr;
+};
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 600;
+
+void Keep(const QImage& image, const std::string& name) {
+    if (const char* folder = std::getenv("VARDEX_PLOT_RENDERS"))
+        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+QImage Render(QWidget& view, int width = kWidth, int height = kHeight) {
+    view.resize(width, height);
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of exactly the colour strictly inside the rectangle.
+int CountColor(const QImage& image, const QRect& rect, QColor color) {
+    int count = 0;
+    const QRgb wanted = color.rgb();
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y)
+        for (int x = rect.left() + 1; x < rect.right(); ++x)
+            count += image.pixel(x, y) == wanted;
+    return count;
+}
+
+QColor ColorOf(uint32_t stored) {
+    return plotpaint::ColorOf(stored);
+}
+
+// A LAS file of the given channels, each a slow wave of its own phase with
+// a little noise, one sample every 10 s.
+std::string WaveLas(const std::vector<std::string>& names, int rows) {
+    std::string curves, columns, units;
+    for (const std::string& name : names) {
+        curves += name + ".none : " + name + "\n";
+        columns += "  " + name;
+        units += "  none";
+    }
+    std::string text = timedata::LasHeader(curves, columns, units);
+    for (int r = 0; r < rows; ++r) {
+        std::string row = std::to_string(r * 10);
+        for (size_t c = 0; c < names.size(); ++c) {
+            const double value = 50.0 + 40.0 * std::sin(r / 15.0 + static_cast<double>(c)) + (r * 7 % 5);
+            row += " " + std::to_string(value);
+        }
+        text += row + "\r\n";
+    }
+    return text;
+}
+
+const std::vector<std::string> kTwentyFive = {
+    "RPS",   "PT100", "HCurr", "Press", "Temp",   "HVolt",  "RRateX", "RRateY", "RRateZ",
+    "RateX", "RateY", "RateZ", "AcelX", "AcelY",  "AcelZ",  "RAcelX", "RAcelY", "RAcelZ",
+    "TempG", "NIBR",  "GR",    "PTemp", "NITemp", "JOTemp", "GRTemp"};
+
+// Four tracks: depth, speed, tension (hidden as loaded) and a collar locator.
+std::string FourTrackDtr() {
+    std::string text = "Job start time: 15/03/2021 02:30:00 PM\r\n\r\nTime Depth Speed Tension GR\r\n"
+                       "sec m m/min lbs API\r\n--\r\n";
+    for (int i = 0; i <= 600; ++i) {
+        const double depth = 100.0 + 0.5 * i + 20.0 * std::sin(i / 40.0);
+        text += std::to_string(i) + " " + std::to_string(depth) + " " + std::to_string(30 + (i % 60)) + " " +
+                std::to_string(500 + 3 * (i % 17)) + " " + std::to_string(40 + 30 * std::sin(i / 9.0)) +
+                "\r\n";
+    }
+    return text;
+}
+
+class PlotPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qttest::EnsureQtApplication();
+        timeView = std::make_unique<CVardexView>();
+        timeView->SetHost(&timeHost);
+        auto owned = std::make_unique<DepthHost>();
+        depthHost = owned.get();
+        depthView = std::make_unique<CVardexDepthView>();
+        depthView->SetHost(std::move(owned));
+        depthView->m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+    }
+
+    void LoadTime(const std::string& name, const std::string& bytes) {
+        const std::string path = folder.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        timeView->m_filePath = path;
+        timeView->m_fileTitle = name;
+        timeView->m_textFormat = name.ends_with(".txt");
+        ASSERT_TRUE(timeView->LoadDataFile());
+        // As Plot Data leaves the view.
+        timeView->m_plotted = 1;
+        timeView->m_zoomBoxStartEnabled = 1;
+        timeView->m_zoomBoxApplyEnabled = 1;
+    }
+    void LoadDepth(const std::string& name, const std::string& bytes) {
+        const std::string path = folder.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        ASSERT_TRUE(depthView->LoadDepthFile(path, name, false));
+        depthView->m_plotted = 1;
+    }
+
+    TempDir folder;
+    TimeHost timeHost;
+    DepthHost* depthHost = nullptr;
+    std::unique_ptr<CVardexView> timeView;
+    std::unique_ptr<CVardexDepthView> depthView;
+};
+
+TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool header;
+        bool clock;
+    };
+    const Case cases[] = {
+        {"press_temp.txt", timedata::TextFile(), false, false},
+        {"five.las", timedata::LasFile(), false, true},
+        {"five_header.las", timedata::LasFile(), true, false},
+        {"waves25.las", WaveLas(kTwentyFive, 400), false, false},
+        {"waves25_header.las", WaveLas(kTwentyFive, 400), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timeHost.header.m_showHeader = c.header;
+        timeHost.header.m_client = "ACME Wireline";
+        timeHost.header.m_well = "Kestrel-7";
+        timeHost.units.unitsMask = c.clock ? 0x8 : 0;
+        LoadTime(c.name, c.bytes);
+        const QImage image = Render(*timeView);
+        Keep(image, std::string("time_") + c.name);
+
+        // W = 1000, H = 600: margins of 60 and 42, the band a fifth of the height.
+        const int band = c.header ? 120 : 0;
+        EXPECT_EQ(timeView->m_headerBandHeight, 120);
+        EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(60, 42 + band), QPoint(1000 - 166 - 60, 558)));
+        const PlotState& axis = timeHost.timeAxis;
+        EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond, 714.0f / (axis.windowEnd - axis.windowStart));
+
+        // Every channel has its legend row, all of them beside the plot.
+        const int channels = timeHost.channelCount;
+        ASSERT_EQ(static_cast<int>(timeView->m_legendRows.size()), channels);
+        for (const QRect& row : timeView->m_legendRows) {
+            EXPECT_LE(row.height(), 32);
+            EXPECT_GE(row.top(), timeView->m_plotRect.top());
+            EXPECT_LE(row.bottom(), timeView->m_plotRect.bottom());
+        }
+        // The left scale's curve lies on top, in its colour.
+        const int left = timeView->m_leftChannel;
+        if (!axis.hidden[left]) {
+            EXPECT_GT(CountColor(image, timeView->m_plotRect, ColorOf(axis.channelColor[left])), 20);
+        }
+    }
+}
+
+TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
+    LoadTime("five.las", timedata::LasFile());
+    PlotState& axis = timeHost.timeAxis;
+    const int left = timeView->m_leftChannel;
+    // A colour no other channel shares.
+    axis.channelColor[left] = 0x00a0b0c0;
+    const QColor color = ColorOf(axis.channelColor[left]);
+    const QImage shown = Render(*timeView);
+    ASSERT_GT(CountColor(shown, timeView->m_plotRect, color), 20);
+    axis.hidden[left] = 1;
+    const QImage hidden = Render(*timeView);
+    EXPECT_EQ(CountColor(hidden, timeView->m_plotRect, color), 0);
+    EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.channelCount));
+    // The legend row is written in the hidden grey.
+    EXPECT_GT(CountColor(hidden, timeView->m_legendRows[size_t(left)].adjusted(-2, -2, 2, 2),
+                         plotpaint::HiddenColor()),
+              0);
+}
+
+TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
+    LoadTime("five.las", timedata::LasFile());
+    const QImage first = Render(*timeView);
+    // Nothing changed: the cached image is drawn again without painting.
+    timeView->m_marksFresh = false;
+    EXPECT_EQ(Render(*timeView), first);
+    EXPECT_FALSE(timeView->m_marksFresh);
+
+    // A scaled channel and a narrower window both paint afresh.
+    timeView->ScaleChannel(timeView->m_leftChannel + 1, 0.5f, 0.0f);
+    EXPECT_NE(Render(*timeView), first);
+    EXPECT_TRUE(timeView->m_marksFresh);
+    const QImage scaled = Render(*timeView);
+    timeHost.timeAxis.windowEnd /= 2;
+    EXPECT_NE(Render(*timeView), scaled);
+}
+
+TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
+    LoadTime("five.las", timedata::LasFile());
+    PlotState& axis = timeHost.timeAxis;
+    const int left = timeView->m_leftChannel;
+    axis.scaleMax[left] = axis.scaleMin[left];
+    Render(*timeView);
+    EXPECT_EQ(timeView->m_pixelsPerUnit[left], 0.0f);
+
+    axis.windowEnd = axis.windowStart;
+    const QImage image = Render(*timeView);
+    EXPECT_EQ(timeView->m_pixelsPerSecond, 0.0f);
+    // The frame alone: its inside stays white.
+    const QRect plot = timeView->m_plotRect;
+    EXPECT_EQ(CountColor(image, plot, Qt::white), (plot.width() - 2) * (plot.height() - 2));
+}
+
+TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
+    struct Case {
+        int tracks;
+        int expectedRight;
+    };
+    // R = 1000: 60-pixel columns, squeezed when they would leave the plot
+    // under 40 % of the width.
+    const Case cases[] = {{1, 1000}, {4, 1000 - 3 * 60}, {25, 1000 - 24 * 22}};
+    depthHost->unitsMask = 0x800 | 0x8;
+    LoadDepth("four.dtr", FourTrackDtr());
+    std::vector<std::string> labels = depthHost->depthAxis.channelLabels;
+    labels.resize(25, "Extra [none]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tracks);
+        depthHost->depthAxis.channelCount = static_cast<uint8_t>(c.tracks);
+        depthHost->depthAxis.channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
+        const QImage image = Render(*depthView);
+        EXPECT_EQ(depthView->m_plotRect.left(), 60);
+        EXPECT_EQ(depthView->m_plotRect.right(), c.expectedRight);
+        EXPECT_GE(depthView->m_plotRect.width(), kWidth * 40 / 100);
+        if (c.tracks == 4)
+            Keep(image, "depth_four_tracks_feet");
+    }
+
+    // With time data the two plots share the horizontal extent.
+    depthHost->depthAxis.channelCount = 4;
+    depthHost->depthAxis.channelLabels.assign(labels.begin(), labels.begin() + 4);
+    LoadTime("five.las", timedata::LasFile());
+    Render(*timeView);
+    depthHost->timePlot = timeView.get();
+    Keep(Render(*depthView), "depth_four_tracks_under_time_plot");
+    EXPECT_EQ(depthView->m_plotRect.left(), timeView->m_plotRect.left());
+    EXPECT_EQ(depthView->m_plotRect.right(), timeView->m_plotRect.right());
+}
+
+TEST_F(PlotPaintTest, DepthCurvesInTheirColoursHiddenTrackSkipped) {
+    LoadDepth("four.dtr", FourTrackDtr());
+    const PlotState& axis = depthHost->depthAxis;
+    ASSERT_EQ(axis.channelCount, 4);
+    const QImage image = Render(*depthView);
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const int pixels = CountColor(image, depthView->m_plotRect, ColorOf(axis.channelColor[t]));
+        if (axis.hidden[t]) {
+            EXPECT_EQ(pixels, 0);
+        } else {
+            EXPECT_GT(pixels, 20);
+        }
+    }
+}
+
+int PdfPages(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        pages += bytes.mid(at + 11, 1) != "s";
+    return pages;
+}
+
+TEST_F(PlotPaintTest, PrintingGivesOnePageWithTheHeaderBand) {
+    timeHost.header.m_showHeader = 1;
+    timeHost.header.m_client = "ACME Wireline";
+    timeHost.header.m_testOperator = "J. Smith";
+    LoadTime("five.las", timedata::LasFile());
+    LoadDepth("four.dtr", FourTrackDtr());
+
+    for (int pane = 0; pane < 2; ++pane) {
+        SCOPED_TRACE(pane);
+        const std::string path = folder.File(pane == 0 ? "time.pdf" : "depth.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        const bool printed = pane == 0 ? timeView->PrintPlot(printer) : depthView->PrintPlot(printer);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(PdfPages(path), 1);
+        if (const char* keep = std::getenv("VARDEX_PLOT_RENDERS"))
+            QFile::copy(QString::fromStdString(path),
+                        QString::fromStdString(std::string(keep) + (pane == 0 ? "/time.pdf" : "/depth.pdf")));
+    }
+    // The page in 0.01 mm inside 10 mm margins: the band a fifth of the
+    // area's height above the plot.
+    const QRect& plot = timeView->m_plotRect;
+    const int band = timeView->m_headerBandHeight;
+    EXPECT_GT(band, 4000);
+    EXPECT_GT(plot.top(), plotprint::kMargin + band);
+    EXPECT_EQ(timeView->m_printing, 0);
+    EXPECT_EQ(depthView->m_printing, 0);
+    // Back on the screen the plot is laid out for the window again.
+    Render(*timeView);
+    EXPECT_EQ(timeView->m_plotRect.top(), 42 + 120);
+}
+
+TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
+    LoadTime("five.las", timedata::LasFile());
+    QString title = "Vardex - [five.las]";
+    QPrinter printer;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        // The preview's own window changes the title; closing it restores.
+        title = "Print Preview";
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            closed = true;
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    timeView->OnFilePrintPreview(
+        printer, nullptr, [&] { return title; }, [&](const QString& text) { title = text; });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(title, "Vardex - [five.las]");
+}
+
+class LinkToDepth : public DepthViewLink {
+public:
+    void ResyncStartTime() override {}
+    void FullWindow(float* start, float* end) const override {
+        *start = -30;
+        *end = 20;
+    }
+    void ClearDepthData() override { ++cleared; }
+    void FollowWindow() override { ++followed; }
+    void ReturnToFullView() override { ++returned; }
+    int cleared = 0, followed = 0, returned = 0;
+};
+
+void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      modifiers);
+    QApplication::sendEvent(&view, &event);
+}
+
+TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
+    LinkToDepth link;
+    timeView->SetDepthLink(&link);
+    timeHost.depthDataLoaded = 1;
+    LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
+    timeHost.timeDataLoaded = 1;
+    Render(*timeView);
+    PlotState& axis = timeHost.timeAxis;
+    const PlotState full = axis;
+    const QRect plot = timeView->m_plotRect;
+
+    // A drag across the middle half of the plot zooms both plots to it.
+    const QPoint from(plot.left() + (plot.right() - plot.left()) / 4, plot.top() + 20);
+    const QPoint to(plot.left() + (plot.right() - plot.left()) * 3 / 4, plot.bottom() - 20);
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, to);
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+    const float span = full.windowEnd - full.windowStart;
+    EXPECT_NEAR(axis.windowStart, full.windowStart + span / 4, span / 500);
+    EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
+    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.depthAxis.windowEnd, axis.windowEnd);
+    EXPECT_EQ(link.followed, 1);
+    EXPECT_EQ(timeView->m_zoomed, 1);
+
+    // A small box is a click.
+    const PlotState zoomed = axis;
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, from + QPoint(8, 8));
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, from + QPoint(8, 8));
+    EXPECT_EQ(axis.windowStart, zoomed.windowStart);
+
+    // A right drag to the left moves the window later.
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::RightButton, to);
+    Mouse(*timeView, QEvent::MouseMove, Qt::RightButton, to - QPoint(100, 0));
+    Mouse(*timeView, QEvent::MouseButtonRelease, Qt::RightButton, to - QPoint(100, 0));
+    EXPECT_GT(axis.windowStart, zoomed.windowStart);
+    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
+
+    // Ctrl+click on a legend row hides its channel; Ctrl+double-click on a
+    // hidden row hides them all.
+    Render(*timeView);
+    const QPoint row = timeView->m_legendRows[0].center();
+    ASSERT_EQ(axis.hidden[0], 0);
+    Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, row, Qt::ControlModifier);
+    EXPECT_EQ(axis.hidden[0], 1);
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, row, Qt::ControlModifier);
+    for (int c = 0; c < timeHost.channelCount; ++c)
+        EXPECT_EQ(axis.hidden[c], 1) << c;
+
+    // A right double-click returns to the full view, widened to the depth data.
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
+    EXPECT_EQ(axis.windowStart, -30);
+    EXPECT_EQ(axis.windowEnd, full.windowEnd);
+    EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
+    EXPECT_EQ(link.returned, 1);
+    EXPECT_EQ(timeView->m_zoomed, 0);
+}
+
+TEST_F(PlotPaintTest, WheelAndCursorLine) {
+    LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
+    timeHost.timeDataLoaded = 1;
+    Render(*timeView);
+    PlotState& axis = timeHost.timeAxis;
+    const float width = axis.windowEnd - axis.windowStart;
+    const QPointF middle = QRectF(timeView->m_plotRect).center();
+    // Two half notches make one: Shift zooms in about the pointer.
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(middle, timeView->mapToGlobal(middle), QPoint(), QPoint(0, 60), Qt::NoButton,
+                          Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(timeView.get(), &wheel);
+    }
+    EXPECT_NEAR(axis.windowEnd - axis.windowStart, width * 0.9f, width / 1000);
+
+    // The cursor line follows the mouse over the cached plot: no render.
+    timeView->OnCursorStart();
+    Render(*timeView);
+    const int renders = timeView->RenderCount();
+    for (int x = 0; x < 5; ++x) {
+        Mouse(*timeView, QEvent::MouseMove, Qt::NoButton, middle.toPoint() + QPoint(10 * x, 0));
+        Render(*timeView);
+    }
+    EXPECT_EQ(timeView->m_cursorX, middle.toPoint().x() + 40);
+    EXPECT_EQ(timeView->RenderCount(), renders);
+}
+
+TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
+    LinkToDepth link;
+    timeView->SetDepthLink(&link);
+    LoadTime("five.las", timedata::LasFile());
+    timeHost.timeDataLoaded = 1;
+    timeHost.sink.codes.clear();
+
+    timeHost.plotViewFree = 0;
+    timeView->OnClearPlots();
+    timeHost.plotViewFree = 1;
+    timeView->m_picking.collecting = [] { return true; };
+    timeView->OnClearPlots();
+    timeView->m_picking.collecting = nullptr;
+    timeHost.sink.answer = 0;
+    timeView->OnClearPlots();
+    EXPECT_EQ(timeHost.sink.codes, (std::vector<int>{411, 412, 413}));
+    EXPECT_EQ(timeView->m_plotted, 1);
+
+    timeHost.sink.answer = 1;
+    timeView->OnClearPlots();
+    EXPECT_EQ(timeView->m_plotted, 0);
+    EXPECT_FALSE(timeView->Record().loaded);
+    EXPECT_EQ(timeHost.timeDataLoaded, 0);
+    EXPECT_EQ(link.cleared, 1);
+    // Without asking: the time plot alone.
+    LoadTime("five.las", timedata::LasFile());
+    timeView->ClearPlots(0);
+    EXPECT_EQ(timeView->m_plotted, 0);
+    EXPECT_EQ(link.cleared, 1);
+}
+
+TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
+    LoadDepth("four.dtr", FourTrackDtr());
+    depthView->m_zoomBoxStartEnabled = 1;
+    depthView->m_zoomBoxApplyEnabled = 1;
+    LoadTime("five.las", timedata::LasFile());
+    depthHost->timePlot = timeView.get();
+    Render(*timeView);
+    Render(*depthView);
+    PlotState& depth = depthHost->depthAxis;
+    const PlotState full = depth;
+    const QRect plot = depthView->m_plotRect;
+    const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
+    const QPoint to(plot.right() - 5, plot.bottom() - 10);
+    Mouse(*depthView, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    Mouse(*depthView, QEvent::MouseMove, Qt::LeftButton, to);
+    Mouse(*depthView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+    EXPECT_GT(depth.windowStart, full.windowStart);
+    EXPECT_EQ(depthHost->timeAxis.windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->timeFollowed, 1);
+    EXPECT_EQ(depthView->m_zoomed, 1);
+
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
+    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->timeAxis.windowStart));
+    EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
+    EXPECT_EQ(depthHost->timeReturned, 1);
+    EXPECT_EQ(depthView->m_zoomed, 0);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "views/PlotPainting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace plotpaint {
+
+namespace {
+
+// Pixel size of a font of height 0: what the device would choose.
+constexpr int kDefaultHeight = 13;
+
+} // namespace
+
+QFont PlotFont(int height, int width) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif, QFont::PreferQuality);
+    font.setWeight(QFont::Normal);
+    const int pixels = height != 0 ? std::abs(height) : kDefaultHeight;
+    font.setPixelSize(pixels);
+    if (width != 0) {
+        // The face's own average width at this height sets the stretch that
+        // gives the asked width.
+        const double natural = QFontMetricsF(font).averageCharWidth();
+        if (natural > 0.0) {
+            const double stretch = std::round(100.0 * std::abs(width) / natural);
+            font.setStretch(static_cast<int>(std::clamp(stretch, 1.0, 4000.0)));
+        }
+    }
+    return font;
+}
+
+void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v) {
+    const QFontMetricsF metrics(painter.font());
+    const double width = metrics.horizontalAdvance(text);
+    double left = x;
+    if (h == HAlign::Center)
+        left -= width / 2.0;
+    else if (h == HAlign::Right)
+        left -= width;
+    double baseline = y;
+    if (v == VAlign::Top)
+        baseline += metrics.ascent();
+    else if (v == VAlign::Bottom)
+        baseline -= metrics.descent();
+    if (painter.backgroundMode() == Qt::OpaqueMode)
+        painter.fillRect(QRectF(left, baseline - metrics.ascent(), width, metrics.height()),
+                         painter.background());
+    painter.drawText(QPointF(left, baseline), text);
+}
+
+void DrawTurnedText(QPainter& painter, int x, int y, const QString& text, int degrees) {
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(-degrees);
+    DrawText(painter, 0, 0, text, HAlign::Center, VAlign::Top);
+    painter.restore();
+}
+
+} // namespace plotpaint
