@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ public:
 
 private:
     static constexpr size_t kBufferSize = size_t(1) << 20;
+    static constexpr size_t kFirstBufferSize = size_t(1) << 15;
+
+    // Grows the buffer toward its full size, or writes what it holds.
+    bool MakeRoom();
 
     TextFileWriter& m_out;
     ValueFormat m_time;
@@ -129,7 +134,8 @@ private:
     double m_t0;
     std::vector<ValueFormat> m_values;
     size_t m_rowMax = 0;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity = 0;
     size_t m_used = 0;
     bool m_failed = false;
     // No format can put a bare LF into a row, so the rows go to the file as
