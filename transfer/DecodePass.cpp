@@ -319,6 +319,12 @@ char* ValueFormat::Append(char* p, double value) const {
         std::memcpy(p, digits, sign);
         std::memset(p + sign, '0', pad);
         std::memcpy(p + sign + pad, digits + sign, length - sign);
+    } else if (pad <= kShortRun && length <= kShortRun) {
+        // Fixed-size moves, done in a few stores where a call per value would
+        // cost more than the value; what they write past the text lies in the
+        // room MaxLength() asks for, and the next value overwrites it.
+        std::memset(p, ' ', kShortRun);
+        std::memcpy(p + pad, digits, kShortRun);
     } else {
         std::memset(p, ' ', pad);
         std::memcpy(p + pad, digits, length);

@@ -97,6 +97,8 @@ public:
     // The longest %f text of a double with the longest precision a format
     // may ask for (two digits), and its sign.
     static constexpr size_t kMaxDigits = 420;
+    // Padding and digits up to this long are moved in fixed-size pieces.
+    static constexpr size_t kShortRun = 32;
 
 private:
     std::string m_prefix;
