@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = FuzzFile::Write(data, size);
     static FuzzHost host;
     static ScopedScriptedUi ui;
+    // What the last input left queued or recorded goes: the script would
+    // otherwise grow with every input, and each input that allocates more
+    // than it frees sends libFuzzer into a whole-heap leak search.
+    ui.Clear();
     CASCIIGenDlg dlg(host);
     dlg.m_binFile = std::fopen(path.c_str(), "rb+");
     if (dlg.m_binFile == nullptr)

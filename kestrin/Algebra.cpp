@@ -17,8 +17,6 @@ using kestrin::kTwoPi;
 // Value records
 // ---------------------------------------------------------------------------
 
-CARTXYZ::CARTXYZ() : x(0.0), y(0.0), z(0.0) {}
-
 CARTXYZ::CARTXYZ(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
 
 CARTXYZ CARTXYZ::operator+(const CARTXYZ& other) const {

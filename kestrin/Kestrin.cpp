@@ -13,7 +13,21 @@ int fnKestrin() {
     return 42;
 }
 
-Movimiento::Movimiento() {
+// The computation object and its movement rows only clear their own
+// members: under AddressSanitizer, checking every store of those megabytes
+// costs the fuzzing of each reader that makes tool objects more than the
+// reading does.
+#if defined(__clang__) || defined(__GNUC__)
+#define KESTRIN_UNCHECKED_CLEAR __attribute__((no_sanitize("address")))
+#else
+#define KESTRIN_UNCHECKED_CLEAR
+#endif
+
+// Defined beside the computation object, whose tables hold some eighty
+// thousand of them: there their construction is inlined into plain stores.
+CARTXYZ::CARTXYZ() : x(0.0), y(0.0), z(0.0) {}
+
+KESTRIN_UNCHECKED_CLEAR Movimiento::Movimiento() {
     correctionCount = 0;
     closureAngle = 0.0;
     axisClosure = 0.0;
@@ -24,7 +38,7 @@ Movimiento::Movimiento() {
 
 Movimiento& Movimiento::operator=(const Movimiento& other) = default;
 
-CKestrin::CKestrin() {
+KESTRIN_UNCHECKED_CLEAR CKestrin::CKestrin() {
     // The station and stop tables, the movements and every scalar start from
     // the zero values of their declarations; what follows are the defaults
     // that differ from zero.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,50 @@ namespace numbers {
 // No allocation: data readers call it for every value of a file.
 size_t ParseFloatPrefix(std::string_view text, char decimal, float& value);
 
+// The general reading behind ParseFloatPrefix.
+size_t ParseFloatPrefixFull(std::string_view text, char decimal, float& value);
+
+// Short plain decimals ("-123.4567") are most of what data files hold: at
+// most seven digits make an integer exact in a float, and one division by an
+// exact power of ten rounds as the full conversion rounds, so both roads
+// give the same float. Anything longer or with more to it takes the full road.
+inline size_t ParseFloatPrefix(std::string_view text, char decimal, float& value) {
+    constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+    uint32_t mantissa = 0;
+    int digits = 0;
+    while (p < end && isDigit(*p) && digits < 7) {
+        mantissa = mantissa * 10 + static_cast<uint32_t>(*p++ - '0');
+        ++digits;
+    }
+    int fraction = 0;
+    if (p < end && *p == decimal) {
+        ++p;
+        while (p < end && isDigit(*p) && digits < 7) {
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*p++ - '0');
+            ++digits;
+            ++fraction;
+        }
+    }
+    if (digits == 0 || (p < end && (isDigit(*p) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')))
+        return ParseFloatPrefixFull(text, decimal, value);
+    const float parsed = static_cast<float>(mantissa) / kPowers[fraction];
+    value = negative ? -parsed : parsed;
+    return static_cast<size_t>(p - begin);
+}
+
 } // namespace numbers
+
+// Asks the system to back a large buffer the caller is about to fill with
+// large pages: far fewer page faults for the hundreds of megabytes a big
+// data file takes. Only a hint; small buffers are left alone.
+void AdviseLargePages(const void* data, size_t bytes);
 
 // A whole text file in memory, read as a Windows program in text mode reads
 // it: every CR LF becomes LF, a lone CR stays a character of its line.
@@ -63,6 +108,11 @@ public:
     }
 
 private:
-    std::string m_text;
+    // The text never changes once read, so copies of a scanner share it.
+    void Allocate(size_t size);
+    void Fold();
+
+    std::shared_ptr<char[]> m_storage;
+    std::string_view m_text;
     int64_t m_pos = 0;
 };

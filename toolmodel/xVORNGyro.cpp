@@ -4,6 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+
+// Its poisoning macros do nothing in a build without AddressSanitizer.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "kestrin/Kestrin.h"
 #include "platform/Numbers.h"
@@ -134,6 +143,67 @@ GravParam GravityRow(const float* v) {
 }
 
 } // namespace
+
+namespace {
+
+// Freed object storage kept for reuse, a few blocks of each size. A kept
+// block is poisoned under AddressSanitizer, so a use after delete is still
+// caught.
+struct StoragePool {
+    static constexpr int kSlots = 4;
+    std::mutex lock;
+    void* blocks[kSlots] = {};
+    std::size_t sizes[kSlots] = {};
+};
+
+StoragePool& Pool() {
+    // Never destroyed: objects may still be deleted during static destruction.
+    static StoragePool* const pool = new StoragePool;
+    return *pool;
+}
+
+void MarkKept(void* block, std::size_t size, bool kept) {
+    if (kept)
+        ASAN_POISON_MEMORY_REGION(block, size);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+}
+
+} // namespace
+
+void* xVORNGyro::operator new(std::size_t size) {
+    StoragePool& pool = Pool();
+    {
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        for (int i = 0; i < StoragePool::kSlots; ++i) {
+            if (pool.blocks[i] != nullptr && pool.sizes[i] == size) {
+                void* const block = pool.blocks[i];
+                pool.blocks[i] = nullptr;
+                MarkKept(block, size, false);
+                return block;
+            }
+        }
+    }
+    return ::operator new(size);
+}
+
+void xVORNGyro::operator delete(void* block, std::size_t size) {
+    if (block == nullptr)
+        return;
+    StoragePool& pool = Pool();
+    {
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        for (int i = 0; i < StoragePool::kSlots; ++i) {
+            if (pool.blocks[i] == nullptr) {
+                MarkKept(block, size, true);
+                pool.blocks[i] = block;
+                pool.sizes[i] = size;
+                return;
+            }
+        }
+    }
+    ::operator delete(block);
+}
 
 xVORNGyro::xVORNGyro(const Variant& variant) : m_variant(variant) {
     InitToolType(variant.type);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -31,6 +32,12 @@ public:
     };
 
     static constexpr int kStaticCount = 34;
+
+    // The objects are made afresh for every file opened; their storage is
+    // kept for the next one, so a new object does not fault in megabytes of
+    // new pages (see xVORNGyro.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     // Decodes a block once per new record (DecodeRecord) and reads its
     // channels from the decoded values; an unknown channel gives 0.

@@ -10,14 +10,87 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sys/types.h>
 
 namespace {
 
 constexpr size_t kReadChunk = size_t(1) << 20;
+
+constexpr uint64_t kPowersOfTen[] = {1ull,
+                                     10ull,
+                                     100ull,
+                                     1000ull,
+                                     10000ull,
+                                     100000ull,
+                                     1000000ull,
+                                     10000000ull,
+                                     100000000ull,
+                                     1000000000ull,
+                                     10000000000ull,
+                                     100000000000ull,
+                                     1000000000000ull,
+                                     10000000000000ull,
+                                     100000000000000ull,
+                                     1000000000000000ull,
+                                     10000000000000000ull,
+                                     100000000000000000ull,
+                                     1000000000000000000ull};
+
+// The %f text of value with the given decimals, exactly as std::to_chars
+// (and printf) give it: the binary value rounded to that many decimals, an
+// exact half to the even neighbour. A value of ordinary size is worked out
+// in integers, many times faster than the general conversion; anything else
+// goes to to_chars itself. Needs room for the longest text (kMaxDigits).
+std::to_chars_result FixedToChars(char* first, char* last, double value, int precision) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const int biased = int((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF || precision < 0 || precision >= int(std::size(kPowersOfTen)))
+        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
+    // value = mantissa * 2^exponent
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
+    const int exponent = biased == 0 ? -1074 : biased - 1075;
+    if (exponent > 0)
+        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
+    using u128 = unsigned __int128;
+    const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^113
+    u128 rounded = 0;
+    const int shift = -exponent;
+    if (shift == 0) {
+        rounded = scaled;
+    } else if (shift < 120) {
+        rounded = scaled >> shift;
+        const u128 rest = scaled & ((u128(1) << shift) - 1);
+        const u128 half = u128(1) << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0))
+            ++rounded;
+    }
+    // (shift >= 120: below 2^-7 after scaling, so 0.)
+    if (rounded >> 64 != 0)
+        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
+    const uint64_t units = uint64_t(rounded);
+    const uint64_t whole = units / kPowersOfTen[precision];
+    uint64_t decimals = units % kPowersOfTen[precision];
+    char* p = first;
+    if ((bits >> 63) != 0)
+        *p++ = '-';
+    const auto digits = std::to_chars(p, last, whole);
+    p = digits.ptr;
+    if (precision > 0) {
+        *p++ = '.';
+        for (int i = precision - 1; i >= 0; --i) {
+            p[i] = char('0' + decimals % 10);
+            decimals /= 10;
+        }
+        p += precision;
+    }
+    return {p, std::errc{}};
+}
 
 } // namespace
 
@@ -34,8 +107,11 @@ BinRecordReader::BinRecordReader(std::FILE* file, size_t recordSize)
 bool BinRecordReader::Fill(uint64_t offset, size_t need) {
     if (offset >= m_bufferStart && offset + need <= m_bufferStart + m_bufferLength)
         return true;
-    const size_t want = std::max(kReadChunk, need);
-    m_buffer.resize(want);
+    // A small file is read whole, never into a buffer larger than it.
+    const uint64_t left = m_fileSize > offset ? m_fileSize - offset : 0;
+    const size_t want = std::max(need, size_t(std::min<uint64_t>(kReadChunk, left)));
+    if (m_buffer.size() < want)
+        m_buffer.resize(want);
     m_bufferStart = offset;
     m_bufferLength = 0;
     if (fseeko(m_file, off_t(offset), SEEK_SET) != 0)
@@ -56,7 +132,8 @@ bool BinRecordReader::Next(std::span<uint8_t> out) {
 // ---------------------------------------------------------------------------
 
 bool DecodePass::EmitRow(const RowFn& row) {
-    std::array<double, CTOOLS::kMaxSelected> values{};
+    // Every value passed on is written by GetFilteredValues first.
+    std::array<double, CTOOLS::kMaxSelected> values;
     m_tools.GetFilteredValues(values.data());
     const size_t count = size_t(std::clamp<int>(m_tools.m_selectedCount, 0, CTOOLS::kMaxSelected));
     if (!row(m_counter, std::span<const double>(values.data(), count)))
@@ -217,14 +294,14 @@ char* ValueFormat::Append(char* p, double value) const {
         std::memcpy(p, text.data(), text.size());
         return p + text.size();
     }
-    std::memcpy(p, m_prefix.data(), m_prefix.size());
-    p += m_prefix.size();
+    // The literal text around a value is a character or two: copied by hand.
+    for (const char c : m_prefix)
+        *p++ = c;
     char digits[kMaxDigits];
     char* d = digits;
     if (m_sign != 0 && !std::signbit(value))
         *d++ = m_sign;
-    const auto result =
-        std::to_chars(d, digits + sizeof digits, value, std::chars_format::fixed, m_precision);
+    const auto result = FixedToChars(d, digits + sizeof digits, value, m_precision);
     if (result.ec != std::errc{}) {
         std::memcpy(p, "nan", 3);
         p += 3;
@@ -242,13 +319,20 @@ char* ValueFormat::Append(char* p, double value) const {
         std::memcpy(p, digits, sign);
         std::memset(p + sign, '0', pad);
         std::memcpy(p + sign + pad, digits + sign, length - sign);
+    } else if (pad <= kShortRun && length <= kShortRun) {
+        // Fixed-size moves, done in a few stores where a call per value would
+        // cost more than the value; what they write past the text lies in the
+        // room MaxLength() asks for, and the next value overwrites it.
+        std::memset(p, ' ', kShortRun);
+        std::memcpy(p + pad, digits, kShortRun);
     } else {
         std::memset(p, ' ', pad);
         std::memcpy(p + pad, digits, length);
     }
     p += length + pad;
-    std::memcpy(p, m_suffix.data(), m_suffix.size());
-    return p + m_suffix.size();
+    for (const char c : m_suffix)
+        *p++ = c;
+    return p;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,27 +348,42 @@ TimeRowWriter::TimeRowWriter(TextFileWriter& out, uint32_t unitsMask, uint8_t su
         m_values.emplace_back(format);
         m_rowMax += m_values.back().MaxLength();
     }
-    m_buffer.resize(kBufferSize + m_rowMax);
+    // Starts small and grows to its full size only for a file that fills
+    // it: a short file never pays for a megabyte it does not use.
+    m_capacity = kFirstBufferSize + m_rowMax;
+    m_buffer.reset(new char[m_capacity]);
+}
+
+bool TimeRowWriter::MakeRoom() {
+    if (m_capacity < kBufferSize + m_rowMax) {
+        const size_t grown = std::min(kBufferSize, 2 * (m_capacity - m_rowMax)) + m_rowMax;
+        std::unique_ptr<char[]> buffer(new char[grown]);
+        std::memcpy(buffer.get(), m_buffer.get(), m_used);
+        m_buffer = std::move(buffer);
+        m_capacity = grown;
+        return true;
+    }
+    return Flush();
 }
 
 bool TimeRowWriter::Row(uint64_t counter, std::span<const double> values) {
-    if (m_used + m_rowMax > m_buffer.size() && !Flush())
+    if (m_used + m_rowMax > m_capacity && !MakeRoom())
         return false;
-    char* p = m_buffer.data() + m_used;
+    char* p = m_buffer.get() + m_used;
     p = m_time.Append(p, (double(counter) * m_step / 15.0 / 3600.0 + m_t0) * m_factor);
     const size_t count = std::min(values.size(), m_values.size());
     for (size_t i = 0; i < count; ++i)
         p = m_values[i].Append(p, values[i]);
     *p++ = '\r';
     *p++ = '\n';
-    m_used = size_t(p - m_buffer.data());
+    m_used = size_t(p - m_buffer.get());
     return m_used < kBufferSize || Flush();
 }
 
 bool TimeRowWriter::Flush() {
     if (m_used > 0 && !m_failed)
-        m_failed = !(m_crLfOnly ? m_out.WriteCrLfText(std::string_view(m_buffer.data(), m_used))
-                                : m_out.Write(std::string_view(m_buffer.data(), m_used)));
+        m_failed = !(m_crLfOnly ? m_out.WriteCrLfText(std::string_view(m_buffer.get(), m_used))
+                                : m_out.Write(std::string_view(m_buffer.get(), m_used)));
     m_used = 0;
     return !m_failed;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ public:
     // The longest %f text of a double with the longest precision a format
     // may ask for (two digits), and its sign.
     static constexpr size_t kMaxDigits = 420;
+    // Padding and digits up to this long are moved in fixed-size pieces.
+    static constexpr size_t kShortRun = 32;
 
 private:
     std::string m_prefix;
@@ -121,6 +124,10 @@ public:
 
 private:
     static constexpr size_t kBufferSize = size_t(1) << 20;
+    static constexpr size_t kFirstBufferSize = size_t(1) << 15;
+
+    // Grows the buffer toward its full size, or writes what it holds.
+    bool MakeRoom();
 
     TextFileWriter& m_out;
     ValueFormat m_time;
@@ -129,7 +136,8 @@ private:
     double m_t0;
     std::vector<ValueFormat> m_values;
     size_t m_rowMax = 0;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity = 0;
     size_t m_used = 0;
     bool m_failed = false;
     // No format can put a bare LF into a row, so the rows go to the file as

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -112,60 +114,83 @@ DateFields ParseDateAndClock(std::string_view text, char separator, Marker marke
 
 // Rows are split at LF and at a lone CR alike, as a stream read by values
 // would take them; a row that the end of the file cuts off has no
-// terminator and is not a row.
-bool NextRowLine(std::string_view text, size_t& pos, std::string_view& line) {
+// terminator and is not a row. The row's first `limit` whitespace-separated
+// tokens go to tokens, their number to count; the line is read once.
+bool NextRowTokens(std::string_view text, size_t& pos, std::string_view* tokens, size_t limit,
+                   size_t& count) {
     const size_t size = text.size();
     if (pos >= size)
         return false;
-    const char* begin = text.data() + pos;
-    const char* end = text.data() + size;
-    const char* p = begin;
-    while (p < end && *p != '\n' && *p != '\r')
-        ++p;
-    if (p == end) {
-        pos = size;
-        line = std::string_view();
-        return false;
+    const char* const data = text.data();
+    const char* p = data + pos;
+    const char* const end = data + size;
+    size_t n = 0;
+    for (;;) {
+        while (p < end && *p != '\n' && *p != '\r' && IsSpace(*p))
+            ++p;
+        if (p == end) {
+            pos = size;
+            return false;
+        }
+        if (*p == '\n' || *p == '\r')
+            break;
+        const char* const start = p;
+        while (p < end && !IsSpace(*p))
+            ++p;
+        if (n < limit)
+            tokens[n++] = std::string_view(start, static_cast<size_t>(p - start));
     }
-    line = std::string_view(begin, static_cast<size_t>(p - begin));
-    pos = static_cast<size_t>(p - text.data()) + 1;
+    count = n;
+    pos = static_cast<size_t>(p - data) + 1;
     return true;
 }
 
-// A plain decimal ("-12.345") with at most seven digits is exact as an
-// integer over a power of ten, and one float division of exact values is
-// rounded as the full conversion rounds it, so both give the same float.
+// LF and CR characters in [p, end): counted in runs short enough for a
+// byte-wide counter, which the compiler turns into wide compares.
+size_t CountLineEnds(const char* p, const char* end) {
+    size_t total = 0;
+    while (p < end) {
+        const size_t run = std::min<size_t>(static_cast<size_t>(end - p), 255);
+        uint8_t count = 0;
+        for (size_t i = 0; i < run; ++i)
+            count = static_cast<uint8_t>(count + ((p[i] == '\n') | (p[i] == '\r')));
+        total += count;
+        p += run;
+    }
+    return total;
+}
+
+// A plain decimal ("-12.345") whose digits make an integer up to 2^24 is
+// exact as that integer over a power of ten, and one float division of exact
+// values is rounded as the full conversion rounds it, so both give the same
+// float.
 const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr uint32_t kExactFloatInteger = uint32_t(1) << 24;
 
 bool ParseValue(std::string_view token, char decimal, float& value) {
-    const size_t n = token.size();
-    size_t i = 0;
-    bool negative = false;
-    if (i < n && (token[i] == '-' || token[i] == '+')) {
-        negative = token[i] == '-';
-        ++i;
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+    // Up to 19 digits cannot overflow; longer numbers take the full road.
+    uint64_t mantissa = 0;
+    const char* const wholeStart = p;
+    while (p < end && isDigit(*p))
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    ptrdiff_t digits = p - wholeStart;
+    ptrdiff_t fraction = 0;
+    if (p < end && *p == decimal) {
+        const char* const fractionStart = ++p;
+        while (p < end && isDigit(*p))
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = p - fractionStart;
+        digits += fraction;
     }
-    uint32_t mantissa = 0;
-    int digits = 0;
-    int fraction = -1;
-    for (; i < n; ++i) {
-        const char c = token[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
-            if (++digits > 7)
-                break;
-            if (fraction >= 0)
-                ++fraction;
-        } else if (c == decimal && fraction < 0) {
-            fraction = 0;
-        } else {
-            break;
-        }
-    }
-    if (i == n && digits > 0 && digits <= 7) {
-        float v = static_cast<float>(mantissa);
-        if (fraction > 0)
-            v /= kPowersOfTen[fraction];
+    if (p == end && digits > 0 && digits <= 19 && mantissa <= kExactFloatInteger &&
+        fraction < static_cast<ptrdiff_t>(std::size(kPowersOfTen))) {
+        const float v = static_cast<float>(mantissa) / kPowersOfTen[fraction];
         value = negative ? -v : v;
         return true;
     }
@@ -633,16 +658,22 @@ bool DepthFileReader::ReadRows(char decimal) {
 
     std::vector<float>& matrix = r.matrix;
     matrix.clear();
+    // Every row ends at an LF or a CR: room for as many rows as there are.
+    {
+        const char* const from = text.data() + std::min(pos, text.size());
+        const char* const to = text.data() + text.size();
+        matrix.reserve(CountLineEnds(from, to) * static_cast<size_t>(columns));
+        AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+    }
     std::vector<float> previous(static_cast<size_t>(columns), 0.0f);
     std::string_view tokens[DepthFileData::kMaxTracks + 3];
     // Dated rows: the calendar is asked once per minute of the file.
     int lastKey[5] = {-1, -1, -1, -1, -1};
     CTime minuteStart;
 
-    std::string_view line;
     int rows = 0;
-    while (NextRowLine(text, pos, line)) {
-        const size_t n = SplitTokens(line, tokens, wanted);
+    size_t n = 0;
+    while (NextRowTokens(text, pos, tokens, wanted, n)) {
         if (n <= skip)
             continue;
         float time = 0;
@@ -699,7 +730,10 @@ bool DepthFileReader::ReadRows(char decimal) {
         }
         ++rows;
     }
-    matrix.shrink_to_fit();
+    // The room was reserved for every line; only a file with many lines that
+    // are no rows leaves enough over to be worth the copy.
+    if (matrix.capacity() - matrix.size() > matrix.size() / 8)
+        matrix.shrink_to_fit();
     r.rowCount = rows;
     return rows > 0;
 }

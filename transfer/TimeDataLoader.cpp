@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sched.h>
+
 namespace {
 
 constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -201,9 +203,19 @@ void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char
     out.ok = true;
 }
 
+// The processors this process may run on (a program held to one core gains
+// nothing from threads and pays for the parts' copies).
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 size_t TimeDataLoader::s_parallelBytes = size_t(4) << 20;
+unsigned TimeDataLoader::s_threads = 0;
 
 bool TimeDataLoader::Fail(int code, unsigned stringId, std::string extraText) {
     m_failure.code = code;
@@ -566,6 +578,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     std::vector<float>& matrix = m_record.matrix;
     matrix.clear();
     matrix.reserve(rowsBound * size_t(columns));
+    AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
 
     auto skipBlanks = [&] {
         while (p < end && IsRowBlank(*p))
@@ -631,7 +644,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     // parts give the rows, ranges and positions the one-by-one reading would.
     bool done = false;
     const size_t rest = size_t(end - p);
-    const unsigned threads = std::min(8u, std::thread::hardware_concurrency());
+    const unsigned threads = s_threads != 0 ? s_threads : std::min(8u, UsableProcessors());
     if (skip == 0 && threads > 1 && rest >= s_parallelBytes) {
         std::vector<const char*> bounds{p};
         for (unsigned i = 1; i < threads; ++i) {
@@ -727,7 +740,10 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
             scaleMax[c] = std::max(scaleMax[c], row[c + 1]);
         }
     }
-    matrix.shrink_to_fit();
+    // The room was reserved for every line; only a file with many lines that
+    // are no rows leaves enough over to be worth the copy.
+    if (matrix.capacity() - matrix.size() > matrix.size() / 8)
+        matrix.shrink_to_fit();
     m_record.rowCount = rows;
     m_record.timesNonDecreasing = nonDecreasing;
     axis.windowStart = windowStart;

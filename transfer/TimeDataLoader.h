@@ -79,6 +79,9 @@ public:
     static constexpr int kFirstRowsPerOffset = 5000;
     // Data of at least this size are read by several threads at once.
     static size_t s_parallelBytes;
+    // Threads for such data; 0: one per processor the process may use, at
+    // most eight.
+    static unsigned s_threads;
 
 private:
     bool Fail(int code, unsigned stringId, std::string extraText = {});

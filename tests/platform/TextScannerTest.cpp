@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -93,6 +97,38 @@ TEST(TextScanner, FloatPrefixRules) {
     EXPECT_FLOAT_EQ(value, 1.0f);
 }
 
+// Short plain decimals take a quicker road than long ones; both must give
+// the very float the full conversion gives, to the last bit.
+TEST(TextScanner, FloatPrefixMatchesFullConversionBitForBit) {
+    const auto expectSame = [](const std::string& text) {
+        float full = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), full);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        float value = 0;
+        ASSERT_EQ(numbers::ParseFloatPrefix(text, '.', value), text.size()) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(full)) << text;
+    };
+    // Near-halfway values, the largest exact integers and every fraction length.
+    for (const char* text : {"16777216", "16777217", "16777215.5", "1677721.65", "0.1", "0.3", "8388609.5",
+                             "9999999.999", "-0.0", "0.0000000001", "1234567.891", "3.4028235e38"})
+        expectSame(text);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const uint32_t mantissa = x % 40000000u;
+        const int fraction = int((x >> 26) % 12);
+        std::string digits = std::to_string(mantissa);
+        if (fraction > 0) {
+            if (int(digits.size()) <= fraction)
+                digits.insert(0, size_t(fraction + 1) - digits.size(), '0');
+            digits.insert(digits.size() - size_t(fraction), 1, '.');
+        }
+        expectSame((x & 1) ? "-" + digits : digits);
+    }
+}
+
 TEST(TextScanner, FromFile) {
     TempDir dir;
     const std::string path = dir.Path() + "/rows.txt";
@@ -104,6 +140,21 @@ TEST(TextScanner, FromFile) {
     EXPECT_EQ(s->Text(), "x\ny\n");
     EXPECT_FALSE(TextScanner::FromFile(dir.Path() + "/missing.txt", &error).has_value());
     EXPECT_EQ(error, TextScanner::LoadError::NotOpened);
+
+    // A large file is read a megabyte at a time: line ends across the seams
+    // fold as they do in memory.
+    const size_t seam = size_t(1) << 20;
+    for (const std::string& around : {std::string("\r\n"), std::string("\r\r\n"), std::string("\rx"),
+                                      std::string("\n\r"), std::string("\r\n\r\n")}) {
+        for (size_t before = 0; before < around.size() + 1; ++before) {
+            std::string bytes(seam - before, 'a');
+            bytes += around + "tail\r\n" + std::string(seam, 'b') + "\r";
+            WriteBytes(path, bytes);
+            const auto read = TextScanner::FromFile(path);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_TRUE(read->Text() == TextScanner(bytes).Text()) << before;
+        }
+    }
 }
 
 } // namespace

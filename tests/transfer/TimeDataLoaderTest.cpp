@@ -322,6 +322,8 @@ TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
         {"blank lines", middle + "\n\n  \n" + tail},
     };
     const size_t saved = TimeDataLoader::s_parallelBytes;
+    // As many parts as on a large machine, whatever this one offers.
+    TimeDataLoader::s_threads = 5;
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         TimeDataLoader::s_parallelBytes = 0;
@@ -345,6 +347,7 @@ TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
         }
     }
     TimeDataLoader::s_parallelBytes = saved;
+    TimeDataLoader::s_threads = 0;
 }
 
 } // namespace
