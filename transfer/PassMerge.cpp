@@ -11,6 +11,7 @@
 #include "transfer/TimeLasHeader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -85,13 +86,21 @@ Fixed ParseFixed(std::string_view format) {
     return f;
 }
 
+// As "%*.*f": both give the exactly rounded decimal of the binary value, and
+// to_chars does it without the printf machinery, which the rows of a long
+// pass would otherwise spend most of their time in.
 void AppendFixed(std::string& out, Fixed f, double value) {
-    char buffer[96];
-    const int n = std::snprintf(buffer, sizeof buffer, "%*.*f", f.width, f.precision, value);
-    if (n > 0 && size_t(n) < sizeof buffer)
-        out.append(buffer, size_t(n));
-    else
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, f.precision);
+    if (result.ec != std::errc()) {
         out += numbers::Format("%*.*f", f.width, f.precision, value);
+        return;
+    }
+    const int length = int(result.ptr - buffer);
+    if (length < f.width)
+        out.append(size_t(f.width - length), ' ');
+    out.append(buffer, result.ptr);
 }
 
 const char* DensityUnit(uint32_t mask) {
