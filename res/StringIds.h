@@ -61,6 +61,7 @@ enum StringId : unsigned {
     kLoadGyroCorrectionTable = 207,
     kNotACalibrationFile = 209,
     kClosePointsCollection = 210,
+    kNoAnalysisModule = 211,
     kRequiresDataAndDepthFiles = 212,
     kCloseVornIntervalSelection = 213,
     kRequiresDataFile = 214,
@@ -115,6 +116,8 @@ enum StringId : unsigned {
     kRequiresLasDataFile = 293,
     kDalkBInterfaceFound = 296,
     kConnectVornMFirst = 298,
+    kRequiresContinuousModeLas = 299,
+    kOpenMergedFilesQuestion = 300,
     kCloseIntervalSelection = 301,
     // Texts of the command composer and the VORN-C setup dialog; the last two
     // are the range check's own texts of the dialogs' number fields.
