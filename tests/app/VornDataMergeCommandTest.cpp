@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/TimeDataFixtures.h"
 #include "tests/transfer/MergeFixtures.h"
 
 #include "app/CommandIds.h"
@@ -15,9 +16,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -177,6 +184,91 @@ TEST_F(VornDataMergeCommandTest, MergeIntervalSelectionOnContinuousDataStartsWit
     ASSERT_EQ(table.Rows(), 4);
     EXPECT_LT(std::stod(table.Cell(1, 1)), std::stod(table.Cell(1, 3)));
     EXPECT_GT(std::stod(table.Cell(2, 1)), std::stod(table.Cell(2, 3)));
+}
+
+TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFiles) {
+    // The converted LAS with the continuous-mode mark, so that the merge
+    // needs no sensor offsets; the plots keep the fixture records.
+    std::string las = timedata::LasFile();
+    las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
+    apptest::WriteBytes(m_app->m_dataFilePath, las);
+    m_app->m_depthFilePath = m_folder.File("DEPTH.LAS");
+    m_app->m_depthView->m_depthFilePath = m_app->m_depthFilePath;
+    m_app->m_outputFolder = m_folder.Path();
+    m_app->MainFrame()->show();
+    CDataCollectionDlg& dialog = m_app->m_dataCollection;
+    const auto click = [&](const char* button) {
+        ASSERT_TRUE(dialog.HasWindow()) << button;
+        dialog.Window()->findChild<QPushButton*>(button)->click();
+        QCoreApplication::processEvents();
+    };
+    const auto exitWindow = [&] {
+        m_ui.QueueAnswer(UiServices::Yes);
+        click("exit");
+        EXPECT_FALSE(dialog.HasWindow());
+    };
+
+    Run(ID_STATION_INTERVAL_SELECTION);
+    dialog.m_table.SetCell(1, 0, "      0.00");
+    dialog.m_table.SetCell(1, 1, "     30.00");
+    dialog.CompactGrid();
+    click("mergeFiles");
+    exitWindow();
+
+    Run(ID_MERGE_INTERVAL_SELECTION);
+    // The collection window stands at the frame's right edge; a screenshot
+    // of both is kept when asked for.
+    EXPECT_EQ(dialog.Window()->frameGeometry().right(), m_app->MainFrame()->frameGeometry().right());
+    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR")) {
+        QImage shot = m_app->MainFrame()->grab().toImage();
+        QPainter painter(&shot);
+        const QPoint at =
+            dialog.Window()->frameGeometry().topLeft() - m_app->MainFrame()->frameGeometry().topLeft();
+        painter.drawPixmap(at, dialog.Window()->grab());
+        painter.end();
+        shot.save(QDir(folder).filePath("collection-window.png"));
+    }
+    click("mergeFiles");
+    exitWindow();
+
+    Run(ID_SYNCHRONIZE_FILES);
+    click("autoSynch");
+    // These plots match as they are; a picked pair of references moves them.
+    dialog.m_table.SetCell(1, 0, "    100.00");
+    dialog.m_table.SetCell(1, 1, "    130.00");
+    click("mergeFiles");
+    m_ui.QueuePath(m_folder.File("DEPTH_Synch.LAS"));
+    click("saveSynch");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.HasWindow());
+
+    Run(ID_COLLECT_GRADIENT_POINTS);
+    dialog.m_table.SetCell(1, 0, "     10.00");
+    dialog.m_table.SetCell(1, 1, "   101.000");
+    dialog.m_table.SetCell(1, 2, "     10.00");
+    dialog.m_table.SetCell(1, 3, "     21.00");
+    dialog.CompactGrid();
+    dialog.m_table.SetCell(2, 0, "     50.00");
+    dialog.m_table.SetCell(2, 1, "   105.000");
+    dialog.m_table.SetCell(2, 2, "     10.40");
+    dialog.m_table.SetCell(2, 3, "     21.05");
+    dialog.CompactGrid();
+    m_ui.QueuePath(m_folder.File("JOB1_Gradient.LAS"));
+    click("mergeFiles");
+    exitWindow();
+
+    for (const char* name : {"JOB1_STATION_1.LAS", "JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_UP_1.LAS"}) {
+        SCOPED_TRACE(name);
+        const lasjs::Reading reading = lasjs::Read(m_folder.File(name));
+        EXPECT_TRUE(reading.ok) << reading.error;
+    }
+    for (const char* name : {"JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_UP_1.LAS"})
+        EXPECT_EQ(verification::Validate(m_folder.File(name)), verification::Validation::Valid) << name;
+    // The depth file moved 30 s earlier.
+    EXPECT_NE(apptest::ReadBytes(m_folder.File("DEPTH_Synch.LAS")).find("\r\n      -30.00    100.00"),
+              std::string::npos);
+    EXPECT_NE(apptest::ReadBytes(m_folder.File("JOB1_Gradient.LAS")).find("Gradient File"),
+              std::string::npos);
 }
 
 } // namespace
