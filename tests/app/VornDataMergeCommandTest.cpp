@@ -15,15 +15,18 @@
 #include "views/VardexView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -256,6 +259,25 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     m_ui.QueuePath(m_folder.File("JOB1_Gradient.LAS"));
     click("mergeFiles");
     exitWindow();
+
+    // A pass file opens in Sensor Offset Shift: its modal windows are noted
+    // and closed.
+    m_app->m_messages.ClearLists();
+    std::vector<std::string> titles;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&titles] {
+        if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            titles.push_back(window->windowTitle().toStdString());
+            window->reject();
+        }
+    });
+    closer.start(10);
+    m_ui.QueuePath(m_folder.File("JOB1_PASS_DOWN_1.LAS"));
+    Run(ID_SENSOR_OFFSET_SHIFT);
+    closer.stop();
+    EXPECT_EQ(titles, (std::vector<std::string>{"ToolString Manager", "Sensor Offset Shift"}));
+    EXPECT_TRUE(std::none_of(m_app->m_messages.m_types.begin(), m_app->m_messages.m_types.end(),
+                             [](const std::string& t) { return t.rfind("ERROR", 0) == 0; }));
 
     for (const char* name : {"JOB1_STATION_1.LAS", "JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_UP_1.LAS"}) {
         SCOPED_TRACE(name);
