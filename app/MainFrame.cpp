@@ -329,6 +329,8 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_SYNCHRONIZE_FILES, [this] { OnSynchronizeFiles(); });
     SetCommandHandler(ID_COLLECT_GRADIENT_POINTS, [this] { OnCollectGradientPoints(); });
     SetCommandHandler(ID_CLOSE_DATA_COLLECTION, [this] { OnCloseDataCollection(); });
+    SetCommandHandler(ID_VORN_DATA_MERGE, [this] { OnVornDataMerge(); });
+    SetCommandHandler(ID_ANALYSIS_MODULE, [this] { OnAnalysisModule(); });
     // File/Open and the file it opened: the document posts the conversion
     // command once the file is open, as the menu command returns first.
     m_app.m_document.m_postCommand = [this](int id) { m_commands.PostCommand(id); };

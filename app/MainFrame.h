@@ -84,6 +84,10 @@ public:
     void OnSynchronizeFiles();
     void OnCollectGradientPoints();
     void OnCloseDataCollection();
+    // The toolbar's one-click merge of a continuous-mode survey file with
+    // its depth file into pass files, then the drawing program if asked.
+    void OnVornDataMerge();
+    void OnAnalysisModule();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();

@@ -4,7 +4,11 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "platform/UiServices.h"
 #include "res/StringIds.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 
@@ -69,8 +73,12 @@ void CMainFrame::OnMergeIntervalSelection() {
     }
     if (!DepthChannelPresent())
         return;
-    m_app.m_dataCollection.m_basicUser = m_app.IsBasicUser() ? 1 : 0;
+    CDataCollectionDlg& dialog = m_app.m_dataCollection;
+    dialog.m_basicUser = m_app.IsBasicUser() ? 1 : 0;
     OpenDataCollection(1, "Merge Files Intervals Selection");
+    // A continuous-mode survey knows its passes: the grid starts with them.
+    if (dialog.HasWindow() && dialog.m_continuousModeFile)
+        dialog.AddPassIntervals();
 }
 
 void CMainFrame::OnSynchronizeFiles() {
@@ -108,4 +116,57 @@ void CMainFrame::OnCollectGradientPoints() {
 void CMainFrame::OnCloseDataCollection() {
     m_app.m_dataCollection.m_collecting = 0;
     m_app.m_dataCollection.DestroyWindow();
+}
+
+void CMainFrame::OnVornDataMerge() {
+    if (!m_app.m_timeDataLoaded || !m_app.m_depthDataLoaded) {
+        RefuseCollection(148, kRequiresDataAndDepthFiles);
+        return;
+    }
+    if (m_app.m_timeDataFromSurvey) {
+        RefuseCollection(148, kRequiresLasDataFile);
+        return;
+    }
+    if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive()) {
+        RefuseCollection(149, kCloseVornIntervalSelection);
+        return;
+    }
+    if (!std::ifstream(m_app.m_dataFilePath, std::ios::binary)) {
+        m_app.m_messages.PostError(155, kRequestedFileNotOpened);
+        return;
+    }
+    if (!IsContinuousModeFile(m_app.m_dataFilePath)) {
+        RefuseCollection(150, kRequiresContinuousModeLas);
+        return;
+    }
+    if (!DepthChannelPresent() || m_app.m_dataCollection.m_collecting)
+        return;
+
+    CDataCollectionDlg& dialog = m_app.m_dataCollection;
+    dialog.m_lastPassDownFile.clear();
+    dialog.m_lastPassUpFile.clear();
+    dialog.m_basicUser = 1;
+    OpenDataCollection(1, "Merge Files Intervals Selection");
+    if (!dialog.HasWindow())
+        return;
+    dialog.AddPassIntervals();
+    dialog.OnMergeFiles();
+    m_app.SaveLastProcessedFile(dialog.m_lastPassDownFile, false);
+    m_app.SaveLastProcessedFile(dialog.m_lastPassUpFile, true);
+    if (QWidget* window = dialog.Window())
+        window->showMinimized();
+    dialog.m_collecting = 0;
+    dialog.DestroyWindow();
+
+    if (m_app.m_messages.AddMessage(300, MessageKind::QUESTION, kOpenMergedFilesQuestion, {}, false, false,
+                                    true, kCaption) != 1)
+        return;
+    // Started as the operator's own program: no elevation, no arguments.
+    const std::string program =
+        (std::filesystem::path(m_app.m_drawingProgramFolder) / "Vellumcraft").string();
+    Ui().StartProgram(program, {});
+}
+
+void CMainFrame::OnAnalysisModule() {
+    RefuseCollection(147, kNoAnalysisModule);
 }

@@ -195,6 +195,16 @@ public:
     void PostToDepthView(int command) override;
     void PostToMainWindow(int command) override;
     void RepaintPlots() override;
+    std::string DepthDataFilePath() const override { return m_depthFilePath; }
+    std::string VersionText() const override { return m_versionText; }
+    std::array<uint8_t, 6> TimeDataStartParts() const override;
+    int TimeDataRowSkipBytes() const override;
+    // Parameter 5 keeps its working copy in m_mergeStepValue.
+    void SaveProgramParameter(int index, int value) override;
+    // The depth view's writer, with its save dialog.
+    bool WriteSynchronizedDepthFile() override;
+    CKestrin* SyncKestrin() override { return m_pSyncKestrin; }
+    void MarkPlotsZoomed() override;
     // The survey processing dialogs' m_bActive; no survey dialog is open
     // while the program has none.
     bool IsVornCProcessingActive() const { return false; }

@@ -183,3 +183,34 @@ void CVardexApp::RepaintPlots() {
     if (m_depthView)
         m_depthView->update();
 }
+
+std::array<uint8_t, 6> CVardexApp::TimeDataStartParts() const {
+    std::array<uint8_t, 6> parts{};
+    if (m_plotView)
+        std::copy(std::begin(m_plotView->m_startTimeParts), std::end(m_plotView->m_startTimeParts),
+                  parts.begin());
+    return parts;
+}
+
+int CVardexApp::TimeDataRowSkipBytes() const {
+    return m_plotView ? m_plotView->m_rowSkipBytes : 0;
+}
+
+void CVardexApp::SaveProgramParameter(int index, int value) {
+    if (index < 0 || index >= int(std::size(m_parameters)))
+        return;
+    m_parameters[index].m_intValue = value;
+    if (index == PARAM_FIXED_STEP)
+        m_mergeStepValue = value;
+    SaveParameter(index);
+}
+
+bool CVardexApp::WriteSynchronizedDepthFile() {
+    return m_depthView && m_depthView->WriteSynchronizedLas(false);
+}
+
+void CVardexApp::MarkPlotsZoomed() {
+    // A right double-click then returns the depth plot to its full view.
+    if (m_depthView)
+        m_depthView->m_zoomed = 1;
+}

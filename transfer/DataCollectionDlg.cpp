@@ -9,12 +9,18 @@
 #include "res/StringIds.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/ToolType.h"
+#include "transfer/AutoSynch.h"
 #include "transfer/ChannelColumnMatch.h"
 #include "transfer/DataFileQueries.h"
 #include "transfer/DataFileRecord.h"
+#include "transfer/GradientFile.h"
+#include "transfer/HeaderInfoDlg.h"
+#include "transfer/PassMerge.h"
+#include "transfer/StationFiles.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -140,6 +146,7 @@ CDataCollectionDlg::CDataCollectionDlg(TransferHost& host)
     m_timeSelector.m_postCursorCommand = [this](int command) { PostCursorCommand(command); };
     m_timeSelector.m_onResult = [this](CTimeSelector&) { OnTimeSelected(); };
     m_runToolStringManager = [this](CToolManager& manager) { manager.DoModal(Window()); };
+    m_confirmSensorOffsets = [this](CDepthShifter& shifter) { shifter.DoModal(Window()); };
     m_table.Reset({"", ""});
 }
 
@@ -734,12 +741,7 @@ void CDataCollectionDlg::OnCancel() {
                                          "Message") != 1)
             return;
     }
-    if (m_pickingPoints) {
-        m_collectButtonText = m_collectCaption;
-        m_pickingPoints = 0;
-        m_mergeEnabled = true;
-        PostCursorCommand(kCursorStop);
-    }
+    StopPicking();
     // A picker left open would keep taking the views' clicks.
     if (m_timeSelector.m_bArmed || m_timeSelector.HasWindow())
         CloseSelector();
@@ -754,18 +756,239 @@ void CDataCollectionDlg::OnCancel() {
 }
 
 void CDataCollectionDlg::OnMergeFiles() {
-    if (m_mergeFilesAction)
-        m_mergeFilesAction(*this);
+    StoreControls();
+    switch (m_mode) {
+    case 0:
+        WriteStationFiles();
+        break;
+    case 1:
+        MergePasses();
+        break;
+    case 2:
+        SynchronizeByReferenceTimes();
+        break;
+    default:
+        WriteGradientFile();
+        break;
+    }
+    LoadControls();
+}
+
+std::vector<std::vector<std::string>> CDataCollectionDlg::GridRows() const {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r < m_table.Rows(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < m_table.Cols(); ++c)
+            row.push_back(m_table.Cell(r, c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void CDataCollectionDlg::MergePasses() {
+    const DataFileRecord* time = m_host.TimeRecord();
+    const DataFileRecord* depth = m_host.DepthRecord();
+    if (!HasRows(time) || !HasRows(depth) || !m_host.HasDepthData())
+        return;
+    MergeContext c;
+    c.timeData = time;
+    for (int ch = 0; ch < std::min(time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
+        c.timeLabels.push_back(time->channelName[size_t(ch)] + " [" + time->channelUnit[size_t(ch)] + "] ");
+    c.pressureChannel = m_host.PressureChannel();
+    c.textData = m_host.TimeDataFromText();
+    c.continuousMode = m_continuousModeFile != 0;
+    const std::array<uint8_t, 6> parts = m_host.TimeDataStartParts();
+    std::copy(parts.begin(), parts.end(), c.startTimeParts);
+    c.depthData = depth;
+    for (int ch = 0; ch < std::min(depth->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
+        c.depthLabels.push_back(depth->channelName[size_t(ch)] + " [" + depth->channelUnit[size_t(ch)] +
+                                "] ");
+    c.depthTrack = m_host.DepthTrack();
+    c.tensionTrack = m_host.TensionTrack();
+    c.speedTrack = m_host.SpeedTrack();
+    c.unitsMask = m_host.UnitsMask();
+    c.timeUnitFactor = TimeUnitFactor();
+    c.tempFactor = m_host.TempFactor();
+    c.tempOffset = m_host.TempOffset();
+    c.pressureFactor = m_host.PressureFactor();
+    c.pressureOffset = m_host.PressureOffset();
+    c.pressureFormat = m_host.PressureFormat();
+    c.tempUnitLabel = m_host.TempUnitLabel();
+    c.pressureUnitLabel = m_host.PressureUnitLabel();
+    c.dataFilePath = m_host.TimeDataFilePath();
+    c.depthFilePath = m_host.DepthDataFilePath();
+    c.logStartTime = CTime(m_host.LogStart());
+    const CHeaderInfoDlg& header = m_host.HeaderDialog();
+    c.client = header.m_client;
+    c.well = header.m_well;
+    c.field = header.m_field;
+    c.depthFactor = m_depthFactor;
+    c.fileTimeFormat = m_fileTimeFormat;
+    c.absoluteTime = m_absoluteTime != 0;
+    c.formatGridTime = [this](double seconds) { return FormatGridTime(seconds); };
+    c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
+    c.addChannel = m_addChannel != 0;
+    c.densityFilter = m_densityFilter;
+    c.wellDeviation = m_wellDeviation;
+    c.messages = &m_host.Messages();
+    c.saveParameter = [this](int index, int value) { m_host.SaveProgramParameter(index, value); };
+    c.progressRange = [this](int low, int high) { SetProgressRange(low, high); };
+    c.progressPosition = [this](int position) { SetProgressPosition(position); };
+
+    std::vector<MergeGridRow> rows;
+    const std::vector<std::vector<std::string>> grid = GridRows();
+    for (size_t r = 0; r < grid.size(); ++r) {
+        MergeGridRow row;
+        row.gridRow = int(r) + 1;
+        for (size_t k = 0; k < 4 && k < grid[r].size(); ++k)
+            row.cells[k] = grid[r][k];
+        rows.push_back(std::move(row));
+    }
+    PassMerger merger(c);
+    merger.Merge(rows, m_stepIndex, m_shifter, m_densityChannel, [this] {
+        if (m_confirmSensorOffsets)
+            m_confirmSensorOffsets(m_shifter);
+    });
+    m_lastPassUpFile = merger.m_lastPassUpFile;
+    m_lastPassDownFile = merger.m_lastPassDownFile;
+    m_tableChanged = 0;
+}
+
+void CDataCollectionDlg::WriteStationFiles() {
+    const DataFileRecord* time = m_host.TimeRecord();
+    StationContext c;
+    c.dataFilePath = m_host.TimeDataFilePath();
+    c.textData = m_host.TimeDataFromText();
+    if (time) {
+        c.localeName = time->localeName.empty() ? "English" : time->localeName;
+        c.timeFactor = time->timeFactor;
+    }
+    c.rowSkipBytes = m_host.TimeDataRowSkipBytes();
+    if (m_host.HasDepthData() && HasRows(m_host.DepthRecord())) {
+        c.depth = m_host.DepthRecord();
+        c.depthTrack = m_host.DepthTrack();
+    }
+    c.depthFactor = m_depthFactor;
+    c.unitsMask = m_host.UnitsMask();
+    c.timeUnitFactor = TimeUnitFactor();
+    c.fileTimeFormat = m_fileTimeFormat;
+    c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
+    c.messages = &m_host.Messages();
+    c.progressRange = [this](int low, int high) { SetProgressRange(low, high); };
+    c.progressPosition = [this](int position) { SetProgressPosition(position); };
+    std::vector<std::array<std::string, 2>> rows;
+    for (const std::vector<std::string>& row : GridRows())
+        rows.push_back({row.size() > 0 ? row[0] : std::string(), row.size() > 1 ? row[1] : std::string()});
+    ::GenerateStationFiles(c, rows);
+    m_tableChanged = 0;
+}
+
+void CDataCollectionDlg::SynchronizeByReferenceTimes() {
+    DataFileRecord* depth = m_host.DepthRecord();
+    if (!depth)
+        return;
+    const std::string dataCell = m_table.Rows() > 1 ? m_table.Cell(1, 0) : std::string();
+    const std::string depthCell = m_table.Rows() > 1 ? m_table.Cell(1, 1) : std::string();
+    // A cell that does not read as a time counts as empty.
+    const TwoPointResult result = SynchronizeTwoPoints(
+        dataCell, depthCell, [this](const std::string& cell) { return ParseGridTimeText(cell); }, *depth,
+        m_host.Messages());
+    if (!result.applied)
+        return;
+    m_tableChanged = 1;
+    m_table.SetCell(1, 1, FormatGridTime(result.dataReference));
+    m_host.RepaintPlots();
+    m_host.MarkPlotsZoomed();
+}
+
+void CDataCollectionDlg::WriteGradientFile() {
+    if (m_table.Rows() < 3)
+        return;
+    GradientContext c;
+    c.versionText = m_host.VersionText();
+    c.depthFilePath = m_host.DepthDataFilePath();
+    c.dataFilePath = m_host.TimeDataFilePath();
+    c.outputFolder = m_host.DataFolder();
+    c.unitsMask = m_host.UnitsMask();
+    c.timeUnitFactor = TimeUnitFactor();
+    c.pressureFactor = m_host.PressureFactor();
+    c.timeUnitLabel = m_host.TimeUnitLabel();
+    c.depthUnitLabel = m_host.DepthUnitLabel();
+    c.pressureUnitLabel = m_host.PressureUnitLabel();
+    c.tempUnitLabel = m_host.TempUnitLabel();
+    c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
+    c.messages = &m_host.Messages();
+    std::vector<std::array<std::string, 4>> rows;
+    for (const std::vector<std::string>& row : GridRows()) {
+        std::array<std::string, 4> cells;
+        for (size_t k = 0; k < 4 && k < row.size(); ++k)
+            cells[k] = row[k];
+        rows.push_back(cells);
+    }
+    if (!::GradientFile(c, rows).empty())
+        m_tableChanged = 0;
+}
+
+void CDataCollectionDlg::StopPicking() {
+    if (!m_pickingPoints)
+        return;
+    m_collectButtonText = m_collectCaption;
+    m_pickingPoints = 0;
+    m_mergeEnabled = true;
+    PostCursorCommand(kCursorStop);
 }
 
 void CDataCollectionDlg::OnAutoSynch() {
-    if (m_autoSynchAction)
-        m_autoSynchAction(*this);
+    AutoSynchInputs in;
+    in.time = m_host.TimeRecord();
+    in.pressureChannel = m_host.PressureChannel();
+    if (in.time)
+        for (int ch = 0; ch < std::min(in.time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
+            if (in.time->channelName[size_t(ch)].find("RAcelZ") != std::string::npos) {
+                in.accelChannel = ch;
+                break;
+            }
+    in.depth = m_host.HasDepthData() ? m_host.DepthRecord() : nullptr;
+    in.depthTrack = m_host.DepthTrack();
+    in.syncKestrin = m_host.SyncKestrin();
+    in.pickingPoints = m_pickingPoints != 0;
+    if (!RunAutoSynch(in, m_host.Messages()))
+        return;
+    m_tableChanged = 1;
+    m_host.RepaintPlots();
+    m_host.MarkPlotsZoomed();
 }
 
 void CDataCollectionDlg::OnSaveSynchDepthFile() {
-    if (m_saveSynchAction)
-        m_saveSynchAction(*this);
+    const DataFileRecord* depth = m_host.DepthRecord();
+    const float offset = depth ? depth->timeOffset : 0.0f;
+    switch (SaveSynchDepthFile(
+        offset, [this] { return m_host.WriteSynchronizedDepthFile(); }, m_host.Messages())) {
+    case SaveSynchOutcome::AlreadySynchronized:
+        m_tableChanged = 0;
+        break;
+    case SaveSynchOutcome::Written:
+        StopPicking();
+        LoadControls();
+        m_host.PostToMainWindow(kCloseDataCollection);
+        break;
+    case SaveSynchOutcome::Failed:
+        break;
+    }
+}
+
+void CDataCollectionDlg::AddPassIntervals(int) {
+    const DataFileRecord* depth = m_host.DepthRecord();
+    if (!depth || !m_host.HasDepthData())
+        return;
+    for (const PassGridRow& pass : ::AddPassIntervals(*depth, m_host.DepthTrack(), m_depthFactor)) {
+        const int r = m_table.Rows() - 1;
+        m_table.SetCell(r, 0, FormatGridTime(pass.startTime));
+        m_table.SetCell(r, 1, numbers::Format("%10.3f", double(pass.startDepth)));
+        m_table.SetCell(r, 2, FormatGridTime(pass.endTime));
+        m_table.SetCell(r, 3, numbers::Format("%10.3f", double(pass.endDepth)));
+        CompactGrid();
+    }
 }
 
 std::vector<CDataCollectionDlg::Row> CDataCollectionDlg::CollectedRows() const {

@@ -99,14 +99,17 @@ public:
     void OnAddChannel();
     void OnOK() override;
     void OnCancel() override;
-    // Actions of the buttons whose work lives elsewhere (merge, station and
-    // gradient files, synchronisation); filled by the code that does it.
+    // The action button, by mode: station files (0), the merge into pass
+    // files (1), the two-point synchronisation (2), the gradient file (3).
     void OnMergeFiles();
     void OnAutoSynch();
     void OnSaveSynchDepthFile();
-    std::function<void(CDataCollectionDlg&)> m_mergeFilesAction;
-    std::function<void(CDataCollectionDlg&)> m_autoSynchAction;
-    std::function<void(CDataCollectionDlg&)> m_saveSynchAction;
+    // The depth record's passes as grid rows (the frame calls it for
+    // continuous-mode data and for VORN Data Merge).
+    void AddPassIntervals(int ignored = 0);
+    // Shows the shifter's dialog so that the operator sets the tool string's
+    // sensor offsets before a merge of LAS data; tests answer it.
+    std::function<void(CDepthShifter&)> m_confirmSensorOffsets;
 
     // --- The table for the writers ---
     struct Row {
@@ -203,6 +206,15 @@ private:
     // Mode 0 and 1 rows with the end before the start are turned round.
     void OrderRows();
     float TimeUnitFactor() const;
+    void MergePasses();
+    void WriteStationFiles();
+    void SynchronizeByReferenceTimes();
+    void WriteGradientFile();
+    // The grid's rows from 1 to the last, as the writers read them.
+    std::vector<std::vector<std::string>> GridRows() const;
+    void SetProgressRange(int low, int high);
+    void SetProgressPosition(int position);
+    void StopPicking();
 
     TransferHost& m_host;
     QPointer<CMSFlexGrid> m_grid;

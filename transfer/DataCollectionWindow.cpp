@@ -286,3 +286,13 @@ void CDataCollectionDlg::OnDestroy() {
     if (m_timeSelector.HasWindow())
         m_timeSelector.DestroyWindow();
 }
+
+void CDataCollectionDlg::SetProgressRange(int low, int high) {
+    if (m_progress)
+        m_progress->setRange(low, std::max(low, high));
+}
+
+void CDataCollectionDlg::SetProgressPosition(int position) {
+    if (m_progress)
+        m_progress->setValue(std::clamp(position, m_progress->minimum(), m_progress->maximum()));
+}

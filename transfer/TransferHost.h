@@ -8,6 +8,7 @@
 #include <vector>
 
 class CHeaderInfoDlg;
+class CKestrin;
 class CTOOLS;
 struct DataFileRecord;
 class Clock;
@@ -124,4 +125,22 @@ public:
     virtual void PostToMainWindow(int /*command*/) {}
     // Repaints the main window with both plots.
     virtual void RepaintPlots() {}
+    // --- What the collection window's actions need beside the plots ---
+    // The loaded depth file, and the program's version text.
+    virtual std::string DepthDataFilePath() const { return {}; }
+    virtual std::string VersionText() const { return {}; }
+    // The loaded time data's start (hour, minute, second, day, month, year -
+    // 2000) and, for a text file, the loader's row prefix length.
+    virtual std::array<uint8_t, 6> TimeDataStartParts() const { return {}; }
+    virtual int TimeDataRowSkipBytes() const { return 0; }
+    // Stores a program parameter with its working copy, and saves it.
+    virtual void SaveProgramParameter(int /*index*/, int /*value*/) {}
+    // The depth view's writer of the synchronised depth file ("_Synch.LAS");
+    // true when written.
+    virtual bool WriteSynchronizedDepthFile() { return false; }
+    // The survey tool's computation object set by the survey dialogs for
+    // the motion synchronisation; null while none is.
+    virtual CKestrin* SyncKestrin() { return nullptr; }
+    // Marks both plots as changed from their full view, as a zoom does.
+    virtual void MarkPlotsZoomed() {}
 };

@@ -1,0 +1,316 @@
+#include "transfer/DataCollectionDlg.h"
+
+#include "tests/support/LasJsCheck.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/TimeDataFixtures.h"
+
+#include "FakeDownloadTool.h"
+#include "MergeFixtures.h"
+#include "platform/Numbers.h"
+#include "platform/ScriptedUiServices.h"
+#include "platform/TextFile.h"
+#include "platform/VerificationCode.h"
+#include "tests/platform/TempDir.h"
+#include "transfer/DataFileRecord.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Down from 100 m to 160 m in the first 600 s, 100 s at the bottom, up again
+// by 1300 s.
+float Profile(float t) {
+    if (t <= 600.0f)
+        return 100.0f + 0.1f * t;
+    if (t <= 700.0f)
+        return 160.0f;
+    return std::max(100.0f, 160.0f - 0.1f * (t - 700.0f));
+}
+
+// The application with a LAS time file (pressure, temperature, gamma ray)
+// and a depth file (depth, tension, speed) over one down and one up pass.
+class ActionsHost : public fakedl::FakeHost {
+public:
+    ActionsHost() : FakeHost(1) { unitsMask = 0x40 | 0x400; }
+    MessageSink& Messages() override { return sink; }
+    bool HasTimeData() const override { return time.loaded; }
+    bool HasDepthData() const override { return depth.loaded; }
+    DataFileRecord* TimeRecord() override { return &time; }
+    DataFileRecord* DepthRecord() override { return &depth; }
+    int PressureChannel() const override { return pressure; }
+    int TemperatureChannel() const override { return 1; }
+    bool TimeDataFromText() const override { return false; }
+    int DepthTrack() const override { return 0; }
+    int TensionTrack() const override { return 1; }
+    int SpeedTrack() const override { return 2; }
+    std::string TimeDataFilePath() const override { return timePath; }
+    std::string DepthDataFilePath() const override { return depthPath; }
+    std::string TimeUnitLabel() const override { return "Sec"; }
+    std::string VersionText() const override { return "Vardex QDX V3.0.3"; }
+    void SaveProgramParameter(int index, int value) override { parameters[index] = value; }
+    bool WriteSynchronizedDepthFile() override {
+        ++synchWrites;
+        return synchWriteResult;
+    }
+    CKestrin* SyncKestrin() override { return nullptr; }
+    void MarkPlotsZoomed() override { ++zoomMarks; }
+    void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
+    void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
+    void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
+
+    fakedl::RecordingSink sink;
+    DataFileRecord time = mergefix::TimeRecord(13010, Profile);
+    DataFileRecord depth = mergefix::DepthRecord(1301, Profile);
+    int pressure = 0;
+    std::string timePath;
+    std::string depthPath;
+    std::map<int, int> parameters;
+    int synchWrites = 0;
+    bool synchWriteResult = true;
+    int zoomMarks = 0;
+    std::vector<std::string> posted;
+};
+
+class DataCollectionActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_host.programFolder = m_dir.Path();
+        m_host.dataFolder = m_dir.Path();
+        m_host.sessionPath = m_dir.File("UserSession.txt");
+        m_host.timePath = m_dir.File("JOB1.LAS");
+        m_host.depthPath = m_dir.File("DEPTH.LAS");
+        WriteBytes(m_host.timePath, timedata::LasFile());
+        m_dlg.m_runToolStringManager = [](CToolManager&) {};
+        m_dlg.m_confirmSensorOffsets = [this](CDepthShifter&) { ++m_confirmations; };
+    }
+    // Opens the mode as the window does; what the opening logs is left out.
+    void Open(int mode) {
+        m_dlg.m_mode = mode;
+        ASSERT_TRUE(m_dlg.InitCollection());
+        m_host.sink.posted.clear();
+    }
+    void SetRow(int row, const std::vector<std::string>& cells) {
+        for (size_t c = 0; c < cells.size(); ++c)
+            m_dlg.m_table.SetCell(row, int(c), cells[c]);
+        m_dlg.CompactGrid();
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir m_dir;
+    ActionsHost m_host;
+    CDataCollectionDlg m_dlg{m_host};
+    int m_confirmations = 0;
+};
+
+TEST_F(DataCollectionActionsTest, MergeFilesTurnsTheDetectedPassesIntoVerifiedPassFiles) {
+    Open(1);
+    m_dlg.AddPassIntervals();
+    ASSERT_EQ(m_dlg.m_table.Rows(), 4); // titles, two passes, the entry row
+    m_dlg.m_stepIndex = 6;              // 1 m
+    m_dlg.m_tableChanged = 1;
+    m_dlg.OnMergeFiles();
+
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 508}));
+    EXPECT_EQ(m_dlg.m_lastPassDownFile, m_dir.File("JOB1_PASS_DOWN_1.LAS"));
+    EXPECT_EQ(m_dlg.m_lastPassUpFile, m_dir.File("JOB1_PASS_UP_1.LAS"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"JOB1.LAS", "JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_UP_1.LAS"}));
+    for (const std::string& path : {m_dlg.m_lastPassDownFile, m_dlg.m_lastPassUpFile}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
+        const lasjs::Reading las = lasjs::Read(path);
+        ASSERT_TRUE(las.ok) << las.error;
+        ASSERT_GE(las.curves.size(), 7u);
+        EXPECT_EQ(las.curves[0].mnemonic, "DEPT");
+        EXPECT_GT(las.rows.size(), 40u);
+        lasjs::ExpectLasJsReadsAsWritten(path);
+    }
+    // The LAS data's sensor offsets were offered once; the step is kept.
+    EXPECT_EQ(m_confirmations, 1);
+    EXPECT_EQ(m_host.parameters[5], 6);
+    EXPECT_EQ(m_dlg.m_tableChanged, 0);
+}
+
+TEST_F(DataCollectionActionsTest, MergeFilesAddsTheDensityColumnWhenAsked) {
+    Open(1);
+    SetRow(1, {"10.00", "101.000", "590.00", "159.000"});
+    m_dlg.m_stepIndex = 6;
+    m_dlg.m_addChannel = 1;
+    m_dlg.m_densityFilter = 2.0f;
+    m_dlg.OnMergeFiles();
+    const std::string path = m_dir.File("JOB1_PASS_DOWN_1.LAS");
+    ASSERT_EQ(verification::Validate(path), verification::Validation::Valid);
+    const lasjs::Reading las = lasjs::Read(path);
+    ASSERT_TRUE(las.ok) << las.error;
+    EXPECT_EQ(las.curves.back().mnemonic, "WDENS");
+    // Fresh water: about 1 g/cc in the middle of the pass.
+    EXPECT_NEAR(las.rows[las.rows.size() / 2].back(), 1.0, 0.05);
+    EXPECT_EQ(m_host.parameters[19], 1);
+    EXPECT_EQ(m_host.parameters[18], 2000);
+}
+
+TEST_F(DataCollectionActionsTest, GenerateFilesWritesOneStationFilePerInterval) {
+    Open(0);
+    WriteBytes(m_dir.File("JOB1_STATION_1.LAS"), "taken");
+    SetRow(1, {"0.00", "30.00"});
+    SetRow(2, {"30.00", "60.00"});
+    m_dlg.m_tableChanged = 1;
+    m_dlg.OnMergeFiles();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{505, 505, 506}));
+    for (const char* name : {"JOB1_STATION_2.LAS", "JOB1_STATION_3.LAS"}) {
+        SCOPED_TRACE(name);
+        const lasjs::Reading las = lasjs::Read(m_dir.File(name));
+        ASSERT_TRUE(las.ok) << las.error;
+        EXPECT_FALSE(las.rows.empty());
+    }
+    EXPECT_EQ(m_dlg.m_tableChanged, 0);
+}
+
+TEST_F(DataCollectionActionsTest, SynchronizeMovesTheDepthRecordOntoTheDataReference) {
+    Open(2);
+    struct Case {
+        const char* data;
+        const char* depth;
+        std::vector<int> codes;
+        float offset;
+    } cases[] = {
+        {"", "130.00", {509}, 0.0f},
+        {"100.00", "", {510}, 0.0f},
+        // Text that does not read as a time counts as empty.
+        {"100.00", "abc", {510}, 0.0f},
+        {"100.00", "130.00", {}, -30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + "/" + c.depth);
+        m_host.sink.posted.clear();
+        m_host.depth.timeOffset = 0.0f;
+        m_dlg.m_tableChanged = 0;
+        m_dlg.m_table.SetCell(1, 0, c.data);
+        m_dlg.m_table.SetCell(1, 1, c.depth);
+        m_dlg.OnMergeFiles();
+        EXPECT_EQ(m_host.sink.Codes(), c.codes);
+        EXPECT_FLOAT_EQ(m_host.depth.timeOffset, c.offset);
+        EXPECT_EQ(m_dlg.m_tableChanged, c.codes.empty() ? 1 : 0);
+    }
+    EXPECT_EQ(m_dlg.m_table.Cell(1, 1), "     100.00");
+    EXPECT_EQ(m_host.zoomMarks, 1);
+}
+
+TEST_F(DataCollectionActionsTest, ExportAsciiWritesTheGradientFileOfThePoints) {
+    ScriptedUiServices ui;
+    SetUi(&ui);
+    Open(3);
+    SetRow(1, {"100.00", "1000.000", "100.0", "50.00"});
+    SetRow(2, {"200.00", "1010.000", "101.0", "51.00"});
+    const std::string path = m_dir.File("points_Gradient.LAS");
+    ui.QueuePath(path);
+    m_dlg.m_tableChanged = 1;
+    m_dlg.OnMergeFiles();
+    SetUi(nullptr);
+    EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{507});
+    const std::string text = ReadBytes(path);
+    EXPECT_EQ(text.rfind("Vardex QDX V3.0.3 - Gradient File\r\n", 0), 0u);
+    EXPECT_NE(text.find(" Depth File:" + m_host.depthPath + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("         1.020         0.100\r\n"), std::string::npos) << text;
+    EXPECT_EQ(m_dlg.m_tableChanged, 0);
+}
+
+TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
+    // Stations of irregular length, whose match with themselves is sharp;
+    // the tool's pressure follows the depth 137 s later.
+    const auto stations = [](float t) {
+        static const float kLevels[] = {50, 250, 100, 300, 150, 280, 60, 200};
+        static const float kLength[] = {380, 420, 300, 510, 350, 460, 330, 400};
+        float start = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (t < start + kLength[i])
+                return kLevels[i];
+            start += kLength[i];
+        }
+        return kLevels[7];
+    };
+    m_host.depth = mergefix::DepthRecord(3000, stations);
+    m_host.time = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
+        const float t = 137.0f + float(row);
+        return c == 0 ? t : 1.0f + stations(t - 137.0f) / 10.1972f;
+    });
+    m_host.time.channelName[0] = "PRES";
+    Open(2);
+
+    m_dlg.m_pickingPoints = 1;
+    m_dlg.OnAutoSynch();
+    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, 0.0f);
+
+    m_dlg.m_pickingPoints = 0;
+    m_dlg.OnAutoSynch();
+    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, 137.0f);
+    EXPECT_EQ(m_dlg.m_tableChanged, 1);
+    EXPECT_EQ(m_host.zoomMarks, 1);
+
+    // Without pressure or accelerometer: 147, nothing moves.
+    m_host.pressure = -1;
+    const float before = m_host.depth.timeOffset;
+    m_dlg.OnAutoSynch();
+    EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{147});
+    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, before);
+}
+
+TEST_F(DataCollectionActionsTest, SaveSynchDepthFileWritesOnlyAChangedOffsetThenCloses) {
+    Open(2);
+    m_dlg.m_tableChanged = 1;
+    m_dlg.OnSaveSynchDepthFile();
+    EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{514});
+    EXPECT_EQ(m_host.synchWrites, 0);
+    EXPECT_EQ(m_dlg.m_tableChanged, 0);
+
+    // A failed write keeps the window open.
+    m_host.depth.timeOffset = -30.0f;
+    m_host.synchWriteResult = false;
+    m_dlg.OnSaveSynchDepthFile();
+    EXPECT_EQ(m_host.synchWrites, 1);
+    EXPECT_TRUE(m_host.posted.empty());
+
+    m_host.synchWriteResult = true;
+    m_dlg.OnCollectPoint();
+    m_host.posted.clear();
+    m_dlg.OnSaveSynchDepthFile();
+    EXPECT_EQ(m_host.synchWrites, 2);
+    EXPECT_EQ(m_dlg.m_pickingPoints, 0);
+    EXPECT_EQ(m_dlg.m_collectButtonText, "Collect Point");
+    EXPECT_EQ(m_host.posted, (std::vector<std::string>{"depth 113", "time 113", "frame 114"}));
+}
+
+TEST_F(DataCollectionActionsTest, TheMergeButtonOfTheWindowMergesAndMovesTheProgressBar) {
+    qttest::EnsureQtApplication();
+    m_dlg.m_mode = 1;
+    ASSERT_TRUE(m_dlg.Create(nullptr));
+    m_dlg.AddPassIntervals();
+    QDialog& window = *m_dlg.Window();
+    window.findChild<QPushButton*>("mergeFiles")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("JOB1_PASS_DOWN_1.LAS")));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("JOB1_PASS_UP_1.LAS")));
+    const QProgressBar* progress = window.findChild<QProgressBar*>("progress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_GT(progress->maximum(), 0);
+    EXPECT_EQ(progress->value(), progress->maximum());
+    m_dlg.DestroyWindow();
+}
+
+} // namespace
