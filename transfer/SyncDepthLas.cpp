@@ -37,7 +37,8 @@ std::string BuildSyncDepthLas(const SyncDepthLasInput& in) {
 
     std::string out;
     out.reserve(static_cast<size_t>(r.rowCount) * 48 + 1024);
-    Append(out, "Version Information\n");
+    // The section mark makes the file LAS 2.0 for every reader, not only ours.
+    Append(out, "~Version Information\n");
     Append(out, "VERS.  2.0                :CWLS Log ASCII Standard - VERSION 2.0\n");
     Append(out, "WRAP.  NO                 :One line per depth step\n");
     Append(out, "DLM.  SPACE               :Column Data Section Delimiter\n");

@@ -1,10 +1,13 @@
 #include "transfer/DepthQueries.h"
+#include "tests/platform/TempDir.h"
+#include "tests/support/LasJsCheck.h"
 #include "transfer/DepthFileReader.h"
 #include "transfer/SyncDepthLas.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -166,7 +169,7 @@ struct SyncFixture {
 TEST(SyncDepthLas, WritesThePartsLinesInMetresAndFeet) {
     SyncFixture f;
     const std::string metres = BuildSyncDepthLas(f.Input(0x400));
-    EXPECT_EQ(metres, "Version Information\n"
+    EXPECT_EQ(metres, "~Version Information\n"
                       "VERS.  2.0                :CWLS Log ASCII Standard - VERSION 2.0\n"
                       "WRAP.  NO                 :One line per depth step\n"
                       "DLM.  SPACE               :Column Data Section Delimiter\n"
@@ -183,6 +186,15 @@ TEST(SyncDepthLas, WritesThePartsLinesInMetresAndFeet) {
                       "~A      Time     Depth   Speed    Tension\n"
                       "     -120.00    304.80    10.0        500\n"
                       "     -119.00    305.80    12.0        510\n");
+
+    // Any LAS 2.0 reader reads it.
+    TempDir dir;
+    const std::string path = dir.Path() + "/run1_Synch.LAS";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << metres;
+    }
+    lasjs::ExpectLasJsReadsAsWritten(path);
 
     const std::string feet = BuildSyncDepthLas(f.Input(0x800));
     EXPECT_NE(feet.find("DEPT.Ft                   :Depth Fts\n"), std::string::npos);
