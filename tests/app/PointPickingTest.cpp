@@ -158,12 +158,15 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     EXPECT_EQ(grid.GetTextMatrix(1, 0), "      10.00");
     EXPECT_EQ(grid.GetTextMatrix(1, 1), "    60.000");
 
-    // Plot Depth is refused while points are collected.
+    // Plot Depth and Plot Data are refused while points are collected.
     m_ui.Clear();
     depth.OnPlotDepth();
+    m_app->m_plotView->OnPlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Close de Data 'Points Collection' window");
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text, "Close de Data 'Points Collection' window");
+    EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
 }
 
 } // namespace

@@ -8,6 +8,12 @@
 #include "tests/support/QtTestApplication.h"
 #include "transfer/PlotState.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+
 #include <string>
 #include <vector>
 
@@ -264,6 +270,47 @@ TEST(ChannelPropiertiesTest, TheColourComesFromTheColourDialogAndOnlyOkKeepsIt) 
     EXPECT_EQ(state.channelColor[4], 0x0000FFu);
     dialog.OnOK();
     EXPECT_EQ(state.channelColor[4], 0x00FF00u);
+}
+
+TEST(ChannelPropiertiesTest, WindowShowsTheValuesAndRefusesATextThatIsNoNumber) {
+    qttest::EnsureQtApplication();
+    ScopedScriptedUi ui;
+    PlotState state = Channels();
+    CChannelPropierties dialog;
+    dialog.m_plotState = &state;
+    dialog.m_channel = 0;
+    dialog.m_tempUnitLabel = "degF";
+    dialog.m_factor = 1.8f;
+    dialog.m_offset = 32.0f;
+    ASSERT_TRUE(dialog.Create());
+    QDialog& window = *dialog.Window();
+    auto* min = window.findChild<QLineEdit*>("min");
+    auto* max = window.findChild<QLineEdit*>("max");
+    EXPECT_EQ(window.findChild<QLabel*>("name")->text(), "PT100 [degF]");
+    EXPECT_EQ(min->text(), "32");
+    EXPECT_EQ(max->text(), "212");
+    EXPECT_EQ(window.findChild<QComboBox*>("lineWeight")->currentText(), "Medium");
+    EXPECT_TRUE(window.findChild<QCheckBox*>("commonScale")->isChecked());
+    EXPECT_FALSE(window.findChild<QCheckBox*>("commonScale")->isHidden());
+
+    min->setText("cold");
+    emit min->textEdited("cold");
+    EXPECT_EQ(dialog.m_changed, 1);
+    dialog.OnOK();
+    ASSERT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::Message).size(), 1u);
+    EXPECT_TRUE(dialog.HasWindow());
+    EXPECT_EQ(state.scaleMin[0], 0.0f);
+
+    min->setText("50");
+    window.findChild<QComboBox*>("lineWeight")->setCurrentIndex(2);
+    window.findChild<QCheckBox*>("commonScale")->setChecked(false);
+    window.findChild<QCheckBox*>("hide")->setChecked(true);
+    dialog.OnOK();
+    EXPECT_FLOAT_EQ(state.scaleMin[0], 10.0f);
+    EXPECT_EQ(state.penWidth[0], 3);
+    EXPECT_EQ(state.inTempGroup[0], 0);
+    EXPECT_EQ(dialog.m_hide, 1);
+    dialog.DestroyWindow();
 }
 
 } // namespace
