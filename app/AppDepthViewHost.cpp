@@ -111,6 +111,23 @@ bool CAppDepthViewHost::Collecting() const {
     return m_app.m_dataCollection.m_collecting != 0;
 }
 
+std::string CAppDepthViewHost::TempUnitLabel() const {
+    return m_app.m_tempUnitLabel;
+}
+
+std::string CAppDepthViewHost::PressureUnitLabel() const {
+    return m_app.m_pressureUnitLabel;
+}
+
+void CAppDepthViewHost::CollectionCursorMove(double seconds) {
+    m_app.m_dataCollection.OnViewCursorMove(seconds);
+}
+
+void CAppDepthViewHost::CollectionPick(double seconds) {
+    m_app.m_dataCollection.m_cursorTime = seconds;
+    m_app.m_dataCollection.OnViewPick(true);
+}
+
 bool CAppDepthViewHost::PlotViewFree() const {
     return m_app.m_plotViewFree != 0;
 }

@@ -34,6 +34,10 @@ public:
     void ChooseAxisSteps(PlotState& state) override;
     void RepaintMainWindow() override;
     bool Collecting() const override;
+    std::string TempUnitLabel() const override;
+    std::string PressureUnitLabel() const override;
+    void CollectionCursorMove(double seconds) override;
+    void CollectionPick(double seconds) override;
     bool PlotViewFree() const override;
     bool VornMProcessOpen() const override;
     // The survey processing dialogs bring their own synchronisation; until

@@ -31,6 +31,33 @@ void CMainFrame::WirePlotCommands() {
     };
     const auto readTitle = [this] { return windowTitle(); };
     const auto writeTitle = [this](const QString& title) { setWindowTitle(title); };
+    // The points collection picks on both plots; the depth plot reaches it
+    // through its host.
+    CDataCollectionDlg& collection = m_app.m_dataCollection;
+    if (m_app.m_plotView) {
+        PickingHooks& picking = m_app.m_plotView->m_picking;
+        picking.collecting = [&collection] { return collection.m_collecting != 0; };
+        picking.cursorMove = [&collection](double seconds) { collection.OnViewCursorMove(seconds); };
+        picking.pick = [&collection](double seconds, bool fromDepthView) {
+            collection.m_cursorTime = seconds;
+            collection.OnViewPick(fromDepthView);
+        };
+    }
+    // The collection's cursor commands come queued, after its handler.
+    if (CVardexView* view = m_app.m_plotView)
+        m_app.m_timeViewCommand = [view](int id) {
+            if (id == ID_CURSOR_START)
+                view->OnCursorStart();
+            else if (id == ID_CURSOR_STOP)
+                view->OnCursorStop();
+        };
+    if (CVardexDepthView* view = m_app.m_depthView)
+        m_app.m_depthViewCommand = [view](int id) {
+            if (id == ID_CURSOR_START)
+                view->OnCursorStart();
+            else if (id == ID_CURSOR_STOP)
+                view->OnCursorStop();
+        };
     // The cursor line of point picking runs in both plots at once.
     SetCommandHandler(ID_CURSOR_START, [this] {
         if (m_app.m_plotView)

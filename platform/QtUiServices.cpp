@@ -1,6 +1,7 @@
 #include "platform/QtUiServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -124,4 +125,13 @@ UiServices& Ui() {
 
 void SetUi(UiServices* services) {
     g_services.store(services);
+}
+
+bool QtUiServices::ChooseColour(uint32_t& colour) {
+    const QColor initial(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    colour = uint32_t(chosen.red()) | (uint32_t(chosen.green()) << 8) | (uint32_t(chosen.blue()) << 16);
+    return true;
 }

@@ -16,5 +16,6 @@ public:
                                 const std::string& filter) override;
     std::string GetExistingFolder(const std::string& caption, const std::string& folder) override;
     bool OpenFileForUser(const std::string& path) override;
+    bool ChooseColour(uint32_t& colour) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
 };

@@ -22,6 +22,7 @@ std::vector<ScriptedUiServices::Record> ScriptedUiServices::RecordsOf(Kind kind)
 void ScriptedUiServices::Clear() {
     m_answers.clear();
     m_paths.clear();
+    m_colours.clear();
     m_records.clear();
 }
 
@@ -94,4 +95,16 @@ bool ScriptedUiServices::StartProgram(const std::string& program, const std::vec
     r.answer = m_startResult;
     m_records.push_back(std::move(r));
     return m_startResult;
+}
+
+bool ScriptedUiServices::ChooseColour(uint32_t& colour) {
+    Record r = NewRecord(Kind::Colour, {}, {});
+    r.answer = int(colour);
+    r.defaulted = m_colours.empty();
+    m_records.push_back(std::move(r));
+    if (m_colours.empty())
+        return false;
+    colour = m_colours.front();
+    m_colours.pop_front();
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/UiServices.h"
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -14,7 +15,17 @@
 // starting a program are recorded and succeed unless told otherwise.
 class ScriptedUiServices : public UiServices {
 public:
-    enum class Kind { Message, YesNo, OkCancel, OpenFile, SaveFile, Folder, OpenForUser, StartProgram };
+    enum class Kind {
+        Message,
+        YesNo,
+        OkCancel,
+        OpenFile,
+        SaveFile,
+        Folder,
+        OpenForUser,
+        StartProgram,
+        Colour
+    };
 
     struct Record {
         Kind kind = Kind::Message;
@@ -33,12 +44,15 @@ public:
     void QueuePath(const std::string& path) { m_paths.push_back(path); }
     void SetOpenFileResult(bool ok) { m_openResult = ok; }
     void SetStartProgramResult(bool ok) { m_startResult = ok; }
+    // Colours for the colour dialog, taken in order; with none queued the
+    // operator cancels. The record's answer holds the colour offered.
+    void QueueColour(uint32_t colour) { m_colours.push_back(colour); }
 
     const std::vector<Record>& Records() const { return m_records; }
     // The records of one kind, in order.
     std::vector<Record> RecordsOf(Kind kind) const;
     // How many answers and paths the test queued that were never asked for.
-    size_t UnusedAnswers() const { return m_answers.size() + m_paths.size(); }
+    size_t UnusedAnswers() const { return m_answers.size() + m_paths.size() + m_colours.size(); }
     void Clear();
 
     void ShowMessage(const std::string& caption, const std::string& text, Icon icon) override;
@@ -51,6 +65,7 @@ public:
     std::string GetExistingFolder(const std::string& caption, const std::string& folder) override;
     bool OpenFileForUser(const std::string& path) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool ChooseColour(uint32_t& colour) override;
 
 private:
     int Answer(Kind kind, const std::string& caption, const std::string& text, int declining);
@@ -58,6 +73,7 @@ private:
 
     std::deque<int> m_answers;
     std::deque<std::string> m_paths;
+    std::deque<uint32_t> m_colours;
     std::vector<Record> m_records;
     bool m_openResult = true;
     bool m_startResult = true;

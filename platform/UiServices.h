@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     virtual bool OpenFileForUser(const std::string& path) = 0;
     // Starts another program with an argument list (never through a shell).
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
+    // The colour dialog with its custom colours shown and colour chosen at
+    // the start; colours as the plots keep them, red in the low byte. True
+    // with the operator's colour in colour, false on Cancel.
+    virtual bool ChooseColour(uint32_t& colour) = 0;
 };
 
 // The services the program uses; the Qt one (QtUiServices) unless a test has

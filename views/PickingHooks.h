@@ -2,22 +2,21 @@
 
 #include <functional>
 
-struct DataFileRecord;
-
 // What the plot views ask of the data collection and of the survey dialogs'
 // time selectors while the operator picks points on a plot. The dialogs
 // fill these in when they open; an empty hook means nobody is picking.
+// Times are seconds of the time axis, as the pointer shows them.
 struct PickingHooks {
     // The data collection dialog is collecting points.
     std::function<bool()> collecting;
-    // Its collection mode: 0 picks on the time data, 1 and 3 on the depth data.
-    std::function<int()> collectionMode;
-    // The armed time selector in time mode takes the time and shows it;
-    // false when no selector is armed.
+    // The pointer moved over a plot while collecting.
+    std::function<void(double seconds)> cursorMove;
+    // A left click in cursor mode while collecting; the collection snaps
+    // the time to a sample of the plot its mode picks from.
+    std::function<void(double seconds, bool fromDepthView)> pick;
+    // A left click in cursor mode with no collection open: an armed survey
+    // time selector takes the time; false when none is armed.
     std::function<bool(float time)> showSelectorValue;
-    std::function<void(const DataFileRecord& record)> snapToSample;
-    std::function<void(int)> addPickedPoint;
-    std::function<void(float time)> showCursorTime;
 
     bool Collecting() const { return collecting && collecting(); }
 };

@@ -5,9 +5,11 @@
 #include "transfer/DatePickerDlg.h"
 #include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/ChannelPropierties.h"
 #include "views/PlotInteraction.h"
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
+#include "views/TimeAxisProp.h"
 #include "views/ViewHost.h"
 
 #include <QImage>
@@ -62,6 +64,13 @@ public:
     virtual void RepaintMainWindow() = 0;
     // The data collection dialog is picking points.
     virtual bool Collecting() const = 0;
+    // The shown temperature and pressure unit texts, for the channel labels.
+    virtual std::string TempUnitLabel() const { return "degC"; }
+    virtual std::string PressureUnitLabel() const { return "bar"; }
+    // While it does: the pointer moved over the depth plot, and a left click
+    // in cursor mode picked there (seconds of the time axis).
+    virtual void CollectionCursorMove(double seconds) { (void)seconds; }
+    virtual void CollectionPick(double seconds) { (void)seconds; }
     // A survey processing dialog owns the time view; which one is open.
     virtual bool PlotViewFree() const = 0;
     virtual bool VornMProcessOpen() const = 0;
@@ -142,6 +151,11 @@ public:
     void OnRButtonDown(const QPoint& point);
     void OnRButtonUp() { m_panning = false; }
     void OnRButtonDblClk();
+    // A value column opens its track's properties, the bottom band the
+    // time-axis dialog; with nothing plotted, Plot Depth.
+    void OnLButtonDblClk(const QPoint& point);
+    void OpenChannelProperties(int track);
+    void OpenTimeAxis();
     void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
     void OnCursorStart();
     void OnCursorStop();
@@ -186,6 +200,9 @@ public:
 
     // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
     std::function<int(CDatePickerDlg&)> m_runDatePicker;
+    // Run the channel properties and the time-axis dialogs; tests answer them.
+    std::function<int(CChannelPropierties&)> m_runChannelProperties;
+    std::function<int(CTimeAxisProp&)> m_runTimeAxis;
 
     // Kept by the painter for the mouse code.
     QRect m_plotRect;

@@ -31,8 +31,11 @@ void CVardexDepthView::WindowChanged(bool steps) {
 void CVardexDepthView::OnLButtonDown(const QPoint& point) {
     if (!m_host)
         return;
-    if (m_cursorMode)
+    if (m_cursorMode) {
+        if (m_host->Collecting())
+            m_host->CollectionPick(pi::TimeAtX(m_host->DepthAxis(), m_plotRect, point.x()));
         return;
+    }
     if (m_zoomBoxStartEnabled) {
         m_boxAnchor = point;
         m_boxRect = QRect(point, point);
@@ -58,6 +61,8 @@ void CVardexDepthView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point
     }
     if (m_cursorMode) {
         MoveCursorLine(point.x());
+        if (m_host->Collecting())
+            m_host->CollectionCursorMove(pi::TimeAtX(m_host->DepthAxis(), m_plotRect, point.x()));
         return;
     }
     if (m_draggingBox) {
@@ -119,6 +124,83 @@ void CVardexDepthView::OnRButtonDblClk() {
         time.windowEnd = axis.windowEnd;
         m_host->TimeReturnToFullView();
     }
+}
+
+void CVardexDepthView::OnLButtonDblClk(const QPoint& point) {
+    if (!m_host)
+        return;
+    if (!m_plotted) {
+        OnPlotDepth();
+        return;
+    }
+    const int width = m_valueColumnWidth;
+    if (point.x() > m_plotRect.right() && width > 0) {
+        const int track = (point.x() - m_plotRect.right()) / width + 1;
+        if (track < TrackCount())
+            OpenChannelProperties(track);
+        return;
+    }
+    if (point.x() < m_plotRect.left()) {
+        OpenChannelProperties(0);
+        return;
+    }
+    if (point.y() > height() - height() / 100 * 7)
+        OpenTimeAxis();
+}
+
+void CVardexDepthView::OpenChannelProperties(int track) {
+    if (!m_host || track < 0 || track >= PlotState::kMaxChannels)
+        return;
+    PlotState& axis = m_host->DepthAxis();
+    CChannelPropierties dialog;
+    dialog.m_channel = static_cast<uint8_t>(track);
+    dialog.m_plotState = &axis;
+    dialog.m_depthPlot = 1;
+    dialog.m_hide = axis.hidden[track];
+    dialog.m_unitsMask = m_host->UnitsMask();
+    dialog.m_tempUnitLabel = m_host->TempUnitLabel();
+    dialog.m_pressureUnitLabel = m_host->PressureUnitLabel();
+    const std::string label =
+        track < int(axis.channelLabels.size()) ? axis.channelLabels[track] : std::string();
+    if (label.find("Meters") != std::string::npos && (dialog.m_unitsMask & 0x800))
+        dialog.m_factor = 3.2808399f;
+    dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
+        ColumnRangeInWindow(from, to, column, minOut, maxOut);
+    };
+    dialog.m_repaintText = [this] { m_host->RepaintMainWindow(); };
+    const int result = m_runChannelProperties ? m_runChannelProperties(dialog) : dialog.DoModal(this);
+    if (result == CChannelPropierties::IdOk) {
+        axis.hidden[track] = dialog.m_hide ? 1 : 0;
+        if (dialog.m_changed)
+            m_zoomed = 1;
+    }
+    m_host->ChooseAxisSteps(axis);
+    update();
+}
+
+void CVardexDepthView::OpenTimeAxis() {
+    if (!m_host)
+        return;
+    PlotState& axis = m_host->DepthAxis();
+    CTimeAxisProp dialog;
+    DepthFullWindow(dialog.m_dataStart, dialog.m_dataEnd);
+    if (m_host->TimeDataLoaded()) {
+        float start = 0.0f;
+        float end = 0.0f;
+        m_host->TimeDataFullWindow(start, end);
+        dialog.m_dataStart = std::min(dialog.m_dataStart, start);
+        dialog.m_dataEnd = std::max(dialog.m_dataEnd, end);
+    }
+    CopyPlotState(dialog.m_plotState, axis);
+    dialog.m_timeUnitFactor = m_host->TimeUnitFactor();
+    dialog.m_timeAxis = &m_host->TimeAxis();
+    dialog.m_depthAxis = &axis;
+    dialog.m_repaintMainWindow = [this] { m_host->RepaintMainWindow(); };
+    const int result = m_runTimeAxis ? m_runTimeAxis(dialog) : dialog.DoModal(this);
+    if (result != CTimeAxisProp::IdOk)
+        return;
+    m_zoomed = 1;
+    WindowChanged(true);
 }
 
 void CVardexDepthView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point) {
@@ -184,8 +266,8 @@ void CVardexDepthView::mouseReleaseEvent(QMouseEvent* event) {
 void CVardexDepthView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         OnRButtonDblClk();
-    else if (event->button() == Qt::LeftButton && !m_plotted)
-        OnPlotDepth();
+    else if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(event->position().toPoint());
 }
 
 void CVardexDepthView::wheelEvent(QWheelEvent* event) {

@@ -3,10 +3,12 @@
 #include "transfer/DataFileRecord.h"
 #include "transfer/MinMaxPyramid.h"
 #include "transfer/PlotState.h"
+#include "views/ChannelPropierties.h"
 #include "views/PickingHooks.h"
 #include "views/PlotInteraction.h"
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
+#include "views/TimeAxisProp.h"
 
 #include <QImage>
 #include <QRect>
@@ -96,6 +98,13 @@ public:
     void OnCursorStart();
     void OnCursorStop();
     void MoveCursorLine(int x);
+    // The channel properties of a legend row, and the time-axis dialog of
+    // the band below the plot.
+    void OpenChannelProperties(int channel);
+    void OpenTimeAxis();
+    // Run the two dialogs modally; tests answer them.
+    std::function<int(CChannelPropierties&)> m_runChannelProperties;
+    std::function<int(CTimeAxisProp&)> m_runTimeAxis;
 
     // Renders of the plot into its cached image so far.
     int RenderCount() const;

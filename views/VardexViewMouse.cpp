@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cctype>
 
 namespace pi = plotinteraction;
 
@@ -100,12 +101,8 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
     if (m_cursorMode) {
         const float time = pi::TimeAtX(axis, m_plotRect, point.x());
         if (m_picking.Collecting()) {
-            if (m_picking.showSelectorValue && m_picking.showSelectorValue(time))
-                return;
-            if (m_picking.snapToSample && m_picking.collectionMode && m_picking.collectionMode() == 0)
-                m_picking.snapToSample(m_record);
-            if (m_picking.addPickedPoint)
-                m_picking.addPickedPoint(0);
+            if (m_picking.pick)
+                m_picking.pick(time, false);
         } else if (m_picking.showSelectorValue) {
             m_picking.showSelectorValue(time);
         }
@@ -135,8 +132,8 @@ void CVardexView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
     }
     if (m_cursorMode) {
         MoveCursorLine(point.x());
-        if (m_picking.Collecting() && m_picking.showCursorTime)
-            m_picking.showCursorTime(pi::TimeAtX(m_host->TimeAxis(), m_plotRect, point.x()));
+        if (m_picking.Collecting() && m_picking.cursorMove)
+            m_picking.cursorMove(pi::TimeAtX(m_host->TimeAxis(), m_plotRect, point.x()));
         return;
     }
     if (m_draggingBox) {
@@ -227,11 +224,90 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
             for (int c = 0; c < Channels(); ++c)
                 axis.hidden[c] = hide;
             update();
+        } else {
+            OpenChannelProperties(row);
         }
+        return;
+    }
+    if (point.y() > m_plotRect.bottom()) {
+        OpenTimeAxis();
         return;
     }
     if (m_zoomed && m_host->TimeDataLoaded())
         OnRButtonDblClk();
+}
+
+void CVardexView::OpenChannelProperties(int channel) {
+    if (!m_host || channel < 0 || channel >= PlotState::kMaxChannels)
+        return;
+    PlotState& axis = m_host->TimeAxis();
+    const ViewUnits units = m_host->Units();
+    CChannelPropierties dialog;
+    dialog.m_channel = static_cast<uint8_t>(channel);
+    dialog.m_plotState = &axis;
+    dialog.m_hide = axis.hidden[channel];
+    dialog.m_tempUnitLabel = units.tempUnitLabel;
+    dialog.m_pressureUnitLabel = units.pressureUnitLabel;
+    dialog.m_unitsMask = units.unitsMask;
+    dialog.m_tempFactor = units.tempFactor;
+    dialog.m_tempOffset = units.tempOffset;
+    std::string label =
+        channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();
+    std::transform(label.begin(), label.end(), label.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (label.find("[degc]") != std::string::npos) {
+        dialog.m_factor = units.tempFactor;
+        dialog.m_offset = units.tempOffset;
+    } else if (label.find("[bar]") != std::string::npos) {
+        dialog.m_factor = units.pressureFactor;
+        dialog.m_offset = units.pressureOffset;
+    }
+    dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
+        ColumnRangeInWindow(from, to, column, minOut, maxOut);
+    };
+    dialog.m_repaintText = [this] {
+        if (QWidget* frame = window(); frame && frame != this)
+            frame->update();
+    };
+    const int result = m_runChannelProperties ? m_runChannelProperties(dialog) : dialog.DoModal(this);
+    if (result == CChannelPropierties::IdOk) {
+        axis.hidden[channel] = dialog.m_hide ? 1 : 0;
+        if (dialog.m_changed)
+            m_zoomed = 1;
+    }
+    m_host->ChooseAxisSteps(&axis);
+    update();
+}
+
+void CVardexView::OpenTimeAxis() {
+    if (!m_host)
+        return;
+    PlotState& axis = m_host->TimeAxis();
+    CTimeAxisProp dialog;
+    dialog.m_dataStart = m_fullState.windowStart + m_record.timeOffset;
+    dialog.m_dataEnd = m_fullState.windowEnd + m_record.timeOffset;
+    if (m_depthLink && m_host->DepthDataLoaded()) {
+        float start = 0.0f;
+        float end = 0.0f;
+        m_depthLink->FullWindow(&start, &end);
+        dialog.m_dataStart = std::min(dialog.m_dataStart, start);
+        dialog.m_dataEnd = std::max(dialog.m_dataEnd, end);
+    }
+    CopyPlotState(dialog.m_plotState, axis);
+    const ViewUnits units = m_host->Units();
+    dialog.m_unit = units.timeUnitLabel;
+    dialog.m_timeUnitFactor = units.timeUnitFactor;
+    dialog.m_timeAxis = &axis;
+    dialog.m_depthAxis = &m_host->DepthAxis();
+    dialog.m_repaintMainWindow = [this] {
+        if (QWidget* frame = window())
+            frame->update();
+    };
+    const int result = m_runTimeAxis ? m_runTimeAxis(dialog) : dialog.DoModal(this);
+    if (result != CTimeAxisProp::IdOk)
+        return;
+    m_zoomed = 1;
+    WindowChanged(true);
 }
 
 void CVardexView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point) {

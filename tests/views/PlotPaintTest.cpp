@@ -7,6 +7,7 @@
 #include "views/VardexView.h"
 
 #include "platform/MessageSink.h"
+#include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TimeDataFixtures.h"
@@ -622,6 +623,133 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
     EXPECT_EQ(depthHost->timeReturned, 1);
     EXPECT_EQ(depthView->m_zoomed, 0);
+}
+
+TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis) {
+    ScopedScriptedUi ui;
+    // Nothing plotted: the file dialog (cancelled here).
+    Render(*timeView);
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
+    EXPECT_EQ(timeView->m_plotted, 0);
+
+    LinkToDepth link;
+    timeView->SetDepthLink(&link);
+    LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
+    timeHost.timeDataLoaded = 1;
+    Render(*timeView);
+    PlotState& axis = timeHost.timeAxis;
+
+    // A legend row: that channel's properties; OK with a new range zooms.
+    int opened = -1;
+    timeView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
+        opened = dialog.m_channel;
+        dialog.OnInitDialog();
+        dialog.m_min = -1.0f;
+        dialog.m_max = 1.0f;
+        dialog.m_hide = 1;
+        dialog.m_changed = 1;
+        dialog.OnOK();
+        return int(DialogObject::IdOk);
+    };
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[3].center());
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(axis.scaleMin[3], -1.0f);
+    EXPECT_EQ(axis.hidden[3], 1);
+    EXPECT_EQ(timeView->m_zoomed, 1);
+
+    // Ctrl+double-click on a shown row shows them all.
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[0].center(),
+          Qt::ControlModifier);
+    for (int c = 0; c < timeHost.channelCount; ++c)
+        EXPECT_EQ(axis.hidden[c], 0) << c;
+
+    // The band below the plot: the time-axis dialog, for both plots.
+    std::pair<float, float> offered;
+    timeView->m_runTimeAxis = [&](CTimeAxisProp& dialog) {
+        offered = {dialog.m_dataStart, dialog.m_dataEnd};
+        dialog.OnInitDialog();
+        dialog.m_start = 100.0f;
+        dialog.m_end = 200.0f;
+        dialog.OnOK();
+        return int(DialogObject::IdOk);
+    };
+    timeHost.depthDataLoaded = 1;
+    const QRect plot = timeView->m_plotRect;
+    Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton,
+          QPoint(plot.center().x(), plot.bottom() + 5));
+    // The full window widened to the depth data's.
+    EXPECT_EQ(offered.first, -30.0f);
+    EXPECT_EQ(offered.second, timeView->m_fullState.windowEnd);
+    EXPECT_EQ(axis.windowStart, 100.0f);
+    EXPECT_EQ(axis.windowEnd, 200.0f);
+    EXPECT_EQ(timeHost.depthAxis.windowStart, 100.0f);
+    EXPECT_EQ(timeHost.depthAxis.windowEnd, 200.0f);
+    EXPECT_EQ(link.followed, 1);
+}
+
+TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
+    ScopedScriptedUi ui;
+    // Nothing plotted: Plot Depth and its file dialog.
+    Render(*depthView);
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
+
+    LoadDepth("four.dtr", FourTrackDtr());
+    depthHost->unitsMask = 0x800;
+    Render(*depthView);
+    PlotState& depth = depthHost->depthAxis;
+    const QRect plot = depthView->m_plotRect;
+    std::vector<std::pair<int, float>> opened;
+    depthView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
+        opened.emplace_back(dialog.m_channel, dialog.m_factor);
+        return int(DialogObject::IdCancel);
+    };
+    // Left of the plot: the depth track, in feet; each value column its track.
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton,
+          QPoint(plot.left() - 5, plot.center().y()));
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton,
+          QPoint(plot.right() + 5, plot.center().y()));
+    const int column = depthView->width() - 5;
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(column, plot.center().y()));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].first, 0);
+    EXPECT_FLOAT_EQ(opened[0].second, 3.2808399f);
+    EXPECT_EQ(opened[1].first, 1);
+    EXPECT_EQ(opened[2].first, 3);
+    EXPECT_EQ(opened[2].second, 1.0f);
+
+    // The bottom band: the time-axis dialog.
+    int timeAxisRuns = 0;
+    depthView->m_runTimeAxis = [&](CTimeAxisProp& dialog) {
+        ++timeAxisRuns;
+        dialog.OnInitDialog();
+        dialog.m_start = 50.0f;
+        dialog.m_end = 150.0f;
+        dialog.OnOK();
+        return int(DialogObject::IdOk);
+    };
+    Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton,
+          QPoint(plot.center().x(), depthView->height() - 3));
+    EXPECT_EQ(timeAxisRuns, 1);
+    EXPECT_EQ(depth.windowStart, 50.0f);
+    EXPECT_EQ(depth.windowEnd, 150.0f);
+    EXPECT_EQ(depthView->m_zoomed, 1);
+
+    // Ctrl+wheel moves the window by a tenth of its width; Shift zooms in.
+    const QPointF middle = QRectF(plot).center();
+    auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
+        QWheelEvent event(middle, depthView->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(depthView.get(), &event);
+    };
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_FLOAT_EQ(depth.windowStart, 60.0f);
+    EXPECT_FLOAT_EQ(depth.windowEnd, 160.0f);
+    EXPECT_EQ(depthHost->timeAxis.windowStart, depth.windowStart);
+    wheel(Qt::ShiftModifier, 120);
+    EXPECT_NEAR(depth.windowEnd - depth.windowStart, 90.0f, 0.01f);
+    EXPECT_EQ(depthHost->timeAxis.windowEnd, depth.windowEnd);
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/DialogObject.h"
+#include "transfer/PlotState.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+class QLineEdit;
+
+// "X Axis - Time": the start and end of the shown time window, typed in the
+// display time unit, for both plots at once.
+class CTimeAxisProp : public DialogObject {
+public:
+    CTimeAxisProp();
+
+    // Set by the opener: the full data range (seconds), its plot state, the
+    // unit text and the seconds per display unit.
+    float m_dataStart = 0.0f;
+    float m_dataEnd = 0.0f;
+    PlotState m_plotState;
+    std::string m_unit;
+    float m_timeUnitFactor = 1.0f;
+    // The windows OK sets: the time plot's and the depth plot's.
+    PlotState* m_timeAxis = nullptr;
+    PlotState* m_depthAxis = nullptr;
+    std::function<void()> m_repaintMainWindow;
+
+    float m_start = 0.0f;
+    float m_end = 0.0f;
+
+    bool OnInitDialog() override;
+    void OnAutoScale();
+    void OnOK() override;
+
+protected:
+    void BuildWindow(QDialog& window) override;
+    void LoadControls() override;
+    bool StoreControls() override;
+
+private:
+    float Factor() const { return m_timeUnitFactor > 0.0f ? m_timeUnitFactor : 1.0f; }
+
+    QPointer<QLineEdit> m_startEdit;
+    QPointer<QLineEdit> m_endEdit;
+};
