@@ -14,6 +14,7 @@
 #include "toolmodel/xVORNM.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -647,7 +648,11 @@ void CVORNM_Program::OnReadCalibration() {
         return;
     }
     tool.m_calBlock = m_image.Block();
-    if (!tool.LoadCalibrationBlock().Ok()) {
+    // A value that is no number would go into the file as a word that no
+    // reader (Write CAL among them) takes.
+    const bool finite = std::all_of(tool.m_calBlock.begin(), tool.m_calBlock.end(),
+                                    [](double v) { return std::isfinite(v); });
+    if (!finite || !tool.LoadCalibrationBlock().Ok()) {
         m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
                                      true, "Message");
         return;

@@ -122,6 +122,18 @@ std::string SizedSct(int acelRows, int gyroRows, int gravityRows, const char* da
     return s;
 }
 
+// The tool's image of a calibration file.
+Bytes ImageBytes(const std::string& path) {
+    auto tool = std::make_unique<xVORNM>();
+    EXPECT_TRUE(tool->ReadCalibrationText(ReadAll(path)).Ok());
+    VornCalibrationImage image;
+    EXPECT_TRUE(image.SetBlock(tool->m_calBlock));
+    Bytes bytes;
+    for (int p = 0; p < image.PageCount(); ++p)
+        bytes.insert(bytes.end(), image.Page(p), image.Page(p) + VornCalibrationImage::kPageBytes);
+    return bytes;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
@@ -677,6 +689,13 @@ TEST_F(ProgramTest, ReadCalRefusesWhatIsNoCalibration) {
         {"refused block",
          [](VornMTool& t) {
              t.SetImage({0x08, 0x00, 0, 0, 0x40, 0x40, 0, 0, 0, 0});
+         }},
+        {"no number",
+         [](VornMTool& t) {
+             Bytes image = ImageBytes(ToolDataPath("vornm.sct"));
+             image[2 + 4 * 9 + 3] = 0x7F; // a static coefficient becomes NaN
+             image[2 + 4 * 9 + 2] = 0xC0;
+             t.SetImage(image);
          }},
     };
     for (const Case& c : cases) {
