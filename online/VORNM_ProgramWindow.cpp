@@ -86,7 +86,10 @@ void CVORNM_Program::BuildWindow(QDialog& window) {
     auto* clock = new QGroupBox("Tool CLOCK", &window);
     auto* clockGrid = new QGridLayout(clock);
     clockGrid->addWidget(caption("Time:"), 0, 0);
-    clockGrid->addWidget(label(kClockText, "clock"), 0, 1);
+    QLabel* clockText = label(kClockText, "clock");
+    clockText->setMinimumWidth(
+        clockText->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00  00/00/2000 ")));
+    clockGrid->addWidget(clockText, 0, 1);
     clockGrid->addWidget(button(kSynchronizeButton, "synchronize", &CVORNM_Program::OnSynchronize), 1, 0, 1,
                          2);
     top->addWidget(clock);
@@ -138,7 +141,10 @@ void CVORNM_Program::BuildWindow(QDialog& window) {
     auto* vidu = new QGroupBox("VIDU-M", &window);
     auto* viduGrid = new QGridLayout(vidu);
     viduGrid->addWidget(button(kTurnOnButton, "turnOn", &CVORNM_Program::OnTurnOn), 0, 0);
-    viduGrid->addWidget(label(kViduText, "vidu"), 0, 1);
+    QLabel* viduText = label(kViduText, "vidu");
+    viduText->setMinimumWidth(
+        viduText->fontMetrics().horizontalAdvance(QStringLiteral("VIDU-M not detected")));
+    viduGrid->addWidget(viduText, 0, 1);
     viduGrid->addWidget(button(kReadCalButton, "readCal", &CVORNM_Program::OnReadCalibration), 1, 0);
     viduGrid->addWidget(button(kWriteCalButton, "writeCal", &CVORNM_Program::OnWriteCalibration), 1, 1);
     right->addWidget(vidu);
