@@ -1,8 +1,8 @@
 // The VIDU-M calibration as the programming dialog moves it: the image read
 // back from the tool, page by page, into the tool model and out as a .sct
 // file; and a .sct file into the tool model and out as image pages. Every
-// file the writer makes must read back, and every image made must give back
-// the block it was made from.
+// file the writer makes must read back with the same tables, and every image
+// made must give back the block it was made from.
 #include "online/VornCalibrationImage.h"
 #include "online/VornMSctWriter.h"
 #include "toolmodel/xVORNM.h"
@@ -31,7 +31,10 @@ void WriteAndReadBack(xVORNM& tool) {
     const std::string text = VornMSctText(tool);
     auto again = std::make_unique<xVORNM>();
     Check(again->ReadCalibrationText(text).Ok());
-    Check(again->m_calBlock.size() == tool.m_calBlock.size());
+    // The tables the file gives are the ones the tool object holds (an image
+    // may carry values past its tables, which no file keeps).
+    Check(again->m_gyroGravityRows.size() == tool.m_gyroGravityRows.size());
+    Check(again->m_acelGainRows.size() == tool.m_acelGainRows.size());
 }
 
 void FromPages(const uint8_t* data, size_t size) {
