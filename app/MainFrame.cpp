@@ -312,6 +312,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_VORNM_ONLINE, [this] { m_app.OnVornMOnline(); });
+    SetCommandHandler(ID_ENABLE_CAL_COMMANDS, [this] { m_app.m_vornMProgram.m_bCalCommandsEnabled = true; });
     SetCommandHandler(ID_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TOOLBAR_PROGRAM, [this] { OnProgram(); });
     SetCommandHandler(ID_TEST_INTERFACE, [this] { OnTestInterface(); });
@@ -446,8 +447,10 @@ void CMainFrame::OnHeader() {
 
 void CMainFrame::OnProgram() {
     // The VORN-M box has a programming dialog of its own.
-    if (m_app.m_interfaceMode == BOX_VORNM)
+    if (m_app.m_interfaceMode == BOX_VORNM) {
+        m_app.m_vornMProgram.DoModal(this);
         return;
+    }
     m_app.m_programDlg.m_connected = m_app.m_link.OpenPath().empty() ? 0 : 1;
     if (m_app.m_programDlg.DoModal(this) != DialogObject::IdCancel)
         m_app.m_link.Purge();

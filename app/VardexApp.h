@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppProgramHost.h"
+#include "app/AppVornMProgramHost.h"
 #include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
@@ -10,6 +11,7 @@
 #include "link/Serial.h"
 #include "online/OnlineHost.h"
 #include "online/VORNM_Online.h"
+#include "online/VORNM_Program.h"
 #include "platform/CTime.h"
 #include "platform/Clock.h"
 #include "platform/ProgressDlg.h"
@@ -429,6 +431,9 @@ public:
     CDepthShifter m_depthShifter{*this};
     // The online session with a connected VORN-M.
     VORNM_Online m_vornMOnline{*this};
+    // Tool/Program with a VORN-M box: the VORN-M programming dialog.
+    CAppVornMProgramHost m_vornMProgramHost{*this};
+    CVORNM_Program m_vornMProgram{m_vornMProgramHost};
     // Data/Station Interval Selection and the other points collections.
     CDataCollectionDlg m_dataCollection{*this};
     // What the views do with a command posted to them (cursor start 112 and

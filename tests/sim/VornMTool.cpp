@@ -167,6 +167,27 @@ void VornMTool::SetRotor(uint16_t pos0, uint16_t pos180, std::chrono::millisecon
     m_rotorFrom = m_rotorTo = pos0;
 }
 
+void VornMTool::SetRotorMiss(int counts) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rotorMiss = counts;
+}
+
+void VornMTool::RefusePage(uint8_t page, int times) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusedPage = page;
+    m_refusals = times;
+}
+
+std::vector<VornMTool::Received> VornMTool::ReceivedCommands() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+}
+
+void VornMTool::ClearReceived() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.clear();
+}
+
 void VornMTool::SetToolFaceOffset(uint16_t hundredths) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_toolFaceOffset = hundredths;
@@ -221,6 +242,7 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (command.framing != Framing::Vorn || m_silent.count(command.code))
         return std::nullopt;
+    m_received.push_back({command.code, command.data});
     const std::vector<uint8_t>& data = command.data;
     std::vector<uint8_t> reply;
     switch (command.code) {
@@ -299,6 +321,10 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
     case kWritePage:
         if (data.size() != 1 + kPageBytes || data[0] >= kImagePages)
             return std::vector<uint8_t>{0};
+        if (data[0] == m_refusedPage && m_refusals > 0) {
+            --m_refusals;
+            return std::vector<uint8_t>{0};
+        }
         std::copy(data.begin() + 1, data.end(), m_image.begin() + data[0] * kPageBytes);
         return std::vector<uint8_t>{1};
     case kReadViduWord:
@@ -314,7 +340,7 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
         return reply;
     case kTurnRotor:
         if (data.size() == 1 && (data[0] == 0 || data[0] == 2))
-            StartTurn(data[0] == 0 ? m_pos0 : m_pos180, command.at);
+            StartTurn(uint16_t((data[0] == 0 ? m_pos0 : m_pos180) + m_rotorMiss), command.at);
         return reply;
     case kRotorReferences:
         PutU16(&reply, m_pos0);

@@ -92,6 +92,19 @@ public:
     std::vector<uint8_t> Image();
     // Rotor counts of the two reference positions, and how long a turn takes.
     void SetRotor(uint16_t pos0, uint16_t pos180, std::chrono::milliseconds turn);
+    // A turn device that stops this many counts past the position asked for
+    // by command 84.
+    void SetRotorMiss(int counts);
+    // The calibration page write refuses page `page` the next `times` times
+    // (reply byte 0), then takes it.
+    void RefusePage(uint8_t page, int times);
+    // Every framed command taken, code and data, oldest first.
+    struct Received {
+        uint8_t code;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Received> ReceivedCommands();
+    void ClearReceived();
     void SetToolFaceOffset(uint16_t hundredths);
     void SetSensorSource(SensorSource source);
     void SetStreamFaults(const StreamFaults& faults);
@@ -136,6 +149,10 @@ private:
     uint16_t m_rotorTo = 100;
     TimePoint m_turnStart{};
     uint16_t m_toolFaceOffset = 0;
+    int m_rotorMiss = 0;
+    int m_refusedPage = -1;
+    int m_refusals = 0;
+    std::vector<Received> m_received;
 
     SensorSource m_source;
     StreamFaults m_streamFaults;

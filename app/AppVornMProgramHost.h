@@ -1,0 +1,29 @@
+#pragma once
+
+#include "online/VornMProgramHost.h"
+
+class CVardexApp;
+
+// The application as the VORN-M programming dialog sees it, read from the
+// application's members whenever the dialog asks.
+class CAppVornMProgramHost : public VornMProgramHost {
+public:
+    explicit CAppVornMProgramHost(CVardexApp& app) : m_app(app) {}
+
+    MessageSink& Messages() override;
+    bool IsUnlistedUserMode() const override;
+    int JobCount() const override;
+    void SetJobCount(int jobs) override;
+    std::span<const uint8_t> ToolJobDirectory() const override;
+    std::string OutputFolder() const override;
+    void SetOutputFolder(const std::string& folder) override;
+    std::string CalibrationsFolder() const override;
+    void SetCalibrationsFolder(const std::string& folder) override;
+    CTime Now() const override;
+    Port& LinkPort() override;
+    Clock& GetClock() override;
+    LinkSenders& Senders() override;
+
+private:
+    CVardexApp& m_app;
+};

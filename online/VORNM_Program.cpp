@@ -1,0 +1,745 @@
+#include "online/VORNM_Program.h"
+
+#include "link/LinkSenders.h"
+#include "link/Port.h"
+#include "online/VornJobConfiguration.h"
+#include "online/VornMProgramHost.h"
+#include "online/VornMSctWriter.h"
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "toolmodel/xVORNM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace cmd = vornm_command;
+
+constexpr int kWriteGapMs = 20;
+constexpr int kConfigurationPauseMs = 100;
+constexpr int kConfigurationPauses = 3;
+constexpr int kClockSetPauseMs = 200;
+constexpr int kResetPauseMs = 200;
+constexpr int kCloseStepPauseMs = 50;
+constexpr int kClearGapMs = 50;
+constexpr int kMemoryCode = 1;
+constexpr int kEraseQuestionCode = 211;
+constexpr int kNoAnswerCode = 103;
+constexpr int kReadCalCode = 554;
+constexpr int kWriteCalCode = 552;
+
+constexpr int kToolButtons[] = {
+    CVORNM_Program::kSendToToolButton, CVORNM_Program::kResetJobsButton, CVORNM_Program::kSynchronizeButton,
+    CVORNM_Program::kTurnOnButton,     CVORNM_Program::kCheckPos0Button, CVORNM_Program::kCheckPos180Button,
+};
+
+uint16_t Word(const uint8_t* bytes) {
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+
+std::string FolderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+} // namespace
+
+int ReadRotorStatus(LinkSenders& senders, int* position) {
+    const uint8_t data[3] = {1, 2, cmd::kSelectRotorState};
+    uint8_t reply[cmd::kViduWordReply] = {0, 0};
+    if (senders.SendVornCommand(cmd::kReadViduWord, 3, data, cmd::kViduWordReply, reply) == 0)
+        return -1;
+    const int word = Word(reply);
+    *position = word & kRotorCountMask;
+    return (word & kRotorStateMask) >> 12;
+}
+
+CVORNM_Program::CVORNM_Program(VornMProgramHost& host)
+    : DialogObject("VORN-M Program"), m_tools(host.Messages()), m_host(host) {
+    SetCaption(kExitButton, "Exit");
+    SetCaption(kCancelButton, "Cancelar");
+    SetCaption(kSynchronizeButton, "Synchronize");
+    SetCaption(kRefreshButton, "Refresh");
+    SetCaption(kSendToToolButton, "Send to Tool");
+    SetCaption(kResetJobsButton, "Reset Jobs");
+    SetCaption(kTurnOnButton, "Turn ON");
+    SetCaption(kCheckPos0Button, "Check Pos 0");
+    SetCaption(kCheckPos180Button, "Check Pos 180");
+    SetCaption(kReadCalButton, "Read CAL");
+    SetCaption(kWriteCalButton, "Write CAL");
+    SetCaption(kLowBatteryCheck, "Low BVolt");
+    SetCaption(kRotorFailCheck, "Rotor Fail");
+    SetCaption(kAccelErrorCheck, "Acel Error");
+    SetCaption(kGyroErrorCheck, "Gyro Error");
+}
+
+CVORNM_Program::~CVORNM_Program() = default;
+
+VornMLink CVORNM_Program::Link() {
+    return VornMLink{m_host.LinkPort(), m_host.GetClock(), m_host.Senders()};
+}
+
+xVORNM& CVORNM_Program::VornM() {
+    if (m_tools.m_vornM == nullptr) {
+        m_tools.CreateTools();
+        m_tools.SetVornMString();
+    }
+    return *m_tools.m_vornM;
+}
+
+bool CVORNM_Program::Send(uint8_t command, std::initializer_list<uint8_t> data) {
+    return m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), 0, nullptr) != 0;
+}
+
+bool CVORNM_Program::Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply,
+                         uint8_t count) {
+    const bool ok =
+        m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), count, reply) != 0;
+    if (!ok)
+        std::fill(reply, reply + count, uint8_t(0));
+    return ok;
+}
+
+void CVORNM_Program::PostLogged(const char* text) {
+    m_host.Messages().AddMessage(kMemoryCode, MessageKind::MESSAGE, kBlankText, text, false, true, false,
+                                 "Message");
+}
+
+void CVORNM_Program::PostNoAnswer() {
+    m_host.Messages().PostError(kNoAnswerCode, kReplyTimeout);
+}
+
+// --- Timers and steps ---
+
+void CVORNM_Program::Arm(int id, int periodMs) {
+    m_armed[id] = Armed{periodMs, m_host.GetClock().NowMs() + periodMs};
+    if (HasWindow())
+        SetTimer(id, periodMs);
+}
+
+void CVORNM_Program::Disarm(int id) {
+    m_armed.erase(id);
+    if (HasWindow())
+        KillTimer(id);
+}
+
+std::optional<std::pair<int, int64_t>> CVORNM_Program::NextTimer() const {
+    std::optional<std::pair<int, int64_t>> next;
+    for (const auto& [id, armed] : m_armed)
+        if (!next || armed.dueMs < next->second)
+            next = std::make_pair(id, armed.dueMs);
+    return next;
+}
+
+void CVORNM_Program::OnTimer(int id) {
+    auto it = m_armed.find(id);
+    if (it == m_armed.end())
+        return;
+    it->second.dueMs += it->second.periodMs;
+    const int64_t now = m_host.GetClock().NowMs();
+    if (it->second.dueMs < now)
+        it->second.dueMs = now;
+    if (id == kStatusTimer)
+        OnStatusTimer();
+    else if (id == kStepTimer)
+        OnStep();
+}
+
+void CVORNM_Program::RunSteps(int periodMs, std::function<bool()> step, std::function<void()> then) {
+    m_step = std::move(step);
+    m_afterSteps = std::move(then);
+    Arm(kStepTimer, periodMs);
+}
+
+void CVORNM_Program::OnStep() {
+    if (!m_step) {
+        Disarm(kStepTimer);
+        return;
+    }
+    if (!m_step())
+        return;
+    Disarm(kStepTimer);
+    m_step = nullptr;
+    std::function<void()> then = std::move(m_afterSteps);
+    m_afterSteps = nullptr;
+    if (then)
+        then();
+}
+
+// --- Control state ---
+
+bool CVORNM_Program::IsEnabled(int control) const {
+    auto it = m_controls.find(control);
+    return it == m_controls.end() || it->second.enabled;
+}
+
+bool CVORNM_Program::IsShown(int control) const {
+    auto it = m_controls.find(control);
+    return it == m_controls.end() || it->second.shown;
+}
+
+std::string CVORNM_Program::Caption(int control) const {
+    auto it = m_controls.find(control);
+    return it == m_controls.end() ? std::string() : it->second.caption;
+}
+
+void CVORNM_Program::Enable(int control, bool enabled) {
+    m_controls[control].enabled = enabled;
+}
+
+void CVORNM_Program::Show(int control, bool shown) {
+    m_controls[control].shown = shown;
+}
+
+void CVORNM_Program::SetCaption(int control, const std::string& caption) {
+    m_controls[control].caption = caption;
+}
+
+std::string CVORNM_Program::Text(int control) const {
+    switch (control) {
+    case kClockText:
+        return m_strClock;
+    case kBatteryText:
+        return m_strBattery;
+    case kCurrentText:
+        return m_strCurrent;
+    case kRemainingText:
+        return m_strRemaining;
+    case kInitialDelayEdit:
+        return m_strInitialDelay;
+    case kStationTimeEdit:
+        return m_strStationTime;
+    case kMoveWaitEdit:
+        return m_strMoveWait;
+    case kMaxJobTimeEdit:
+        return m_strMaxJobTime;
+    case kJobsText:
+        return m_strJobs;
+    case kSerialText:
+        return m_strSerial;
+    case kViduText:
+        return m_strVidu;
+    case kTurnText:
+        return m_strTurn;
+    case kMemoryText:
+        return m_strMemory;
+    case kHoursText:
+        return m_strHours;
+    case kTotalStationText:
+        return m_strTotalStation;
+    default:
+        return {};
+    }
+}
+
+void CVORNM_Program::ReadControls() {
+    if (HasWindow())
+        UpdateData(true);
+}
+
+void CVORNM_Program::Update() {
+    if (HasWindow())
+        UpdateData(false);
+}
+
+void CVORNM_Program::DisableToolButtons() {
+    for (int id : kToolButtons)
+        Enable(id, false);
+}
+
+void CVORNM_Program::EnableToolButtons() {
+    for (int id : kToolButtons)
+        Enable(id, true);
+    Enable(kSendToToolButton, !m_host.IsUnlistedUserMode());
+}
+
+// --- Opening and the status timer ---
+
+bool CVORNM_Program::OnInitDialog() {
+    Open();
+    return true;
+}
+
+void CVORNM_Program::Open() {
+    m_armed.clear();
+    m_step = nullptr;
+    m_afterSteps = nullptr;
+    m_strSerial = m_strJobs = m_strHours = m_strMemory = " ";
+    m_strClock.clear();
+    m_strBattery.clear();
+    m_strCurrent.clear();
+    m_strRemaining.clear();
+    m_strInitialDelay = m_strMaxJobTime = m_strStationTime = m_strTotalStation = m_strMoveWait = "-";
+    m_strVidu.clear();
+    m_strTurn.clear();
+    m_bViduPowered = false;
+    SetCaption(kTurnOnButton, "Turn ON");
+    m_progress = 0;
+    DisableToolButtons();
+    Show(kReadCalButton, m_bCalCommandsEnabled);
+    Show(kWriteCalButton, m_bCalCommandsEnabled);
+    Enable(kReadCalButton, false);
+    Enable(kWriteCalButton, false);
+    Update();
+    Arm(kStatusTimer, kStatusDelayMs);
+}
+
+void CVORNM_Program::OnStatusTimer() {
+    Disarm(kStatusTimer);
+    Refresh([this] {
+        ShowJobs();
+        VornMLink link = Link();
+        uint8_t serial = 0;
+        ReadToolByte(link, vornm_address::kSerialPrime, &serial);
+        ReadToolByte(link, vornm_address::kSerialNumber, &serial);
+        m_strSerial = numbers::Format(" VORNM SN: %03d", serial);
+        Send(cmd::kViduOff);
+        m_bViduPowered = false;
+        uint8_t references[cmd::kRotorReferencesReply];
+        if (Ask(cmd::kRotorReferences, {}, references, cmd::kRotorReferencesReply)) {
+            m_pos0Reference = Word(references);
+            m_pos180Reference = Word(references + 4);
+        }
+        Show(kReadCalButton, m_bCalCommandsEnabled);
+        Show(kWriteCalButton, m_bCalCommandsEnabled);
+        EnableToolButtons();
+        Refresh([this] {
+            m_tools.CreateTools();
+            m_tools.SetVornMString();
+            Update();
+        });
+    });
+}
+
+void CVORNM_Program::ShowJobs() {
+    const vornm_program_text::Jobs texts =
+        vornm_program_text::JobTexts(m_host.JobCount(), m_host.ToolJobDirectory());
+    m_strJobs = texts.jobs;
+    m_strMemory = texts.memory;
+    m_strHours = texts.hours;
+}
+
+// --- Clock, battery, configuration ---
+
+void CVORNM_Program::OnRefresh() {
+    if (Busy())
+        return;
+    Refresh();
+}
+
+void CVORNM_Program::Refresh(std::function<void()> then) {
+    ReadToolClock();
+    ReadBattery([this, then] {
+        ReadConfiguration();
+        if (then)
+            then();
+    });
+}
+
+void CVORNM_Program::ReadToolClock() {
+    m_host.LinkPort().Purge();
+    uint8_t clock[cmd::kClockReply];
+    if (Ask(cmd::kReadClock, {}, clock, cmd::kClockReply))
+        m_strClock = vornm_program_text::ClockText(std::span<const uint8_t, 6>(clock, 6));
+    else
+        m_strClock = "-";
+    Update();
+}
+
+void CVORNM_Program::ReadBattery(std::function<void()> then) {
+    m_supplyCounts.clear();
+    m_stepCount = 0;
+    RunSteps(
+        kBatteryStepMs,
+        [this] {
+            Port& port = m_host.LinkPort();
+            if (port.DeviceGone())
+                return true;
+            port.Purge();
+            uint8_t reply[cmd::kBatteryStatusReply];
+            if (Ask(cmd::kBatteryStatus, {}, reply, cmd::kBatteryStatusReply))
+                m_supplyCounts.emplace_back(Word(reply), Word(reply + 6));
+            return ++m_stepCount >= kBatteryRequests;
+        },
+        [this, then] {
+            const vornm_program_text::Battery texts = vornm_program_text::BatteryTexts(m_supplyCounts);
+            m_strBattery = texts.battery;
+            m_strCurrent = texts.current;
+            m_strRemaining = texts.remaining;
+            Update();
+            if (then)
+                then();
+        });
+}
+
+void CVORNM_Program::ReadConfiguration() {
+    m_strInitialDelay = m_strMaxJobTime = m_strStationTime = m_strTotalStation = m_strMoveWait = "-";
+    Update();
+    if (HasWindow())
+        Window()->repaint();
+    VornMLink link = Link();
+    for (int i = 0; i < kConfigurationPauses; ++i)
+        link.clock.WaitMs(kConfigurationPauseMs);
+    int word = 0;
+    ReadToolWord(link, VornJobConfiguration::kInitialDelay, &word);
+    m_strInitialDelay = numbers::Format("%i", word);
+    ReadToolWord(link, VornJobConfiguration::kMaxJobMinutes, &word);
+    m_strMaxJobTime = numbers::Format("%0.1f", word / 60.0);
+    uint8_t byte = 0;
+    ReadToolByte(link, VornJobConfiguration::kStationTime, &byte);
+    m_strStationTime = numbers::Format("%i", byte);
+    m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(byte));
+    ReadToolByte(link, VornJobConfiguration::kMoveWait, &byte);
+    m_strMoveWait = numbers::Format("%i", byte * 4);
+    ReadToolWord(link, VornJobConfiguration::kErrorMask, &word);
+    const VornJobConfiguration::Flags flags = VornJobConfiguration::FlagsOf(uint16_t(word));
+    m_bLowBattery = flags.lowBattery;
+    m_bRotorFail = flags.rotorFail;
+    m_bAccelError = flags.accelError;
+    m_bGyroError = flags.gyroError;
+    Update();
+}
+
+// --- Programming ---
+
+void CVORNM_Program::OnSendToTool() {
+    if (Busy())
+        return;
+    ReadControls();
+    const VornJobConfiguration::Texts texts{m_strInitialDelay, m_strMaxJobTime, m_strStationTime,
+                                            m_strMoveWait};
+    const VornJobConfiguration::Flags flags{m_bLowBattery, m_bRotorFail, m_bAccelError, m_bGyroError};
+    std::string refused;
+    const std::optional<VornJobConfiguration> config =
+        VornJobConfiguration::FromTexts(texts, flags, &refused);
+    // Nothing goes to the tool unless every entry is a number.
+    if (!config) {
+        Ui().ShowMessage("Warning", refused, UiServices::Icon::Warning);
+        return;
+    }
+    VornMLink link = Link();
+    bool ok = true;
+    for (const auto& [address, value] : config->Writes()) {
+        ok = !WriteToolByte(link, address, value);
+        link.clock.WaitMs(kWriteGapMs);
+        if (!ok)
+            break;
+    }
+    if (ok)
+        ok = Send(cmd::kCloseStep);
+    if (ok)
+        PostLogged("VORN-M Programmed");
+    else
+        PostNoAnswer();
+    ReadConfiguration();
+}
+
+void CVORNM_Program::OnKillFocusStationTime() {
+    ReadControls();
+    const std::optional<int> station = VornJobConfiguration::StationTimeOf(m_strStationTime);
+    // A text that is no number stays for the operator to mend; Send to Tool
+    // refuses it.
+    if (!station)
+        return;
+    m_strStationTime = numbers::Format("%i", *station);
+    m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(*station));
+    Update();
+}
+
+bool CVORNM_Program::SynchronizeClock() {
+    const CTime now = m_host.Now();
+    m_host.LinkPort().Purge();
+    const bool ok =
+        Send(cmd::kSetClock, {uint8_t(now.GetSecond()), uint8_t(now.GetMinute()), uint8_t(now.GetHour()),
+                              uint8_t(now.GetDay()), uint8_t(now.GetMonth()), uint8_t(now.GetYear() - 2000)});
+    m_host.GetClock().WaitMs(kClockSetPauseMs);
+    if (ok)
+        PostLogged("VORN-M RTC synchronized");
+    else
+        PostNoAnswer();
+    ReadToolClock();
+    return ok;
+}
+
+void CVORNM_Program::OnSynchronize() {
+    if (Busy())
+        return;
+    SynchronizeClock();
+}
+
+void CVORNM_Program::OnResetJobs() {
+    if (Busy())
+        return;
+    if (m_host.JobCount() > 0 &&
+        m_host.Messages().AddMessage(kEraseQuestionCode, MessageKind::QUESTION, kEraseRecordedData, {}, false,
+                                     false, true, "Warning") == 0)
+        return;
+    SynchronizeClock();
+    VornMLink link = Link();
+    bool ok = Send(cmd::kResetJobs);
+    link.clock.WaitMs(kResetPauseMs);
+    ok = ok && Send(cmd::kCloseStep);
+    link.clock.WaitMs(kCloseStepPauseMs);
+    for (uint16_t address : VornJobConfiguration::kCleared) {
+        if (!ok)
+            break;
+        ok = !WriteToolByte(link, address, 0);
+        link.clock.WaitMs(kClearGapMs);
+    }
+    // A reset the tool did not take leaves its jobs where they were.
+    if (!ok) {
+        PostNoAnswer();
+        Update();
+        return;
+    }
+    m_host.SetJobCount(0);
+    PostLogged("VORN-M Reset FAT");
+    ShowJobs();
+    Update();
+}
+
+// --- The VIDU-M and its turn device ---
+
+void CVORNM_Program::OnTurnOn() {
+    if (Busy())
+        return;
+    m_strVidu = "Powering...";
+    DisableToolButtons();
+    Update();
+    if (m_bViduPowered) {
+        Send(cmd::kViduOff);
+        SetCaption(kTurnOnButton, "Turn ON");
+        m_bViduPowered = false;
+        m_strVidu = "-";
+        Enable(kReadCalButton, false);
+        Enable(kWriteCalButton, false);
+        EnableToolButtons();
+        Update();
+        Refresh();
+        return;
+    }
+    Send(cmd::kViduOn, {1});
+    m_stepCount = 0;
+    RunSteps(
+        kPowerStepMs,
+        [this] {
+            Port& port = m_host.LinkPort();
+            return port.DeviceGone() || port.BytesInQueue() > 0 || ++m_stepCount >= kPowerSteps;
+        },
+        [this] { FinishTurnOn(); });
+}
+
+void CVORNM_Program::FinishTurnOn() {
+    m_host.LinkPort().Purge();
+    uint8_t reply[cmd::kDetectViduReply];
+    const bool ok = Ask(cmd::kDetectVidu, {}, reply, cmd::kDetectViduReply);
+    const bool present = ok && std::any_of(reply, reply + 8, [](uint8_t b) { return b != 0xFF; });
+    if (!present) {
+        m_strVidu = "VIDU-M not detected";
+        Update();
+        Send(cmd::kViduOff);
+        EnableToolButtons();
+        Update();
+        return;
+    }
+    SetCaption(kTurnOnButton, "Turn OFF");
+    m_strVidu = numbers::Format("VIDU-M SN: %i", reply[2] * 1000 + reply[3]);
+    m_bViduPowered = true;
+    Enable(kReadCalButton, true);
+    Enable(kWriteCalButton, true);
+    EnableToolButtons();
+    Update();
+    Refresh();
+}
+
+void CVORNM_Program::OnCheckPos0() {
+    CheckPosition(cmd::kTargetPos0, m_pos0Reference, "Pos 0");
+}
+
+void CVORNM_Program::OnCheckPos180() {
+    CheckPosition(cmd::kTargetPos180, m_pos180Reference, "Pos 180");
+}
+
+void CVORNM_Program::CheckPosition(uint8_t target, int reference, const char* name) {
+    if (Busy())
+        return;
+    ReadControls();
+    m_strTurn = "Turning...";
+    DisableToolButtons();
+    Update();
+    Send(cmd::kTurnRotor, {target});
+    m_progress = 0;
+    m_progressMax = kPolls;
+    m_stepCount = 0;
+    auto position = std::make_shared<std::optional<int>>();
+    RunSteps(
+        kPollStepMs,
+        [this, position] {
+            if (m_host.LinkPort().DeviceGone())
+                return true;
+            int at = 0;
+            const int status = ReadRotorStatus(m_host.Senders(), &at);
+            if (status >= 0)
+                *position = at;
+            if (status == 0)
+                return true;
+            ++m_progress;
+            Update();
+            return ++m_stepCount >= kPolls;
+        },
+        [this, position, reference, name] {
+            m_progress = kPolls;
+            // No answered poll is no position: the check fails.
+            const bool pass = position->has_value() && std::abs(**position - reference) <= kPositionTolerance;
+            m_strTurn = std::string(name) + (pass ? " OK" : " Fail");
+            EnableToolButtons();
+            Update();
+        });
+}
+
+// --- Exit ---
+
+void CVORNM_Program::OnOK() {
+    m_bCalCommandsEnabled = false;
+    m_armed.clear();
+    m_step = nullptr;
+    m_afterSteps = nullptr;
+    EndDialog(IdOk);
+}
+
+void CVORNM_Program::OnCancel() {
+    m_armed.clear();
+    m_step = nullptr;
+    m_afterSteps = nullptr;
+    EndDialog(IdCancel);
+}
+
+// --- Calibration transfer ---
+
+std::string CVORNM_Program::OpenCalibrationSaveFile(const std::string& defaultName,
+                                                    const std::string& filter) {
+    std::string path = Ui().GetSaveFileName("Save As", m_host.OutputFolder() + "/" + defaultName, filter);
+    if (path.empty())
+        return path;
+    if (std::filesystem::path(path).extension().empty())
+        path += ".sct";
+    return path;
+}
+
+void CVORNM_Program::OnReadCalibration() {
+    if (Busy())
+        return;
+    VornMLink link = Link();
+    const VornCalibrationImage::Status status = ReadCalibrationImage(link, &m_image);
+    xVORNM& tool = VornM();
+    // A page that did not come, a length no image has or a block the tool
+    // model refuses: nothing is saved that would pass for the calibration.
+    if (status != VornCalibrationImage::Status::Ok) {
+        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
+                                     true, "Message");
+        return;
+    }
+    tool.m_calBlock = m_image.Block();
+    // A value that is no number would go into the file as a word that no
+    // reader (Write CAL among them) takes.
+    const bool finite = std::all_of(tool.m_calBlock.begin(), tool.m_calBlock.end(),
+                                    [](double v) { return std::isfinite(v); });
+    if (!finite || !tool.LoadCalibrationBlock().Ok()) {
+        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
+                                     true, "Message");
+        return;
+    }
+    std::string date = tool.m_calibrationDateText;
+    std::replace(date.begin(), date.end(), '/', '_');
+    date.erase(std::remove(date.begin(), date.end(), ' '), date.end());
+    const std::string name = numbers::Format("PELQM_SN%i_", tool.m_serialNumber) + date;
+    const std::string path = OpenCalibrationSaveFile(name, "VIDU-M Calibration File (*.sct *.SCT)");
+    if (path.empty())
+        return;
+    TextFileWriter file;
+    if (!file.Open(path, "w")) {
+        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
+        return;
+    }
+    m_host.SetOutputFolder(FolderOf(path));
+    const bool written = file.Write(VornMSctText(tool));
+    if (!file.Close() || !written) {
+        // Half a calibration file must not stay behind to be written into a tool.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
+    }
+    Update();
+}
+
+void CVORNM_Program::OnWriteCalibration() {
+    if (Busy())
+        return;
+    const std::string path =
+        Ui().GetOpenFileName("Open", m_host.CalibrationsFolder(), "GYRO correction table (*.sct *.SCT)");
+    if (path.empty())
+        return;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
+        return;
+    }
+    m_host.SetCalibrationsFolder(FolderOf(path));
+    VornM();
+    const int32_t values = m_tools.ReadVornMCalibration(file);
+    if (values < 1 || values > VornCalibrationImage::kMaxValues ||
+        !m_image.SetBlock(m_tools.m_vornM->m_calBlock)) {
+        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
+        return;
+    }
+    DisableToolButtons();
+    Enable(kReadCalButton, false);
+    Enable(kWriteCalButton, false);
+    Update();
+    auto page = std::make_shared<int>(0);
+    auto failed = std::make_shared<bool>(false);
+    m_stepCount = 0;
+    // The first attempt goes at once; every further one, and the next page,
+    // 100 ms after the last.
+    auto step = [this, page, failed] {
+        VornMLink link = Link();
+        if (!link.port.DeviceGone() && WriteCalibrationPage(link, uint8_t(*page), m_image.Page(*page))) {
+            m_stepCount = 0;
+            return ++*page >= m_image.PageCount();
+        }
+        if (link.port.DeviceGone() || ++m_stepCount >= kPageAttempts) {
+            *failed = true;
+            return true;
+        }
+        return false;
+    };
+    auto done = [this, page, failed] {
+        if (*failed) {
+            // Pages already taken leave the tool with a calibration of two halves.
+            const std::string extra =
+                *page > 0 ? "\nThe calibration in the tool is now incomplete: write the calibration again."
+                          : std::string();
+            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::ERROR, kCalibrationLoadError, extra,
+                                         true, true, true, "Message");
+        } else {
+            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::MESSAGE, kCalibrationLoaded, {}, true,
+                                         true, true, "Message");
+        }
+        EnableToolButtons();
+        Enable(kReadCalButton, m_bViduPowered);
+        Enable(kWriteCalButton, m_bViduPowered);
+        Update();
+    };
+    if (step())
+        done();
+    else
+        RunSteps(kPageStepMs, step, done);
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "online/VornCalibrationImage.h"
+#include "online/VornMLink.h"
+#include "platform/DialogObject.h"
+#include "toolmodel/TOOLS.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class LinkSenders;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class VornMProgramHost;
+
+// The rotor of the VIDU-M's turn device: command 80 with 1, 2, 0x30. The
+// position count (low 12 bits of the reply word) goes to *position and the
+// status (high 4 bits, 0 at rest) is returned; -1, with *position untouched,
+// when the tool does not answer.
+int ReadRotorStatus(LinkSenders& senders, int* position);
+
+// "VORN-M Program": prepares a connected VORN-M for a memory run - its
+// clock, battery, job configuration, recorded jobs, the VIDU-M and its turn
+// device - and moves the VIDU-M calibration between the tool and a
+// calibration table file.
+//
+// The logic runs without a window: the handlers are public, and the
+// dialog's timers are kept as armed ids with their due clock times so that a
+// test fires them in virtual time (NextTimer) and the window's QTimers in
+// real time. The long exchanges - the battery requests, the VIDU-M's
+// power-up wait, the turn-device polls and the calibration page writes - run
+// one exchange per tick of a step timer, so the window repaints between
+// them.
+class CVORNM_Program : public DialogObject {
+public:
+    enum Control : int {
+        kExitButton = 1,
+        kCancelButton = 2,
+        kInitialDelayEdit = 1001,
+        kMaxJobTimeEdit = 1002,
+        kStationTimeEdit = 1038,
+        kMoveWaitEdit = 1039,
+        kTotalStationText = 1040,
+        kLowBatteryCheck = 1095,
+        kRotorFailCheck = 1097,
+        kAccelErrorCheck = 1098,
+        kGyroErrorCheck = 1116,
+        kClockText = 1148,
+        kSynchronizeButton = 1267,
+        kBatteryText = 1269,
+        kRefreshButton = 1270,
+        kCurrentText = 1271,
+        kRemainingText = 1272,
+        kJobsText = 1273,
+        kSerialText = 1274,
+        kTurnOnButton = 1275,
+        kViduText = 1276,
+        kCheckPos0Button = 1277,
+        kCheckPos180Button = 1278,
+        kTurnText = 1279,
+        kProgressBar = 1280,
+        kMemoryText = 1281,
+        kHoursText = 1282,
+        kReadCalButton = 1294,
+        kWriteCalButton = 1295,
+        kSendToToolButton = 1329,
+        kResetJobsButton = 1330,
+    };
+
+    enum Timer : int {
+        kStatusTimer = 3268,
+        // The dialog's own: one exchange of a long operation per tick.
+        kStepTimer = 3281,
+    };
+    static constexpr int kStatusDelayMs = 100;
+    static constexpr int kBatteryRequests = 20;
+    static constexpr int kBatteryStepMs = 1;
+    static constexpr int kPowerStepMs = 100;
+    static constexpr int kPowerSteps = 50;
+    static constexpr int kPollStepMs = 1000;
+    static constexpr int kPolls = 20;
+    static constexpr int kPositionTolerance = 2;
+    static constexpr int kPageStepMs = 100;
+    static constexpr int kPageAttempts = 11;
+
+    explicit CVORNM_Program(VornMProgramHost& host);
+    ~CVORNM_Program() override;
+
+    // --- Opening and the handlers (the window calls them; tests too) ---
+    void Open();
+    void OnTimer(int id) override;
+    // Exit: the CAL commands are hidden again for the next run.
+    void OnOK() override;
+    void OnCancel() override;
+    void OnRefresh();
+    void OnSendToTool();
+    void OnKillFocusStationTime();
+    void OnSynchronize();
+    void OnResetJobs();
+    void OnTurnOn();
+    void OnCheckPos0();
+    void OnCheckPos180();
+    void OnReadCalibration();
+    void OnWriteCalibration();
+
+    // Clock, battery and configuration: the clock now, the battery requests
+    // as steps, then the configuration and `then`.
+    void Refresh(std::function<void()> then = {});
+    void ReadToolClock();
+    void ReadConfiguration();
+    void DisableToolButtons();
+    void EnableToolButtons();
+
+    // The armed timer due first, with the clock time it is due at.
+    std::optional<std::pair<int, int64_t>> NextTimer() const;
+    bool TimerArmed(int id) const { return m_armed.count(id) != 0; }
+    // A long operation is under way: the handlers wait for it.
+    bool Busy() const { return m_step != nullptr; }
+
+    bool IsEnabled(int control) const;
+    bool IsShown(int control) const;
+    std::string Caption(int control) const;
+    std::string Text(int control) const;
+    int ProgressPosition() const { return m_progress; }
+
+    // --- Members of the dialog ---
+    std::string m_strClock;
+    std::string m_strBattery;
+    std::string m_strCurrent;
+    std::string m_strRemaining;
+    std::string m_strInitialDelay;
+    int m_pos0Reference = 0;
+    int m_pos180Reference = 0;
+    std::string m_strStationTime;
+    std::string m_strMoveWait;
+    std::string m_strMaxJobTime;
+    std::string m_strJobs;
+    std::string m_strSerial;
+    bool m_bLowBattery = false;
+    bool m_bRotorFail = false;
+    bool m_bAccelError = false;
+    bool m_bGyroError = false;
+    std::string m_strVidu;
+    bool m_bViduPowered = false;
+    // Set by Data/VORN-M/Advanced/"VIDU-M: Enable CAL commands"; Exit clears it.
+    bool m_bCalCommandsEnabled = false;
+    std::string m_strTurn;
+    CTOOLS m_tools;
+    std::string m_strMemory;
+    std::string m_strHours;
+    std::string m_strTotalStation;
+
+protected:
+    void BuildWindow(QDialog& window) override;
+    bool OnInitDialog() override;
+    void LoadControls() override;
+    bool StoreControls() override;
+    void OnDestroy() override;
+
+private:
+    struct ControlState {
+        bool enabled = true;
+        bool shown = true;
+        std::string caption;
+    };
+
+    VornMLink Link();
+    bool Send(uint8_t command, std::initializer_list<uint8_t> data = {});
+    bool Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply, uint8_t count);
+    void Arm(int id, int periodMs);
+    void Disarm(int id);
+    // One exchange per tick until step() says it is done, then `then`.
+    void RunSteps(int periodMs, std::function<bool()> step, std::function<void()> then);
+    void OnStep();
+    void ReadControls();
+    void Update();
+    void Enable(int control, bool enabled);
+    void Show(int control, bool shown);
+    void SetCaption(int control, const std::string& caption);
+    void PostLogged(const char* text);
+    void PostNoAnswer();
+
+    void OnStatusTimer();
+    void ReadBattery(std::function<void()> then);
+    void ShowJobs();
+    bool SynchronizeClock();
+    void FinishTurnOn();
+    void CheckPosition(uint8_t target, int reference, const char* name);
+    xVORNM& VornM();
+    // The save dialog of Read CAL: the chosen path, empty on Cancel. The
+    // output folder follows the file chosen.
+    std::string OpenCalibrationSaveFile(const std::string& defaultName, const std::string& filter);
+
+    VornMProgramHost& m_host;
+    std::map<int, ControlState> m_controls;
+    struct Armed {
+        int periodMs;
+        int64_t dueMs;
+    };
+    std::map<int, Armed> m_armed;
+    std::function<bool()> m_step;
+    std::function<void()> m_afterSteps;
+    int m_progress = 0;
+    int m_progressMax = 20;
+    std::vector<std::pair<uint16_t, uint16_t>> m_supplyCounts;
+    int m_stepCount = 0;
+    VornCalibrationImage m_image;
+
+    std::map<int, QLabel*> m_labels;
+    std::map<int, QLineEdit*> m_edits;
+    std::map<int, QCheckBox*> m_checks;
+    std::map<int, QPushButton*> m_buttons;
+    QProgressBar* m_progressBar = nullptr;
+};
