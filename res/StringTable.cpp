@@ -95,7 +95,8 @@ const StringTableEntry kRows[] = {
      "The requested file could not be opened because it is being used by another application"},
     {kNotAValidLasFile, "The requested file is not a valid LAS File"},
     {kCloseIntervalSelectionToPlot, "Close the 'Vorn Interval Selection' window to plot other data files"},
-    {kCloseIntervalSelectionToClear, "Close the 'Vorn Interval Selection' window to be able to clear the plot"},
+    {kCloseIntervalSelectionToClear,
+     "Close the 'Vorn Interval Selection' window to be able to clear the plot"},
     {kInvalidDataPoints, "This file contains invalid data points.\nClick on YES to ignore ALL invalid points "
                          "and continue plotting."},
     {kEraseAllPlots, "Do you want to erase all plots from the screen?"},
