@@ -175,30 +175,27 @@ void VORNM_Online::OnTimer(int id) {
 // --- Control state ---
 
 bool VORNM_Online::IsEnabled(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() || it->second.enabled;
+    return m_controls.IsEnabled(control);
 }
 
 bool VORNM_Online::IsShown(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() || it->second.shown;
+    return m_controls.IsShown(control);
 }
 
 std::string VORNM_Online::Caption(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? std::string() : it->second.caption;
+    return m_controls.Caption(control);
 }
 
 void VORNM_Online::Enable(int control, bool enabled) {
-    m_controls[control].enabled = enabled;
+    m_controls.Enable(control, enabled);
 }
 
 void VORNM_Online::Show(int control, bool shown) {
-    m_controls[control].shown = shown;
+    m_controls.Show(control, shown);
 }
 
 void VORNM_Online::SetCaption(int control, const std::string& caption) {
-    m_controls[control].caption = caption;
+    m_controls.SetCaption(control, caption);
 }
 
 std::string VORNM_Online::Text(int control) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrin/Kestrin.h"
+#include "online/ControlStates.h"
 #include "online/VornCalibrationImage.h"
 #include "online/VornLiveStream.h"
 #include "online/VornMLink.h"
@@ -219,11 +220,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct ControlState {
-        bool enabled = true;
-        bool shown = true;
-        std::string caption;
-    };
     // What the link steps go on to when the VIDU-M has been powered.
     enum class Step { None, PowerWait, CalibrationWait, CalibrationPage };
 
@@ -262,7 +258,7 @@ private:
     void FinishTurnOn();
 
     OnlineHost& m_host;
-    std::map<int, ControlState> m_controls;
+    ControlStates m_controls;
     int m_motionIcon = kIconIdle;
     struct Armed {
         int periodMs;

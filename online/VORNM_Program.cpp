@@ -177,30 +177,27 @@ void CVORNM_Program::OnStep() {
 // --- Control state ---
 
 bool CVORNM_Program::IsEnabled(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() || it->second.enabled;
+    return m_controls.IsEnabled(control);
 }
 
 bool CVORNM_Program::IsShown(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() || it->second.shown;
+    return m_controls.IsShown(control);
 }
 
 std::string CVORNM_Program::Caption(int control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? std::string() : it->second.caption;
+    return m_controls.Caption(control);
 }
 
 void CVORNM_Program::Enable(int control, bool enabled) {
-    m_controls[control].enabled = enabled;
+    m_controls.Enable(control, enabled);
 }
 
 void CVORNM_Program::Show(int control, bool shown) {
-    m_controls[control].shown = shown;
+    m_controls.Show(control, shown);
 }
 
 void CVORNM_Program::SetCaption(int control, const std::string& caption) {
-    m_controls[control].caption = caption;
+    m_controls.SetCaption(control, caption);
 }
 
 std::string CVORNM_Program::Text(int control) const {

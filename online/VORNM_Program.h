@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/ControlStates.h"
 #include "online/VornCalibrationImage.h"
 #include "online/VornMLink.h"
 #include "platform/DialogObject.h"
@@ -168,12 +169,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct ControlState {
-        bool enabled = true;
-        bool shown = true;
-        std::string caption;
-    };
-
     VornMLink Link();
     bool Send(uint8_t command, std::initializer_list<uint8_t> data = {});
     bool Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply, uint8_t count);
@@ -202,7 +197,7 @@ private:
     std::string OpenCalibrationSaveFile(const std::string& defaultName, const std::string& filter);
 
     VornMProgramHost& m_host;
-    std::map<int, ControlState> m_controls;
+    ControlStates m_controls;
     struct Armed {
         int periodMs;
         int64_t dueMs;
