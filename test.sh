@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every check: the layer order, the
-# format, a warning-free ASan+UBSan build with all tests, the release build
-# of the program, each benchmark once, and (with clang) the fuzz targets.
+# format, a warning-free ASan+UBSan build with all tests (every fuzz corpus
+# replayed among them), the release build of the program and each benchmark
+# once. VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds
+# of fuzzing per target.
 # The build folders go under VARDEX_BUILD_DIR (default: the checkout), so a
 # read-only checkout can be tested; nothing else is written into the sources.
 set -euo pipefail
@@ -29,7 +31,10 @@ find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 -r clang-format --dry-run -Werror || failed+=("format")
 
 step "test build (ASan+UBSan, -Werror)"
-cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON
+# Line tables are all a sanitizer report needs; full debug information
+# only makes the build slower.
+cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build "$out/build-test"
 
 step "release build (as ./run.sh)"
@@ -67,20 +72,26 @@ step "tests"
 (cd "$out/build-test" && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 step "benchmarks, once each"
-for bench in "$out"/build-test/bench/*Bench; do
-  [ -x "$bench" ] || continue
-  echo "--- $(basename "$bench")"
-  "$bench" --benchmark_min_time=0.001 --benchmark_repetitions=1 >/dev/null
-done
+# Side by side, as many as there are cores: each one is a single thread.
+# A benchmark that fails names itself and fails the run.
+find "$out/build-test/bench" -maxdepth 1 -type f -name '*Bench' -perm -u+x -print0 | sort -z |
+  xargs -0 -r -n1 -P"$jobs" sh -c '
+    if "$0" --benchmark_min_time=0.001 --benchmark_repetitions=1 >/dev/null 2>"$0.err"; then
+      echo "--- $(basename "$0") ok"
+    else
+      echo "--- $(basename "$0") FAILED:"; cat "$0.err"; exit 1
+    fi' || failed+=("benchmarks")
 
-step "fuzz targets"
-if command -v clang >/dev/null && command -v clang++ >/dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B "$out/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVARDEX_FUZZ=ON -DVARDEX_WERROR=ON
-  cmake --build "$out/build-fuzz" --target fuzz_targets
-  (cd "$out/build-fuzz" && ctest --output-on-failure -j"$jobs" --timeout 600)
-else
-  echo "no clang: fuzz targets skipped"
+if [ "${VARDEX_TEST_FUZZ:-0}" = 1 ]; then
+  step "fuzz targets"
+  if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ cmake -S . -B "$out/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVARDEX_FUZZ=ON -DVARDEX_WERROR=ON
+    cmake --build "$out/build-fuzz" --target fuzz_targets
+    (cd "$out/build-fuzz" && ctest --output-on-failure -j"$jobs" --timeout 600)
+  else
+    echo "no clang: fuzz targets skipped"
+  fi
 fi
 
 step "done"

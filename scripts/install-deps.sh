@@ -24,9 +24,13 @@ packages=(
   ccache
   locales
   clang-format
-  clang
-  libclang-rt-14-dev
 )
+
+# clang and its sanitizer runtime only for the libFuzzer build
+# (VARDEX_TEST_FUZZ=1 ./test.sh, or a fuzzing session of one's own).
+if [ "${VARDEX_TEST_FUZZ:-0}" = 1 ] || [ "${VARDEX_FUZZ_DEPS:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 # The independent LAS reader of the tests runs on Node.js. A node already on
 # the machine (of another packaging) serves as well as Debian's.
