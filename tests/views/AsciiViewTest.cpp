@@ -203,4 +203,18 @@ TEST_F(AsciiViewTest, ALowPaneShowsTheHeaderLinesAndTheCursorRowOnly) {
     EXPECT_GT(DarkPixels(image, 56, 70), 0);
 }
 
+TEST_F(AsciiViewTest, TheTimePlotsMarksCommandFeedsACollectingTimeSelector) {
+    std::vector<float> fed;
+    m_timeView->m_picking.textCursorTime = [&fed](float time) { fed.push_back(time); };
+    m_textPane->m_textCursorTime = 17.5;
+    // Before the pane has drawn there are no marks, and nothing to feed.
+    m_timeView->OnTextCursorMarks();
+    EXPECT_TRUE(fed.empty());
+    LoadTime();
+    Paint();
+    ASSERT_TRUE(m_timeView->m_showTextMarks);
+    m_timeView->OnTextCursorMarks();
+    EXPECT_EQ(fed, std::vector<float>{17.5f});
+}
+
 } // namespace
