@@ -9,7 +9,9 @@ enum CommandId : int {
     ID_CURSOR_START = 112,
     ID_CURSOR_STOP = 113,
     ID_CLOSE_DATA_COLLECTION = 114,
+    ID_TEXT_CURSOR_MARKS = 115,
     ID_SURVEY_DIALOG_CLOSED = 118,
+    ID_DEPTH_CURSOR_MARKS = 180,
 
     // Tool menu and its toolbar twins.
     ID_DOWNLOAD_DATA = 32772,

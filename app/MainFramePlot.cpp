@@ -1,9 +1,11 @@
-// The plot panes' commands that the frame routes to the focused pane: the
-// depth plot when it holds the focus, the time plot otherwise.
+// The plot panes' commands that the frame routes to the focused pane (the
+// depth plot when it holds the focus, the time plot otherwise), and the
+// commands the panes post to each other.
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -14,6 +16,17 @@ namespace {
 bool HasFocus(const QWidget* pane) {
     const QWidget* focus = QApplication::focusWidget();
     return pane && focus && (focus == pane || pane->isAncestorOf(focus));
+}
+
+// A command posted to a plot pane by its id: the cursor line's start and
+// stop, and the text pane's cursor marks (each plot has its own id).
+template <class View> void RunPostedCommand(View& view, int id, int marksId) {
+    if (id == ID_CURSOR_START)
+        view.OnCursorStart();
+    else if (id == ID_CURSOR_STOP)
+        view.OnCursorStop();
+    else if (id == marksId)
+        view.OnTextCursorMarks();
 }
 
 } // namespace
@@ -43,21 +56,19 @@ void CMainFrame::WirePlotCommands() {
             collection.OnViewPick(fromDepthView);
         };
     }
-    // The collection's cursor commands come queued, after its handler.
+    // Commands posted to the panes come queued, after the poster's handler:
+    // the cursor commands of the collection and the time selectors, and the
+    // cursor marks the text pane asks for after each paint.
     if (CVardexView* view = m_app.m_plotView)
-        m_app.m_timeViewCommand = [view](int id) {
-            if (id == ID_CURSOR_START)
-                view->OnCursorStart();
-            else if (id == ID_CURSOR_STOP)
-                view->OnCursorStop();
-        };
+        m_app.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
     if (CVardexDepthView* view = m_app.m_depthView)
-        m_app.m_depthViewCommand = [view](int id) {
-            if (id == ID_CURSOR_START)
-                view->OnCursorStart();
-            else if (id == ID_CURSOR_STOP)
-                view->OnCursorStop();
-        };
+        m_app.m_depthViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS); };
+    if (CAsciiView* pane = m_app.m_asciiView) {
+        pane->SetHost(&m_app);
+        pane->SetViews(m_app.m_plotView, m_app.m_depthView);
+        pane->m_postTimeMarks = [this] { m_app.PostToTimeView(ID_TEXT_CURSOR_MARKS); };
+        pane->m_postDepthMarks = [this] { m_app.PostToDepthView(ID_DEPTH_CURSOR_MARKS); };
+    }
     // The cursor line of point picking runs in both plots at once.
     SetCommandHandler(ID_CURSOR_START, [this] {
         if (m_app.m_plotView)

@@ -17,6 +17,9 @@ struct PickingHooks {
     // A left click in cursor mode with no collection open: an armed survey
     // time selector takes the time; false when none is armed.
     std::function<bool(float time)> showSelectorValue;
+    // The text pane moved its cursor: a survey time selector collecting
+    // points takes the cursor time and shows it.
+    std::function<void(float time)> textCursorTime;
 
     bool Collecting() const { return collecting && collecting(); }
 };

@@ -8,6 +8,7 @@
 #include "transfer/DepthFileReader.h"
 #include "transfer/DepthQueries.h"
 #include "transfer/SyncDepthLas.h"
+#include "views/AsciiView.h"
 
 #include <QPalette>
 
@@ -80,6 +81,8 @@ void CVardexDepthView::OnPlotDepth() {
     m_zoomBoxStartEnabled = 1;
     m_host->SetDepthFileTitle(m_records[0].title);
     update();
+    if (m_textPane)
+        m_textPane->update();
     if (!m_host->PlotViewFree() && !m_synchronizedFile)
         m_host->SyncSurveyDepthData(m_host->VornMProcessOpen());
 }
@@ -122,6 +125,8 @@ void CVardexDepthView::ClearDepthData() {
         m_host->SetDepthFileTitle({});
     }
     update();
+    if (m_textPane)
+        m_textPane->update();
 }
 
 CTime CVardexDepthView::AutomaticStartTime() const {

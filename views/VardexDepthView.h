@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CAsciiView;
 class MessageSink;
 class QPainter;
 class QPrinter;
@@ -214,6 +215,13 @@ public:
     uint8_t m_printing = 0;
     bool m_showSamplePoints = false;
     bool m_marksFresh = true;
+    // The text pane: a click in the plot sets its cursor time, and its
+    // depth row's values are marked on the tracks (set by the pane, null
+    // without one). The pane sets m_showTextMarks as it draws.
+    CAsciiView* m_textPane = nullptr;
+    bool m_showTextMarks = false;
+    // Command 180: the pane chose its rows at a new cursor time.
+    void OnTextCursorMarks();
     bool m_draggingBox = false;
     QRect m_boxRect;
     QPoint m_boxAnchor;
@@ -234,6 +242,8 @@ protected:
 
 private:
     plotpaint::CacheKey PaintKey() const;
+    // The marks of the text pane's depth row, over the cached plot.
+    void DrawTextMarks(QPainter& painter) const;
     void DataChanged();
     int TrackCount() const;
     // Paints a page in the printing state, the view put back after.

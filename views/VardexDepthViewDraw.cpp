@@ -284,6 +284,7 @@ void CVardexDepthView::paintEvent(QPaintEvent* event) {
     if (m_cursorMode)
         painter.fillRect(QRect(m_cursorX, m_plotRect.top(), 1, m_plotRect.bottom() - m_plotRect.top()),
                          Qt::black);
+    DrawTextMarks(painter);
     DrawOverlay(painter);
 }
 

@@ -2,6 +2,7 @@
 // the cursor line, every change of the window handed to the time plot.
 #include "views/VardexDepthView.h"
 
+#include "views/AsciiView.h"
 #include "views/PlotInteraction.h"
 
 #include <QMouseEvent>
@@ -31,6 +32,14 @@ void CVardexDepthView::WindowChanged(bool steps) {
 void CVardexDepthView::OnLButtonDown(const QPoint& point) {
     if (!m_host)
         return;
+    if (m_records[0].loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
+        m_lastClickTime = pi::TimeAtX(m_host->DepthAxis(), m_plotRect, point.x());
+        if (m_textPane) {
+            m_textPane->m_textCursorTime = m_lastClickTime;
+            m_textPane->m_cursorSource = 0;
+            m_textPane->update();
+        }
+    }
     if (m_cursorMode) {
         if (m_host->Collecting())
             m_host->CollectionPick(pi::TimeAtX(m_host->DepthAxis(), m_plotRect, point.x()));

@@ -6,6 +6,7 @@
 #include "transfer/DataFileQueries.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/TimeDataLoader.h"
+#include "views/AsciiView.h"
 #include "views/ViewHost.h"
 
 #include <QPalette>
@@ -85,6 +86,8 @@ void CVardexView::OnPlotData() {
         m_host->UpdateMainTitle();
     }
     update();
+    if (m_textPane)
+        m_textPane->update();
 }
 
 bool CVardexView::ChooseDataFile() {

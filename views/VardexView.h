@@ -22,6 +22,7 @@
 class QPainter;
 class QPrinter;
 
+class CAsciiView;
 class ViewHost;
 class DepthViewLink;
 
@@ -162,10 +163,13 @@ public:
     QPoint m_panLast;
     bool m_cursorMode = false;
     int m_cursorX = 0;
-    // Cursor time of the text pane, and who set it last (1: this view).
-    double m_textCursorTime = 1.0;
-    uint8_t m_cursorSource = 0;
+    // The text pane: a click in the plot sets its cursor time, and its
+    // cursor row's values are marked on the curves (set by the pane, null
+    // without one). The pane sets m_showTextMarks as it draws.
+    CAsciiView* m_textPane = nullptr;
     bool m_showTextMarks = false;
+    // Command 115: the pane chose its rows at a new cursor time.
+    void OnTextCursorMarks();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -183,6 +187,8 @@ private:
     plotprint::PaintPage PagePainter();
     // The legend row under a point, or -1.
     int LegendRowAt(const QPoint& point) const;
+    // The marks of the text pane's cursor row, over the cached plot.
+    void DrawTextMarks(QPainter& painter) const;
     bool AboveHeaderBand(const QPoint& point) const;
     int Channels() const;
     // The window changed: the depth plot follows and both repaint.

@@ -407,6 +407,7 @@ void CVardexView::paintEvent(QPaintEvent* event) {
     if (m_cursorMode)
         painter.fillRect(QRect(m_cursorX, m_plotRect.top(), 1, m_plotRect.bottom() - m_plotRect.top()),
                          Qt::black);
+    DrawTextMarks(painter);
     DrawOverlay(painter);
 }
 

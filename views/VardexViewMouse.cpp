@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "res/StringIds.h"
 #include "transfer/HeaderInfoDlg.h"
+#include "views/AsciiView.h"
 #include "views/PlotInteraction.h"
 #include "views/ViewHost.h"
 
@@ -77,6 +78,8 @@ void CVardexView::ClearPlots(int askUser) {
     m_host->DataFileTitle().clear();
     m_host->UpdateMainTitle();
     update();
+    if (m_textPane)
+        m_textPane->update();
     if (QWidget* frame = window(); frame && frame != this)
         frame->update();
 }
@@ -87,8 +90,11 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
     const bool timeData = m_host->TimeDataLoaded() != 0;
     PlotState& axis = m_host->TimeAxis();
     if (point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && timeData) {
-        m_textCursorTime = pi::TimeAtX(axis, m_plotRect, point.x());
-        m_cursorSource = 1;
+        if (m_textPane) {
+            m_textPane->m_textCursorTime = pi::TimeAtX(axis, m_plotRect, point.x());
+            m_textPane->m_cursorSource = 1;
+            m_textPane->update();
+        }
         m_showTextMarks = true;
     } else if (const int row = LegendRowAt(point); row >= 0 && timeData) {
         if (modifiers & Qt::ControlModifier)
@@ -211,6 +217,8 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
             m_zoomBoxStartEnabled = 1;
             m_zoomBoxApplyEnabled = 1;
             update();
+            if (m_textPane)
+                m_textPane->update();
         }
         return;
     }

@@ -53,11 +53,15 @@ protected:
         m_app->m_messages.m_runModal = nullptr;
         m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
+        // The cursor commands the collection posts; the text pane's marks,
+        // posted whenever it paints, are not the collection's.
         m_app->m_timeViewCommand = [this](int command) {
-            m_viewCommands.push_back("time " + std::to_string(command));
+            if (command != ID_TEXT_CURSOR_MARKS)
+                m_viewCommands.push_back("time " + std::to_string(command));
         };
         m_app->m_depthViewCommand = [this](int command) {
-            m_viewCommands.push_back("depth " + std::to_string(command));
+            if (command != ID_DEPTH_CURSOR_MARKS)
+                m_viewCommands.push_back("depth " + std::to_string(command));
         };
         LoadPlots();
     }
