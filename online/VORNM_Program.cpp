@@ -24,13 +24,6 @@ namespace {
 
 namespace cmd = vornm_command;
 
-constexpr int kWriteGapMs = 20;
-constexpr int kConfigurationPauseMs = 100;
-constexpr int kConfigurationPauses = 3;
-constexpr int kClockSetPauseMs = 200;
-constexpr int kResetPauseMs = 200;
-constexpr int kCloseStepPauseMs = 50;
-constexpr int kClearGapMs = 50;
 constexpr int kMemoryCode = 1;
 constexpr int kEraseQuestionCode = 211;
 constexpr int kNoAnswerCode = 103;
@@ -159,6 +152,37 @@ void CVORNM_Program::RunSteps(int periodMs, std::function<bool()> step, std::fun
     Arm(kStepTimer, periodMs);
 }
 
+void CVORNM_Program::RunExchanges(std::vector<Exchange> exchanges, std::function<void(bool ok)> then) {
+    struct List {
+        std::vector<Exchange> exchanges;
+        size_t next = 0;
+        bool ok = true;
+    };
+    auto list = std::make_shared<List>(List{std::move(exchanges)});
+    // Runs exchanges until one wants a pause; true once the list is over.
+    auto step = [this, list] {
+        while (list->next < list->exchanges.size()) {
+            const Exchange& exchange = list->exchanges[list->next++];
+            if (!exchange.run()) {
+                list->ok = false;
+                return true;
+            }
+            if (exchange.pauseMs > 0) {
+                Arm(kStepTimer, exchange.pauseMs);
+                return false;
+            }
+        }
+        return true;
+    };
+    m_step = step;
+    m_afterSteps = [list, then = std::move(then)] {
+        if (then)
+            then(list->ok);
+    };
+    if (step())
+        FinishSteps();
+}
+
 void CVORNM_Program::OnStep() {
     if (!m_step) {
         Disarm(kStepTimer);
@@ -166,6 +190,10 @@ void CVORNM_Program::OnStep() {
     }
     if (!m_step())
         return;
+    FinishSteps();
+}
+
+void CVORNM_Program::FinishSteps() {
     Disarm(kStepTimer);
     m_step = nullptr;
     std::function<void()> then = std::move(m_afterSteps);
@@ -307,10 +335,13 @@ void CVORNM_Program::OnStatusTimer() {
         }
         Show(kReadCalButton, m_bCalCommandsEnabled);
         Show(kWriteCalButton, m_bCalCommandsEnabled);
-        EnableToolButtons();
+        Update();
+        // The buttons come on once the second read-out is in: a click while
+        // it runs would find the dialog busy.
         Refresh([this] {
             m_tools.CreateTools();
             m_tools.SetVornMString();
+            EnableToolButtons();
             Update();
         });
     });
@@ -329,16 +360,17 @@ void CVORNM_Program::ShowJobs() {
 void CVORNM_Program::OnRefresh() {
     if (Busy())
         return;
-    Refresh();
+    DisableToolButtons();
+    Update();
+    Refresh([this] {
+        EnableToolButtons();
+        Update();
+    });
 }
 
 void CVORNM_Program::Refresh(std::function<void()> then) {
     ReadToolClock();
-    ReadBattery([this, then] {
-        ReadConfiguration();
-        if (then)
-            then();
-    });
+    ReadBattery([this, then = std::move(then)] { ReadConfiguration(then); });
 }
 
 void CVORNM_Program::ReadToolClock() {
@@ -377,32 +409,65 @@ void CVORNM_Program::ReadBattery(std::function<void()> then) {
         });
 }
 
-void CVORNM_Program::ReadConfiguration() {
+void CVORNM_Program::ReadConfiguration(std::function<void()> then) {
+    // The dashes stay up while the tool settles, so that the operator sees
+    // the values come back from the tool.
     m_strInitialDelay = m_strMaxJobTime = m_strStationTime = m_strTotalStation = m_strMoveWait = "-";
     Update();
     if (HasWindow())
         Window()->repaint();
-    VornMLink link = Link();
-    for (int i = 0; i < kConfigurationPauses; ++i)
-        link.clock.WaitMs(kConfigurationPauseMs);
-    int word = 0;
-    ReadToolWord(link, VornJobConfiguration::kInitialDelay, &word);
-    m_strInitialDelay = numbers::Format("%i", word);
-    ReadToolWord(link, VornJobConfiguration::kMaxJobMinutes, &word);
-    m_strMaxJobTime = numbers::Format("%0.1f", word / 60.0);
-    uint8_t byte = 0;
-    ReadToolByte(link, VornJobConfiguration::kStationTime, &byte);
-    m_strStationTime = numbers::Format("%i", byte);
-    m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(byte));
-    ReadToolByte(link, VornJobConfiguration::kMoveWait, &byte);
-    m_strMoveWait = numbers::Format("%i", byte * 4);
-    ReadToolWord(link, VornJobConfiguration::kErrorMask, &word);
-    const VornJobConfiguration::Flags flags = VornJobConfiguration::FlagsOf(uint16_t(word));
-    m_bLowBattery = flags.lowBattery;
-    m_bRotorFail = flags.rotorFail;
-    m_bAccelError = flags.accelError;
-    m_bGyroError = flags.gyroError;
-    Update();
+    // One read a tick; a read that gets no answer shows 0, as the tool's
+    // own memory would read.
+    auto word = [this](uint16_t address) {
+        VornMLink link = Link();
+        int value = 0;
+        ReadToolWord(link, address, &value);
+        return value;
+    };
+    auto byte = [this](uint16_t address) {
+        VornMLink link = Link();
+        uint8_t value = 0;
+        ReadToolByte(link, address, &value);
+        return int(value);
+    };
+    auto shown = [this](auto read) {
+        return Exchange{[this, read] {
+                            read();
+                            Update();
+                            return true;
+                        },
+                        kReadStepMs};
+    };
+    std::vector<Exchange> exchanges = {
+        {[] { return true; }, kConfigurationPauseMs},
+        shown([this, word] {
+            m_strInitialDelay = numbers::Format("%i", word(VornJobConfiguration::kInitialDelay));
+        }),
+        shown([this, word] {
+            m_strMaxJobTime = numbers::Format("%0.1f", word(VornJobConfiguration::kMaxJobMinutes) / 60.0);
+        }),
+        shown([this, byte] {
+            const int station = byte(VornJobConfiguration::kStationTime);
+            m_strStationTime = numbers::Format("%i", station);
+            m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(station));
+        }),
+        shown([this, byte] {
+            m_strMoveWait = numbers::Format("%i", byte(VornJobConfiguration::kMoveWait) * 4);
+        }),
+        shown([this, word] {
+            const VornJobConfiguration::Flags flags =
+                VornJobConfiguration::FlagsOf(uint16_t(word(VornJobConfiguration::kErrorMask)));
+            m_bLowBattery = flags.lowBattery;
+            m_bRotorFail = flags.rotorFail;
+            m_bAccelError = flags.accelError;
+            m_bGyroError = flags.gyroError;
+        }),
+    };
+    exchanges.back().pauseMs = 0;
+    RunExchanges(std::move(exchanges), [then = std::move(then)](bool) {
+        if (then)
+            then();
+    });
 }
 
 // --- Programming ---
@@ -422,21 +487,28 @@ void CVORNM_Program::OnSendToTool() {
         Ui().ShowMessage("Warning", refused, UiServices::Icon::Warning);
         return;
     }
-    VornMLink link = Link();
-    bool ok = true;
-    for (const auto& [address, value] : config->Writes()) {
-        ok = !WriteToolByte(link, address, value);
-        link.clock.WaitMs(kWriteGapMs);
-        if (!ok)
-            break;
-    }
-    if (ok)
-        ok = Send(cmd::kCloseStep);
-    if (ok)
-        PostLogged("VORN-M Programmed");
-    else
-        PostNoAnswer();
-    ReadConfiguration();
+    DisableToolButtons();
+    Update();
+    std::vector<Exchange> exchanges;
+    for (const std::pair<uint16_t, uint8_t>& write : config->Writes())
+        exchanges.push_back({[this, address = write.first, value = write.second] {
+                                 VornMLink link = Link();
+                                 return !WriteToolByte(link, address, value);
+                             },
+                             kWriteGapMs});
+    exchanges.push_back({[this] { return Send(cmd::kCloseStep); }, 0});
+    // The first write the tool does not take ends the programming: what is
+    // read back then shows the operator what the tool holds.
+    RunExchanges(std::move(exchanges), [this](bool ok) {
+        if (ok)
+            PostLogged("VORN-M Programmed");
+        else
+            PostNoAnswer();
+        ReadConfiguration([this] {
+            EnableToolButtons();
+            Update();
+        });
+    });
 }
 
 void CVORNM_Program::OnKillFocusStationTime() {
@@ -451,25 +523,36 @@ void CVORNM_Program::OnKillFocusStationTime() {
     Update();
 }
 
-bool CVORNM_Program::SynchronizeClock() {
-    const CTime now = m_host.Now();
-    m_host.LinkPort().Purge();
-    const bool ok =
-        Send(cmd::kSetClock, {uint8_t(now.GetSecond()), uint8_t(now.GetMinute()), uint8_t(now.GetHour()),
-                              uint8_t(now.GetDay()), uint8_t(now.GetMonth()), uint8_t(now.GetYear() - 2000)});
-    m_host.GetClock().WaitMs(kClockSetPauseMs);
-    if (ok)
-        PostLogged("VORN-M RTC synchronized");
-    else
-        PostNoAnswer();
-    ReadToolClock();
-    return ok;
+std::vector<CVORNM_Program::Exchange> CVORNM_Program::SynchronizeExchanges() {
+    auto set = [this] {
+        const CTime now = m_host.Now();
+        m_host.LinkPort().Purge();
+        m_clockSet = Send(cmd::kSetClock,
+                          {uint8_t(now.GetSecond()), uint8_t(now.GetMinute()), uint8_t(now.GetHour()),
+                           uint8_t(now.GetDay()), uint8_t(now.GetMonth()), uint8_t(now.GetYear() - 2000)});
+        return true;
+    };
+    // A clock the tool did not take is reported, and what it holds read back.
+    auto readBack = [this] {
+        if (m_clockSet)
+            PostLogged("VORN-M RTC synchronized");
+        else
+            PostNoAnswer();
+        ReadToolClock();
+        return true;
+    };
+    return {{set, kClockSetPauseMs}, {readBack, 0}};
 }
 
 void CVORNM_Program::OnSynchronize() {
     if (Busy())
         return;
-    SynchronizeClock();
+    DisableToolButtons();
+    Update();
+    RunExchanges(SynchronizeExchanges(), [this](bool) {
+        EnableToolButtons();
+        Update();
+    });
 }
 
 void CVORNM_Program::OnResetJobs() {
@@ -479,28 +562,29 @@ void CVORNM_Program::OnResetJobs() {
         m_host.Messages().AddMessage(kEraseQuestionCode, MessageKind::QUESTION, kEraseRecordedData, {}, false,
                                      false, true, "Warning") == 0)
         return;
-    SynchronizeClock();
-    VornMLink link = Link();
-    bool ok = Send(cmd::kResetJobs);
-    link.clock.WaitMs(kResetPauseMs);
-    ok = ok && Send(cmd::kCloseStep);
-    link.clock.WaitMs(kCloseStepPauseMs);
-    for (uint16_t address : VornJobConfiguration::kCleared) {
-        if (!ok)
-            break;
-        ok = !WriteToolByte(link, address, 0);
-        link.clock.WaitMs(kClearGapMs);
-    }
-    // A reset the tool did not take leaves its jobs where they were.
-    if (!ok) {
-        PostNoAnswer();
-        Update();
-        return;
-    }
-    m_host.SetJobCount(0);
-    PostLogged("VORN-M Reset FAT");
-    ShowJobs();
+    DisableToolButtons();
     Update();
+    std::vector<Exchange> exchanges = SynchronizeExchanges();
+    exchanges.push_back({[this] { return Send(cmd::kResetJobs); }, kResetPauseMs});
+    exchanges.push_back({[this] { return Send(cmd::kCloseStep); }, kCloseStepPauseMs});
+    for (uint16_t address : VornJobConfiguration::kCleared)
+        exchanges.push_back({[this, address] {
+                                 VornMLink link = Link();
+                                 return !WriteToolByte(link, address, 0);
+                             },
+                             kClearGapMs});
+    RunExchanges(std::move(exchanges), [this](bool ok) {
+        // A reset the tool did not take leaves its jobs where they were.
+        if (ok) {
+            m_host.SetJobCount(0);
+            PostLogged("VORN-M Reset FAT");
+            ShowJobs();
+        } else {
+            PostNoAnswer();
+        }
+        EnableToolButtons();
+        Update();
+    });
 }
 
 // --- The VIDU-M and its turn device ---
@@ -518,9 +602,11 @@ void CVORNM_Program::OnTurnOn() {
         m_strVidu = "-";
         Enable(kReadCalButton, false);
         Enable(kWriteCalButton, false);
-        EnableToolButtons();
         Update();
-        Refresh();
+        Refresh([this] {
+            EnableToolButtons();
+            Update();
+        });
         return;
     }
     Send(cmd::kViduOn, {1});
@@ -552,9 +638,11 @@ void CVORNM_Program::FinishTurnOn() {
     m_bViduPowered = true;
     Enable(kReadCalButton, true);
     Enable(kWriteCalButton, true);
-    EnableToolButtons();
     Update();
-    Refresh();
+    Refresh([this] {
+        EnableToolButtons();
+        Update();
+    });
 }
 
 void CVORNM_Program::OnCheckPos0() {

@@ -38,10 +38,10 @@ int ReadRotorStatus(LinkSenders& senders, int* position);
 // The logic runs without a window: the handlers are public, and the
 // dialog's timers are kept as armed ids with their due clock times so that a
 // test fires them in virtual time (NextTimer) and the window's QTimers in
-// real time. The long exchanges - the battery requests, the VIDU-M's
-// power-up wait, the turn-device polls and the calibration page writes - run
-// one exchange per tick of a step timer, so the window repaints between
-// them.
+// real time. The long exchanges - the battery requests, the configuration
+// writes and read-back, the clock set, the job reset, the VIDU-M's power-up
+// wait, the turn-device polls and the calibration page writes - run one
+// exchange per tick of a step timer, so the window repaints between them.
 class CVORNM_Program : public DialogObject {
 public:
     enum Control : int {
@@ -93,6 +93,13 @@ public:
     static constexpr int kPositionTolerance = 2;
     static constexpr int kPageStepMs = 100;
     static constexpr int kPageAttempts = 11;
+    static constexpr int kWriteGapMs = 20;
+    static constexpr int kConfigurationPauseMs = 300;
+    static constexpr int kReadStepMs = 1;
+    static constexpr int kClockSetPauseMs = 200;
+    static constexpr int kResetPauseMs = 200;
+    static constexpr int kCloseStepPauseMs = 50;
+    static constexpr int kClearGapMs = 50;
 
     explicit CVORNM_Program(VornMProgramHost& host);
     ~CVORNM_Program() override;
@@ -115,18 +122,19 @@ public:
     void OnWriteCalibration();
 
     // Clock, battery and configuration: the clock now, the battery requests
-    // as steps, then the configuration and `then`.
+    // and the configuration read as steps, then `then`.
     void Refresh(std::function<void()> then = {});
     void ReadToolClock();
-    void ReadConfiguration();
+    void ReadConfiguration(std::function<void()> then = {});
     void DisableToolButtons();
     void EnableToolButtons();
 
     // The armed timer due first, with the clock time it is due at.
     std::optional<std::pair<int, int64_t>> NextTimer() const;
     bool TimerArmed(int id) const { return m_armed.count(id) != 0; }
-    // A long operation is under way: the handlers wait for it.
-    bool Busy() const { return m_step != nullptr; }
+    // A long operation, or the opening read-out, is under way: the handlers
+    // wait for it.
+    bool Busy() const { return m_step != nullptr || TimerArmed(kStatusTimer); }
 
     bool IsEnabled(int control) const;
     bool IsShown(int control) const;
@@ -176,7 +184,17 @@ private:
     void Disarm(int id);
     // One exchange per tick until step() says it is done, then `then`.
     void RunSteps(int periodMs, std::function<bool()> step, std::function<void()> then);
+    // A fixed list of exchanges, each with the pause the tool needs after
+    // it: the first runs at once, the others on the step timer. An exchange
+    // that returns false ends the list; `then` gets whether all went through
+    // and runs when the last pause is over.
+    struct Exchange {
+        std::function<bool()> run;
+        int pauseMs;
+    };
+    void RunExchanges(std::vector<Exchange> exchanges, std::function<void(bool ok)> then);
     void OnStep();
+    void FinishSteps();
     void ReadControls();
     void Update();
     void Enable(int control, bool enabled);
@@ -188,7 +206,8 @@ private:
     void OnStatusTimer();
     void ReadBattery(std::function<void()> then);
     void ShowJobs();
-    bool SynchronizeClock();
+    // Setting the clock and reading it back, as exchanges of a longer list.
+    std::vector<Exchange> SynchronizeExchanges();
     void FinishTurnOn();
     void CheckPosition(uint8_t target, int reference, const char* name);
     xVORNM& VornM();
@@ -209,6 +228,7 @@ private:
     int m_progressMax = 20;
     std::vector<std::pair<uint16_t, uint16_t>> m_supplyCounts;
     int m_stepCount = 0;
+    bool m_clockSet = false;
     VornCalibrationImage m_image;
 
     std::map<int, QLabel*> m_labels;

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
+#include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
@@ -157,6 +158,36 @@ protected:
                 host.clock.Advance(next->second - host.clock.NowMs());
             dialog->OnTimer(next->first);
         }
+    }
+    // A handler and then its steps, tick by tick: the pause before each
+    // tick, how long the tick kept the window waiting and what it sent.
+    struct Tick {
+        int64_t pauseMs;
+        int64_t tookMs;
+        Bytes codes;
+        bool operator==(const Tick&) const = default;
+    };
+    std::vector<Tick> Ticks(const std::function<void()>& handler) {
+        std::vector<Tick> ticks;
+        size_t seen = host.tool->ReceivedCommands().size();
+        int64_t lastEnd = host.clock.NowMs();
+        auto record = [&](int64_t pause, const std::function<void()>& call) {
+            const int64_t start = host.clock.NowMs();
+            call();
+            const auto received = host.tool->ReceivedCommands();
+            Bytes codes;
+            for (size_t i = seen; i < received.size(); ++i)
+                codes.push_back(received[i].code);
+            seen = received.size();
+            lastEnd = host.clock.NowMs();
+            ticks.push_back({pause, lastEnd - start, codes});
+        };
+        record(0, handler);
+        while (auto next = dialog->NextTimer()) {
+            host.clock.Advance(std::max<int64_t>(0, next->second - host.clock.NowMs()));
+            record(host.clock.NowMs() - lastEnd, [&] { dialog->OnTimer(next->first); });
+        }
+        return ticks;
     }
     void Open() {
         dialog->Open();
@@ -318,6 +349,11 @@ TEST_F(ProgramTest, OpeningShowsTheToolAndItsJobs) {
     dialog->m_bCalCommandsEnabled = true;
     dialog->Open();
     EXPECT_FALSE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));
+    // Until the opening read-out is done the handlers wait for it.
+    dialog->OnRefresh();
+    dialog->OnSynchronize();
+    EXPECT_TRUE(host.tool->ReceivedCommands().empty());
+    EXPECT_FALSE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));
     Run();
     EXPECT_EQ(dialog->Text(CVORNM_Program::kSerialText), " VORNM SN: 042");
     EXPECT_EQ(dialog->Text(CVORNM_Program::kClockText), "12:00:00  01/01/2026 ");
@@ -367,10 +403,36 @@ TEST_F(ProgramTest, SendToToolWritesTheConfigurationAndReadsItBack) {
     dialog->m_strStationTime = "300";
     dialog->m_strMoveWait = "10";
     dialog->m_bLowBattery = dialog->m_bRotorFail = dialog->m_bAccelError = dialog->m_bGyroError = false;
-    dialog->OnSendToTool();
+    bool heldWhileWriting = false;
+    const std::vector<Tick> ticks = Ticks([this, &heldWhileWriting] {
+        dialog->OnSendToTool();
+        dialog->OnResetJobs(); // waits for the programming
+        heldWhileWriting = dialog->Busy() && !dialog->IsEnabled(CVORNM_Program::kResetJobsButton);
+    });
+    EXPECT_TRUE(heldWhileWriting);
+    // One write a tick, 20 ms apart and in the tool's order; the end of
+    // programming; the read-back once the tool has settled.
+    ASSERT_EQ(ticks.size(), 19u);
+    for (size_t i = 0; i < 13; ++i) {
+        EXPECT_EQ(ticks[i].codes, (Bytes{163, 162})) << i;
+        EXPECT_EQ(ticks[i].pauseMs, i == 0 ? 0 : 20) << i;
+    }
+    EXPECT_EQ(ticks[13].codes, Bytes{3});
+    EXPECT_EQ(ticks[13].pauseMs, 20);
+    for (size_t i = 14; i < 19; ++i) {
+        EXPECT_EQ(ticks[i].codes, Bytes{161}) << i;
+        EXPECT_EQ(ticks[i].pauseMs, i == 14 ? 300 : 1) << i;
+    }
+    for (const Tick& t : ticks)
+        EXPECT_LE(t.tookMs, 60);
+    Bytes addresses;
+    for (const auto& r : host.tool->ReceivedCommands())
+        if (r.code == 162)
+            addresses.push_back(r.data[0]);
+    EXPECT_EQ(addresses, (Bytes{32, 33, 34, 35, 48, 49, 50, 44, 45, 38, 39, 40, 41}));
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kResetJobsButton));
     EXPECT_EQ(host.tool->ConfigBytes(32, 19),
               (Bytes{60, 0, 90, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xC5, 0x06, 0xFF, 0xFF, 255, 255, 2}));
-    EXPECT_EQ(Codes().back(), 161); // the read-back follows the end of programming
     ASSERT_EQ(host.sink.entries.size(), 1u);
     EXPECT_EQ(host.sink.entries[0].code, 1);
     EXPECT_EQ(host.sink.entries[0].text, " VORN-M Programmed");
@@ -403,6 +465,12 @@ TEST_F(ProgramTest, WritesTheToolDoesNotAnswerPostNoAnswerInPlaceOfDone) {
         "60";
     host.tool->SetSilent(162);
     dialog->OnSendToTool();
+    Run();
+    // The first write not taken ends the programming; the read-back shows
+    // what the tool holds.
+    EXPECT_EQ(Codes(), (Bytes{163, 161, 161, 161, 161, 161}));
+    EXPECT_FALSE(dialog->Busy());
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kSendToToolButton));
     ASSERT_FALSE(host.sink.entries.empty());
     EXPECT_EQ(host.sink.entries[0].code, 103);
     EXPECT_EQ(host.sink.entries[0].kind, MessageKind::ERROR);
@@ -423,7 +491,11 @@ TEST_F(ProgramTest, StationTimeLosingFocusIsHeldToItsRange) {
 
 TEST_F(ProgramTest, SynchronizeSetsTheToolClockToTheWallTime) {
     Open();
-    dialog->OnSynchronize();
+    const std::vector<Tick> ticks = Ticks([this] { dialog->OnSynchronize(); });
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[0].codes, Bytes{55});
+    EXPECT_EQ(ticks[1].codes, Bytes{54});
+    EXPECT_EQ(ticks[1].pauseMs, 200);
     const auto received = host.tool->ReceivedCommands();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received[0].code, 55);
@@ -436,16 +508,38 @@ TEST_F(ProgramTest, SynchronizeSetsTheToolClockToTheWallTime) {
 
 TEST_F(ProgramTest, ResetJobsAsksOnlyWithJobsRecorded) {
     Open();
-    dialog->OnResetJobs();
+    bool held = false;
+    const std::vector<Tick> ticks = Ticks([this, &held] {
+        dialog->OnResetJobs();
+        held = dialog->Busy() && !dialog->IsEnabled(CVORNM_Program::kSynchronizeButton);
+    });
+    EXPECT_TRUE(held);
     EXPECT_EQ(host.sink.questions, 0);
-    EXPECT_EQ(Codes(), (Bytes{55, 54, 113, 3, 163, 162, 163, 162, 163, 162, 163, 162}));
-    EXPECT_EQ(host.sink.Texts().back(), " VORN-M Reset FAT");
+    // The clock set and read back, the erase, the end of programming and the
+    // four clears, each followed by the pause the tool needs.
+    const std::vector<std::pair<int64_t, Bytes>> expected = {
+        {0, {55}},        {200, {54, 113}}, {200, {3}},       {50, {163, 162}},
+        {50, {163, 162}}, {50, {163, 162}}, {50, {163, 162}}, {50, {}}};
+    ASSERT_EQ(ticks.size(), expected.size());
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].pauseMs, expected[i].first) << i;
+        EXPECT_EQ(ticks[i].codes, expected[i].second) << i;
+        EXPECT_LE(ticks[i].tookMs, 60) << i;
+    }
+    Bytes cleared;
+    for (const auto& r : host.tool->ReceivedCommands())
+        if (r.code == 162)
+            cleared.push_back(r.data[0]);
+    EXPECT_EQ(cleared, (Bytes{38, 39, 40, 41}));
+    EXPECT_EQ(host.sink.Texts(), (std::vector<std::string>{" VORN-M RTC synchronized", " VORN-M Reset FAT"}));
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kSynchronizeButton));
 
     host.tool->SetJob(0, 1000);
     host.jobs = 1;
     host.tool->ClearReceived();
     host.sink.answerYes = false;
     dialog->OnResetJobs();
+    Run();
     EXPECT_EQ(host.sink.questions, 1);
     EXPECT_EQ(host.sink.entries.back().code, 211);
     EXPECT_EQ(host.sink.entries.back().caption, "Warning");
@@ -454,10 +548,52 @@ TEST_F(ProgramTest, ResetJobsAsksOnlyWithJobsRecorded) {
 
     host.sink.answerYes = true;
     dialog->OnResetJobs();
+    Run();
     EXPECT_EQ(host.tool->JobCount(), 0);
     EXPECT_EQ(host.jobs, 0);
     EXPECT_EQ(dialog->Text(CVORNM_Program::kJobsText), " 0 Jobs Recorded");
     EXPECT_EQ(dialog->Text(CVORNM_Program::kMemoryText), "100% Mem Available");
+}
+
+TEST_F(ProgramTest, ResetJobsTheToolDoesNotTakePostsNoAnswerInPlaceOfDone) {
+    struct Case {
+        uint8_t silent;
+        Bytes codes;
+        std::vector<std::string> texts;
+        int jobsAfter;
+    };
+    const std::string noAnswer = LoadString(int(kReplyTimeout));
+    const Case cases[] = {
+        // A clock not set is reported; the reset itself still goes through.
+        {55, {54, 113, 3, 163, 162, 163, 162, 163, 162, 163, 162}, {noAnswer, " VORN-M Reset FAT"}, 0},
+        // An erase or a clear not taken leaves the jobs counted.
+        {113, {55, 54}, {" VORN-M RTC synchronized", noAnswer}, 1},
+        {162, {55, 54, 113, 3, 163}, {" VORN-M RTC synchronized", noAnswer}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.silent));
+        ProgramTestHost h;
+        h.jobs = 1;
+        h.tool->SetSilent(c.silent);
+        CVORNM_Program d(h);
+        d.OnResetJobs();
+        while (auto next = d.NextTimer()) {
+            h.clock.Advance(std::max<int64_t>(0, next->second - h.clock.NowMs()));
+            d.OnTimer(next->first);
+        }
+        Bytes codes;
+        for (const auto& r : h.tool->ReceivedCommands())
+            codes.push_back(r.code);
+        EXPECT_EQ(codes, c.codes);
+        std::vector<std::string> texts;
+        for (const auto& e : h.sink.entries)
+            if (e.kind != MessageKind::QUESTION)
+                texts.push_back(e.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(h.jobs, c.jobsAfter);
+        EXPECT_FALSE(d.Busy());
+        EXPECT_TRUE(d.IsEnabled(CVORNM_Program::kResetJobsButton));
+    }
 }
 
 TEST_F(ProgramTest, TurnOnDetectsTheViduAndTurnOffSwitchesItOff) {
@@ -533,13 +669,23 @@ TEST_F(ProgramTest, CheckPosPassesWithinTwoCounts) {
     }
 }
 
-TEST_F(ProgramTest, GoneDeviceEndsCheckPosAtOnce) {
+TEST_F(ProgramTest, GoneDeviceEndsCheckPosAndTheBatteryRequestsAtOnce) {
     Open();
     dialog->OnCheckPos180();
     host.port.box().Disconnect();
     Run();
     EXPECT_EQ(dialog->Text(CVORNM_Program::kTurnText), "Pos 180 Fail");
     EXPECT_FALSE(dialog->Busy());
+
+    const int64_t start = host.clock.NowMs();
+    dialog->OnRefresh();
+    Run();
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kBatteryText), "-");
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kClockText), "-");
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kInitialDelayEdit), "0");
+    // Twenty requests to a missing device would each wait out the reply.
+    EXPECT_LT(host.clock.NowMs() - start, 1000);
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));
 }
 
 // --- The calibration transfer ---
@@ -771,6 +917,7 @@ TEST_F(ProgramTest, WindowAfterRefreshWithTheCalCommands) {
     window->findChild<QLineEdit*>("stationTime")->setText("30");
     window->findChild<QLineEdit*>("moveWait")->setText("40");
     window->findChild<QPushButton*>("sendToTool")->click();
+    Run();
     EXPECT_EQ(host.tool->ConfigBytes(32, 4), (Bytes{0x2C, 0x01, 120, 0}));
     EXPECT_EQ(host.tool->ConfigBytes(48, 3), (Bytes{30, 30, 10}));
     dialog->OnOK();
