@@ -6,8 +6,10 @@
 #include "transfer/DepthQueries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -187,6 +189,42 @@ size_t CountRowEnds(const char* p, const char* end) {
 const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint32_t kExactFloatInteger = uint32_t(1) << 24;
 
+// Eight characters as one word, the first in the lowest byte.
+inline uint64_t LoadEight(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the word's characters, from the first, are digits (0 to 8).
+// A carry from a byte that is no digit only reaches the bytes after it.
+inline unsigned LeadingDigits(uint64_t word) {
+    const uint64_t high = 0xF0 * kEachByte;
+    const uint64_t off =
+        ((word & high) ^ (0x30 * kEachByte)) | (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
+    return off == 0 ? 8u : static_cast<unsigned>(std::countr_zero(off)) / 8;
+}
+
+// The value of the word's first count digits (count below 8), three
+// multiplications for all of them.
+inline uint64_t DigitsValue(uint64_t word, unsigned count) {
+    if (count == 0)
+        return 0;
+    // The digits move to the top; the bytes below them read as leading zeros.
+    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32)))) >>
+        32;
+    return v;
+}
+
+constexpr uint32_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 // The quick road: a plain decimal from p on; returns where it stops, or
 // null when the text there is no such decimal.
 inline const char* ReadPlainValue(const char* p, const char* end, char decimal, float& value) {
@@ -194,20 +232,50 @@ inline const char* ReadPlainValue(const char* p, const char* end, char decimal, 
     const bool negative = q < end && *q == '-';
     if (q < end && (*q == '-' || *q == '+'))
         ++q;
-    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
-    // Up to 19 digits cannot overflow; longer numbers take the full road.
     uint64_t mantissa = 0;
-    const char* const wholeStart = q;
-    while (q < end && isDigit(*q))
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
-    ptrdiff_t digits = q - wholeStart;
+    ptrdiff_t digits = 0;
     ptrdiff_t fraction = 0;
-    if (q < end && *q == decimal) {
-        const char* const fractionStart = ++q;
+    bool read = false;
+    // Whole part and fraction of up to seven digits each, eight characters at
+    // a time: no loop whose end depends on the number's length. Longer runs
+    // and the last characters of the text take the loops below.
+    if (end - q >= 16) {
+        const uint64_t whole = LoadEight(q);
+        const unsigned w = LeadingDigits(whole);
+        if (w < 8) {
+            const char* const point = q + w;
+            if (*point != decimal) {
+                mantissa = DigitsValue(whole, w);
+                digits = w;
+                q = point;
+                read = true;
+            } else {
+                const uint64_t part = LoadEight(point + 1);
+                const unsigned f = LeadingDigits(part);
+                if (f < 8) {
+                    mantissa = DigitsValue(whole, w) * kPowersOfTenInt[f] + DigitsValue(part, f);
+                    digits = w + f;
+                    fraction = f;
+                    q = point + 1 + f;
+                    read = true;
+                }
+            }
+        }
+    }
+    if (!read) {
+        const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+        // Up to 19 digits cannot overflow; longer numbers take the full road.
+        const char* const wholeStart = q;
         while (q < end && isDigit(*q))
             mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
-        fraction = q - fractionStart;
-        digits += fraction;
+        digits = q - wholeStart;
+        if (q < end && *q == decimal) {
+            const char* const fractionStart = ++q;
+            while (q < end && isDigit(*q))
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+            fraction = q - fractionStart;
+            digits += fraction;
+        }
     }
     if (digits == 0 || digits > 19 || mantissa > kExactFloatInteger ||
         fraction >= static_cast<ptrdiff_t>(std::size(kPowersOfTen)))
@@ -717,15 +785,19 @@ bool DepthFileReader::ReadRows(char decimal) {
     AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
     matrix.resize(room * columns);
 
-    float previous[DepthFileData::kMaxTracks + 1] = {};
+    // Rows are read into their place in the matrix and count once whole; a
+    // missing or unreadable value takes the row before's (0 in the first).
+    const float zeros[DepthFileData::kMaxTracks + 1] = {};
     size_t rows = 0;
-    const auto store = [&](const float* row) {
+    const auto place = [&]() -> float* {
         if (rows == room) { // never, as the rows were counted; kept safe all the same
             room = room * 2 + 1;
             matrix.resize(room * columns);
         }
-        std::copy(row, row + columns, matrix.data() + rows * columns);
-        std::copy(row, row + columns, previous);
+        return matrix.data() + rows * columns;
+    };
+    const auto previousOf = [&](const float* row) { return rows == 0 ? zeros : row - columns; };
+    const auto keep = [&](const float* row) {
         if (rows == 0) {
             r.firstTime = r.lastTime = row[0];
             for (int t = 0; t < tracks; ++t)
@@ -741,7 +813,6 @@ bool DepthFileReader::ReadRows(char decimal) {
         ++rows;
     };
 
-    float row[DepthFileData::kMaxTracks + 1];
     if (dated) {
         // A date and a clock per row: few files, read token by token.
         const size_t timeTokens = m_out.layout == DepthLayout::CorrectedDepth ? 2 : 1;
@@ -773,19 +844,30 @@ bool DepthFileReader::ReadRows(char decimal) {
                 std::copy(key, key + 5, lastKey);
                 minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
             }
+            float* const row = place();
+            const float* const previous = previousOf(row);
             row[0] = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(d.second, 0, 59));
             for (int t = 0; t < tracks; ++t) {
                 const size_t k = timeTokens + static_cast<size_t>(t);
                 float value = 0;
                 row[t + 1] = k < n && ParseValue(tokens[k], decimal, value) ? value : previous[t + 1];
             }
-            store(row);
+            keep(row);
         }
     } else {
         // Numbers only: each value is read where the row's scan meets it, so
         // a row is passed over once. A row the end of the text cuts off
         // (no line end after it) is not a row, and nothing after it is.
         const auto skipBlanks = [&] {
+            // Columns are padded with runs of blanks: eight at a time.
+            while (end - p >= 8) {
+                const uint64_t blanks = LoadEight(p) ^ (uint64_t(' ') * kEachByte);
+                if (blanks != 0) {
+                    p += std::countr_zero(blanks) / 8;
+                    break;
+                }
+                p += 8;
+            }
             while (p < end && IsRowBlank(*p))
                 ++p;
         };
@@ -816,6 +898,8 @@ bool DepthFileReader::ReadRows(char decimal) {
                 ++p;
                 continue;
             }
+            float* const row = place();
+            const float* const previous = previousOf(row);
             bool ok = false;
             if (!ReadRowValue(p, end, decimal, row[0], ok))
                 break;
@@ -847,7 +931,7 @@ bool DepthFileReader::ReadRows(char decimal) {
                 row[rest] = previous[rest];
             if (cut || !nextLine())
                 break;
-            store(row);
+            keep(row);
         }
     }
     matrix.resize(rows * columns);
