@@ -130,6 +130,29 @@ DateFields ParseDateAndClock(std::string_view text, char separator, Marker marke
     return d;
 }
 
+// Whole numbers of one to six digits separated by exactly the given
+// characters, and nothing else in the token: what "%f" fields and the
+// conversion to int give there, without a float in between. False for any
+// other token, which then takes the full scan.
+bool ReadWholeFields(std::string_view token, std::string_view separators, int* fields) {
+    size_t i = 0;
+    for (size_t k = 0; k <= separators.size(); ++k) {
+        if (k > 0) {
+            if (i >= token.size() || token[i] != separators[k - 1])
+                return false;
+            ++i;
+        }
+        const size_t start = i;
+        int value = 0;
+        while (i < token.size() && i - start < 6 && static_cast<unsigned>(token[i] - '0') < 10u)
+            value = value * 10 + (token[i++] - '0');
+        if (i == start)
+            return false;
+        fields[k] = value;
+    }
+    return i == token.size();
+}
+
 // Rows are split at LF and at a lone CR alike, as a stream read by values
 // would take them; a row that the end of the file cuts off has no
 // terminator and is not a row. The row's first `limit` whitespace-separated
@@ -826,27 +849,38 @@ bool DepthFileReader::ReadRows(char decimal) {
         while (NextRowTokens(text, pos, tokens, wanted, n)) {
             if (n == 0)
                 continue;
-            DateFields d;
-            if (m_out.layout == DepthLayout::BenchMark) {
-                d = ParseDateAndClock(tokens[0], ',', Marker::None);
-            } else {
-                ScanFields(tokens[0], "%f/%f/%f", d.f, 3);
-                if (n > 1) {
-                    float clock[3] = {0, 0, 0};
-                    ScanFields(tokens[1], "%f:%f:%f", clock, 3);
-                    d.hour = FieldToInt(clock[0]);
-                    d.minute = FieldToInt(clock[1]);
-                    d.second = FieldToInt(clock[2]);
+            // Day, month, year, hour, minute, second.
+            int f[6] = {0, 0, 0, 0, 0, 0};
+            const bool whole = m_out.layout == DepthLayout::BenchMark
+                                   ? ReadWholeFields(tokens[0], "//,::", f)
+                                   : ReadWholeFields(tokens[0], "//", f) &&
+                                         (n < 2 || ReadWholeFields(tokens[1], "::", f + 3));
+            if (!whole) {
+                DateFields d;
+                if (m_out.layout == DepthLayout::BenchMark) {
+                    d = ParseDateAndClock(tokens[0], ',', Marker::None);
+                } else {
+                    ScanFields(tokens[0], "%f/%f/%f", d.f, 3);
+                    if (n > 1) {
+                        float clock[3] = {0, 0, 0};
+                        ScanFields(tokens[1], "%f:%f:%f", clock, 3);
+                        d.hour = FieldToInt(clock[0]);
+                        d.minute = FieldToInt(clock[1]);
+                        d.second = FieldToInt(clock[2]);
+                    }
                 }
+                const int parsed[6] = {
+                    FieldToInt(d.f[0]), FieldToInt(d.f[1]), FieldToInt(d.f[2]), d.hour, d.minute, d.second};
+                std::copy(parsed, parsed + 6, f);
             }
-            const int key[5] = {FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour, d.minute};
+            const int key[5] = {f[2], f[1], f[0], f[3], f[4]};
             if (!std::equal(key, key + 5, lastKey)) {
                 std::copy(key, key + 5, lastKey);
                 minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
             }
             float* const row = place();
             const float* const previous = previousOf(row);
-            row[0] = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(d.second, 0, 59));
+            row[0] = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(f[5], 0, 59));
             for (int t = 0; t < tracks; ++t) {
                 const size_t k = timeTokens + static_cast<size_t>(t);
                 float value = 0;

@@ -302,6 +302,41 @@ TEST(DepthFileReader, RowValuesMatchTheFullConversionBitForBit) {
     }
 }
 
+// Dates and clocks of plain digits take a quicker road than the field scan;
+// every other spelling must still read as the scan reads it.
+TEST(DepthFileReader, DatedRowsReadEverySpellingAsTheFieldScanDoes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<float> times;
+    };
+    const Case cases[] = {
+        {"Corrected Depth",
+         "Date (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)\n"
+         "15/03/2021\t10:00:00\t100\n"
+         "15/03/2021\t10:00:05.5\t100\n"    // fraction of a second cut off
+         "15/03/2021\t0010:01:00\t100\n"    // leading zeros
+         "15/03/2021\t+10:00:08\t100\n"     // a sign
+         "15/03/2021\t0000010:00:09\t100\n" // seven digits
+         "15/3/2021\t10:2:3\t100\n"         // one-digit fields
+         "15/03/2021\t10:00:99\t100\n"      // seconds past 59
+         "16/03/2021\t10:00:00\t100\n",
+         {0, 5, 60, 8, 9, 123, 59, 86400}},
+        {"BenchMark",
+         "BenchMark 1\ncolumns\n15/03/21,10:00:00 100 5\n15/03/21,10:00:01.9 100 5\n"
+         "15/03/2021,10:00:02 100 5\n15/03/21;10:00:03 100 5\n15/03/21,10:01 100 5\n",
+         {0, 1, 2, -36000, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DepthFileData d;
+        ASSERT_EQ(Load(c.text, DEPTH_FILE_TXT, d), DepthLoadError::None);
+        ASSERT_EQ(d.record.rowCount, static_cast<int>(c.times.size()));
+        for (size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_FLOAT_EQ(d.record.At(static_cast<int>(i), 0), c.times[i]) << i;
+    }
+}
+
 TEST(DepthFileReader, BadFilesAreRefusedWithTheirReason) {
     struct Case {
         const char* name;
