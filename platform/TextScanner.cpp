@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,10 @@
 #include <system_error>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace numbers {
 
@@ -143,39 +148,48 @@ void TextScanner::Allocate(size_t size) {
 
 namespace {
 
-// Folds CR LF into LF in place over text[in, n), writing from out (never
-// past in); a lone CR stays, a CR at n is kept for the caller to decide.
-// Returns where the folded text ends. From one CR to the next, the text
-// between moves down as one piece.
-size_t FoldRange(char* text, size_t in, size_t n, size_t out) {
-    while (in < n) {
-        const void* cr = std::memchr(text + in, '\r', n - in);
-        const size_t stop = cr ? size_t(static_cast<const char*>(cr) - text) : n;
-        if (out != in)
-            std::memmove(text + out, text + in, stop - in);
-        out += stop - in;
-        in = stop;
-        if (in == n)
-            break;
-        if (in + 1 < n && text[in + 1] == '\n')
-            ++in;
-        else
-            text[out++] = text[in++];
+// Copies src[0, n) to dst leaving out the CR of every CR LF; a lone CR stays,
+// and so does a CR at n - 1, whose LF (if any) the caller has not read yet.
+// Returns the characters written. dst must not overlap src, and dst may be
+// written up to 16 characters past what is returned, never past n.
+size_t FoldCopy(const char* src, size_t n, char* dst) {
+    size_t in = 0;
+    size_t out = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: the block is stored whole and the output
+    // moves on only up to the first CR LF in it. Lines are short, so this
+    // beats finding each CR and moving each line on its own.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (in + 17 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + 1));
+        const unsigned pairs = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), block);
+        if (pairs == 0) {
+            in += 16;
+            out += 16;
+        } else {
+            const unsigned k = static_cast<unsigned>(std::countr_zero(pairs));
+            in += k + 1;
+            out += k;
+        }
+    }
+#endif
+    for (; in < n; ++in) {
+        const char c = src[in];
+        dst[out] = c;
+        out += !(c == '\r' && in + 1 < n && src[in + 1] == '\n');
     }
     return out;
 }
 
 } // namespace
 
-void TextScanner::Fold() {
-    m_text = std::string_view(m_storage.get(), FoldRange(m_storage.get(), 0, m_text.size(), 0));
-}
-
 TextScanner::TextScanner(std::string_view bytes) {
     Allocate(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(m_storage.get(), bytes.data(), bytes.size());
-    Fold();
+    m_text = std::string_view(m_storage.get(), FoldCopy(bytes.data(), bytes.size(), m_storage.get()));
 }
 
 std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadError* error) {
@@ -202,24 +216,28 @@ std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadEr
     } catch (const std::bad_alloc&) {
         return fail(LoadError::TooLarge);
     }
-    // Read and folded a piece at a time, while the piece is still in the
-    // cache: the folded text never runs ahead of what was read.
+    // Read a piece at a time into a buffer small enough to stay in the cache
+    // and folded from there into the text. A CR that ends a piece waits at
+    // the start of the buffer until the next piece tells whether an LF
+    // follows it.
     char* const text = scanner.m_storage.get();
-    constexpr size_t kPiece = size_t(1) << 20;
-    size_t left = static_cast<size_t>(size);
+    constexpr size_t kPiece = size_t(256) << 10;
+    const size_t total = static_cast<size_t>(size);
+    std::unique_ptr<char[]> buffer(new char[std::min(total, kPiece) + 1]);
+    size_t left = total;
     size_t out = 0;
-    bool crPending = false;
+    size_t held = 0;
     while (left > 0) {
         const size_t piece = std::min(left, kPiece);
-        if (!in.read(text + out, static_cast<std::streamsize>(piece)))
+        if (!in.read(buffer.get() + held, static_cast<std::streamsize>(piece)))
             return fail(LoadError::NotOpened);
         left -= piece;
-        size_t start = out;
-        // The CR that ended the last piece goes when this one starts with LF.
-        if (crPending && text[start] == '\n')
-            --out;
-        crPending = text[start + piece - 1] == '\r';
-        out = FoldRange(text, start, start + piece, out);
+        size_t have = held + piece;
+        held = left > 0 && buffer[have - 1] == '\r' ? 1 : 0;
+        have -= held;
+        out += FoldCopy(buffer.get(), have, text + out);
+        if (held)
+            buffer[0] = '\r';
     }
     scanner.m_text = std::string_view(text, out);
     return scanner;

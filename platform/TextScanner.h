@@ -110,7 +110,6 @@ public:
 private:
     // The text never changes once read, so copies of a scanner share it.
     void Allocate(size_t size);
-    void Fold();
 
     std::shared_ptr<char[]> m_storage;
     std::string_view m_text;

@@ -6,8 +6,10 @@
 #include "transfer/DepthQueries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -23,8 +25,24 @@ const std::string_view kCorrectedSpeedMarker = "Speed (m/min)";
 
 constexpr float kFeetToMeters = 0.3048f;
 
+// Blank, tab, LF, CR, VT and FF: one shift and a mask instead of six compares.
+constexpr uint64_t kSpaceBits = (uint64_t(1) << ' ') | (uint64_t(1) << '\t') | (uint64_t(1) << '\n') |
+                                (uint64_t(1) << '\r') | (uint64_t(1) << '\v') | (uint64_t(1) << '\f');
+constexpr uint64_t kLineEndBits = (uint64_t(1) << '\n') | (uint64_t(1) << '\r');
+
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kSpaceBits >> u) & 1) != 0;
+}
+
+// A blank inside a row: any white space but the line ends.
+bool IsRowBlank(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && (((kSpaceBits & ~kLineEndBits) >> u) & 1) != 0;
+}
+
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
 }
 
 bool Holds(std::string_view text, std::string_view key) {
@@ -112,6 +130,29 @@ DateFields ParseDateAndClock(std::string_view text, char separator, Marker marke
     return d;
 }
 
+// Whole numbers of one to six digits separated by exactly the given
+// characters, and nothing else in the token: what "%f" fields and the
+// conversion to int give there, without a float in between. False for any
+// other token, which then takes the full scan.
+bool ReadWholeFields(std::string_view token, std::string_view separators, int* fields) {
+    size_t i = 0;
+    for (size_t k = 0; k <= separators.size(); ++k) {
+        if (k > 0) {
+            if (i >= token.size() || token[i] != separators[k - 1])
+                return false;
+            ++i;
+        }
+        const size_t start = i;
+        int value = 0;
+        while (i < token.size() && i - start < 6 && static_cast<unsigned>(token[i] - '0') < 10u)
+            value = value * 10 + (token[i++] - '0');
+        if (i == start)
+            return false;
+        fields[k] = value;
+    }
+    return i == token.size();
+}
+
 // Rows are split at LF and at a lone CR alike, as a stream read by values
 // would take them; a row that the end of the file cuts off has no
 // terminator and is not a row. The row's first `limit` whitespace-separated
@@ -145,18 +186,22 @@ bool NextRowTokens(std::string_view text, size_t& pos, std::string_view* tokens,
     return true;
 }
 
-// LF and CR characters in [p, end): counted in runs short enough for a
-// byte-wide counter, which the compiler turns into wide compares.
-size_t CountLineEnds(const char* p, const char* end) {
+// The rows that can end in [p, end): every LF, and every CR but one an LF
+// follows (the empty row between the two holds no value). Counted in runs
+// short enough for a byte-wide counter, which the compiler turns into wide
+// compares.
+size_t CountRowEnds(const char* p, const char* end) {
     size_t total = 0;
-    while (p < end) {
-        const size_t run = std::min<size_t>(static_cast<size_t>(end - p), 255);
+    while (end - p > 1) {
+        const size_t run = std::min<size_t>(static_cast<size_t>(end - p) - 1, 255);
         uint8_t count = 0;
         for (size_t i = 0; i < run; ++i)
-            count = static_cast<uint8_t>(count + ((p[i] == '\n') | (p[i] == '\r')));
+            count = static_cast<uint8_t>(count + ((p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'))));
         total += count;
         p += run;
     }
+    if (p < end)
+        total += IsLineEnd(*p) ? 1 : 0;
     return total;
 }
 
@@ -167,34 +212,110 @@ size_t CountLineEnds(const char* p, const char* end) {
 const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint32_t kExactFloatInteger = uint32_t(1) << 24;
 
-bool ParseValue(std::string_view token, char decimal, float& value) {
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
-        ++p;
-    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
-    // Up to 19 digits cannot overflow; longer numbers take the full road.
+// Eight characters as one word, the first in the lowest byte.
+inline uint64_t LoadEight(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the word's characters, from the first, are digits (0 to 8).
+// A carry from a byte that is no digit only reaches the bytes after it.
+inline unsigned LeadingDigits(uint64_t word) {
+    const uint64_t high = 0xF0 * kEachByte;
+    const uint64_t off =
+        ((word & high) ^ (0x30 * kEachByte)) | (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
+    return off == 0 ? 8u : static_cast<unsigned>(std::countr_zero(off)) / 8;
+}
+
+// The value of the word's first count digits (count below 8), three
+// multiplications for all of them.
+inline uint64_t DigitsValue(uint64_t word, unsigned count) {
+    if (count == 0)
+        return 0;
+    // The digits move to the top; the bytes below them read as leading zeros.
+    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32)))) >>
+        32;
+    return v;
+}
+
+constexpr uint32_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The quick road: a plain decimal from p on; returns where it stops, or
+// null when the text there is no such decimal.
+inline const char* ReadPlainValue(const char* p, const char* end, char decimal, float& value) {
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+'))
+        ++q;
     uint64_t mantissa = 0;
-    const char* const wholeStart = p;
-    while (p < end && isDigit(*p))
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-    ptrdiff_t digits = p - wholeStart;
+    ptrdiff_t digits = 0;
     ptrdiff_t fraction = 0;
-    if (p < end && *p == decimal) {
-        const char* const fractionStart = ++p;
-        while (p < end && isDigit(*p))
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-        fraction = p - fractionStart;
-        digits += fraction;
+    bool read = false;
+    // Whole part and fraction of up to seven digits each, eight characters at
+    // a time: no loop whose end depends on the number's length. Longer runs
+    // and the last characters of the text take the loops below.
+    if (end - q >= 16) {
+        const uint64_t whole = LoadEight(q);
+        const unsigned w = LeadingDigits(whole);
+        if (w < 8) {
+            const char* const point = q + w;
+            if (*point != decimal) {
+                mantissa = DigitsValue(whole, w);
+                digits = w;
+                q = point;
+                read = true;
+            } else {
+                const uint64_t part = LoadEight(point + 1);
+                const unsigned f = LeadingDigits(part);
+                if (f < 8) {
+                    mantissa = DigitsValue(whole, w) * kPowersOfTenInt[f] + DigitsValue(part, f);
+                    digits = w + f;
+                    fraction = f;
+                    q = point + 1 + f;
+                    read = true;
+                }
+            }
+        }
     }
-    if (p == end && digits > 0 && digits <= 19 && mantissa <= kExactFloatInteger &&
-        fraction < static_cast<ptrdiff_t>(std::size(kPowersOfTen))) {
-        const float v = static_cast<float>(mantissa) / kPowersOfTen[fraction];
-        value = negative ? -v : v;
+    if (!read) {
+        const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+        // Up to 19 digits cannot overflow; longer numbers take the full road.
+        const char* const wholeStart = q;
+        while (q < end && isDigit(*q))
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+        digits = q - wholeStart;
+        if (q < end && *q == decimal) {
+            const char* const fractionStart = ++q;
+            while (q < end && isDigit(*q))
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+            fraction = q - fractionStart;
+            digits += fraction;
+        }
+    }
+    if (digits == 0 || digits > 19 || mantissa > kExactFloatInteger ||
+        fraction >= static_cast<ptrdiff_t>(std::size(kPowersOfTen)))
+        return nullptr;
+    const float v = static_cast<float>(mantissa) / kPowersOfTen[fraction];
+    value = negative ? -v : v;
+    return q;
+}
+
+// A track or time token as "%f" reads it, after every ".." became ".".
+bool ParseValue(std::string_view token, char decimal, float& value) {
+    const char* const end = token.data() + token.size();
+    float plain = 0;
+    if (ReadPlainValue(token.data(), end, decimal, plain) == end) {
+        value = plain;
         return true;
     }
-    // Anything else ("1e3", "12abc", "1..5", long numbers) as "%f" reads it.
     if (token.find("..") != std::string_view::npos) {
         std::string fixed;
         fixed.reserve(token.size());
@@ -206,6 +327,28 @@ bool ParseValue(std::string_view token, char decimal, float& value) {
         return numbers::ParseFloatPrefix(fixed, decimal, value) > 0;
     }
     return numbers::ParseFloatPrefix(token, decimal, value) > 0;
+}
+
+// One value of a row from p (not a blank, not a line end, p < end): the
+// token up to the next white space, read by the quick road when the whole
+// token is a plain decimal. Returns false when the end of the text cuts the
+// token off; ok tells whether the token was a number.
+inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& value, bool& ok) {
+    float plain = 0;
+    const char* const q = ReadPlainValue(p, end, decimal, plain);
+    if (q != nullptr && q < end && IsSpace(*q)) {
+        value = plain;
+        ok = true;
+        p = q;
+        return true;
+    }
+    const char* const start = p;
+    while (p < end && !IsSpace(*p))
+        ++p;
+    if (p == end)
+        return false;
+    ok = ParseValue(std::string_view(start, static_cast<size_t>(p - start)), decimal, value);
+    return true;
 }
 
 } // namespace
@@ -648,93 +791,189 @@ char DepthFileReader::ChooseDecimal() {
 bool DepthFileReader::ReadRows(char decimal) {
     DataFileRecord& r = m_out.record;
     const int tracks = r.Channels();
-    const int columns = r.columnCount;
+    const size_t columns = static_cast<size_t>(r.columnCount);
     const std::string_view text = m_text.Text();
-    size_t pos = static_cast<size_t>(m_text.Position());
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + std::min(static_cast<size_t>(m_text.Position()), text.size());
     const bool dated = m_out.layout == DepthLayout::BenchMark || m_out.layout == DepthLayout::CorrectedDepth;
-    const size_t skip = m_out.rowLeadingToken ? 1 : 0;
-    const size_t timeTokens = m_out.layout == DepthLayout::CorrectedDepth ? 2 : 1;
-    const size_t wanted = skip + timeTokens + static_cast<size_t>(tracks);
+    const bool leadingToken = m_out.rowLeadingToken;
 
+    // Every row ends at an LF or a CR: room for as many rows as there are,
+    // filled in place.
     std::vector<float>& matrix = r.matrix;
+    size_t room = CountRowEnds(p, end);
     matrix.clear();
-    // Every row ends at an LF or a CR: room for as many rows as there are.
-    {
-        const char* const from = text.data() + std::min(pos, text.size());
-        const char* const to = text.data() + text.size();
-        matrix.reserve(CountLineEnds(from, to) * static_cast<size_t>(columns));
-        AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
-    }
-    std::vector<float> previous(static_cast<size_t>(columns), 0.0f);
-    std::string_view tokens[DepthFileData::kMaxTracks + 3];
-    // Dated rows: the calendar is asked once per minute of the file.
-    int lastKey[5] = {-1, -1, -1, -1, -1};
-    CTime minuteStart;
+    matrix.reserve(room * columns);
+    AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+    matrix.resize(room * columns);
 
-    int rows = 0;
-    size_t n = 0;
-    while (NextRowTokens(text, pos, tokens, wanted, n)) {
-        if (n <= skip)
-            continue;
-        float time = 0;
-        if (dated) {
-            DateFields d;
-            if (m_out.layout == DepthLayout::BenchMark) {
-                d = ParseDateAndClock(tokens[skip], ',', Marker::None);
-            } else {
-                ScanFields(tokens[skip], "%f/%f/%f", d.f, 3);
-                if (n > skip + 1) {
-                    float clock[3] = {0, 0, 0};
-                    ScanFields(tokens[skip + 1], "%f:%f:%f", clock, 3);
-                    d.hour = FieldToInt(clock[0]);
-                    d.minute = FieldToInt(clock[1]);
-                    d.second = FieldToInt(clock[2]);
-                }
-            }
-            const int key[5] = {FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour, d.minute};
-            if (!std::equal(key, key + 5, lastKey)) {
-                std::copy(key, key + 5, lastKey);
-                minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
-            }
-            time = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(d.second, 0, 59));
-        } else {
-            float value = 0;
-            if (!ParseValue(tokens[skip], decimal, value))
-                continue; // not a data row (a section line, a comment)
-            time = value;
+    // Rows are read into their place in the matrix and count once whole; a
+    // missing or unreadable value takes the row before's (0 in the first).
+    const float zeros[DepthFileData::kMaxTracks + 1] = {};
+    size_t rows = 0;
+    const auto place = [&]() -> float* {
+        if (rows == room) { // never, as the rows were counted; kept safe all the same
+            room = room * 2 + 1;
+            matrix.resize(room * columns);
         }
-        const size_t base = matrix.size();
-        matrix.resize(base + static_cast<size_t>(columns));
-        float* row = matrix.data() + base;
-        row[0] = time;
-        for (int t = 0; t < tracks; ++t) {
-            const size_t k = skip + timeTokens + static_cast<size_t>(t);
-            float value = 0;
-            if (k < n && ParseValue(tokens[k], decimal, value))
-                row[t + 1] = value;
-            else
-                row[t + 1] = previous[static_cast<size_t>(t) + 1];
-        }
-        std::copy(row, row + columns, previous.begin());
+        return matrix.data() + rows * columns;
+    };
+    const auto previousOf = [&](const float* row) { return rows == 0 ? zeros : row - columns; };
+    const auto keep = [&](const float* row) {
         if (rows == 0) {
-            r.firstTime = r.lastTime = time;
+            r.firstTime = r.lastTime = row[0];
             for (int t = 0; t < tracks; ++t)
                 m_out.scaleMin[t] = m_out.scaleMax[t] = row[t + 1];
         } else {
-            r.firstTime = std::min(r.firstTime, time);
-            r.lastTime = std::max(r.lastTime, time);
+            r.firstTime = std::min(r.firstTime, row[0]);
+            r.lastTime = std::max(r.lastTime, row[0]);
             for (int t = 0; t < tracks; ++t) {
                 m_out.scaleMin[t] = std::min(m_out.scaleMin[t], row[t + 1]);
                 m_out.scaleMax[t] = std::max(m_out.scaleMax[t], row[t + 1]);
             }
         }
         ++rows;
+    };
+
+    if (dated) {
+        // A date and a clock per row: few files, read token by token.
+        const size_t timeTokens = m_out.layout == DepthLayout::CorrectedDepth ? 2 : 1;
+        const size_t wanted = timeTokens + static_cast<size_t>(tracks);
+        std::string_view tokens[DepthFileData::kMaxTracks + 2];
+        // The calendar is asked once per minute of the file.
+        int lastKey[5] = {-1, -1, -1, -1, -1};
+        CTime minuteStart;
+        size_t pos = static_cast<size_t>(p - begin);
+        size_t n = 0;
+        while (NextRowTokens(text, pos, tokens, wanted, n)) {
+            if (n == 0)
+                continue;
+            // Day, month, year, hour, minute, second.
+            int f[6] = {0, 0, 0, 0, 0, 0};
+            const bool whole = m_out.layout == DepthLayout::BenchMark
+                                   ? ReadWholeFields(tokens[0], "//,::", f)
+                                   : ReadWholeFields(tokens[0], "//", f) &&
+                                         (n < 2 || ReadWholeFields(tokens[1], "::", f + 3));
+            if (!whole) {
+                DateFields d;
+                if (m_out.layout == DepthLayout::BenchMark) {
+                    d = ParseDateAndClock(tokens[0], ',', Marker::None);
+                } else {
+                    ScanFields(tokens[0], "%f/%f/%f", d.f, 3);
+                    if (n > 1) {
+                        float clock[3] = {0, 0, 0};
+                        ScanFields(tokens[1], "%f:%f:%f", clock, 3);
+                        d.hour = FieldToInt(clock[0]);
+                        d.minute = FieldToInt(clock[1]);
+                        d.second = FieldToInt(clock[2]);
+                    }
+                }
+                const int parsed[6] = {
+                    FieldToInt(d.f[0]), FieldToInt(d.f[1]), FieldToInt(d.f[2]), d.hour, d.minute, d.second};
+                std::copy(parsed, parsed + 6, f);
+            }
+            const int key[5] = {f[2], f[1], f[0], f[3], f[4]};
+            if (!std::equal(key, key + 5, lastKey)) {
+                std::copy(key, key + 5, lastKey);
+                minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
+            }
+            float* const row = place();
+            const float* const previous = previousOf(row);
+            row[0] = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(f[5], 0, 59));
+            for (int t = 0; t < tracks; ++t) {
+                const size_t k = timeTokens + static_cast<size_t>(t);
+                float value = 0;
+                row[t + 1] = k < n && ParseValue(tokens[k], decimal, value) ? value : previous[t + 1];
+            }
+            keep(row);
+        }
+    } else {
+        // Numbers only: each value is read where the row's scan meets it, so
+        // a row is passed over once. A row the end of the text cuts off
+        // (no line end after it) is not a row, and nothing after it is.
+        const auto skipBlanks = [&] {
+            // Columns are padded with runs of blanks: eight at a time.
+            while (end - p >= 8) {
+                const uint64_t blanks = LoadEight(p) ^ (uint64_t(' ') * kEachByte);
+                if (blanks != 0) {
+                    p += std::countr_zero(blanks) / 8;
+                    break;
+                }
+                p += 8;
+            }
+            while (p < end && IsRowBlank(*p))
+                ++p;
+        };
+        const auto nextLine = [&] {
+            while (p < end && !IsLineEnd(*p))
+                ++p;
+            if (p == end)
+                return false;
+            ++p;
+            return true;
+        };
+        for (;;) {
+            if (leadingToken) {
+                skipBlanks();
+                if (p == end)
+                    break;
+                if (IsLineEnd(*p)) {
+                    ++p;
+                    continue;
+                }
+                while (p < end && !IsSpace(*p))
+                    ++p;
+            }
+            skipBlanks();
+            if (p == end)
+                break;
+            if (IsLineEnd(*p)) {
+                ++p;
+                continue;
+            }
+            float* const row = place();
+            const float* const previous = previousOf(row);
+            bool ok = false;
+            if (!ReadRowValue(p, end, decimal, row[0], ok))
+                break;
+            if (!ok) { // not a data row (a section line, a comment)
+                if (!nextLine())
+                    break;
+                continue;
+            }
+            int t = 1;
+            bool cut = false;
+            for (; t <= tracks; ++t) {
+                skipBlanks();
+                if (p == end) {
+                    cut = true;
+                    break;
+                }
+                if (IsLineEnd(*p))
+                    break;
+                if (!ReadRowValue(p, end, decimal, row[t], ok)) {
+                    cut = true;
+                    break;
+                }
+                if (!ok)
+                    row[t] = previous[t];
+            }
+            // A short row keeps the values of the row before; tokens past
+            // the kept tracks are passed over.
+            for (int rest = t; rest <= tracks; ++rest)
+                row[rest] = previous[rest];
+            if (cut || !nextLine())
+                break;
+            keep(row);
+        }
     }
-    // The room was reserved for every line; only a file with many lines that
+    matrix.resize(rows * columns);
+    // The room was made for every line; only a file with many lines that
     // are no rows leaves enough over to be worth the copy.
     if (matrix.capacity() - matrix.size() > matrix.size() / 8)
         matrix.shrink_to_fit();
-    r.rowCount = rows;
+    r.rowCount = static_cast<int>(rows);
     return rows > 0;
 }
 

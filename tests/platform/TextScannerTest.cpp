@@ -30,6 +30,44 @@ TEST(TextScanner, FoldsCrLfAndKeepsLoneCr) {
     EXPECT_FALSE(s.ReadLine(line));
 }
 
+// Folding runs sixteen characters at a time: CR and LF at every offset of
+// such a block, at its seams and at the end of the text fold as the plain
+// rule does, in memory and from a file read in pieces.
+TEST(TextScanner, FoldMatchesThePlainRuleAnywhere) {
+    const auto plainFold = [](const std::string& bytes) {
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                out += bytes[i];
+        return out;
+    };
+    uint32_t x = 88172645u;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const char alphabet[] = {'\r', '\n', 'a', ' '};
+    for (size_t size = 0; size < 80; ++size) {
+        for (int round = 0; round < 40; ++round) {
+            std::string bytes(size, 'a');
+            for (char& c : bytes)
+                c = alphabet[next() % 4];
+            ASSERT_EQ(TextScanner(bytes).Text(), plainFold(bytes)) << size;
+        }
+    }
+    TempDir dir;
+    const std::string path = dir.Path() + "/mixed.txt";
+    std::string bytes(3 * 256 * 1024 + 77, 'a');
+    for (char& c : bytes)
+        c = alphabet[next() % 4];
+    WriteBytes(path, bytes);
+    const auto read = TextScanner::FromFile(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->Text() == plainFold(bytes));
+}
+
 TEST(TextScanner, PiecesTokensSkipsAndPositions) {
     TextScanner s("header line that is long\n  12.5\t-3,25  word\n");
     std::string_view piece;
@@ -141,8 +179,8 @@ TEST(TextScanner, FromFile) {
     EXPECT_FALSE(TextScanner::FromFile(dir.Path() + "/missing.txt", &error).has_value());
     EXPECT_EQ(error, TextScanner::LoadError::NotOpened);
 
-    // A large file is read a megabyte at a time: line ends across the seams
-    // fold as they do in memory.
+    // A large file is read in pieces: line ends across a seam fold as they
+    // do in memory.
     const size_t seam = size_t(1) << 20;
     for (const std::string& around : {std::string("\r\n"), std::string("\r\r\n"), std::string("\rx"),
                                       std::string("\n\r"), std::string("\r\n\r\n")}) {

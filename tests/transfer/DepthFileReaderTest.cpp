@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +221,120 @@ TEST(DepthFileReader, RowsAreReadLineByLine) {
     EXPECT_FLOAT_EQ(d.record.At(1, 1), 100.5f);
     EXPECT_FLOAT_EQ(d.record.At(2, 2), 2.0f);
     EXPECT_FLOAT_EQ(d.record.At(3, 0), 3.0f);
+}
+
+// Rows of plain decimals take a quicker road than other tokens; every value
+// must come out as the full conversion reads its token, to the last bit, for
+// either separator and any line ends.
+TEST(DepthFileReader, RowValuesMatchTheFullConversionBitForBit) {
+    uint32_t x = 2463534242u;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const auto digits = [&next](int count) {
+        std::string d;
+        for (int i = 0; i < count; ++i)
+            d += char('0' + next() % 10);
+        return d;
+    };
+    // A token of one of the shapes a recorder writes, or one it should not.
+    const auto token = [&](char decimal) -> std::string {
+        const std::string sign = next() % 4 == 0 ? "-" : (next() % 16 == 0 ? "+" : "");
+        const std::string point(1, decimal);
+        switch (next() % 12) {
+        case 0: // long digit strings, past what a float holds exactly
+            return sign + digits(1 + int(next() % 12)) + point + digits(int(next() % 14));
+        case 1: // exponents
+            return sign + digits(1 + int(next() % 3)) + point + digits(int(next() % 4)) + "e" +
+                   (next() % 2 ? "-" : "") + std::to_string(next() % 40);
+        case 2: { // exact halves between floats: 2^24 + 1, 2^23 + 0.5, ...
+            const int shift = int(next() % 8);
+            const std::string whole = std::to_string((uint32_t(1) << (24 - shift)) + (next() % 64));
+            return sign + whole + (shift ? point + "5" : "");
+        }
+        case 3: // not numbers, or numbers with more after them
+            return std::vector<std::string>{
+                "abc", "-", ".", "1..5", "2.5x", "1e", "0x10", "nan", "3,5.5"}[next() % 9];
+        case 4: // the other separator
+            return sign + digits(1 + int(next() % 4)) + (decimal == '.' ? "," : ".") +
+                   digits(1 + int(next() % 3));
+        default: // short plain decimals, most of every file
+            return sign + digits(1 + int(next() % 5)) + (next() % 4 ? point + digits(int(next() % 6)) : "");
+        }
+    };
+    const auto reference = [](std::string t, char decimal, float& value) {
+        for (size_t at; (at = t.find("..")) != std::string::npos;)
+            t.erase(at, 1);
+        return numbers::ParseFloatPrefixFull(t, decimal, value) > 0;
+    };
+    const char* const lineEnds[] = {"\n", "\r\n", "\r", "\r\r\n", " \t\n"};
+    for (const char decimal : {'.', ','}) {
+        SCOPED_TRACE(decimal);
+        constexpr int kTracks = 6;
+        std::string text =
+            std::string("Job start time: 15/03/2021 10:00:00\n\nTime A B C D E F\ns m m m m m m\n--\n") +
+            (decimal == '.' ? "0.5" : "0,5") + " 1 1 1 1 1 1\n";
+        std::vector<std::vector<float>> expected{{0.5f, 1, 1, 1, 1, 1, 1}};
+        for (int row = 1; row < 4000; ++row) {
+            std::vector<float> values{float(row)};
+            text += std::to_string(row);
+            for (int t = 0; t < kTracks; ++t) {
+                const std::string tok = token(decimal);
+                text += (next() % 8 ? " " : "\t  ") + tok;
+                float v = 0;
+                values.push_back(reference(tok, decimal, v) ? v : expected.back()[size_t(t) + 1]);
+            }
+            text += lineEnds[next() % std::size(lineEnds)];
+            expected.push_back(values);
+        }
+        DepthFileData d;
+        ASSERT_EQ(Load(text, DEPTH_FILE_DTR, d), DepthLoadError::None);
+        ASSERT_EQ(d.record.rowCount, int(expected.size()));
+        for (int row = 0; row < d.record.rowCount; ++row)
+            for (int c = 0; c <= kTracks; ++c)
+                ASSERT_EQ(std::bit_cast<uint32_t>(d.record.At(row, c)),
+                          std::bit_cast<uint32_t>(expected[size_t(row)][size_t(c)]))
+                    << "row " << row << " column " << c << ": " << d.record.At(row, c) << " against "
+                    << expected[size_t(row)][size_t(c)];
+    }
+}
+
+// Dates and clocks of plain digits take a quicker road than the field scan;
+// every other spelling must still read as the scan reads it.
+TEST(DepthFileReader, DatedRowsReadEverySpellingAsTheFieldScanDoes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<float> times;
+    };
+    const Case cases[] = {
+        {"Corrected Depth",
+         "Date (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)\n"
+         "15/03/2021\t10:00:00\t100\n"
+         "15/03/2021\t10:00:05.5\t100\n"    // fraction of a second cut off
+         "15/03/2021\t0010:01:00\t100\n"    // leading zeros
+         "15/03/2021\t+10:00:08\t100\n"     // a sign
+         "15/03/2021\t0000010:00:09\t100\n" // seven digits
+         "15/3/2021\t10:2:3\t100\n"         // one-digit fields
+         "15/03/2021\t10:00:99\t100\n"      // seconds past 59
+         "16/03/2021\t10:00:00\t100\n",
+         {0, 5, 60, 8, 9, 123, 59, 86400}},
+        {"BenchMark",
+         "BenchMark 1\ncolumns\n15/03/21,10:00:00 100 5\n15/03/21,10:00:01.9 100 5\n"
+         "15/03/2021,10:00:02 100 5\n15/03/21;10:00:03 100 5\n15/03/21,10:01 100 5\n",
+         {0, 1, 2, -36000, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DepthFileData d;
+        ASSERT_EQ(Load(c.text, DEPTH_FILE_TXT, d), DepthLoadError::None);
+        ASSERT_EQ(d.record.rowCount, static_cast<int>(c.times.size()));
+        for (size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_FLOAT_EQ(d.record.At(static_cast<int>(i), 0), c.times[i]) << i;
+    }
 }
 
 TEST(DepthFileReader, BadFilesAreRefusedWithTheirReason) {
