@@ -22,6 +22,7 @@
 struct DataFileRecord;
 struct PlotState;
 class SurveyHost;
+class TextFileWriter;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -122,6 +123,21 @@ public:
     xVORNGyro& Tool();
     CKestrin& Kestrin();
     const CKestrin& Kestrin() const;
+
+    // --- Station lists and the multishot survey report ---
+    // Save Intervals: the station table as a station list file.
+    void OnSaveIntervals();
+    // The station list into an open file, which is then closed (a VORN-C
+    // survey without a VORN-C module leaves it empty).
+    void WriteStationList(TextFileWriter& file);
+    // Load Intervals/Depths: a station list, the station block of a report
+    // or LAS file, or a depth list, chosen by the operator.
+    void OnLoadIntervals();
+    // The same for a file already chosen.
+    void LoadStationFile(const std::string& path);
+    // The load's file dialog has closed, whatever its outcome: the window
+    // keeps the station table disabled for one more second (timer 123).
+    std::function<void()> m_stationDialogClosed;
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings
