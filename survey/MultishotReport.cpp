@@ -339,10 +339,10 @@ EarthRateAverages AverageEarthRate(double herSum, double gravitySum, int station
     EarthRateAverages a;
     if (stations <= 0)
         return a;
-    const double expected = 15.041 * stations * std::cos(latitudeDeg * 0.017453292519943334);
-    const double ratio = herSum / expected;
+    const double cosLatitude = std::cos(latitudeDeg * 0.017453292519943334);
+    const double ratio = herSum / (15.041 * stations * cosLatitude);
     const double gravity = gravitySum / stations;
-    if (std::isfinite(ratio) && ratio != 0.0)
+    if (std::fabs(cosLatitude) > 1e-9 && std::isfinite(ratio) && ratio != 0.0)
         a.ratio = ratio;
     if (std::isfinite(gravity) && gravity != 0.0)
         a.gravity = gravity;
