@@ -23,6 +23,7 @@ struct DataFileRecord;
 struct PlotState;
 class SurveyHost;
 class TextFileWriter;
+struct ReportTimeMode;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -138,6 +139,11 @@ public:
     // The load's file dialog has closed, whatever its outcome: the window
     // keeps the station table disabled for one more second (timer 123).
     std::function<void()> m_stationDialogClosed;
+    // MULTISHOT SURVEY: every station of the table computed into the
+    // multishot survey report, which is then printed and shown.
+    void OnMultishotSurvey();
+    // The raw sensor body: one line per timed row of every station.
+    void WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode& time);
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings
