@@ -17,6 +17,7 @@
 #include "platform/ProgressDlg.h"
 #include "platform/VerificationCode.h"
 #include "survey/SurveyHost.h"
+#include "survey/SurveyPrompts.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
@@ -345,6 +346,10 @@ public:
     void SetSyncKestrin(CKestrin* kestrin) override { m_pSyncKestrin = kestrin; }
     PlotState& DepthPlotState() override { return m_depthAxis; }
     void MarkViewsZoomed(bool depthView) override;
+    // The survey's questions run the real dialogs.
+    SurveyPrompts& Prompts() override;
+    std::string CalibrationsFolder() const override { return m_calibrationsFolder; }
+    void SetCalibrationsFolder(const std::string& folder) override { m_calibrationsFolder = folder; }
 
     // --- What the online session needs of the application (VardexAppOnline.cpp) ---
     void SaveParameterText(int index, const std::string& value) override;
@@ -416,6 +421,7 @@ public:
     int64_t m_verificationLineOffset = 0;
 
     CMessagesWindow m_messages;
+    std::unique_ptr<SurveyPrompts> m_surveyPrompts;
     // The tool objects and the tool string of the connected tool.
     CTOOLS m_tools{m_messages};
     // The DALK head programming dialog (Tool/Program) and what it reads of

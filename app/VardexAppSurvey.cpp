@@ -1,6 +1,10 @@
 #include "app/VardexApp.h"
 
 #include "app/MainFrame.h"
+#include "platform/SingleValueInput.h"
+#include "transfer/AcimutDesambiguacion.h"
+#include "transfer/RotorPosAB.h"
+#include "transfer/SetLatitude.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -77,4 +81,70 @@ void CVardexApp::MarkViewsZoomed(bool depthView) {
         m_plotView->update();
     if (m_depthView != nullptr)
         m_depthView->update();
+}
+
+// ---------------------------------------------------------------------------
+// The survey's questions
+
+namespace {
+
+class AppSurveyPrompts : public SurveyPrompts {
+public:
+    explicit AppSurveyPrompts(MessageSink& messages) : m_messages(messages) {}
+
+    void ChooseAzimuth(AcimutDesambiguacion& dialog) override {
+        // Cancel is no answer: the choice is asked again.
+        while (dialog.DoModal() != DialogObject::IdOk) {
+        }
+    }
+    std::optional<double> AskReferenceAzimuth(const std::string& caption) override {
+        SingleValueInput input(m_messages);
+        Degrees(input, caption);
+        if (input.DoModal() != DialogObject::IdOk)
+            return std::nullopt;
+        return input.m_valueReal;
+    }
+    double AskInitialAzimuth(const std::string& caption) override {
+        SingleValueInput input(m_messages);
+        Degrees(input, caption);
+        input.m_allowCancel = false;
+        while (input.DoModal() != DialogObject::IdOk) {
+        }
+        return input.m_valueReal;
+    }
+    std::optional<float> AskLatitude(float latitude) override {
+        CSetLatitude dialog(m_messages);
+        dialog.m_fLatitude = latitude;
+        if (dialog.DoModal() != DialogObject::IdOk)
+            return std::nullopt;
+        return dialog.m_fLatitude;
+    }
+    bool AskRotorPositions(int& posA, int& posB) override {
+        CRotorPosAB dialog(m_messages);
+        dialog.m_nPosA = posA;
+        dialog.m_nPosB = posB;
+        if (dialog.DoModal() != DialogObject::IdOk)
+            return false;
+        posA = dialog.m_nPosA;
+        posB = dialog.m_nPosB;
+        return true;
+    }
+
+private:
+    static void Degrees(SingleValueInput& input, const std::string& caption) {
+        input.m_caption = caption;
+        input.m_mode = SingleValueInput::ModeReal;
+        input.m_minimum = 0.0;
+        input.m_maximum = 360.0;
+    }
+
+    MessageSink& m_messages;
+};
+
+} // namespace
+
+SurveyPrompts& CVardexApp::Prompts() {
+    if (!m_surveyPrompts)
+        m_surveyPrompts = std::make_unique<AppSurveyPrompts>(m_messages);
+    return *m_surveyPrompts;
 }

@@ -5,7 +5,9 @@
 
 #include "platform/MessageSink.h"
 #include "survey/SurveyHost.h"
+#include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
+#include "transfer/AcimutDesambiguacion.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/PlotState.h"
 
@@ -21,6 +23,16 @@ public:
                    const std::string&) override {
         return 0;
     }
+};
+
+// Every question answered with the first choice or declined.
+class Prompts : public SurveyPrompts {
+public:
+    void ChooseAzimuth(AcimutDesambiguacion& dialog) override { dialog.m_dResult = dialog.m_dAzimuth1; }
+    std::optional<double> AskReferenceAzimuth(const std::string&) override { return std::nullopt; }
+    double AskInitialAzimuth(const std::string&) override { return 0.0; }
+    std::optional<float> AskLatitude(float) override { return std::nullopt; }
+    bool AskRotorPositions(int&, int&) override { return false; }
 };
 
 class Host : public SurveyHost {
@@ -59,8 +71,17 @@ public:
     void SetSyncKestrin(CKestrin*) override {}
     PlotState& DepthPlotState() override { return depthPlot; }
     void MarkViewsZoomed(bool) override {}
+    SurveyPrompts& Prompts() override { return prompts; }
+    void SaveParameterText(int, const std::string&) override {}
+    void SetMuleShoe(float, const std::string&, int) override {}
+    void SetDataFolder(const std::string&) override {}
+    std::string VersionText() const override { return {}; }
+    std::string CalibrationsFolder() const override { return {}; }
+    void SetCalibrationsFolder(const std::string&) override {}
+    CTime Now() const override { return CTime(); }
 
     QuietSink sink;
+    class Prompts prompts;
     DataFileRecord record;
     PlotState plot;
     DataFileRecord depth;

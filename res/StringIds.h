@@ -34,6 +34,7 @@ enum StringId : unsigned {
     kDalkNotFound = 168,
     kDalkFound = 169,
     kNoIntervalsFound = 170,
+    kRollTestNeedsEightStations = 172,
     kFilterDefinitionNotFound = 174,
     kJobDownloaded = 175,
     kNoJobToDownload = 176,
@@ -131,8 +132,12 @@ enum StringId : unsigned {
     kRequiresContinuousModeLas = 299,
     kOpenMergedFilesQuestion = 300,
     kCloseIntervalSelection = 301,
+    kTurnDeviceError = 302,
+    kWarningCaption = 303,
     kDepthFileDateMismatch = 305,
     kErrorCaption = 306,
+    kInitialAzimuthRequired = 311,
+    kInputReferenceAzimuth = 482,
     // Texts of the command composer and the VORN-C setup dialog; the last two
     // are the range check's own texts of the dialogs' number fields.
     kIncorrectArguments = 900,
@@ -142,6 +147,10 @@ enum StringId : unsigned {
     // The survey's station table and noise-interval list are full.
     kStationTableFull = 2110,
     kNoiseIntervalListFull = 2111,
+    // Rotor references too close to scale the rotor, and a roll test whose
+    // positions are not filled two by two.
+    kRotorReferencesTooClose = 2112,
+    kRollTestPositionsMissing = 2113,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/CTime.h"
+
 #include <cstdint>
 #include <string>
 
 class CKestrin;
 class MessageSink;
+class SurveyPrompts;
 class TextFileWriter;
 struct DataFileRecord;
 struct PlotState;
@@ -85,4 +88,22 @@ public:
     // Marks the time view (and the depth view) zoomed, so that a right
     // double click restores their full windows, and repaints the main window.
     virtual void MarkViewsZoomed(bool depthView) = 0;
+
+    // --- Added for the station computation, the settings commands and the
+    // survey reports ---
+    // The operator's modal questions.
+    virtual SurveyPrompts& Prompts() = 0;
+    // A text parameter (the mule-shoe date) stored and saved.
+    virtual void SaveParameterText(int index, const std::string& value) = 0;
+    // The application's working copies of the mule-shoe correction.
+    virtual void SetMuleShoe(float angle, const std::string& date, int serial) = 0;
+    // The folder reports go to (DataFolder) set from the last report.
+    virtual void SetDataFolder(const std::string& folder) = 0;
+    // The program's version text, written into report headers.
+    virtual std::string VersionText() const = 0;
+    // The starting folder of the calibration file dialog.
+    virtual std::string CalibrationsFolder() const = 0;
+    virtual void SetCalibrationsFolder(const std::string& folder) = 0;
+    // The local time now.
+    virtual CTime Now() const = 0;
 };

@@ -157,6 +157,8 @@ VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
         return EstimateDepthTimeOffset(kestrin, m_host.SurveyTimeRecord(), m_host.SurveyDepthRecord(),
                                        m_host.DepthTrack(), score);
     };
+    m_table.m_disambiguateAzimuths = [this](int row) { DisambiguateAzimuths(row); };
+    m_table.m_applyAssemblyAxis = [this] { ApplyAssemblyAxis(); };
 }
 
 xVORNGyro& VornSurvey::Tool() {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 struct DataFileRecord;
 struct PlotState;
 class SurveyHost;
+class SurveyPrompts;
 class TextFileWriter;
 struct ReportTimeMode;
 class xVORNGyro;
@@ -264,6 +266,68 @@ public:
     // recomputed.
     void OnIgnoreIntervalsDone();
 
+    // --- Station computation ---
+    // The station input of the interval [t0, t1] (seconds from the log
+    // start): calibrated means, rate noise, temperatures, the rotor angle
+    // and the times; the gyro offsets (deg/h) are taken off the rates.
+    ESTACIONin BuildStationInput(double t0, double t1, double offX, double offY, double offZ) const;
+    // The gyro bias of the complete station whose A row is `row` into
+    // out[0..2] (out[3..5] zero), from the fine search. Always 0.
+    int ProcessStation(int row, std::array<double, 6>& out);
+    // The gyro bias of the complete station nearest in time to the interval
+    // of `row`, into out; the time distance, or 0 (out untouched) when the
+    // table has no complete station.
+    float ProcessNearestStation(int row, std::array<double, 6>& out);
+    // The module-to-housing axis estimated from every complete station.
+    void ProcessDifferentialStations();
+    // The assembly axis as the settings ask: kept when the log supplied it,
+    // else identity frames, estimated from the stations when asked.
+    void ApplyAssemblyAxis();
+    // The result cells (DEVI, HAZI, QUAL) of the station whose A row is
+    // `row`; asks the operator to choose between two comparable azimuths.
+    void DisambiguateAzimuths(int row);
+    // Marks the station of `row` as REF with the azimuth the operator
+    // enters (force 1), or takes the mark off (force 0). Always 0.
+    int AskReferenceAzimuth(int row, int force);
+
+    // --- Checks after loading ---
+    // Compares each complete station's rotor turn with what the Z gyro
+    // measured; true when a turn-device error was shown.
+    bool CheckTurnDevice();
+    // Warns when the stations infer a latitude other than the log's.
+    void CheckLatitude();
+    // Asks the azimuth of the stations shallower than 15 and marks them REF.
+    void AskInitialAzimuth();
+
+    // --- Settings commands ---
+    void OnChangeLatitude();
+    void OnChangeCalibration();
+    void OnOverwriteRotorPos();
+    void OnToolFace();
+    void OnMuleShoe();
+    void OnKillFocusMuleShoeAngle();
+    void OnKillFocusMuleShoeAngle(const CTime& now);
+
+    // --- Report files ---
+    // Chooses a report's path from the well and log names (a save dialog
+    // unless the user is Basic) and creates the text file; null when the
+    // operator cancels or the file cannot be created (554 posted). The path
+    // is kept in m_strReportPath. filter: "Description (*.ext)|*.ext||".
+    std::unique_ptr<TextFileWriter> OpenReportFile(const std::string& filter, const std::string& suffix);
+    // The station definitions block at the writer's position.
+    void WriteStationDefinitions(TextFileWriter& file);
+    // Closes a finished report and writes its verification code.
+    void FinalizeReportFile(TextFileWriter& file, const std::string& path);
+    void OpenInNotepad(const std::string& path);
+    // The report printed to a PDF beside it and shown.
+    void ShowSurveyReport(const std::string& textPath, const std::string& documentName);
+
+    // --- Roll test ---
+    void OnRollTest();
+
+    // The operator's questions (the host's).
+    SurveyPrompts& Prompts();
+
     // --- Members ---
     std::string m_strBinPath;
     CTOOLS m_tools;
@@ -319,6 +383,10 @@ public:
     bool m_bTimeFormatCheck = false;
     bool m_bMuleShoe = false;
     float m_muleShoeAngleValue = 0.0f;
+    // Which mule-shoe controls the window enables (VORN-M): the check box,
+    // and the angle with its label.
+    bool m_muleShoeCheckEnabled = false;
+    bool m_muleShoeAngleEnabled = false;
     std::string m_strMuleShoeAngle;
 
     int m_toolSerial = 0;
@@ -335,6 +403,8 @@ public:
     std::string m_strContinuousLasPath;
     bool m_bReferentialAnalysis = false;
     int m_selectedRow = 0;
+    // The text file the last OpenReportFile created.
+    std::string m_strReportPath;
 
     // Header texts.
     std::string m_strHeaderText;
@@ -378,6 +448,10 @@ private:
     std::vector<AGPAR> m_samples;
     std::vector<MATXYZ> m_sampleAttitudes;
 };
+
+// The attitude with its azimuth set to `azimuth` (degrees) and its angles
+// brought back into their normal ranges.
+POS_PARAM ForceAzimuth(float azimuth, POS_PARAM p);
 
 // Every row's value in the column becomes value x gain + offset, and so do
 // the record's and the plot's range of that channel.

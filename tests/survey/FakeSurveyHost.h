@@ -3,11 +3,18 @@
 #include "tests/online/RecordingSink.h"
 
 #include <array>
+#include <cstdio>
+#include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/TextFile.h"
+#include "platform/VerificationCode.h"
 #include "survey/SurveyHost.h"
+#include "survey/SurveyPrompts.h"
+#include "transfer/AcimutDesambiguacion.h"
 #include "transfer/DataFileRecord.h"
 #include "transfer/PlotState.h"
 
@@ -27,6 +34,62 @@ public:
             n += e.code == code ? 1 : 0;
         return n;
     }
+};
+
+// The operator's answers from queues; every question recorded. The azimuth
+// choice goes through the dialog's own rules: an empty choice queue picks
+// the first candidate, 0 presses OK with nothing checked (which the dialog
+// refuses, so the next choice is taken), and -1 cancels.
+class ScriptedSurveyPrompts : public SurveyPrompts {
+public:
+    void ChooseAzimuth(AcimutDesambiguacion& dialog) override {
+        azimuthPrompts.push_back(dialog.m_strPrompt);
+        for (;;) {
+            dialog.Open();
+            offered.push_back({dialog.m_dAzimuth1, dialog.m_dAzimuth2});
+            const int choice = choices.empty() ? AcimutDesambiguacion::kFirstRadio : choices.front();
+            if (!choices.empty())
+                choices.pop_front();
+            if (choice < 0)
+                continue;
+            dialog.m_checked = choice;
+            if (dialog.Choose())
+                return;
+        }
+    }
+    std::optional<double> AskReferenceAzimuth(const std::string& caption) override {
+        captions.push_back(caption);
+        return referenceAzimuth;
+    }
+    double AskInitialAzimuth(const std::string& caption) override {
+        captions.push_back(caption);
+        ++initialAsked;
+        return initialAzimuth;
+    }
+    std::optional<float> AskLatitude(float latitude) override {
+        latitudeShown.push_back(latitude);
+        return latitudeAnswer;
+    }
+    bool AskRotorPositions(int& posA, int& posB) override {
+        ++rotorAsked;
+        if (!rotor)
+            return false;
+        posA = rotor->first;
+        posB = rotor->second;
+        return true;
+    }
+
+    std::deque<int> choices;
+    std::vector<std::string> azimuthPrompts;
+    std::vector<std::pair<double, double>> offered;
+    std::vector<std::string> captions;
+    std::optional<double> referenceAzimuth;
+    double initialAzimuth = 0.0;
+    int initialAsked = 0;
+    std::vector<float> latitudeShown;
+    std::optional<float> latitudeAnswer;
+    int rotorAsked = 0;
+    std::optional<std::pair<int, int>> rotor;
 };
 
 // The application as the survey sees it: parameters in two arrays, every
@@ -53,11 +116,21 @@ public:
     std::string MuleShoeDate() const override { return muleShoeDate; }
     int MuleShoeSerial() const override { return muleShoeSerial; }
     std::string ChannelFiltersPath() const override { return filtersPath; }
-    std::string DataFolder() const override { return {}; }
-    int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
-    int CompleteVerificationCode(const std::string&) override { return 0; }
-    bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
-        return false;
+    std::string DataFolder() const override { return dataFolder; }
+    int WriteVerificationPlaceholder(TextFileWriter& file) override {
+        return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
+    }
+    int CompleteVerificationCode(const std::string& path) override {
+        return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
+    }
+    // A print that works writes a small file at the PDF path.
+    bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+                          const std::string& documentName) override {
+        prints.push_back({textPath, pdfPath, documentName});
+        if (!pdfPrints)
+            return false;
+        TextFileWriter pdf;
+        return pdf.Open(pdfPath) && pdf.Write("%PDF-1.4\n") && pdf.Close();
     }
     DataFileRecord& SurveyTimeRecord() override { return record; }
     PlotState& TimePlotState() override { return plot; }
@@ -80,6 +153,34 @@ public:
         timeZoomed = true;
         depthZoomed = depthZoomed || depthView;
     }
+
+    SurveyPrompts& Prompts() override { return prompts; }
+    void SaveParameterText(int index, const std::string& value) override {
+        texts.at(size_t(index)) = value;
+        ++saves[index];
+    }
+    void SetMuleShoe(float angle, const std::string& date, int serial) override {
+        muleShoeAngle = angle;
+        muleShoeDate = date;
+        muleShoeSerial = serial;
+    }
+    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
+    std::string VersionText() const override { return "VARDEX QDX V3.0.3"; }
+    std::string CalibrationsFolder() const override { return calibrationsFolder; }
+    void SetCalibrationsFolder(const std::string& folder) override { calibrationsFolder = folder; }
+    CTime Now() const override { return now; }
+
+    ScriptedSurveyPrompts prompts;
+    std::array<std::string, 36> texts;
+    std::string dataFolder;
+    std::string calibrationsFolder;
+    CTime now;
+    int64_t verificationOffset = -1;
+    struct Print {
+        std::string textPath, pdfPath, documentName;
+    };
+    std::vector<Print> prints;
+    bool pdfPrints = true;
 
     AnsweringSink sink;
     uint32_t unitsMask = 0x40;

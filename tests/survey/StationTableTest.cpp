@@ -419,7 +419,9 @@ TEST(StationTableEditing, DeleteIntervalLeavesTheOtherPositionAndStopTimes) {
     EXPECT_EQ(f.Text(a + 1, 1), "");
     EXPECT_EQ(f.Text(a, 1), "10.00");
     EXPECT_EQ(f.Text(a, 10), "10.00");
-    EXPECT_EQ(f.Text(a, 13), "");
+    // The station is incomplete now: its REF mark shows without a quality.
+    EXPECT_EQ(f.Text(a, 13), "-");
+    EXPECT_EQ(f.Text(a + 1, 13), "REF");
     EXPECT_TRUE(f.table.IsRefStation(0));
     EXPECT_EQ(f.table.GetStationPositions(a), 1);
 }

@@ -36,6 +36,7 @@ struct PlanStation {
     double md = 0.0;          // measured depth, m
     double inclination = 0.0; // degrees
     double azimuth = 0.0;     // degrees
+    double toolFace = -1.0;   // degrees; negative: 20 x the station's index
 };
 
 struct SurveyPlan {
@@ -146,7 +147,9 @@ inline SyntheticSurvey MakeSurvey(const SurveyPlan& plan) {
     run.leadFrom.inclination = std::max(0.5, run.leadFrom.inclination - 1.0);
     run.leadDuration = plan.edgeSeconds;
     for (size_t i = 0; i < plan.stations.size(); ++i) {
-        run.stops.push_back({attitude(plan.stations[i], 20.0 * double(i)), plan.stopSeconds, 0});
+        const double toolFace =
+            plan.stations[i].toolFace >= 0.0 ? plan.stations[i].toolFace : 20.0 * double(i);
+        run.stops.push_back({attitude(plan.stations[i], toolFace), plan.stopSeconds, 0});
         if (i + 1 < plan.stations.size())
             run.legDurations.push_back(
                 std::max(plan.minLegSeconds, (plan.stations[i + 1].md - plan.stations[i].md) / plan.speed));

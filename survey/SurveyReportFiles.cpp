@@ -1,0 +1,181 @@
+#include "survey/SurveyReportFiles.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace surveyreport {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, std::string_view tail) {
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()),
+                      [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+}
+
+std::string ReplaceEnd(const std::string& path, std::string_view from, std::string_view to) {
+    if (!EndsWithNoCase(path, from))
+        return path;
+    return path.substr(0, path.size() - from.size()) + std::string(to);
+}
+
+} // namespace
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string DefaultReportName(const std::string& wellName, const std::string& logPath,
+                              const std::string& suffix) {
+    std::string name = wellName;
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    if (!name.empty())
+        name += "_";
+    name += FileName(logPath);
+    const size_t dot = name.find_last_of('.');
+    name = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    return name + suffix;
+}
+
+std::string FilterExtension(const std::string& filter) {
+    if (filter.size() < 6)
+        return {};
+    return filter.substr(filter.size() - 6, 4);
+}
+
+std::string DialogFilter(const std::string& filter) {
+    return filter.substr(0, filter.find('|'));
+}
+
+std::string TextPathOf(const std::string& path) {
+    return ReplaceEnd(path, ".pdf", ".txt");
+}
+
+std::string PdfPathOf(const std::string& textPath) {
+    return ReplaceEnd(textPath, ".txt", ".pdf");
+}
+
+} // namespace surveyreport
+
+namespace {
+
+constexpr int kReportFileErrorCode = 554;
+constexpr uint32_t kFeetBit = 0x800;
+constexpr double kFeetToMetres = 0.3048;
+
+using Table = VornStationTable;
+
+} // namespace
+
+std::unique_ptr<TextFileWriter> VornSurvey::OpenReportFile(const std::string& filter,
+                                                           const std::string& suffix) {
+    const std::string name = surveyreport::DefaultReportName(m_strWellName, m_strBinPath, suffix);
+    const std::string extension = surveyreport::FilterExtension(filter);
+    const std::string folder = m_host.DataFolder();
+    std::string path;
+    if (m_host.IsBasicUser()) {
+        path = folder + "/" + name + extension;
+    } else {
+        path = Ui().GetSaveFileName("Save As", folder + "/" + name + extension,
+                                    surveyreport::DialogFilter(filter));
+        if (path.empty())
+            return nullptr;
+        // A name typed without an extension gets the filter's own.
+        if (surveyreport::FileName(path).find('.') == std::string::npos)
+            path += extension;
+    }
+    m_strReportPath = surveyreport::TextPathOf(path);
+    auto file = std::make_unique<TextFileWriter>();
+    if (!file->Open(m_strReportPath, "w")) {
+        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+        return nullptr;
+    }
+    m_host.SetDataFolder(surveyreport::FolderOf(m_strReportPath));
+    return file;
+}
+
+void VornSurvey::WriteStationDefinitions(TextFileWriter& file) {
+    const int rows = m_table.Rows();
+    std::string block = "#" + std::string(64, '-') + "\n";
+    block += IsVornM() ? "#VORNM Station Definitions - " : "#VORNC Station Definitions - ";
+    block += m_host.VersionText() + "\n";
+    block += "#Start [s] ; End [s] ; Depth [m] ; SteadyLimit [s] ; OK/OUT/REF \n";
+    block += numbers::Format("#Stations: %i\n", rows - 4);
+    const auto time = [this](int row, int column, const char* empty) {
+        if (!m_table.HasText(row, column))
+            return std::string(empty);
+        return numbers::Format("%0.2f", double(m_table.ReadGridTime(row, column)));
+    };
+    for (int row = 2; row <= rows - 3; ++row) {
+        std::string line =
+            m_table.HasText(row, Table::kColStart)
+                ? numbers::Format("# %0.2f", double(m_table.ReadGridTime(row, Table::kColStart)))
+                : std::string("#  ");
+        line += " ; " + time(row, Table::kColEnd, "  ");
+        float depth = 0.0f;
+        std::string depthText = " ";
+        if (ScanFloat(m_table.Text(row, Table::kColDepth), &depth)) {
+            double metres = depth;
+            if (m_unitsMask & kFeetBit)
+                metres *= kFeetToMetres;
+            depthText = numbers::Format("%0.2f", metres);
+        }
+        line += " ; " + depthText;
+        line += " ; " + time(row, Table::kColStopTime, "  ");
+        const std::string& flag = m_table.Text(row | 1, Table::kColQuality);
+        std::string flagText = flag.empty() ? std::string("  ") : flag;
+        if (flag.find("REF") != std::string::npos)
+            flagText += numbers::Format(" ; %0.2f", double(m_table.RefAzimuth(row / 2 - 1)));
+        line += " ; " + flagText + " ;\n";
+        block += line;
+    }
+    file.Write(block);
+}
+
+void VornSurvey::FinalizeReportFile(TextFileWriter& file, const std::string& path) {
+    file.Close();
+    if (m_host.CompleteVerificationCode(path) != 0)
+        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+}
+
+void VornSurvey::OpenInNotepad(const std::string& path) {
+    Ui().OpenFileForUser(path);
+}
+
+void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string& documentName) {
+    const std::string pdfPath = surveyreport::PdfPathOf(textPath);
+    // The print is synchronous: the PDF is there when it returns, or never.
+    m_host.PrintReportToPdf(textPath, pdfPath, documentName);
+    if (!m_host.IsBasicUser()) {
+        OpenInNotepad(textPath);
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(pdfPath, error)) {
+        // Without its PDF the text is the only copy of the report: keep it
+        // and show it instead.
+        Ui().OpenFileForUser(textPath);
+        return;
+    }
+    std::filesystem::remove(textPath, error);
+    Ui().OpenFileForUser(pdfPath);
+}

@@ -1,0 +1,152 @@
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/SurveyPrompts.h"
+#include "survey/SurveyReportFiles.h"
+#include "survey/VornSurvey.h"
+#include "toolmodel/xVORNC.h"
+#include "toolmodel/xVORNM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Table = VornStationTable;
+
+enum : int {
+    kParamMaxNoiseAllowed = 14,
+    kParamAcelMaxNoiseAllowed = 16,
+    kParamMuleShoeDate = 31,
+    kParamMuleShoeAngle = 32,
+    kParamMuleShoeSerial = 33,
+};
+constexpr int kCalibrationErrorCode = 552;
+constexpr int kRotorReferenceCode = 2103;
+// Rotor references closer than this make no usable scale (the loader's own
+// limit).
+constexpr int kMinRotorSpan = 100;
+constexpr float kMaxMuleShoeAngle = 359.99f;
+
+// The file read as a calibration of the tool kind by an object of its own,
+// so that a file refused leaves the survey's tool as it was.
+bool IsCalibrationOf(bool vornM, const std::string& text) {
+    if (vornM) {
+        auto probe = std::make_unique<xVORNM>();
+        return probe->ReadCalibrationText(text).Ok();
+    }
+    auto probe = std::make_unique<xVORNC>();
+    return probe->ReadCalibrationText(text).Ok();
+}
+
+} // namespace
+
+void VornSurvey::OnChangeLatitude() {
+    const bool hasTool = IsVornM() || m_hasVornC;
+    const float shown = hasTool ? float(Kestrin().GetLatitud()) : 0.0f;
+    const std::optional<float> latitude = Prompts().AskLatitude(shown);
+    if (!latitude || *latitude == shown)
+        return;
+    if (hasTool)
+        Kestrin().SetLatitud(*latitude);
+    ShowHeaderInfo();
+    m_table.RefreshStationTable(false);
+    m_table.UpdateAllStationFlags();
+}
+
+void VornSurvey::OnChangeCalibration() {
+    const std::string path =
+        Ui().GetOpenFileName("Open", m_host.CalibrationsFolder(), "GYRO correction table (*.sct)");
+    if (path.empty())
+        return;
+    std::string text;
+    if (!textfile::ReadAll(path, text)) {
+        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
+        return;
+    }
+    m_host.SetCalibrationsFolder(surveyreport::FolderOf(path));
+    if ((IsVornM() && m_tools.m_vornM == nullptr) || (!IsVornM() && m_tools.m_vornC == nullptr))
+        m_tools.CreateTools();
+    int32_t length = 0;
+    if ((IsVornM() || m_hasVornC) && IsCalibrationOf(IsVornM(), text)) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file != nullptr)
+            length = IsVornM() ? m_tools.ReadVornMCalibration(file) : m_tools.ReadVornCCalibration(file);
+    }
+    if (length == 0) {
+        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
+        return;
+    }
+
+    SetGainSummaries(true);
+    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+
+    LoadBinSamples();
+    RescaleRotorColumn();
+    if (!IsVornM()) {
+        const double span = double(m_rotorPosB - m_rotorPosA);
+        if (span != 0.0)
+            for (AGPAR& s : m_samples)
+                s.indexAngle = (s.indexAngle - m_rotorPosA) * 180.0 / span;
+    }
+    ShowHeaderInfo();
+    ApplyAssemblyAxis();
+    m_table.RefreshStationTable(false);
+    m_table.UpdateAllStationFlags();
+}
+
+void VornSurvey::OnOverwriteRotorPos() {
+    int posA = m_rotorPosA, posB = m_rotorPosB;
+    if (!Prompts().AskRotorPositions(posA, posB))
+        return;
+    // References this close would scale the rotor column by a huge factor
+    // (or divide by zero): refused, the old ones stay.
+    if (std::abs(posB - posA) < kMinRotorSpan) {
+        m_host.Messages().PostWarning(kRotorReferenceCode, kRotorReferencesTooClose);
+        return;
+    }
+    m_rotorPosA = posA;
+    m_rotorPosB = posB;
+    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
+    m_table.CompactStationTable();
+}
+
+void VornSurvey::OnToolFace() {
+    m_table.SetText(0, Table::kColAzimuth, m_bToolFace ? "TF" : "HAZI");
+    if (IsVornM()) {
+        m_muleShoeCheckEnabled = m_bToolFace;
+        m_muleShoeAngleEnabled = m_bToolFace && m_bMuleShoe;
+    }
+    m_table.RefreshStationTable(false);
+}
+
+void VornSurvey::OnMuleShoe() {
+    m_muleShoeAngleEnabled = m_bMuleShoe;
+    m_table.RefreshStationTable(false);
+}
+
+void VornSurvey::OnKillFocusMuleShoeAngle() {
+    OnKillFocusMuleShoeAngle(m_host.Now());
+}
+
+void VornSurvey::OnKillFocusMuleShoeAngle(const CTime& now) {
+    float angle = 0.0f;
+    if (ScanFloat(m_strMuleShoeAngle, &angle)) {
+        angle = std::clamp(angle, -kMaxMuleShoeAngle, kMaxMuleShoeAngle);
+        m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
+        m_muleShoeAngleValue = angle;
+        const std::string date = now.Format("%d-%m-%y");
+        m_host.SetMuleShoe(angle, date, m_toolSerial);
+        m_host.SaveParameterReal(kParamMuleShoeAngle, double(angle));
+        m_host.SaveParameterInt(kParamMuleShoeSerial, m_toolSerial);
+        m_host.SaveParameterText(kParamMuleShoeDate, date);
+    }
+    m_table.RefreshStationTable(false);
+}

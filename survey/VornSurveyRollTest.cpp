@@ -1,0 +1,88 @@
+#include "platform/MessageSink.h"
+#include "platform/TextFile.h"
+#include "res/StringIds.h"
+#include "survey/RollTestReport.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornSurvey.h"
+#include "toolmodel/xVORNGyro.h"
+#include "transfer/DataFileRecord.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kRollTestRows = 20;
+constexpr int kRollTestStations = 8;
+constexpr int kRollTestWarningCode = 558;
+constexpr int kRollPositionsMissingCode = 2104;
+constexpr double kRadToDegree = 180.0 / kestrin::kPi;
+
+} // namespace
+
+void VornSurvey::OnRollTest() {
+    if (m_table.Rows() != kRollTestRows) {
+        m_host.Messages().AddMessage(kRollTestWarningCode, MessageKind::WARNING, kRollTestNeedsEightStations,
+                                     {}, true, true, false, "Message");
+        return;
+    }
+    CKestrin& k = Kestrin();
+    k.m_simpleStationCount = 0;
+    std::array<ESTACIONin, kRollTestStations> inputs{};
+    for (int s = 0; s < kRollTestStations; ++s) {
+        const VornStationRow row = m_table.GetIntervalRow(2 + 2 * s);
+        inputs[size_t(s)] = BuildStationInput(row.start, row.end, 0.0, 0.0, 0.0);
+        k.AgregarEstacionSimple(inputs[size_t(s)]);
+    }
+    ROLLTESTres result;
+    // Positions not filled two by two leave the result unset: a report of
+    // it would show figures that were never measured.
+    if (!k.ProcesarRollTest(&result)) {
+        m_host.Messages().PostWarning(kRollPositionsMissingCode, kRollTestPositionsMissing);
+        return;
+    }
+    std::unique_ptr<TextFileWriter> file = OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
+    if (!file)
+        return;
+
+    std::array<RollTestStation, kRollTestStations> stations{};
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const ESTACIONin& in = inputs[i];
+        double q = 0.0;
+        const POS_PARAM p = k.CalcularDeviHstf(in.acel, &q);
+        stations[i] = {in.startTime,
+                       in.endTime,
+                       in.gyro.x,
+                       in.gyro.y,
+                       p.inclination * kRadToDegree,
+                       p.toolFace * kRadToDegree};
+    }
+    const CARTXYZ t(result.tempXMid, result.tempYMid, result.tempXMid);
+    RollTestCalibration cal;
+    const CARTyTEMP offset = k.GetGyroOffset(t);
+    const CARTyTEMP gain = k.GetGyroGain(t);
+    const GravParam gravity = k.GetGyroGravity(t);
+    cal.offsetX = offset.value.x;
+    cal.offsetY = offset.value.y;
+    cal.gainX = gain.value.x;
+    cal.gainY = gain.value.y;
+    cal.g0 = gravity.coef[0];
+    cal.g1 = gravity.coef[1];
+    cal.g4 = gravity.coef[4];
+    cal.g5 = gravity.coef[5];
+
+    RollTestHeader header;
+    header.vornM = IsVornM();
+    header.latitude = float(k.GetLatitud());
+    header.calibrationDate = Tool().m_calibrationDateText;
+    header.imuSerial = Tool().m_serialNumber;
+    header.calibrationVersion = k.m_calibrationVersion;
+    header.logPath = m_strBinPath;
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    header.firstTime = record.firstTime;
+    header.lastTime = record.lastTime;
+    header.logStartBytes = m_logStartBytes;
+
+    file->Write(FormatRollTestReport(header, result, stations, cal));
+    file->Close();
+    OpenInNotepad(m_strReportPath);
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "SurveyFixture.h"
+#include "SyntheticSurvey.h"
+
+#include "platform/ScriptedUiServices.h"
+#include "platform/TextFile.h"
+
+#include <filesystem>
+
+namespace {
+
+using T = VornStationTable;
+
+TEST(MuleShoeAngle, ClampedShownWithTwoDecimalsAndRemembered) {
+    const struct {
+        const char* typed;
+        const char* shown;
+        float value;
+    } cases[] = {
+        {"400", "359.99", 359.99f},
+        {"-720", "-359.99", -359.99f},
+        {"12.345", "12.35", 12.345f},
+    };
+    for (const auto& c : cases) {
+        SurveyFixture f;
+        f.survey->m_toolSerial = 4711;
+        f.survey->m_strMuleShoeAngle = c.typed;
+        f.survey->OnKillFocusMuleShoeAngle(CTime(2025, 3, 3, 14, 0, 0));
+        EXPECT_EQ(f.survey->m_strMuleShoeAngle, c.shown) << c.typed;
+        EXPECT_EQ(f.survey->m_muleShoeAngleValue, c.value) << c.typed;
+        EXPECT_EQ(f.host.reals[32], double(c.value));
+        EXPECT_EQ(f.host.ints[33], 4711);
+        EXPECT_EQ(f.host.texts[31], "03-03-25");
+        EXPECT_EQ(f.host.saves[31] + f.host.saves[32] + f.host.saves[33], 3);
+        EXPECT_EQ(f.host.muleShoeAngle, c.value);
+        EXPECT_EQ(f.host.muleShoeDate, "03-03-25");
+        EXPECT_EQ(f.host.muleShoeSerial, 4711);
+    }
+}
+
+TEST(MuleShoeAngle, TextWithoutANumberChangesNothing) {
+    SurveyFixture f;
+    f.survey->m_muleShoeAngleValue = 5.0f;
+    f.survey->m_strMuleShoeAngle = "abc";
+    f.survey->OnKillFocusMuleShoeAngle(CTime(2025, 3, 3, 14, 0, 0));
+    EXPECT_EQ(f.survey->m_muleShoeAngleValue, 5.0f);
+    EXPECT_EQ(f.survey->m_strMuleShoeAngle, "abc");
+    EXPECT_TRUE(f.host.saves.empty());
+}
+
+TEST(SurveySettings, ChangeLatitudeOnlyForANewValue) {
+    SurveyFixture f;
+    f.survey->Kestrin().SetLatitud(48.0);
+    f.survey->m_strLatitude = "before";
+    f.survey->OnChangeLatitude(); // closed
+    f.host.prompts.latitudeAnswer = 48.0f;
+    f.survey->OnChangeLatitude(); // the same value
+    EXPECT_EQ(f.survey->m_strLatitude, "before");
+    ASSERT_EQ(f.host.prompts.latitudeShown.size(), 2u);
+    EXPECT_EQ(f.host.prompts.latitudeShown[0], 48.0f);
+
+    f.host.prompts.latitudeAnswer = -33.5f;
+    f.survey->OnChangeLatitude();
+    EXPECT_EQ(f.survey->Kestrin().GetLatitud(), double(-33.5f));
+    EXPECT_EQ(f.survey->m_strLatitude, "-33.5000 degrees");
+    // The program parameter stays.
+    EXPECT_TRUE(f.host.saves.empty());
+}
+
+TEST(SurveySettings, OverwriteRotorReferences) {
+    SurveyFixture f;
+    f.survey->m_rotorPosA = 200;
+    f.survey->m_rotorPosB = 700;
+    f.survey->OnOverwriteRotorPos(); // cancelled
+    EXPECT_EQ(f.host.prompts.rotorAsked, 1);
+    EXPECT_EQ(f.survey->m_rotorPosB, 700);
+
+    // Too close to scale the rotor by: refused.
+    f.host.prompts.rotor = std::make_pair(300, 399);
+    f.survey->OnOverwriteRotorPos();
+    EXPECT_EQ(f.survey->m_rotorPosA, 200);
+    EXPECT_EQ(f.host.sink.Count(2103), 1);
+
+    f.host.prompts.rotor = std::make_pair(300, 400);
+    f.survey->OnOverwriteRotorPos();
+    EXPECT_EQ(f.survey->m_rotorPosA, 300);
+    EXPECT_EQ(f.survey->m_rotorPosB, 400);
+    EXPECT_EQ(f.survey->m_strRotorPos, "Rotor Pos:        Pos A: 300   Pos B: 400");
+}
+
+TEST(SurveySettings, ToolFaceHeaderAndMuleShoeControls) {
+    SurveyFixture f;
+    f.survey->m_bMuleShoe = true;
+    f.survey->OnMuleShoe();
+    EXPECT_TRUE(f.survey->m_muleShoeAngleEnabled);
+    // Tool face off takes the mule shoe away even when it is checked.
+    f.survey->OnToolFace();
+    EXPECT_EQ(f.Text(0, T::kColAzimuth), "HAZI");
+    EXPECT_FALSE(f.survey->m_muleShoeCheckEnabled);
+    EXPECT_FALSE(f.survey->m_muleShoeAngleEnabled);
+    f.survey->m_bToolFace = true;
+    f.survey->OnToolFace();
+    EXPECT_EQ(f.Text(0, T::kColAzimuth), "TF");
+    EXPECT_TRUE(f.survey->m_muleShoeCheckEnabled);
+    EXPECT_TRUE(f.survey->m_muleShoeAngleEnabled);
+    f.survey->m_bMuleShoe = false;
+    f.survey->OnToolFace();
+    EXPECT_TRUE(f.survey->m_muleShoeCheckEnabled);
+    EXPECT_FALSE(f.survey->m_muleShoeAngleEnabled);
+}
+
+// A short VORN-M log loaded from its file.
+struct LoadedLog : SurveyFixture {
+    LoadedLog() : s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(3))) {
+        host.reals[14] = 20.0;
+        host.reals[16] = 1.5;
+        survey->m_strBinPath = folder.File("survey.BIN");
+        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(s))));
+        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
+        survey->LoadBinSamples();
+        survey->OnInitDialog();
+        survey->RescaleRotorColumn();
+        survey->m_table.SetupStationGrid();
+    }
+    bingen::TempFolder folder;
+    synthsurvey::SyntheticSurvey s;
+    ScopedScriptedUi ui;
+};
+
+TEST(SurveySettings, ARefusedCalibrationLeavesTheLog) {
+    LoadedLog f;
+    const int rows = f.host.record.rowCount;
+    const float gain = f.survey->m_gyroGainAverage;
+    const size_t block = f.survey->Tool().m_calBlock.size();
+    ASSERT_GT(block, 0u);
+
+    const std::string bad = f.folder.File("bad.sct");
+    ASSERT_TRUE(textfile::WriteAtomically(bad, "not a calibration\n"));
+    f.ui.QueuePath(bad);
+    f.survey->OnChangeCalibration();
+    EXPECT_EQ(f.host.sink.Count(552), 1);
+    EXPECT_EQ(f.host.calibrationsFolder, f.folder.Path());
+    EXPECT_EQ(f.survey->Tool().m_calBlock.size(), block);
+    EXPECT_EQ(f.survey->m_gyroGainAverage, gain);
+    EXPECT_EQ(f.host.record.rowCount, rows);
+
+    f.ui.QueuePath(f.folder.File("missing.sct"));
+    f.survey->OnChangeCalibration();
+    EXPECT_EQ(f.host.sink.Count(552), 2);
+
+    // Cancel: nothing at all.
+    f.survey->OnChangeCalibration();
+    EXPECT_EQ(f.host.sink.Count(552), 2);
+}
+
+TEST(SurveySettings, AnotherCalibrationReloadsTheLog) {
+    LoadedLog f;
+    const std::filesystem::path data =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "vornm.sct";
+    const std::string sct = f.folder.File("other.sct");
+    std::filesystem::copy_file(data, sct);
+    f.ui.QueuePath(sct);
+    f.survey->OnChangeCalibration();
+    EXPECT_EQ(f.host.sink.Count(552), 0);
+    // The file's own gains, not the synthetic log's.
+    EXPECT_NE(f.survey->m_gyroGainAverage, float(f.s.plan.gyroGain));
+    EXPECT_GT(f.host.record.rowCount, 0);
+    // The rotor column is in degrees again.
+    EXPECT_NEAR(f.host.record.dataMax[11], 180.0f, 1.0f);
+}
+
+} // namespace
