@@ -25,6 +25,7 @@ struct PlotState;
 class SurveyHost;
 class SurveyPrompts;
 class TextFileWriter;
+struct ReportTimeMode;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -125,6 +126,26 @@ public:
     xVORNGyro& Tool();
     CKestrin& Kestrin();
     const CKestrin& Kestrin() const;
+
+    // --- Station lists and the multishot survey report ---
+    // Save Intervals: the station table as a station list file.
+    void OnSaveIntervals();
+    // The station list into an open file, which is then closed (a VORN-C
+    // survey without a VORN-C module leaves it empty).
+    void WriteStationList(TextFileWriter& file);
+    // Load Intervals/Depths: a station list, the station block of a report
+    // or LAS file, or a depth list, chosen by the operator.
+    void OnLoadIntervals();
+    // The same for a file already chosen.
+    void LoadStationFile(const std::string& path);
+    // The load's file dialog has closed, whatever its outcome: the window
+    // keeps the station table disabled for one more second (timer 123).
+    std::function<void()> m_stationDialogClosed;
+    // MULTISHOT SURVEY: every station of the table computed into the
+    // multishot survey report, which is then printed and shown.
+    void OnMultishotSurvey();
+    // The raw sensor body: one line per timed row of every station.
+    void WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode& time);
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings

@@ -1,0 +1,360 @@
+#include "survey/StationListFile.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/TextFile.h"
+#include "platform/TextScanner.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/VornStationTable.h"
+#include "survey/VornSurvey.h"
+#include "transfer/DataFileRecord.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace {
+
+constexpr double kMetresPerFoot = 0.3048;
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// The whole token as "%f" reads it: a number at its start, whatever follows.
+StationFileField NumberField(std::string_view token) {
+    StationFileField f;
+    if (numbers::ParseFloatPrefix(token, '.', f.value) > 0)
+        f.state = StationFileField::State::Number;
+    else
+        f.state = StationFileField::State::NotNumber;
+    return f;
+}
+
+// Walks a station file's tokens and lines. Every read stops cleanly at the
+// end of the text, so a short file leaves the rest of its entries missing.
+class StationTokens {
+public:
+    explicit StationTokens(std::string_view text) : m_scan(text) {}
+
+    bool Token(std::string_view& token) { return m_scan.ReadToken(token); }
+    TextScanner& Scanner() { return m_scan; }
+
+    // A value token and the separator behind it, or a lone ";". False at the
+    // end of the text.
+    bool Field(StationFileField& field) {
+        std::string_view token;
+        if (!Token(token))
+            return false;
+        if (token == ";") {
+            field.state = StationFileField::State::Missing;
+            return true;
+        }
+        field = NumberField(token);
+        std::string_view separator;
+        Token(separator);
+        return true;
+    }
+
+private:
+    TextScanner m_scan;
+};
+
+std::string JoinTokens(StationTokens& tokens, int count, std::string_view& last) {
+    std::string joined;
+    std::string_view token;
+    for (int i = 0; i < count && tokens.Token(token); ++i) {
+        joined += token;
+        last = token;
+    }
+    return joined;
+}
+
+// The entry of one line; false when the text ended before its first field.
+bool ReadEntry(StationTokens& tokens, bool report, bool fullLayout, StationFileEntry& e) {
+    std::string_view token;
+    if (report && !tokens.Token(token)) // the "#" that opens each line of a block
+        return false;
+    if (!tokens.Field(e.start))
+        return false;
+    if (!tokens.Field(e.end) || !tokens.Field(e.depth) || !fullLayout)
+        return true;
+    if (!tokens.Field(e.stopTime) || !tokens.Token(token))
+        return true;
+    if (token != ";") {
+        e.flag = std::string(token);
+        std::string_view separator;
+        tokens.Token(separator);
+        if (e.flag.find("REF") != std::string::npos && tokens.Token(token))
+            e.refAzimuth = NumberField(token);
+    }
+    std::string_view rest;
+    tokens.Scanner().ReadLine(rest);
+    return true;
+}
+
+std::string TimeField(const VornStationTable& table, int row, int column) {
+    if (!table.HasText(row, column))
+        return "  ";
+    return numbers::Format("%0.2f", double(table.ReadGridTime(row, column)));
+}
+
+} // namespace
+
+StationFileKind StationFileKindOf(std::string_view path) {
+    if (EndsWithNoCase(path, ".rtf"))
+        return StationFileKind::StationList;
+    if (EndsWithNoCase(path, ".las") || EndsWithNoCase(path, ".txt"))
+        return StationFileKind::ReportOrLas;
+    return StationFileKind::Unknown;
+}
+
+std::string_view StationListTitle(bool vornM) {
+    return vornM ? "&VORNM Station Definitions - " : "&VORN Station Definitions - ";
+}
+
+StationFileContent ReadStationFile(std::string_view text, StationFileKind kind, bool vornM, int maxEntries) {
+    using Outcome = StationFileContent::Outcome;
+    StationFileContent c;
+    StationTokens tokens(text);
+    const bool list = kind == StationFileKind::StationList;
+    std::string_view last;
+    const std::string title = JoinTokens(tokens, 3, last);
+    if (kind == StationFileKind::Unknown ||
+        (list && title != (vornM ? "&VORNMStationDefinitions" : "&VORNStationDefinitions"))) {
+        c.outcome = Outcome::WrongHeader;
+        return c;
+    }
+    if (list)
+        c.fullLayout = JoinTokens(tokens, 3, last) == "-VARDEXQDX";
+
+    const int64_t noted = tokens.Scanner().Position();
+    std::string_view token = last;
+    bool depthList = token == "&#Depths:";
+    while (!depthList && tokens.Token(token))
+        depthList = token == "&#Depths:";
+    if (depthList) {
+        c.outcome = Outcome::Depths;
+        while (int(c.depths.size()) < maxEntries && tokens.Token(token))
+            c.depths.emplace_back(token);
+        return c;
+    }
+
+    tokens.Scanner().Seek(noted);
+    std::string_view line;
+    bool found = false;
+    while (!found && tokens.Scanner().ReadLine(line))
+        found = line.find("#Stations:") != std::string_view::npos;
+    if (!found) {
+        c.outcome = Outcome::NoStations;
+        return c;
+    }
+    const std::string_view prefix = list ? "&#Stations:" : "#Stations:";
+    size_t used = 0;
+    const long count =
+        line.substr(0, prefix.size()) == prefix ? numbers::ParseLong(line.substr(prefix.size()), &used) : 0;
+    if (used == 0) {
+        c.outcome = Outcome::BadCount;
+        return c;
+    }
+    // Two lines a station: an odd count cannot be laid into the table's pairs.
+    if (count < 0 || count % 2 != 0 || count > maxEntries) {
+        c.outcome = Outcome::BadSize;
+        return c;
+    }
+    c.outcome = Outcome::Stations;
+    c.count = int(count);
+    c.entries.reserve(size_t(count));
+    for (int k = 0; k < c.count; ++k) {
+        StationFileEntry e;
+        if (!ReadEntry(tokens, !list, c.fullLayout, e))
+            break;
+        c.entries.push_back(std::move(e));
+    }
+    return c;
+}
+
+std::string StationListText(const VornStationTable& table, bool vornM, std::string_view versionText,
+                            std::string_view sourceFile, bool feet) {
+    using T = VornStationTable;
+    std::string out;
+    out += StationListTitle(vornM);
+    out += versionText;
+    out += "\nSource File: ";
+    out += sourceFile;
+    out += "\nStart [s] ; End [s] ; Depth [m] ; SteadyLimit [s] ; OK/OUT/REF \n";
+    out += numbers::Format("&#Stations: %i\n", table.Rows() - 4);
+    for (int row = 2; row <= table.Rows() - 3; ++row) {
+        out += TimeField(table, row, T::kColStart);
+        out += " ; ";
+        out += TimeField(table, row, T::kColEnd);
+        out += " ; ";
+        float depth = 0.0f;
+        if (ScanFloat(table.Text(row, T::kColDepth), &depth))
+            out += numbers::Format("%0.2f", feet ? double(depth) * kMetresPerFoot : double(depth));
+        else
+            out += " ";
+        out += " ; ";
+        out += TimeField(table, row, T::kColStopTime);
+        out += " ; ";
+        const std::string& flag = table.Text(row | 1, T::kColQuality);
+        if (flag.empty()) {
+            out += "  ";
+        } else {
+            out += flag;
+            if (flag.find("REF") != std::string::npos)
+                out += numbers::Format(" ; %0.2f", double(table.RefAzimuth(row / 2 - 1)));
+        }
+        out += " ;\n";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The survey's commands
+
+namespace {
+
+constexpr int kOpenFailedCode = 555;
+constexpr int kNotAStationFileCode = 556;
+constexpr int kStationQuestionCode = 557;
+constexpr const char* kCaption = "Message";
+constexpr const char* kLoadFilter = "VORN Stations List (*.rtf);;VARDEX data files (*.LAS *.las);;"
+                                    "VARDEX Multishot Reports (*.txt)";
+
+std::string FileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+[[maybe_unused]] std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+} // namespace
+
+void VornSurvey::WriteStationList(TextFileWriter& file) {
+    if (IsVornM() || m_hasVornC)
+        file.Write(StationListText(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
+                                   (m_unitsMask & 0x800) != 0));
+    file.Close();
+}
+
+void VornSurvey::OnLoadIntervals() {
+    const std::string path = Ui().GetOpenFileName("Open", m_host.DataFolder(), kLoadFilter);
+    if (m_stationDialogClosed)
+        m_stationDialogClosed();
+    if (path.empty())
+        return;
+    m_table.RefreshPlotAndGrid(false);
+    LoadStationFile(path);
+}
+
+void VornSurvey::LoadStationFile(const std::string& path) {
+    using T = VornStationTable;
+    using Outcome = StationFileContent::Outcome;
+    MessageSink& sink = m_host.Messages();
+    const StationFileKind kind = StationFileKindOf(path);
+    const std::optional<TextScanner> file = TextScanner::FromFile(path);
+    if (!file) {
+        sink.AddMessage(kOpenFailedCode, MessageKind::ERROR, kCouldNotOpenFile, {}, true, true, false,
+                        kCaption);
+        return;
+    }
+    // MERGE-PENDING m_host.SetDataFolder(FolderOf(path));
+    const StationFileContent content =
+        ReadStationFile(file->Text(), kind, IsVornM(), 2 * VornStationTable::kMaxStations);
+    const auto refuse = [&sink] {
+        sink.AddMessage(kNotAStationFileCode, MessageKind::ERROR, kNotAValidStationDefinition, {}, true, true,
+                        false, kCaption);
+    };
+    switch (content.outcome) {
+    case Outcome::WrongHeader:
+    case Outcome::BadSize:
+        refuse();
+        return;
+    case Outcome::NoStations:
+    case Outcome::BadCount:
+        return;
+    case Outcome::Depths:
+        if (sink.AddMessage(kStationQuestionCode, MessageKind::QUESTION, kStationDepthFileQuestion, {}, false,
+                            false, true, kCaption) != 0) {
+            size_t k = 0;
+            for (int row = 2; row <= m_table.Rows() - 4 && k < content.depths.size(); row += 2)
+                m_table.SetText(row, T::kColDepth, content.depths[k++]);
+        }
+        m_table.CompactStationTable();
+        return;
+    case Outcome::Stations:
+        break;
+    }
+
+    int rows = m_table.Rows();
+    if (rows > T::kEmptyRows &&
+        sink.AddMessage(kStationQuestionCode, MessageKind::QUESTION, kClearIntervalsQuestion, {}, false,
+                        false, true, kCaption) != 0) {
+        m_table.SetRows(2);
+        // The flags of the stations cleared must not pass to the ones loaded.
+        m_table.ClearStationFlags();
+        rows = T::kEmptyRows;
+    }
+    if ((rows + content.count - T::kEmptyRows) / 2 > T::kMaxStations) {
+        refuse();
+        return;
+    }
+    m_table.SetRows(rows + content.count);
+
+    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const float first = record.firstTime;
+    const float last = std::max(first, record.lastTime);
+    const bool feet = (m_unitsMask & 0x800) != 0;
+    const auto time = [&](const StationFileField& f, int row, int column) {
+        if (f.state == StationFileField::State::Number)
+            m_table.WriteGridTime(std::clamp(f.value, first, last), row, column);
+    };
+    for (size_t k = 0; k < content.entries.size(); ++k) {
+        const StationFileEntry& e = content.entries[k];
+        const int row = rows - 2 + int(k);
+        time(e.start, row, T::kColStart);
+        time(e.end, row, T::kColEnd);
+        if (e.depth.state == StationFileField::State::Number)
+            m_table.SetText(row, T::kColDepth,
+                            numbers::Format("%0.2f", feet ? double(e.depth.value) / kMetresPerFoot
+                                                          : double(e.depth.value)));
+        else if (e.depth.state == StationFileField::State::NotNumber)
+            m_table.SetText(row, T::kColDepth, {});
+        if (!content.fullLayout)
+            continue;
+        time(e.stopTime, row, T::kColStopTime);
+        if (e.flag.empty())
+            continue;
+        const int a = row & ~1;
+        const int station = a / 2 - 1;
+        const bool ref = e.flag.find("REF") != std::string::npos;
+        m_table.SetText(a + 1, T::kColQuality, e.flag);
+        m_table.SetBack(a + 1, T::kColQuality,
+                        ref                                      ? T::kRed
+                        : e.flag.find("OK") != std::string::npos ? T::kGreen
+                                                                 : T::kYellow);
+        m_table.SetRefStation(station, ref);
+        if (ref) {
+            m_table.SetText(a, T::kColQuality, "-");
+            m_listLoaded = true;
+            if (e.refAzimuth.state == StationFileField::State::Number)
+                m_table.SetRefAzimuth(station, e.refAzimuth.value);
+        }
+    }
+    if (m_table.m_applyAssemblyAxis)
+        m_table.m_applyAssemblyAxis();
+    m_table.FormatAllStationRows();
+    m_table.CompactStationTable();
+}
