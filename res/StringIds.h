@@ -137,6 +137,8 @@ enum StringId : unsigned {
     // The survey's station table and noise-interval list are full.
     kStationTableFull = 2110,
     kNoiseIntervalListFull = 2111,
+    // The online report written by itself after the VORN-M link was lost.
+    kOnlineReportSaved = 2140,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

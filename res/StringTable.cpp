@@ -167,6 +167,7 @@ const StringTableEntry kRows[] = {
     {kEnterIntegerBetween, "Please enter an integer between "},
     {kStationTableFull, "The station table is full (1000 stations): the station was not added."},
     {kNoiseIntervalListFull, "The noise interval list is full (100 intervals): the search stopped there."},
+    {kOnlineReportSaved, "VORN-M link lost: the online report was saved as "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
