@@ -361,6 +361,9 @@ public:
     CTime Now() const override;
     // Data/VORN-M/VORN-M Online: the session with the connected VORN-M.
     void OnVornMOnline();
+    // The online station machine's azimuth question.
+    int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
+                      double* chosen) override;
 
     // --- Members ---
     std::array<ProgramParameter, kProgramParameterCount> m_parameters;

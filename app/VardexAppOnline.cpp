@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 #include "app/ProgramParameter.h"
+#include "platform/Numbers.h"
+#include "platform/UiServices.h"
 #include "res/StringIds.h"
 
 // What the online session reads and writes of the application, and the
@@ -35,4 +37,15 @@ void CVardexApp::OnVornMOnline() {
     }
     m_vornMOnline.m_strWellName = m_headerDlg.m_well;
     m_vornMOnline.DoModal(MainFrame());
+}
+
+int CVardexApp::ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
+                              double* chosen) {
+    // Yes takes the first candidate, No the second.
+    const std::string text = prompt + numbers::Format("\n\nYes: %0.2f\nNo: %0.2f", candidate1, candidate2);
+    const int answer = Ui().AskYesNo("Acimut Disambiguation", text);
+    if (answer != UiServices::Yes && answer != UiServices::No)
+        return 2;
+    *chosen = answer == UiServices::Yes ? candidate1 : candidate2;
+    return 1;
 }

@@ -62,4 +62,14 @@ public:
     virtual Port& LinkPort() = 0;
     virtual Clock& GetClock() = 0;
     virtual LinkSenders& Senders() = 0;
+
+    // The unlisted user mode shows reports as text.
+    virtual bool IsUnlistedUserMode() const = 0;
+    // The output folder (DataFolder) becomes the folder last written to.
+    virtual void SetDataFolder(const std::string& folder) = 0;
+    // The operator's choice between two azimuth candidates (degrees) with
+    // the prompt; 1 (OK) with the choice in *chosen, anything else when
+    // the question was dismissed (it is then asked again).
+    virtual int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
+                              double* chosen) = 0;
 };

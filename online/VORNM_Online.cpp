@@ -7,6 +7,7 @@
 #include "platform/DayCount.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/VornMSupply.h"
@@ -14,7 +15,9 @@
 #include "transfer/SetLatitude.h"
 #include "transfer/SetLongitude.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -34,6 +37,9 @@ constexpr int kSilencePauseMs = 200;
 constexpr int kJobStartFirmware = 0x105;
 constexpr int kAxisRecordAgeDays = 60;
 constexpr int kLinkLostCode = 103;
+constexpr int kReportNotOpenedCode = 554;
+constexpr int kReportSavedCode = 555;
+constexpr double kPi = kestrin::kPi;
 // Error 103 as the link reports a missing answer, with what was lost.
 constexpr const char* kLinkLostText = ": VORN-M link lost";
 
@@ -97,6 +103,7 @@ VORNM_Online::VORNM_Online(OnlineHost& host)
     SetCaption(kHousingCheck, "HOUSING");
     Show(kHousingCheck, false);
     m_strMuleShoeAngle = "0";
+    m_stream->onSample = [this](const VornLiveStream&) { OnLiveSample(); };
 }
 
 VORNM_Online::~VORNM_Online() = default;
@@ -166,6 +173,9 @@ void VORNM_Online::OnTimer(int id) {
         break;
     case kLinkStepTimer:
         OnLinkStep();
+        break;
+    case kStationTimer:
+        OnStationTimer();
         break;
     default:
         break;
@@ -238,6 +248,16 @@ std::string VORNM_Online::Text(int control) const {
         return m_strPrompt;
     case kWellNameEdit:
         return m_strWellName;
+    case kAccelNoiseText:
+        return m_strAccelNoise;
+    case kGyroNoiseText:
+        return m_strGyroNoise;
+    case kMovementText:
+        return m_strMovement;
+    case kCmSecondsText:
+        return m_strCmSeconds;
+    case kFrameRateText:
+        return m_strFrameRate;
     default:
         return {};
     }
@@ -276,7 +296,18 @@ void VORNM_Online::Open() {
 
     m_lastStationQC = 0.0;
     m_cmTemperature = 0.0;
-    m_turnTicks = 20;
+    m_turnTicks = kTurnTicks;
+    m_acquireTicks = kAcquireTicks;
+    m_stationTexts.fill("-");
+    m_strMovement.clear();
+    m_strCmSeconds.clear();
+    m_strFrameRate.clear();
+    m_progressPos = 0;
+    m_tickCount = 0;
+    m_cmTicks = 0;
+    m_movement = 0.0;
+    SetCaption(kStationButton, "Start Station");
+    LayoutGrid();
     s.ResetOnOpen();
     m_dipOffset = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) ? -90.0 : 0.0;
     s.m_rotorWord = 0;
@@ -638,6 +669,7 @@ void VORNM_Online::OnStreamTimer() {
         m_strCurrent = s.CurrentText();
         m_strRotor = s.RotorText();
     }
+    ContinuousModeTick();
     Refresh();
     if (now - m_lastRxMs >= kStreamSilenceMs)
         LinkLost(true);
@@ -683,6 +715,11 @@ void VORNM_Online::StatusPoll() {
 }
 
 void VORNM_Online::LinkLost(bool portWorks) {
+    const bool measuring = m_stationState != 0 || m_bContinuousMode;
+    if (m_stationState != 0)
+        StationAbandoned("Com is lost");
+    if (m_bContinuousMode)
+        EndContinuousMode("Com is lost");
     if (Sampling()) {
         if (portWorks)
             StopSampleStream(m_host.Senders());
@@ -694,8 +731,12 @@ void VORNM_Online::LinkLost(bool portWorks) {
     m_bLinkLost = true;
     m_strLinkState = "Com is lost";
     m_motionIcon = kIconIdle;
+    // A link that fails mid-run never takes the stations with it.
+    Enable(kExportReportButton, true);
     Refresh();
     m_host.Messages().PostError(kLinkLostCode, kReplyTimeout, kLinkLostText);
+    if (measuring)
+        SaveReportAfterLinkLoss();
 }
 
 // --- Exit ---
@@ -727,6 +768,8 @@ void VORNM_Online::OnDestroy() {
     m_checks.clear();
     m_wellNameEdit = nullptr;
     m_motionLabel = nullptr;
+    m_progressBar = nullptr;
+    m_gridWidget = nullptr;
 }
 
 // --- Well position, mule shoe, options ---
@@ -789,4 +832,541 @@ void VORNM_Online::OnResetMuleShoe() {
 void VORNM_Online::OnOptionChanged() {
     ReadControls();
     Refresh();
+}
+
+// --- Live attitude and continuous mode ---
+
+online_attitude::DisplayOptions VORNM_Online::Options() const {
+    online_attitude::DisplayOptions o;
+    o.invertedTool = m_bInvertedTool;
+    o.imuToHousing = m_bImuToHousing;
+    o.housingToWell = m_bHousingToWell;
+    o.toolFaceOffset = m_toolFaceOffset + (m_bMuleShoe ? double(m_host.MuleShoeAngle()) : 0.0);
+    o.dipOffset = m_dipOffset;
+    return o;
+}
+
+online_attitude::HistoryStatistics VORNM_Online::Statistics(int a, int b) const {
+    return online_attitude::Statistics(*m_stream, a, b);
+}
+
+void VORNM_Online::OnLiveSample() {
+    const VornLiveStream& s = *m_stream;
+    CKestrin& kestrin = VornM().m_kestrin;
+    if (m_bContinuousMode) {
+        const online_attitude::Propagation step = online_attitude::Propagate(
+            s, kestrin, CARTXYZ(m_driftRate[0], m_driftRate[1], m_driftRate[2]), m_attitude);
+        m_attitude = step.attitude;
+        m_cmTemperature = step.temperature;
+        if (step.rotation == -1.0)
+            m_bSaturated = true;
+        else
+            m_movement += step.rotation;
+    }
+    const online_attitude::LiveAttitude live = online_attitude::Live(s, kestrin, Options());
+    if (live.updated) {
+        m_strDeviation = live.deviation;
+        m_strHighSide = live.toolFace;
+        m_strAccelNoise = numbers::Format("%0.3f", live.a);
+    }
+    m_strGyroNoise = numbers::Format("%0.3f", live.g);
+    m_motionIcon = live.moving ? kIconMoving : kIconSteady;
+}
+
+void VORNM_Online::EndContinuousMode(const char* message) {
+    m_bContinuousMode = false;
+    m_strCmTime = message;
+    m_strPrompt = "Station required";
+    Enable(kCmSampleButton, false);
+}
+
+void VORNM_Online::ContinuousModeTick() {
+    ++m_cmTicks;
+    ++m_tickCount;
+    if (!m_bContinuousMode)
+        return;
+    const int seconds = m_cmTicks / 2;
+    m_strCmSeconds = numbers::Format("%i sec", seconds);
+    const int left = kCmMaxSeconds - seconds;
+    m_strCmTime = numbers::Format("%02d:%02d", left / 60, left % 60);
+    m_strMovement = numbers::Format("%0.2fdeg", m_movement);
+    const double rate = online_attitude::FrameRate(m_stream->m_cmFrames, m_cmTicks);
+    m_strFrameRate = numbers::Format("%0.2f", rate);
+    if (const char* limit = online_attitude::ContinuousLimit(m_cmTicks, m_movement, rate, m_bSaturated))
+        EndContinuousMode(limit);
+    if (m_bContinuousMode) {
+        const online_attitude::ContinuousShown shown = online_attitude::Continuous(
+            VornM().m_kestrin, m_attitude, double(m_stream->m_rotorAngle), Options());
+        m_strAzimuth = numbers::Format("%0.2f", shown.azimuth);
+        m_strToolFace = numbers::Format("%0.2f", shown.toolFace);
+    } else {
+        m_strAzimuth = "-";
+        m_strToolFace = "-";
+    }
+}
+
+// --- Rotor turns ---
+
+void VORNM_Online::RotorTurn(bool toPos180) {
+    BusyScope busy(m_bBusy);
+    if (Sampling()) {
+        VornMLink link = Link();
+        if (toPos180)
+            RequestTurnToPos180(link);
+        else
+            RequestTurnToPos0(link);
+    } else {
+        Send(cmd::kTurnRotor, {uint8_t(toPos180 ? 2 : 0)});
+    }
+}
+
+void VORNM_Online::OnPos0() {
+    RotorTurn(false);
+}
+
+void VORNM_Online::OnPos180() {
+    RotorTurn(true);
+}
+
+// --- Stations ---
+
+void VORNM_Online::EnableIds(std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids)
+        Enable(id, enabled);
+}
+
+void VORNM_Online::OnStation() {
+    if (m_stationState == 0) {
+        if (VornM().m_kestrin.GetLatitud() == 0.0)
+            OnChangeLatitude();
+        SetCaption(kStationButton, "Cancel");
+        EnableIds({kStationX3Button, kCmSampleButton, kSamplingButton, kPos0Button, kAssemblyCalButton,
+                   kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton,
+                   kStartJobButton},
+                  false);
+        m_stationState = 1;
+        m_stream->m_rxBytes = 0;
+        m_tickCount = 0;
+        m_bContinuousMode = false;
+        Arm(kStationTimer, kStationPeriodMs);
+        StationStep();
+        return;
+    }
+    m_stationState = 0;
+    m_progressPos = 0;
+    for (int i = 0; i < 3; ++i)
+        RotorTurn(false);
+    m_strStationStatus = "Cancelled";
+    SetCaption(kStationButton, "Start Station");
+    EnableIds({kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
+               kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
+               kAssemblyCalButton},
+              true);
+    Refresh();
+    Disarm(kStationTimer);
+}
+
+void VORNM_Online::OnStationTimer() {
+    StationStep();
+    Refresh();
+}
+
+void VORNM_Online::StationAbandoned(const char* status) {
+    m_stationState = 0;
+    m_progressPos = 0;
+    m_strStationStatus = status;
+    m_strPrompt = "Station required";
+    Disarm(kStationTimer);
+    EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
+               kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
+               kAssemblyCalButton},
+              true);
+    SetCaption(kStationButton, "Start Station");
+    Refresh();
+}
+
+void VORNM_Online::TurnFailed(const char* status) {
+    m_stationState = 0;
+    m_progressPos = 0;
+    m_strStationStatus = status;
+    m_strPrompt = "Station required";
+    Refresh();
+    Disarm(kStationTimer);
+    EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
+               kStartJobButton, kAssemblyCalButton},
+              true);
+    SetCaption(kStationButton, "Start Station");
+}
+
+int VORNM_Online::TurnWait(int reference) {
+    --m_countdown;
+    m_progressPos = m_turnTicks - m_countdown;
+    if (m_countdown <= 0)
+        return -1;
+    const int word = m_stream->m_rotorWord;
+    if (word & kRotorStateMask)
+        return 0;
+    if (--m_settleTicks > 0)
+        return 0;
+    return std::abs((word & kRotorCountMask) - reference) <= kRotorTolerance ? 1 : -1;
+}
+
+bool VORNM_Online::TakeAcquisition(online_attitude::StationMeans* means, std::array<double, 3>* noise) {
+    const int n = m_stream->m_gyroIndex;
+    // Fewer than half the samples the tool sends in the time: the means
+    // would stand on too little to compute a station from.
+    if (n < m_acquireTicks * int(online_attitude::kSampleRate) / 2)
+        return false;
+    const online_attitude::HistoryStatistics st = Statistics(0, n - 1);
+    *noise = st.rateSd;
+    *means = st.means;
+    return true;
+}
+
+void VORNM_Online::StationStep() {
+    VornLiveStream& s = *m_stream;
+    switch (m_stationState) {
+    case 0:
+        Disarm(kStationTimer);
+        EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kAssemblyCalButton,
+                   kPos180Button},
+                  true);
+        break;
+    case 1:
+        m_progressMax = 10;
+        m_progressPos = 0;
+        m_strStationStatus = "Starting Station";
+        m_strPrompt = "Station in Progress";
+        m_strAzimuth = "-";
+        m_strToolFace = "-";
+        m_strMovement.clear();
+        m_strCmSeconds.clear();
+        m_strFrameRate.clear();
+        m_strCmTime.clear();
+        m_stationTexts.fill("-");
+        Refresh();
+        m_countdown = 2;
+        m_stationState = 2;
+        break;
+    case 2:
+        if (--m_countdown <= 0) {
+            m_stationState = 3;
+            m_retries = 3;
+        }
+        break;
+    case 3:
+    case 10:
+    case 17: {
+        const bool toPos180 = m_stationState == 10;
+        if (toPos180) {
+            s.m_accelIndex = 0;
+            s.m_gyroIndex = 0;
+        }
+        const int turns = m_stationState == 3 ? 2 : toPos180 ? 6 : 5;
+        for (int i = 0; i < turns; ++i)
+            RotorTurn(toPos180);
+        m_countdown = m_turnTicks;
+        m_progressMax = m_turnTicks;
+        m_progressPos = 0;
+        m_strStationStatus = toPos180 ? "Turning - Pos180" : "Turning - Pos0";
+        m_settleTicks = 2;
+        Refresh();
+        ++m_stationState;
+        StationStep();
+        break;
+    }
+    case 4:
+    case 11:
+    case 18: {
+        const int reference = m_stationState == 11 ? s.m_rotorRefPos180 : s.m_rotorRefPos0;
+        const int result = TurnWait(reference);
+        if (result == 0)
+            break;
+        if (result < 0) {
+            ++m_stationState;
+            break;
+        }
+        m_strStationStatus = m_stationState == 18 ? "Station Completed" : "Stabilization";
+        m_progressPos = 0;
+        Refresh();
+        m_countdown = 2;
+        m_stationState = m_stationState == 4 ? 6 : m_stationState == 11 ? 13 : 20;
+        break;
+    }
+    case 5:
+    case 12:
+        if (m_retries < 2) {
+            TurnFailed(m_stationState == 5 ? "Pos0 Error" : "Pos180 Error");
+            break;
+        }
+        --m_retries;
+        m_stationState = m_stationState == 5 ? 3 : 10;
+        break;
+    case 6:
+        if (--m_countdown <= 0)
+            m_stationState = 7;
+        break;
+    case 7:
+    case 14:
+        m_countdown = m_acquireTicks;
+        s.m_accelIndex = 0;
+        s.m_gyroIndex = 0;
+        m_progressMax = m_acquireTicks;
+        m_progressPos = 0;
+        m_strStationStatus = m_stationState == 7 ? "Pos0 - Adquiring" : "Pos180 - Adquiring";
+        Refresh();
+        ++m_stationState;
+        break;
+    case 8:
+    case 15:
+        --m_countdown;
+        m_progressPos = m_acquireTicks - m_countdown;
+        if (m_countdown <= 0)
+            ++m_stationState;
+        break;
+    case 9:
+    case 16: {
+        const bool pos0 = m_stationState == 9;
+        if (!TakeAcquisition(pos0 ? &m_meansPos0 : &m_meansPos180,
+                             pos0 ? &m_rateNoisePos0 : &m_rateNoisePos180)) {
+            StationAbandoned("Com Error");
+            break;
+        }
+        m_stationState = pos0 ? 10 : 17;
+        m_retries = 3;
+        break;
+    }
+    case 13: {
+        const int n = s.m_gyroIndex;
+        m_turnSampleCount = n;
+        m_meansTurn = Statistics(0, n - 1).means;
+        if (--m_countdown <= 0)
+            m_stationState = 14;
+        break;
+    }
+    case 19:
+        if (m_retries > 1) {
+            --m_retries;
+            m_stationState = 17;
+        } else {
+            m_stationState = 20;
+        }
+        break;
+    case 20:
+        ComputeStation();
+        break;
+    default:
+        m_stationState = 0;
+        break;
+    }
+}
+
+void VORNM_Online::ComputeStation() {
+    CKestrin& k = VornM().m_kestrin;
+    VornLiveStream& s = *m_stream;
+    const online_attitude::StationMeans& p0 = m_meansPos0;
+    const online_attitude::StationMeans& p180 = m_meansPos180;
+
+    // The turn device's own turn against the one the z gyro saw; a warning only.
+    const Gyro_CAL cal =
+        k.GetGyroCAL(CARTXYZ(m_meansTurn.gyroTemp[0], m_meansTurn.gyroTemp[1], m_meansTurn.gyroTemp[2]));
+    const double turnAngle =
+        std::fabs((m_meansTurn.rate[2] - (p0.rate[2] + p180.rate[2]) / 2.0) * cal.gain.value.z *
+                  m_turnSampleCount / online_attitude::kSampleRate / 3600.0);
+    const double rotorTurn = p180.rotor - p0.rotor;
+    if (std::fabs(rotorTurn - turnAngle) > 10.0 && turnAngle < 270.0)
+        Ui().ShowMessage("Warning", "Turn Device Error, please check Pos0 and Pos180",
+                         UiServices::Icon::Warning);
+
+    auto input = [&k](const online_attitude::StationMeans& m, const std::array<double, 3>& noise) {
+        ESTACIONin in;
+        const double t = m.accelTemp;
+        in.acel = k.CalibrarAcel(CARTXYZ(m.accel[0], m.accel[1], m.accel[2]), CARTXYZ(t, t, t));
+        in.gyro = k.CalibrarGyroSen(CARTXYZ(m.rate[0], m.rate[1], m.rate[2]), in.acel,
+                                    CARTXYZ(m.gyroTemp[0], m.gyroTemp[1], m.gyroTemp[2]));
+        in.gyroNoise = CARTXYZ(noise[0], noise[1], 0.0);
+        in.indexAngle = m.rotor;
+        return in;
+    };
+    const ESTACIONin a = input(p0, m_rateNoisePos0);
+    const ESTACIONin b = input(p180, m_rateNoisePos180);
+    ESTACIONout out = k.ProcesarEstacion(a, b, 100);
+    if (k.m_azimuthAmbiguous && !k.m_useReferenceAzimuth) {
+        Disarm(kStationTimer);
+        double chosen = 0.0;
+        while (m_host.ChooseAzimuth(k.m_candidateAzimuth1, k.m_candidateAzimuth2,
+                                    "Select the most likely Azimuth: ", &chosen) != IdOk) {
+        }
+        k.m_referenceAzimuth = chosen;
+        Arm(kStationTimer, kStationPeriodMs);
+        k.m_useReferenceAzimuth = true;
+        out = k.ProcesarEstacion(a, b, 100);
+    }
+    m_driftRate = {out.gyroBias.x, out.gyroBias.y, out.gyroBias.z, out.spare.x, out.spare.y, out.spare.z};
+
+    const double rotorAngle = double(s.m_rotorAngle);
+    m_attitude = online_attitude::ContinuousStart(k, out.pos, rotorAngle);
+    const online_attitude::ShownAttitude shown = online_attitude::StationShown(k, out.pos, Options());
+    m_stationTexts[0] = numbers::Format("%0.2f", shown.deviation);
+    m_stationTexts[1] = numbers::Format("%0.2f", shown.azimuth);
+    m_stationTexts[2] = numbers::Format("%0.2f", shown.highSide);
+    m_stationTexts[3] = numbers::Format("%0.2f", shown.toolFace);
+    m_lastStationQC = k.CalculaQC(out.azimuthUncertainty) * out.qc / 100.0;
+    m_stationTexts[6] = numbers::Format("%0.1f", m_lastStationQC);
+    m_stationTexts[4] = numbers::Format("%0.1f", online_attitude::ComQuality(s.m_rxBytes, m_tickCount));
+    s.m_rxBytes = 0;
+    m_tickCount = 0;
+    m_stationTexts[5] = online_attitude::SignalQualityText(
+        online_attitude::SignalNoise(m_rateNoisePos0, m_rateNoisePos180, m_acquireTicks));
+
+    m_stationState = 0;
+    m_progressPos = 0;
+    m_strStationStatus = "Station Completed";
+    online_report::GridRow row;
+    row[1] = "STA";
+    row[2] = m_host.Now().Format("%d-%m-%y, %H:%M:%S");
+    row[3] = numbers::Format("%0.1f",
+                             (p0.gyroTemp[0] + p0.gyroTemp[1] + p180.gyroTemp[0] + p180.gyroTemp[1]) / 4.0);
+    for (size_t i = 0; i < 7; ++i)
+        row[4 + i] = m_stationTexts[i];
+    AppendGridRow(row);
+    Refresh();
+    Disarm(kStationTimer);
+    EnableIds({kStationButton, kCmSampleButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button,
+               kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
+               kAssemblyCalButton},
+              true);
+    SetCaption(kStationButton, "Start Station");
+
+    m_movement = 0.0;
+    m_cmTicks = 0;
+    s.m_cmFrames = 0;
+    k.m_accumulatedRotation = 0.0;
+    m_bSaturated = false;
+    m_bContinuousMode = true;
+    m_strPrompt = "Continuous Mode ON";
+}
+
+void VORNM_Online::OnCmSample() {
+    online_report::GridRow row;
+    row[1] = "CM";
+    row[2] = m_host.Now().Format("%d-%m-%y, %H:%M:%S");
+    row[3] = numbers::Format("%0.1f", m_cmTemperature);
+    row[4] = m_strDeviation;
+    row[5] = m_strAzimuth;
+    row[6] = m_strHighSide;
+    row[7] = m_strToolFace;
+    row[8] = numbers::Format("%0.1f", online_attitude::ComQuality(m_stream->m_rxBytes, m_tickCount));
+    row[9] = numbers::Format("%0.1f", online_attitude::MovementQuality(m_movement));
+    row[10] = numbers::Format("%0.1f", online_attitude::DecayedStationQuality(m_lastStationQC, m_cmTicks));
+    AppendGridRow(row);
+    Refresh();
+}
+
+// --- The online station grid ---
+
+void VORNM_Online::LayoutGrid() {
+    m_grid.assign(kGridHeadingRows, online_report::GridRow{});
+    static const char* const kHeadings[2][online_report::kColumns] = {
+        {"", "Type", "Time", "TEMP", "DEVI", "HAZI", "HSTF", "TF", "QUALITY CHECK  [%]", "QUALITY CHECK  [%]",
+         "QUALITY CHECK  [%]"},
+        {"", "STA/CM", "DD-MM-YY  HH:MM:SS", "[degC]", "[deg]", "[deg]", "[deg]", "[deg]", "COM", "SIG",
+         "STA"}};
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t c = 0; c < online_report::kColumns; ++c)
+            m_grid[r][c] = kHeadings[r][c];
+    m_gridCurrentRow = 0;
+    m_gridTopRow = kGridHeadingRows;
+    ShowGrid();
+}
+
+void VORNM_Online::AppendGridRow(online_report::GridRow row) {
+    const int at = int(m_grid.size());
+    row[0] = numbers::Format("%i", at - kGridHeadingRows + 1);
+    m_grid.push_back(std::move(row));
+    m_gridCurrentRow = at;
+    if (at - 4 >= kGridHeadingRows)
+        m_gridTopRow = at - 4;
+    ShowGrid();
+}
+
+// --- The online survey report ---
+
+bool VORNM_Online::WriteReportText(TextFileWriter& file, const std::string& textPath, const CTime& when) {
+    online_report::Header h;
+    h.date = when.Format("%d-%m-%y, %H:%M:%S");
+    h.wellName = m_strWellName;
+    const CKestrin& k = VornM().m_kestrin;
+    h.latitude = k.GetLatitud();
+    h.longitude = k.GetLongitud();
+    h.toolSerial = m_strToolSerial;
+    h.viduSerial = m_strViduSerial;
+    h.calibrationDate = VornM().m_calibrationDateText;
+    h.housingAngle = k.m_imuHousingAngle;
+    h.housingDirection = k.m_imuHousingAxisAngle;
+    h.dip = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) != 0;
+    const std::vector<online_report::GridRow> rows(m_grid.begin() + kGridHeadingRows, m_grid.end());
+    online_report::Write(file, h, rows,
+                         [this](TextFileWriter& f) { return m_host.WriteVerificationPlaceholder(f) == 0; });
+    file.Close();
+    return m_host.CompleteVerificationCode(textPath) == 0;
+}
+
+std::unique_ptr<TextFileWriter> VORNM_Online::OpenReportFile(const std::string& filter,
+                                                             const std::string& suffix) {
+    const std::string folder = m_host.DataFolder();
+    const std::string name =
+        numbers::Format("VORNM_SN%03d_PELQM_SN%i", m_toolSerialNumber, m_viduSerial) + suffix;
+    const std::string chosen =
+        Ui().GetSaveFileName("Save As", (folder.empty() ? "" : folder + "/") + name + ".pdf", filter);
+    if (chosen.empty())
+        return nullptr;
+    const std::string textPath = online_report::TextPathFor(chosen);
+    auto file = std::make_unique<TextFileWriter>();
+    if (!file->Open(textPath, "w")) {
+        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile, ": " + textPath);
+        return nullptr;
+    }
+    m_strReportPath = textPath;
+    m_strReportPdfPath = online_report::PdfPathFor(chosen);
+    m_host.SetDataFolder(std::filesystem::path(textPath).parent_path().string());
+    return file;
+}
+
+void VORNM_Online::OnExportReport() {
+    ReadControls();
+    if (int(m_grid.size()) <= kGridHeadingRows)
+        return;
+    const CTime now = m_host.Now();
+    std::unique_ptr<TextFileWriter> file = OpenReportFile(
+        online_report::kFilter, std::string(online_report::kNameSuffix) + now.Format("_%d-%m-%y"));
+    if (!file)
+        return;
+    WriteReportText(*file, m_strReportPath, now);
+    m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
+    if (m_host.IsBasicUser())
+        std::remove(m_strReportPath.c_str());
+    if (m_host.IsUnlistedUserMode())
+        Ui().OpenFileForUser(m_strReportPath);
+    else
+        Ui().OpenFileForUser(m_strReportPdfPath);
+}
+
+void VORNM_Online::SaveReportAfterLinkLoss() {
+    if (int(m_grid.size()) <= kGridHeadingRows)
+        return;
+    const CTime now = m_host.Now();
+    const std::string folder = m_host.DataFolder();
+    const std::string path = (folder.empty() ? "" : folder + "/") +
+                             online_report::DefaultName(m_toolSerialNumber, m_viduSerial, now) + ".txt";
+    TextFileWriter file;
+    if (!file.Open(path, "w")) {
+        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile, ": " + path);
+        return;
+    }
+    if (!WriteReportText(file, path, now))
+        return;
+    m_strReportPath = path;
+    m_host.Messages().AddMessage(kReportSavedCode, MessageKind::MESSAGE, kOnlineReportSaved, path, true, true,
+                                 false, {});
 }

@@ -2,6 +2,8 @@
 
 #include "kestrin/Kestrin.h"
 #include "online/ControlStates.h"
+#include "online/OnlineAttitude.h"
+#include "online/OnlineReport.h"
 #include "online/VornCalibrationImage.h"
 #include "online/VornLiveStream.h"
 #include "online/VornMLink.h"
@@ -18,13 +20,17 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class LinkSenders;
 class OnlineHost;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class CMSFlexGrid;
+class TextFileWriter;
 class xVORNM;
 
 // "VORNM Online": the live session with a connected VORN-M. It powers the
@@ -73,6 +79,8 @@ public:
         kGrid = 1305,
         kLatitudeText = 1306,
         kInvertedToolCheck = 1307,
+        kAccelNoiseText = 1308,
+        kGyroNoiseText = 1309,
         kMuleShoeAngleText = 1310,
         kToolFaceText = 1311,
         kMotionIcon = 1312,
@@ -84,12 +92,16 @@ public:
         kHousingCheck = 1318,
         kLongitudeText = 1319,
         kChangeLongitudeButton = 1320,
+        kMovementText = 1324,
+        kCmSecondsText = 1325,
+        kFrameRateText = 1326,
         kCmTimeText = 1327,
         kPromptText = 1328,
     };
 
     enum Timer : int {
         kStreamTimer = 3264,
+        kStationTimer = 3266,
         kStartupTimer = 3268,
         // The session's own: one step of the VIDU-M power-up wait or of the
         // calibration read per tick.
@@ -102,6 +114,17 @@ public:
     static constexpr int kCalibrationWaitMs = 1000;
     // A stream that brings no byte for this long has lost its link.
     static constexpr int kStreamSilenceMs = 10000;
+    static constexpr int kStationPeriodMs = 1000;
+    // Seconds of acquisition at each station position: 450 samples, well
+    // inside the 5,000 the histories hold.
+    static constexpr int kAcquireTicks = 30;
+    // Seconds allowed for one rotor turn.
+    static constexpr int kTurnTicks = 20;
+    static constexpr int kCmMaxSeconds = 900;
+    // The rotor is at its position when this many counts off at most.
+    static constexpr int kRotorTolerance = 9;
+    // The grid: two heading rows, then one row per station or CM sample.
+    static constexpr int kGridHeadingRows = 2;
 
     // The motion indicator's icons.
     static constexpr int kIconSteady = 273;
@@ -135,6 +158,17 @@ public:
     void OnResetMuleShoe();
     // The option boxes and the well name: controls into members, then shown.
     void OnOptionChanged();
+    // Rotor turns, station start and cancel, the CM row, the report.
+    void OnPos0();
+    void OnPos180();
+    void OnStation();
+    void OnCmSample();
+    void OnExportReport();
+    // The save dialog for the report; on OK the text path (the chosen name
+    // with its ".pdf" turned into ".txt") is opened for writing and kept in
+    // m_strReportPath, the PDF path in m_strReportPdfPath. Null on Cancel or
+    // when the file cannot be opened (reported).
+    std::unique_ptr<TextFileWriter> OpenReportFile(const std::string& filter, const std::string& suffix);
 
     // The armed timer due first, with the clock time it is due at.
     std::optional<std::pair<int, int64_t>> NextTimer() const;
@@ -147,6 +181,19 @@ public:
     // The text shown by a text control.
     std::string Text(int control) const;
     int MotionIcon() const { return m_motionIcon; }
+    int ProgressMax() const { return m_progressMax; }
+    int ProgressPos() const { return m_progressPos; }
+
+    // The online station grid's texts, the two heading rows included.
+    int GridRows() const { return int(m_grid.size()); }
+    const online_report::GridRow& GridRowTexts(int row) const { return m_grid[size_t(row)]; }
+    // The row shown highlighted and the first data row shown.
+    int GridCurrentRow() const { return m_gridCurrentRow; }
+    int GridTopRow() const { return m_gridTopRow; }
+
+    // Statistics of the histories over [a, b] (the assembly calibration
+    // uses them too).
+    online_attitude::HistoryStatistics Statistics(int a, int b) const;
 
     // The sub-dialogs (latitude, longitude) run through this; DoModal
     // unless set.
@@ -171,6 +218,13 @@ public:
     bool m_bCalibrationLoaded = false;
     bool m_bContinuousMode = false;
     bool m_bSaturated = false;
+    // Continuous mode: the module's attitude integrated sample by sample,
+    // the station's drift (the first three are the integration's), degrees
+    // turned, and half-second ticks since it began.
+    MATXYZ m_attitude{};
+    std::array<double, 6> m_driftRate{};
+    double m_movement = 0.0;
+    int m_cmTicks = 0;
     // The link was lost: the stream timer rests until Turn ON or Start SAMPLE.
     bool m_bLinkLost = false;
 
@@ -186,9 +240,18 @@ public:
     // The station machine's state, reset at every opening.
     double m_lastStationQC = 0.0;
     double m_cmTemperature = 0.0;
-    int m_turnTicks = 20;
+    int m_turnTicks = kTurnTicks;
+    int m_acquireTicks = kAcquireTicks;
     int m_settleTicks = 0;
+    int m_countdown = 0;
+    uint8_t m_retries = 0;
     int m_turnSampleCount = 0;
+    online_attitude::StationMeans m_meansPos0;
+    online_attitude::StationMeans m_meansPos180;
+    online_attitude::StationMeans m_meansTurn;
+    std::array<double, 3> m_rateNoisePos0{};
+    std::array<double, 3> m_rateNoisePos180{};
+    int m_tickCount = 0;
     uint8_t m_stationState = 0;
     uint8_t m_jobState = 0;
 
@@ -211,6 +274,16 @@ public:
     std::string m_strMuleShoeAngle;
     std::string m_strCmTime;
     std::string m_strPrompt;
+    std::string m_strAccelNoise;
+    std::string m_strGyroNoise;
+    std::string m_strMovement;
+    std::string m_strCmSeconds;
+    std::string m_strFrameRate;
+    // Grid texts of the last station: deviation, azimuth, high-side tool
+    // face, tool face, COM, SIG and STA.
+    std::array<std::string, 7> m_stationTexts;
+    std::string m_strReportPath;
+    std::string m_strReportPdfPath;
 
 protected:
     void BuildWindow(QDialog& window) override;
@@ -257,9 +330,40 @@ private:
     void AssemblyCheck();
     void FinishTurnOn();
 
+    // The live attitude after each decoded sample.
+    void OnLiveSample();
+    online_attitude::DisplayOptions Options() const;
+    void ContinuousModeTick();
+    void EndContinuousMode(const char* message);
+    void RotorTurn(bool toPos180);
+    void OnStationTimer();
+    void StationStep();
+    // One tick of a turn's wait (states 4, 11, 18): 1 at the position, 0
+    // still waiting, -1 failed.
+    int TurnWait(int reference);
+    void TurnFailed(const char* status);
+    // An acquisition's statistics; false when too few samples came.
+    bool TakeAcquisition(online_attitude::StationMeans* means, std::array<double, 3>* noise);
+    void StationAbandoned(const char* status);
+    void ComputeStation();
+    void EnableIds(std::initializer_list<int> ids, bool enabled);
+    void AppendGridRow(online_report::GridRow row);
+    void LayoutGrid();
+    void ShowGrid();
+    // Writes the grid's rows into the open text file, closes it and gives
+    // it its verification code; false when the code could not be written.
+    bool WriteReportText(TextFileWriter& file, const std::string& textPath, const CTime& when);
+    // After a lost link: the grid's rows as the report text, at once.
+    void SaveReportAfterLinkLoss();
+
     OnlineHost& m_host;
     ControlStates m_controls;
     int m_motionIcon = kIconIdle;
+    int m_progressMax = 100;
+    int m_progressPos = 0;
+    std::vector<online_report::GridRow> m_grid;
+    int m_gridCurrentRow = 0;
+    int m_gridTopRow = kGridHeadingRows;
     struct Armed {
         int periodMs;
         int64_t dueMs;
@@ -281,4 +385,6 @@ private:
     std::map<int, QCheckBox*> m_checks;
     QLineEdit* m_wellNameEdit = nullptr;
     QLabel* m_motionLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    CMSFlexGrid* m_gridWidget = nullptr;
 };

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // A bold font about height × width pixels a character, as the dialog's
@@ -77,8 +79,8 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     vornMGrid->addWidget(caption("POS"), 3, 0);
     vornMGrid->addWidget(label(kRotorText, "rotor"), 3, 1);
     auto* turns = new QHBoxLayout();
-    turns->addWidget(button(kPos0Button, "pos0", nullptr));
-    turns->addWidget(button(kPos180Button, "pos180", nullptr));
+    turns->addWidget(button(kPos0Button, "pos0", &VORNM_Online::OnPos0));
+    turns->addWidget(button(kPos180Button, "pos180", &VORNM_Online::OnPos180));
     vornMGrid->addLayout(turns, 4, 0, 1, 2);
     vornMGrid->addWidget(caption("Latitude:"), 5, 0);
     auto* latitudeRow = new QHBoxLayout();
@@ -136,26 +138,26 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     layout->addLayout(options);
 
     auto* stations = new QHBoxLayout();
-    stations->addWidget(button(kStationButton, "station", nullptr));
-    stations->addWidget(button(kCmSampleButton, "cmSample", nullptr));
+    stations->addWidget(button(kStationButton, "station", &VORNM_Online::OnStation));
+    stations->addWidget(button(kCmSampleButton, "cmSample", &VORNM_Online::OnCmSample));
     stations->addWidget(button(kStationX3Button, "stationX3", nullptr));
     stations->addWidget(label(kStationStatusText, "stationStatus", Qt::AlignCenter), 1);
     layout->addLayout(stations);
-    auto* progress = new QProgressBar(&window);
-    progress->setObjectName("progress");
-    progress->setTextVisible(false);
-    layout->addWidget(progress);
+    m_progressBar = new QProgressBar(&window);
+    m_progressBar->setObjectName("progress");
+    m_progressBar->setTextVisible(false);
+    layout->addWidget(m_progressBar);
     QLabel* prompt = label(kPromptText, "prompt", Qt::AlignCenter);
     prompt->setFont(readout);
     layout->addWidget(prompt);
     layout->addWidget(label(kCmTimeText, "cmTime", Qt::AlignCenter));
-    auto* grid = new CMSFlexGrid(&window);
-    grid->setObjectName("grid");
-    grid->setMinimumHeight(120);
-    layout->addWidget(grid, 1);
+    m_gridWidget = new CMSFlexGrid(&window);
+    m_gridWidget->setObjectName("grid");
+    m_gridWidget->setMinimumHeight(120);
+    layout->addWidget(m_gridWidget, 1);
 
     auto* buttons = new QHBoxLayout();
-    buttons->addWidget(button(kExportReportButton, "exportReport", nullptr));
+    buttons->addWidget(button(kExportReportButton, "exportReport", &VORNM_Online::OnExportReport));
     buttons->addWidget(button(kStartJobButton, "startJob", nullptr));
     buttons->addWidget(button(kAssemblyCalButton, "assemblyCal", nullptr));
     buttons->addStretch(1);
@@ -170,8 +172,17 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     auto* debug = new QGroupBox("DEBUG", &window);
     debug->setObjectName("debug");
     auto* debugRow = new QHBoxLayout(debug);
-    for (const char* text : {"", "", "AnguloIntegrado", "TiempoMC", "COMquality"})
-        debugRow->addWidget(new QLabel(text, debug));
+    const std::pair<int, const char*> diagnostics[] = {{kAccelNoiseText, "accelNoise"},
+                                                       {kGyroNoiseText, "gyroNoise"},
+                                                       {kMovementText, "AnguloIntegrado"},
+                                                       {kCmSecondsText, "TiempoMC"},
+                                                       {kFrameRateText, "COMquality"}};
+    for (const auto& [id, name] : diagnostics) {
+        debugRow->addWidget(new QLabel(name, debug));
+        QLabel* value = label(id, name);
+        value->setParent(debug);
+        debugRow->addWidget(value);
+    }
     debug->hide();
     layout->addLayout(buttons);
 }
@@ -206,6 +217,49 @@ void VORNM_Online::LoadControls() {
         it->second->setFont(m_bViduOn ? ReadoutFont(20, true) : QFont());
     if (m_motionLabel)
         m_motionLabel->setPixmap(MotionIconPixmap(m_motionIcon));
+    if (m_progressBar) {
+        m_progressBar->setRange(0, m_progressMax);
+        m_progressBar->setValue(m_progressPos);
+    }
+}
+
+void VORNM_Online::ShowGrid() {
+    CMSFlexGrid* g = m_gridWidget;
+    if (!g)
+        return;
+    static const int kWidths[online_report::kColumns] = {400, 800, 1800, 600, 600, 600,
+                                                         600, 600, 600,  600, 600};
+    constexpr CMSFlexGrid::ColorRef kHeading = CMSFlexGrid::Rgb(221, 221, 221);
+    constexpr CMSFlexGrid::ColorRef kWhite = CMSFlexGrid::Rgb(255, 255, 255);
+    constexpr CMSFlexGrid::ColorRef kCurrent = CMSFlexGrid::Rgb(136, 136, 255);
+    const int rows = int(m_grid.size());
+    g->SetRedraw(false);
+    g->Clear();
+    g->SetCols(online_report::kColumns);
+    g->SetRows(rows);
+    g->SetFixedRows(kGridHeadingRows);
+    g->SetFixedCols(0);
+    for (int c = 0; c < online_report::kColumns; ++c)
+        g->SetColWidth(c, kWidths[c]);
+    g->SetMergeCells(CMSFlexGrid::MergeFree);
+    g->SetMergeRow(0, true);
+    g->SetMergeCol(0, true);
+    for (int r = 0; r < rows; ++r) {
+        g->SetRowHeight(r, 330);
+        for (int c = 0; c < online_report::kColumns; ++c) {
+            g->SetTextMatrix(r, c, m_grid[size_t(r)][size_t(c)]);
+            g->SetCurrent(r, c);
+            g->SetCellAlignment(CMSFlexGrid::AlignCenterCenter);
+            if (r < kGridHeadingRows)
+                g->SetCellBackColor(kHeading);
+            else if (c > 0)
+                g->SetCellBackColor(r == m_gridCurrentRow ? kCurrent : kWhite);
+        }
+    }
+    if (rows > kGridHeadingRows)
+        g->SetTopRow(m_gridTopRow);
+    g->SetRedraw(true);
+    g->Refresh();
 }
 
 bool VORNM_Online::StoreControls() {

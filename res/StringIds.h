@@ -151,6 +151,8 @@ enum StringId : unsigned {
     // positions are not filled two by two.
     kRotorReferencesTooClose = 2112,
     kRollTestPositionsMissing = 2113,
+    // The online report written by itself after the VORN-M link was lost.
+    kOnlineReportSaved = 2140,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -184,6 +184,7 @@ const StringTableEntry kRows[] = {
      "Pos A and Pos B must be at least 100 counts apart: the rotor references were not changed."},
     {kRollTestPositionsMissing, "The roll test needs two stations at each roll position (0, 90, 180 and 270 "
                                 "degrees): no report was written."},
+    {kOnlineReportSaved, "VORN-M link lost: the online report was saved as "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

@@ -6,11 +6,15 @@
 #include "link/LinkSenders.h"
 #include "online/OnlineHost.h"
 #include "platform/Clock.h"
+#include "platform/TextFile.h"
+#include "platform/VerificationCode.h"
 
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The application as the online session sees it, but for the link; what
 // the session stores is kept for the test to read.
@@ -37,14 +41,52 @@ public:
     }
     int ToolFirmware() const override { return 0x105; }
     std::span<const uint8_t> ToolJobDirectory() const override { return jobDirectory; }
-    std::string DataFolder() const override { return "/nonexistent"; }
+    std::string DataFolder() const override { return dataFolder; }
     std::string ProgramFolder() const override { return "/nonexistent"; }
     CTime Now() const override { return CTime(2026, 12, 16, 12, 0, 0); }
-    int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
-    int CompleteVerificationCode(const std::string&) override { return 0; }
-    bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
-        return false;
+    // The verification line as the application writes it.
+    int WriteVerificationPlaceholder(TextFileWriter& file) override {
+        return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
     }
+    int CompleteVerificationCode(const std::string& path) override {
+        return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
+    }
+    // Records the print; writes a PDF stand-in so that the file shows.
+    bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+                          const std::string& documentName) override {
+        prints.push_back({textPath, pdfPath, documentName});
+        return textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
+    }
+    bool IsUnlistedUserMode() const override { return unlisted; }
+    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
+    // Answers from the script, oldest first; the last answer repeats.
+    int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
+                      double* chosen) override {
+        azimuthQuestions.push_back({candidate1, candidate2, prompt});
+        if (azimuthAnswers.empty())
+            return 2;
+        const std::pair<int, double> answer = azimuthAnswers.front();
+        if (azimuthAnswers.size() > 1)
+            azimuthAnswers.erase(azimuthAnswers.begin());
+        if (answer.first == 1)
+            *chosen = answer.second;
+        return answer.first;
+    }
+
+    struct Print {
+        std::string textPath, pdfPath, documentName;
+    };
+    struct AzimuthQuestion {
+        double candidate1, candidate2;
+        std::string prompt;
+    };
+    std::vector<Print> prints;
+    std::vector<AzimuthQuestion> azimuthQuestions;
+    // (result, azimuth) in turn.
+    std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
+    int64_t verificationOffset = 0;
+    bool unlisted = false;
+    std::string dataFolder = "/nonexistent";
 
     RecordingSink sink;
     std::map<int, int> ints;

@@ -1,6 +1,9 @@
 #include "VornMTool.h"
 
+#include "tests/kestrin/SyntheticRun.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace toolsim {
 
@@ -172,6 +175,11 @@ void VornMTool::SetRotorMiss(int counts) {
     m_rotorMiss = counts;
 }
 
+void VornMTool::SetStreamingTurnMiss(int counts) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_streamingTurnMiss = counts;
+}
+
 void VornMTool::RefusePage(uint8_t page, int times) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_refusedPage = page;
@@ -196,6 +204,11 @@ void VornMTool::SetToolFaceOffset(uint16_t hundredths) {
 void VornMTool::SetSensorSource(SensorSource source) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_source = std::move(source);
+}
+
+void VornMTool::SetAttitudeSource(std::shared_ptr<VornMAttitudeSource> source) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_attitudeSource = std::move(source);
 }
 
 void VornMTool::SetStreamFaults(const StreamFaults& faults) {
@@ -226,6 +239,12 @@ uint16_t VornMTool::RotorWordAt(TimePoint now) const {
     const double done = std::chrono::duration<double>(now - m_turnStart) / m_turnTime;
     const int position = int(m_rotorFrom + (int(m_rotorTo) - int(m_rotorFrom)) * done);
     return uint16_t(kTurning | (position & 0x0FFF));
+}
+
+double VornMTool::RotorAngleAt(TimePoint now) const {
+    if (m_pos180 == m_pos0)
+        return 0.0;
+    return double(int(RotorWordAt(now) & 0x0FFF) - int(m_pos0)) / double(int(m_pos180) - int(m_pos0)) * 180.0;
 }
 
 void VornMTool::StartTurn(uint16_t target, TimePoint now) {
@@ -375,7 +394,7 @@ void VornMTool::OnRawByte(uint8_t byte, TimePoint now) {
     const bool toPos0 = IsTurnSequence(m_rawTail, 0x6F, 0x90);
     if (toPos0 || IsTurnSequence(m_rawTail, 0x70, 0x8F)) {
         ++m_streamingTurns;
-        StartTurn(toPos0 ? m_pos0 : m_pos180, now);
+        StartTurn(uint16_t((toPos0 ? m_pos0 : m_pos180) + m_streamingTurnMiss), now);
         m_rawTail.clear();
     }
 }
@@ -414,7 +433,13 @@ std::vector<uint8_t> VornMTool::SendDue(TimePoint now) {
 // AA 23 DC, 35 payload bytes, a checksum that makes FF + payload + checksum
 // a multiple of 256, BB.
 std::vector<uint8_t> VornMTool::LiveFrame(int n, TimePoint at) {
-    const LiveSample s = m_source ? m_source(n) : LiveSample{};
+    LiveSample s = m_source ? m_source(n) : LiveSample{};
+    if (m_attitudeSource) {
+        const auto period = std::chrono::microseconds(m_streamFaults.periodUs);
+        const double seconds = std::chrono::duration<double>(at - m_streamStart).count();
+        s = m_attitudeSource->Sample(n, seconds, std::chrono::duration<double>(period).count(),
+                                     RotorAngleAt(at), RotorAngleAt(at + period));
+    }
     auto every = [n](int period) { return period > 0 && (n + 1) % period == 0; };
     std::vector<uint8_t> frame{0xAA, 0x23, 0xDC};
     PutU16(&frame, s.battery);
@@ -444,6 +469,171 @@ std::vector<uint8_t> VornMTool::LiveFrame(int n, TimePoint at) {
     if (every(m_streamFaults.strayEvery))
         frame.insert(frame.end(), m_streamFaults.stray.begin(), m_streamFaults.stray.end());
     return frame;
+}
+
+} // namespace toolsim
+
+namespace toolsim {
+
+namespace {
+
+constexpr double kCountScale = 2500.0 / 8388608.0;
+constexpr uint32_t kMidScale = 0x800000;
+
+uint32_t OffsetBinary(double value) {
+    const double c = std::round(value / kCountScale) + double(kMidScale);
+    return uint32_t(std::clamp(c, 0.0, double(0xFFFFFF)));
+}
+
+uint32_t TwosComplement(double value) {
+    const double c = std::clamp(std::round(value / kCountScale), -double(kMidScale), double(kMidScale - 1));
+    return uint32_t(int32_t(c)) & 0xFFFFFF;
+}
+
+// The thermometers' counts for a temperature (the inverses of the module's
+// conversions).
+uint16_t DiodeCount(double celsius) {
+    return uint16_t(std::lround(((45.0 - celsius) * 11.7 + 1340.0) * 32768.0 / 2500.0));
+}
+
+uint16_t GyroZCount(double celsius) {
+    return uint16_t(std::lround((celsius + 27.1) * 14.7));
+}
+
+// The raw values r that an affine calibration f reads as target:
+// f(r) = A r + f(0), A found from unit steps.
+template <typename F> synthetic::Vec3 Invert(const F& f, const synthetic::Vec3& target) {
+    constexpr double kStep = 100.0;
+    const synthetic::Vec3 zero = f({0.0, 0.0, 0.0});
+    const synthetic::Vec3 cx = (1.0 / kStep) * (f({kStep, 0.0, 0.0}) - zero);
+    const synthetic::Vec3 cy = (1.0 / kStep) * (f({0.0, kStep, 0.0}) - zero);
+    const synthetic::Vec3 cz = (1.0 / kStep) * (f({0.0, 0.0, kStep}) - zero);
+    return synthetic::Mat3::FromColumns(cx, cy, cz).Inverse() * (target - zero);
+}
+
+} // namespace
+
+VornMAttitudeSource::VornMAttitudeSource(const CKestrin& calibration, uint32_t seed)
+    : m_calibration(calibration), m_random(seed) {
+    m_tool.mechToGyro = synthetic::Mat3::From(calibration.m_mechToGyro);
+}
+
+void VornMAttitudeSource::SetLatitude(double degrees) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tool.latitude = degrees;
+}
+
+void VornMAttitudeSource::SetMisalignment(double angle, double direction) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tool.moduleTilt = angle;
+    m_tool.moduleTiltDirection = direction;
+}
+
+void VornMAttitudeSource::SetAttitude(const synthetic::Attitude& well) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_from = m_to = well;
+    m_moveSeconds = 0.0;
+    m_moveStartPending = false;
+}
+
+void VornMAttitudeSource::MoveTo(const synthetic::Attitude& well, double seconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_from = AttitudeAt(m_lastSeconds);
+    m_to = well;
+    m_moveSeconds = seconds;
+    m_moveStartPending = true;
+}
+
+void VornMAttitudeSource::SetNoise(double rate, double accel) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rateNoise = rate;
+    m_accelNoise = accel;
+}
+
+void VornMAttitudeSource::SetGyroBias(const synthetic::Vec3& bias) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gyroBias = bias;
+}
+
+void VornMAttitudeSource::SetTemperatures(double gyro, double accel) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gyroTemp = gyro;
+    m_accelTemp = accel;
+}
+
+synthetic::Attitude VornMAttitudeSource::Attitude() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return AttitudeAt(m_lastSeconds);
+}
+
+synthetic::Attitude VornMAttitudeSource::AttitudeAt(double seconds) const {
+    if (m_moveStartPending || m_moveSeconds <= 0.0)
+        return m_moveStartPending ? m_from : m_to;
+    const double s = std::clamp((seconds - m_moveStart) / m_moveSeconds, 0.0, 1.0);
+    return {m_from.inclination + (m_to.inclination - m_from.inclination) * s,
+            m_from.azimuth + (m_to.azimuth - m_from.azimuth) * s,
+            m_from.toolFace + (m_to.toolFace - m_from.toolFace) * s};
+}
+
+synthetic::Mat3 VornMAttitudeSource::Imu(double seconds, double rotor) const {
+    synthetic::SyntheticTool tool = m_tool;
+    tool.indexAngle = rotor;
+    return tool.ImuMatrix(AttitudeAt(seconds));
+}
+
+VornMTool::LiveSample VornMAttitudeSource::Sample(int frame, double seconds, double frameSeconds,
+                                                  double rotorNow, double rotorNext) {
+    using synthetic::Vec3;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_moveStartPending) {
+        m_moveStart = seconds;
+        m_moveStartPending = false;
+    }
+    m_lastSeconds = seconds;
+    const synthetic::Mat3 now = Imu(seconds, rotorNow);
+    const synthetic::Mat3 next = Imu(seconds + frameSeconds, rotorNext);
+    // The inertial turn of the module over the frame (the earth's included),
+    // mechanical frame, deg/h.
+    const Vec3 earth = m_tool.EarthRate();
+    const synthetic::Mat3 earthTurn =
+        synthetic::Rotation(synthetic::Norm(earth) * frameSeconds / 3600.0, earth);
+    const Vec3 turn = (synthetic::Deg(1.0) * 3600.0 / frameSeconds) *
+                      synthetic::RotationLog(now.Transposed() * earthTurn * next);
+    auto noise = [this](double sd) { return sd > 0.0 ? sd * m_normal(m_random) : 0.0; };
+    const Vec3 accel =
+        m_tool.AcelFor(now) + Vec3{noise(m_accelNoise), noise(m_accelNoise), noise(m_accelNoise)};
+    const Vec3 rate = m_tool.mechToGyro * turn + m_gyroBias +
+                      Vec3{noise(m_rateNoise), noise(m_rateNoise), noise(m_rateNoise)};
+
+    const CARTXYZ accelTemp(m_accelTemp, m_accelTemp, m_accelTemp);
+    const CARTXYZ gyroTemp(m_gyroTemp, m_gyroTemp, m_gyroTemp);
+    const Vec3 rawAccel = Invert(
+        [&](const Vec3& r) {
+            return synthetic::FromCart(m_calibration.CalibrarAcel(synthetic::ToCart(r), accelTemp));
+        },
+        accel);
+    // The gyros' g-sensitivity reads the calibrated accelerations.
+    const CARTXYZ calibratedAccel = m_calibration.CalibrarAcel(synthetic::ToCart(rawAccel), accelTemp);
+    const Vec3 rawRate = Invert(
+        [&](const Vec3& r) {
+            return synthetic::FromCart(
+                m_calibration.CalibrarGyroSen(synthetic::ToCart(r), calibratedAccel, gyroTemp));
+        },
+        rate);
+
+    VornMTool::LiveSample s;
+    // The x and y gyros are mounted reversed.
+    s.rate = {OffsetBinary(-rawRate.x), OffsetBinary(-rawRate.y), TwosComplement(rawRate.z)};
+    s.accel = {OffsetBinary(rawAccel.x), OffsetBinary(rawAccel.y), OffsetBinary(rawAccel.z)};
+    // The thermometers take turns: accelerometer and gyro 1, then gyros 3 and 2.
+    if (frame % 2 == 0) {
+        s.temperatureA = uint16_t(0x8000 | DiodeCount(m_accelTemp));
+        s.temperatureB = uint16_t(0x8000 | DiodeCount(m_gyroTemp));
+    } else {
+        s.temperatureA = GyroZCount(m_gyroTemp);
+        s.temperatureB = DiodeCount(m_gyroTemp);
+    }
+    return s;
 }
 
 } // namespace toolsim

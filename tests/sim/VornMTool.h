@@ -2,15 +2,21 @@
 
 #include "Box.h"
 
+#include "tests/kestrin/SyntheticTool.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <vector>
 
 namespace toolsim {
+
+class VornMAttitudeSource;
 
 // A VORN-M behind its box: identity, memory, clock, job directory, supply
 // readings, the VIDU-M inertial module with its calibration image, the
@@ -95,6 +101,8 @@ public:
     // A turn device that stops this many counts past the position asked for
     // by command 84.
     void SetRotorMiss(int counts);
+    // The same for the turns asked for by the raw sequences while streaming.
+    void SetStreamingTurnMiss(int counts);
     // The calibration page write refuses page `page` the next `times` times
     // (reply byte 0), then takes it.
     void RefusePage(uint8_t page, int times);
@@ -107,6 +115,9 @@ public:
     void ClearReceived();
     void SetToolFaceOffset(uint16_t hundredths);
     void SetSensorSource(SensorSource source);
+    // Sensors of a module at a set attitude (see VornMAttitudeSource); takes
+    // the place of the sensor source. The source turns with the rotor.
+    void SetAttitudeSource(std::shared_ptr<VornMAttitudeSource> source);
     void SetStreamFaults(const StreamFaults& faults);
     bool Streaming();
     // Frames sent since the stream last started.
@@ -121,6 +132,7 @@ public:
 
 private:
     uint16_t RotorWordAt(TimePoint now) const;
+    double RotorAngleAt(TimePoint now) const;
     void StartTurn(uint16_t target, TimePoint now);
     std::vector<uint8_t> LiveFrame(int n, TimePoint now);
 
@@ -150,17 +162,76 @@ private:
     TimePoint m_turnStart{};
     uint16_t m_toolFaceOffset = 0;
     int m_rotorMiss = 0;
+    int m_streamingTurnMiss = 0;
     int m_refusedPage = -1;
     int m_refusals = 0;
     std::vector<Received> m_received;
 
     SensorSource m_source;
+    std::shared_ptr<VornMAttitudeSource> m_attitudeSource;
     StreamFaults m_streamFaults;
     bool m_streaming = false;
     TimePoint m_streamStart{};
     int m_framesSent = 0;
     int m_streamingTurns = 0;
     std::vector<uint8_t> m_rawTail; // the last raw bytes, for the stop and turn sequences
+};
+
+} // namespace toolsim
+
+namespace toolsim {
+
+// A VIDU-M that stands, or turns, at a set attitude in the well: its
+// accelerometers and gyros read what the Kestrin tests' synthetic tool gives
+// for that attitude, latitude, module misalignment and rotor angle (from
+// first principles, the earth's turn and the module's own turning
+// included), with seeded noise, turned into the converter counts that the
+// calibration of the tool's image reads back as those values. Tests may set
+// or move the attitude at any time, from any thread.
+class VornMAttitudeSource {
+public:
+    // calibration: a computation object loaded with the image's calibration.
+    VornMAttitudeSource(const CKestrin& calibration, uint32_t seed);
+
+    void SetLatitude(double degrees);
+    // The module's tilt in the housing (angle, axis direction; degrees).
+    void SetMisalignment(double angle, double direction);
+    void SetAttitude(const synthetic::Attitude& well);
+    // Turns at a steady rate from where it stands to well over the given
+    // seconds, starting with the next sample.
+    void MoveTo(const synthetic::Attitude& well, double seconds);
+    // Standard deviations of the noise: rates deg/h, accelerations g.
+    void SetNoise(double rate, double accel);
+    // Every gyro reads this much more (deg/h): drift the station has to find.
+    void SetGyroBias(const synthetic::Vec3& bias);
+    void SetTemperatures(double gyro, double accel);
+    synthetic::Attitude Attitude();
+
+    // The sample of stream frame n, sent at time seconds with the rotor at
+    // rotorNow and, one frame later, at rotorNext (degrees).
+    VornMTool::LiveSample Sample(int frame, double seconds, double frameSeconds, double rotorNow,
+                                 double rotorNext);
+
+private:
+    synthetic::Attitude AttitudeAt(double seconds) const;
+    synthetic::Mat3 Imu(double seconds, double rotor) const;
+
+    std::mutex m_mutex;
+    const CKestrin& m_calibration;
+    synthetic::SyntheticTool m_tool;
+    synthetic::Attitude m_from;
+    synthetic::Attitude m_to;
+    double m_moveStart = 0.0;
+    double m_moveSeconds = 0.0;
+    bool m_moveStartPending = false;
+    double m_lastSeconds = 0.0;
+    double m_rateNoise = 0.0;
+    double m_accelNoise = 0.0;
+    synthetic::Vec3 m_gyroBias{};
+    double m_gyroTemp = 30.0;
+    double m_accelTemp = 30.0;
+    std::mt19937 m_random;
+    std::normal_distribution<double> m_normal{0.0, 1.0};
 };
 
 } // namespace toolsim

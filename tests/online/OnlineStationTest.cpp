@@ -1,0 +1,280 @@
+// Stations, continuous mode and the online report of the session against
+// the simulated VORN-M whose module stands at a set attitude, in virtual
+// time.
+#include "OnlineCalibration.h"
+#include "OnlineTestHost.h"
+
+#include "online/VORNM_Online.h"
+#include "online/VornCalibrationImage.h"
+#include "platform/DayCount.h"
+#include "platform/ScriptedUiServices.h"
+#include "platform/VerificationCode.h"
+#include "tests/platform/TempDir.h"
+#include "toolmodel/xVORNM.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using synthetic::Attitude;
+using toolsim::VornMAttitudeSource;
+
+Bytes AxisRecord(int serial, int day) {
+    return {
+        uint8_t(serial % 1000), uint8_t(serial / 1000), uint8_t(day & 0xFF), uint8_t(day >> 8), 0, 0, 0, 0};
+}
+
+struct Station {
+    explicit Station(const Attitude& well = {20.0, 135.0, 70.0}) {
+        EXPECT_TRUE(calibrated->ReadCalibrationText(RealisticCalibration()).Ok());
+        const Bytes image = CalibrationImageOf(calibrated->m_calBlock);
+        host.latitude = 48.0f;
+        host.longitude = 2.0f;
+        host.dataFolder = dir.Path();
+        host.tool->SetViduAnnounce(0x55);
+        host.tool->SetVidu(5, 123, std::chrono::milliseconds(300));
+        host.tool->SetImage(image);
+        host.tool->SetConfigBytes(0x00, {7});
+        host.tool->SetToolFaceOffset(0);
+        host.tool->SetSupply({{20000, 0, 0, 1000}});
+        host.tool->SetRotor(100, 1100, std::chrono::milliseconds(6000));
+        const int today = int(daycount::DaysSince2000(std::time_t(host.Now().GetTime())));
+        host.tool->SetConfigBytes(0x40, AxisRecord(5123, today - 10));
+        source->SetLatitude(48.0);
+        source->SetAttitude(well);
+        source->SetNoise(0.5, 0.0001);
+        host.tool->SetAttitudeSource(source);
+        dialog->m_runModal = [](DialogObject&) { return int(DialogObject::IdCancel); };
+        dialog->Open();
+        Run(4000);
+        EXPECT_TRUE(dialog->Sampling()) << dialog->Text(VORNM_Online::kCalibrationText);
+    }
+    // Fires the timers as they fall due for ms of virtual time; every status
+    // shown is noted.
+    void Run(int ms) {
+        const int64_t end = host.clock.NowMs() + ms;
+        while (auto next = dialog->NextTimer()) {
+            if (next->second > end)
+                break;
+            if (next->second > host.clock.NowMs())
+                host.clock.Advance(next->second - host.clock.NowMs());
+            dialog->OnTimer(next->first);
+            const std::string status = dialog->Text(VORNM_Online::kStationStatusText);
+            if (statuses.empty() || statuses.back() != status)
+                statuses.push_back(status);
+        }
+        if (host.clock.NowMs() < end)
+            host.clock.Advance(end - host.clock.NowMs());
+    }
+    // Runs until the station machine rests again (at most limitMs).
+    void RunStation(int limitMs = 200000) {
+        dialog->OnStation();
+        for (int t = 0; t < limitMs && dialog->m_stationState != 0; t += 500)
+            Run(500);
+    }
+    double Cell(int row, int col) const { return std::stod(dialog->GridRowTexts(row)[size_t(col)]); }
+
+    ScopedScriptedUi ui;
+    TempDir dir;
+    OnlineTestHost host;
+    std::unique_ptr<xVORNM> calibrated = std::make_unique<xVORNM>();
+    std::shared_ptr<VornMAttitudeSource> source =
+        std::make_shared<VornMAttitudeSource>(calibrated->m_kestrin, 1234);
+    std::unique_ptr<VORNM_Online> dialog = std::make_unique<VORNM_Online>(host);
+    std::vector<std::string> statuses;
+};
+
+double Gap(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+} // namespace
+
+TEST(OnlineStation, StationFindsTheAttitudeAndContinuousModeFollowsATurn) {
+    Station s;
+    // The live attitude from the accelerometers.
+    EXPECT_NEAR(std::stod(s.dialog->Text(VORNM_Online::kDeviationText)), 20.0, 0.05);
+    EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 70.0), 0.0, 0.1);
+    EXPECT_EQ(s.dialog->MotionIcon(), VORNM_Online::kIconSteady);
+
+    s.RunStation();
+    const std::vector<std::string> expected = {"",
+                                               "Starting Station",
+                                               "Turning - Pos0",
+                                               "Stabilization",
+                                               "Pos0 - Adquiring",
+                                               "Turning - Pos180",
+                                               "Stabilization",
+                                               "Pos180 - Adquiring",
+                                               "Turning - Pos0",
+                                               "Station Completed"};
+    EXPECT_EQ(s.statuses, expected);
+    // The turn device turned as far as the gyro saw: no warning.
+    EXPECT_TRUE(s.ui.RecordsOf(ScriptedUiServices::Kind::Message).size() <= 1);
+    ASSERT_EQ(s.dialog->GridRows(), 3);
+    const online_report::GridRow& row = s.dialog->GridRowTexts(2);
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[1], "STA");
+    EXPECT_EQ(row[2], "16-12-26, 12:00:00");
+    EXPECT_EQ(row[3], "30.0");
+    EXPECT_NEAR(s.Cell(2, 4), 20.0, 0.1);
+    EXPECT_NEAR(Gap(s.Cell(2, 5), 135.0), 0.0, 1.0);
+    EXPECT_NEAR(Gap(s.Cell(2, 6), 70.0), 0.0, 1.0);
+    EXPECT_GT(s.Cell(2, 8), 95.0);
+    EXPECT_EQ(row[9], "100.0");
+    EXPECT_GT(s.Cell(2, 10), 50.0);
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Continuous Mode ON");
+    EXPECT_EQ(s.dialog->Caption(VORNM_Online::kStationButton), "Start Station");
+    EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kCmSampleButton));
+    EXPECT_FALSE(s.dialog->TimerArmed(VORNM_Online::kStationTimer));
+
+    // Continuous mode: the azimuth holds, the tool face follows a turn.
+    s.Run(2000);
+    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kAzimuthText)), 135.0), 0.0, 1.0);
+    const double before = std::stod(s.dialog->Text(VORNM_Online::kToolFaceText));
+    s.source->MoveTo({20.0, 135.0, 100.0}, 3.0);
+    s.Run(6000);
+    const double after = std::stod(s.dialog->Text(VORNM_Online::kToolFaceText));
+    // The tool face column is the reference tool face: a turn about an
+    // inclined axis moves it by a little less than the high side's 30.
+    auto reference = [](double highSide) {
+        return synthetic::Deg(
+            Matrix2Param(synthetic::AttitudeMatrix(20.0, 135.0, highSide).ToMatxyz()).refAngle);
+    };
+    EXPECT_NEAR(Gap(after, before + reference(100.0) - reference(70.0)), 0.0, 1.0) << before << " " << after;
+    EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 100.0), 0.0, 0.2);
+    EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kAzimuthText)), 135.0), 0.0, 1.0);
+    EXPECT_NEAR(s.dialog->m_movement, 30.0, 1.0);
+
+    // A CM row takes the shown texts; 8 s after the station the STA has not
+    // decayed yet.
+    s.dialog->OnCmSample();
+    ASSERT_EQ(s.dialog->GridRows(), 4);
+    const online_report::GridRow& cm = s.dialog->GridRowTexts(3);
+    EXPECT_EQ(cm[0], "2");
+    EXPECT_EQ(cm[1], "CM");
+    EXPECT_EQ(cm[4], s.dialog->Text(VORNM_Online::kDeviationText));
+    EXPECT_EQ(cm[5], s.dialog->Text(VORNM_Online::kAzimuthText));
+    EXPECT_EQ(cm[6], s.dialog->Text(VORNM_Online::kHighSideText));
+    EXPECT_EQ(cm[7], s.dialog->Text(VORNM_Online::kToolFaceText));
+    EXPECT_GT(s.Cell(3, 8), 95.0);
+    EXPECT_NEAR(s.Cell(3, 9), 100.0 - 30.0 * 0.04, 0.1);
+    EXPECT_EQ(cm[10], row[10]);
+    EXPECT_EQ(s.dialog->GridCurrentRow(), 3);
+}
+
+TEST(OnlineStation, RotorOffItsPositionFailsAfterThreeAttempts) {
+    for (int miss : {9, 10}) {
+        Station s;
+        s.host.tool->SetStreamingTurnMiss(miss);
+        s.dialog->OnStation();
+        s.Run(90000);
+        if (miss == 9) {
+            EXPECT_NE(std::find(s.statuses.begin(), s.statuses.end(), "Pos0 - Adquiring"), s.statuses.end());
+            continue;
+        }
+        EXPECT_EQ(s.dialog->m_stationState, 0);
+        EXPECT_EQ(s.dialog->Text(VORNM_Online::kStationStatusText), "Pos0 Error");
+        EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
+        EXPECT_EQ(s.dialog->GridRows(), 2);
+        EXPECT_FALSE(s.dialog->TimerArmed(VORNM_Online::kStationTimer));
+        // Three attempts of two turns, each turn sent twice.
+        EXPECT_EQ(s.host.tool->StreamingTurns(), 3 * 2 * 2);
+    }
+}
+
+TEST(OnlineStation, AmbiguousAzimuthTakesTheOperatorsChoice) {
+    Station s({90.0, 200.0, 30.0});
+    // Dismissed once, then the choice near 195.
+    s.host.azimuthAnswers = {{2, 0.0}, {1, 195.0}};
+    s.RunStation();
+    ASSERT_EQ(s.host.azimuthQuestions.size(), 2u);
+    EXPECT_EQ(s.host.azimuthQuestions[0].prompt, "Select the most likely Azimuth: ");
+    std::set<int> candidates;
+    for (double c : {s.host.azimuthQuestions[1].candidate1, s.host.azimuthQuestions[1].candidate2})
+        candidates.insert(int(std::lround(Gap(c, 0.0) < 1e-9 ? 0.0 : std::fmod(c + 360.0, 360.0))));
+    EXPECT_EQ(candidates.count(200), 1u);
+    ASSERT_EQ(s.dialog->GridRows(), 3);
+    EXPECT_NEAR(Gap(s.Cell(2, 5), 200.0), 0.0, 1.0);
+}
+
+TEST(OnlineStation, TooFewSamplesEndTheStationWithoutARow) {
+    Station s;
+    toolsim::VornMTool::StreamFaults slow;
+    slow.periodUs = 66667 * 3; // a third of the rate
+    s.host.tool->SetStreamFaults(slow);
+    s.RunStation();
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kStationStatusText), "Com Error");
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
+    EXPECT_EQ(s.dialog->GridRows(), 2);
+    EXPECT_EQ(s.dialog->Caption(VORNM_Online::kStationButton), "Start Station");
+}
+
+TEST(OnlineStation, ExportReportWritesTextCodeAndPdf) {
+    Station s;
+    s.dialog->OnExportReport();
+    // Only the headings: nothing asked, nothing written.
+    EXPECT_TRUE(s.ui.RecordsOf(ScriptedUiServices::Kind::SaveFile).empty());
+    EXPECT_TRUE(s.host.prints.empty());
+
+    s.RunStation();
+    s.dialog->OnCmSample();
+    const std::string chosen = s.dir.Path() + "/X.PDF";
+    s.ui.QueuePath(chosen);
+    s.dialog->OnExportReport();
+    const std::string text = s.dir.Path() + "/X.txt";
+    EXPECT_EQ(s.dialog->m_strReportPath, text);
+    ASSERT_EQ(s.host.prints.size(), 1u);
+    EXPECT_EQ(s.host.prints[0].pdfPath, chosen);
+    EXPECT_EQ(s.host.prints[0].documentName, "Northseeking Online Survey Report");
+    EXPECT_EQ(verification::Validate(text), verification::Validation::Valid);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(textfile::ReadLines(text, lines));
+    EXPECT_EQ(lines.back(), online_report::RowLine(s.dialog->GridRowTexts(3)));
+    EXPECT_EQ(lines[7], "VORN-M SN: 007 - VIDU-M SN: 5123 - Calibration Date  : 15/03/23");
+    EXPECT_EQ(s.host.dataFolder, s.dir.Path());
+    const auto shown = s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, chosen);
+
+    // A Basic user keeps the PDF only.
+    s.host.basic = true;
+    s.ui.QueuePath(s.dir.Path() + "/B.pdf");
+    s.dialog->OnExportReport();
+    EXPECT_FALSE(std::filesystem::exists(s.dir.Path() + "/B.txt"));
+    EXPECT_TRUE(std::filesystem::exists(s.dir.Path() + "/B.pdf"));
+}
+
+TEST(OnlineStation, LostLinkInContinuousModeSavesTheReport) {
+    Station s;
+    s.RunStation();
+    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    toolsim::VornMTool::StreamFaults silent;
+    silent.silentAfter = s.host.tool->FramesSent() + 10;
+    s.host.tool->SetStreamFaults(silent);
+    s.Run(15000);
+    EXPECT_FALSE(s.dialog->m_bContinuousMode);
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kCmTimeText), "Com is lost");
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
+    EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kExportReportButton));
+    const std::string path = s.dir.Path() + "/" + online_report::DefaultName(7, 5123, s.host.Now()) + ".txt";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(textfile::ReadLines(path, lines));
+    EXPECT_EQ(lines.back(), online_report::RowLine(s.dialog->GridRowTexts(2)));
+    bool named = false;
+    for (const auto& e : s.host.sink.entries)
+        named = named || (e.text.size() > path.size() && e.text.substr(e.text.size() - path.size()) == path);
+    EXPECT_TRUE(named);
+}
