@@ -722,8 +722,43 @@ std::string CVORNM_Program::OpenCalibrationSaveFile(const std::string& defaultNa
 void CVORNM_Program::OnReadCalibration() {
     if (Busy())
         return;
-    VornMLink link = Link();
-    const VornCalibrationImage::Status status = ReadCalibrationImage(link, &m_image);
+    DisableToolButtons();
+    Enable(kReadCalButton, false);
+    Enable(kWriteCalButton, false);
+    Update();
+    auto page = std::make_shared<int>(0);
+    auto status = std::make_shared<VornCalibrationImage::Status>(VornCalibrationImage::Status::Ok);
+    // One page a tick; page 0 tells how many follow.
+    auto step = [this, page, status] {
+        VornMLink link = Link();
+        uint8_t reply[cmd::kCalibrationPageReply];
+        if (link.port.DeviceGone() || ReadCalibrationPage(link, uint8_t(*page), reply)) {
+            *status = VornCalibrationImage::Status::LinkFailed;
+            return true;
+        }
+        if (*page == 0) {
+            *status = m_image.TakeFirstPage(reply);
+            if (*status != VornCalibrationImage::Status::Ok)
+                return true;
+        } else {
+            m_image.TakePage(*page, reply);
+        }
+        return ++*page >= m_image.PageCount();
+    };
+    auto done = [this, status] {
+        SaveCalibration(*status);
+        EnableToolButtons();
+        Enable(kReadCalButton, m_bViduPowered);
+        Enable(kWriteCalButton, m_bViduPowered);
+        Update();
+    };
+    if (step())
+        done();
+    else
+        RunSteps(kReadStepMs, step, done);
+}
+
+void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     xVORNM& tool = VornM();
     // A page that did not come, a length no image has or a block the tool
     // model refuses: nothing is saved that would pass for the calibration.

@@ -40,7 +40,7 @@ int ReadRotorStatus(LinkSenders& senders, int* position);
 // test fires them in virtual time (NextTimer) and the window's QTimers in
 // real time. The long exchanges - the battery requests, the configuration
 // writes and read-back, the clock set, the job reset, the VIDU-M's power-up
-// wait, the turn-device polls and the calibration page writes - run one
+// wait, the turn-device polls and the calibration pages - run one
 // exchange per tick of a step timer, so the window repaints between them.
 class CVORNM_Program : public DialogObject {
 public:
@@ -211,6 +211,8 @@ private:
     void FinishTurnOn();
     void CheckPosition(uint8_t target, int reference, const char* name);
     xVORNM& VornM();
+    // What Read CAL does with the image read: the file, or the refusal.
+    void SaveCalibration(VornCalibrationImage::Status status);
     // The save dialog of Read CAL: the chosen path, empty on Cancel. The
     // output folder follows the file chosen.
     std::string OpenCalibrationSaveFile(const std::string& defaultName, const std::string& filter);

@@ -780,7 +780,17 @@ TEST_F(ProgramTest, ReadCalWritesBackTheFileWrittenByWriteCal) {
     host.sink.entries.clear();
     const std::string out = dir.File("read.sct");
     ui.QueuePath(out);
-    dialog->OnReadCalibration();
+    bool held = false;
+    const std::vector<Tick> ticks = Ticks([this, &held] {
+        dialog->OnReadCalibration();
+        held = dialog->Busy() && !dialog->IsEnabled(CVORNM_Program::kWriteCalButton);
+    });
+    EXPECT_TRUE(held);
+    // One page a tick.
+    ASSERT_EQ(ticks.size(), 11u);
+    for (const Tick& t : ticks)
+        EXPECT_EQ(t.codes, Bytes{105});
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kWriteCalButton));
     EXPECT_TRUE(host.sink.entries.empty()) << host.sink.Texts()[0];
     const auto saves = ui.RecordsOf(ScriptedUiServices::Kind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
@@ -800,6 +810,7 @@ TEST_F(ProgramTest, ADateOf2005StaysOneToken) {
     const std::string out = dir.File("back.sct");
     ui.QueuePath(out);
     dialog->OnReadCalibration();
+    Run();
     const std::vector<std::string> tokens = Tokens(out);
     ASSERT_GT(tokens.size(), 8u);
     EXPECT_EQ(tokens[3], "15/03/5");
@@ -851,6 +862,7 @@ TEST_F(ProgramTest, ReadCalRefusesWhatIsNoCalibration) {
         ui.Clear();
         host.sink.entries.clear();
         dialog->OnReadCalibration();
+        Run();
         ASSERT_EQ(host.sink.entries.size(), 1u);
         EXPECT_EQ(host.sink.entries[0].code, 554);
         EXPECT_EQ(host.sink.entries[0].text, "Error while loading Calibration.");
@@ -865,9 +877,11 @@ TEST_F(ProgramTest, ReadCalCancelPostsNothingAndAnUnopenableFilePosts135) {
     host.sink.entries.clear();
     ui.QueuePath("");
     dialog->OnReadCalibration();
+    Run();
     EXPECT_TRUE(host.sink.entries.empty());
     ui.QueuePath(dir.File("no-such-folder/out.sct"));
     dialog->OnReadCalibration();
+    Run();
     ASSERT_EQ(host.sink.entries.size(), 1u);
     EXPECT_EQ(host.sink.entries[0].code, 554);
     EXPECT_EQ(host.sink.entries[0].text, "The requested file could not be opened");
