@@ -123,16 +123,24 @@ void BM_LiveAttitudeTick(benchmark::State& state) {
         const online_attitude::LiveAttitude live = online_attitude::Live(s, kestrin, options);
         benchmark::DoNotOptimize(live.deviation.data());
     };
+    int decoded = 0;
+    stream->onSample = [&, live = stream->onSample](const VornLiveStream& s) {
+        live(s);
+        ++decoded;
+    };
     for (auto _ : state) {
         port.Refill();
         stream->Tick(port);
         benchmark::DoNotOptimize(movement);
     }
+    if (decoded < frames)
+        state.SkipWithError("the frames were not decoded");
     state.SetItemsProcessed(int64_t(state.iterations()) * frames);
     state.counters["samples/s"] =
         benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LiveAttitudeTick)->Arg(250);
+// Nearly a full ring: 248 frames and their stray bytes fill 9,944 of its 10,000.
+BENCHMARK(BM_LiveAttitudeTick)->Arg(248);
 
 } // namespace
 

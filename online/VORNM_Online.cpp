@@ -39,7 +39,6 @@ constexpr int kAxisRecordAgeDays = 60;
 constexpr int kLinkLostCode = 103;
 constexpr int kReportNotOpenedCode = 554;
 constexpr int kReportSavedCode = 555;
-constexpr double kPi = kestrin::kPi;
 // Error 103 as the link reports a missing answer, with what was lost.
 constexpr const char* kLinkLostText = ": VORN-M link lost";
 

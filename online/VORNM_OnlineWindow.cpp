@@ -256,6 +256,19 @@ void VORNM_Online::ShowGrid() {
                 g->SetCellBackColor(r == m_gridCurrentRow ? kCurrent : kWhite);
         }
     }
+    // Twips were chosen for the small Windows font: widen to the texts. The
+    // quality heading spans three columns and widens none of them.
+    for (int c = 0; c < online_report::kColumns; ++c) {
+        const bool quality = c >= 8;
+        if (quality)
+            g->SetTextMatrix(0, c, {});
+        g->WidenColumnToText(c);
+        if (quality)
+            g->SetTextMatrix(0, c, m_grid[0][size_t(c)]);
+    }
+    // The highlight shows the current row, the selection nothing.
+    g->SetCurrent(m_gridCurrentRow, 0);
+    g->clearSelection();
     if (rows > kGridHeadingRows)
         g->SetTopRow(m_gridTopRow);
     g->SetRedraw(true);

@@ -247,6 +247,13 @@ TEST(OnlineStation, ExportReportWritesTextCodeAndPdf) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, chosen);
 
+    // A folder that cannot be written: reported, nothing printed.
+    s.ui.QueuePath(s.dir.Path() + "/missing/Y.pdf");
+    s.dialog->OnExportReport();
+    ASSERT_FALSE(s.host.sink.entries.empty());
+    EXPECT_EQ(s.host.sink.entries.back().code, 554);
+    EXPECT_EQ(s.host.prints.size(), 1u);
+
     // A Basic user keeps the PDF only.
     s.host.basic = true;
     s.ui.QueuePath(s.dir.Path() + "/B.pdf");
@@ -277,4 +284,18 @@ TEST(OnlineStation, LostLinkInContinuousModeSavesTheReport) {
     for (const auto& e : s.host.sink.entries)
         named = named || (e.text.size() > path.size() && e.text.substr(e.text.size() - path.size()) == path);
     EXPECT_TRUE(named);
+}
+
+TEST(OnlineStation, SaturatedGyroEndsContinuousMode) {
+    Station s;
+    s.RunStation();
+    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    // 200 degrees in a second: beyond what the gyros measure.
+    s.source->MoveTo({20.0, 135.0, 270.0}, 1.0);
+    s.Run(3000);
+    EXPECT_FALSE(s.dialog->m_bContinuousMode);
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kCmTimeText), "Sensor Saturation");
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kAzimuthText), "-");
+    EXPECT_FALSE(s.dialog->IsEnabled(VORNM_Online::kCmSampleButton));
 }

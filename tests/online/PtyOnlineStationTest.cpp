@@ -85,7 +85,7 @@ TEST(PtyOnlineStation, CablePulledInContinuousModeLeavesTheReport) {
     host.tool->SetConfigBytes(0x00, {42});
     host.tool->SetToolFaceOffset(0);
     host.tool->SetSupply({{20000, 0, 0, 1000}});
-    host.tool->SetRotor(100, 1100, milliseconds(1500));
+    host.tool->SetRotor(100, 1100, milliseconds(3000));
     const int today = int(daycount::DaysSince2000(std::time_t(host.Now().GetTime())));
     host.tool->SetConfigBytes(0x40, {123, 5, uint8_t(today & 0xFF), uint8_t(today >> 8), 0, 0, 0, 0});
 
