@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "transfer/AcimutDesambiguacion.h"
 
 // What the online session reads and writes of the application, and the
 // command that runs it.
@@ -41,11 +42,13 @@ void CVardexApp::OnVornMOnline() {
 
 int CVardexApp::ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                               double* chosen) {
-    // Yes takes the first candidate, No the second.
-    const std::string text = prompt + numbers::Format("\n\nYes: %0.2f\nNo: %0.2f", candidate1, candidate2);
-    const int answer = Ui().AskYesNo("Acimut Disambiguation", text);
-    if (answer != UiServices::Yes && answer != UiServices::No)
+    // One showing of the chooser; the station machine asks again after Cancel.
+    AcimutDesambiguacion dialog;
+    dialog.m_dAzimuth1 = candidate1;
+    dialog.m_dAzimuth2 = candidate2;
+    dialog.m_strPrompt = prompt;
+    if (dialog.DoModal(MainFrame()) != DialogObject::IdOk)
         return 2;
-    *chosen = answer == UiServices::Yes ? candidate1 : candidate2;
+    *chosen = dialog.m_dResult;
     return 1;
 }
