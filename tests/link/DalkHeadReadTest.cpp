@@ -160,7 +160,7 @@ TEST(DalkHeadRead, DalkCSerialAndFirmwareSetTheDirectory) {
         uint8_t firmware;
         int serialStored;
         int directory;
-        int slots;
+        int slotBytes;
         bool serialLine;
     };
     const Case cases[] = {
@@ -178,7 +178,7 @@ TEST(DalkHeadRead, DalkCSerialAndFirmwareSetTheDirectory) {
         ASSERT_TRUE(rig.Read());
         EXPECT_EQ(rig.info.toolSerial, c.serialStored);
         EXPECT_EQ(rig.info.jobDirectorySize, c.directory);
-        EXPECT_EQ(rig.info.jobSlotBytes, c.slots);
+        EXPECT_EQ(rig.info.jobSlotBytes, c.slotBytes);
         EXPECT_EQ(rig.info.reportText.find("DALK-C SN:") != std::string::npos, c.serialLine);
     }
 }
@@ -334,7 +334,7 @@ TEST(DalkHeadRead, JobsSamplesAndTelemetryErrors) {
 
     struct Case {
         uint16_t canErrors;
-        int tools, slots;
+        int tools, jobSlots;
         uint8_t subsample;
         int lastBlock, perPage;
         float percent;
@@ -348,7 +348,7 @@ TEST(DalkHeadRead, JobsSamplesAndTelemetryErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.canErrors);
-        EXPECT_NEAR(DalkHeadRead::TelemetryErrorPercent(c.canErrors, c.tools, c.slots, c.subsample,
+        EXPECT_NEAR(DalkHeadRead::TelemetryErrorPercent(c.canErrors, c.tools, c.jobSlots, c.subsample,
                                                         c.lastBlock, c.perPage),
                     c.percent, 1e-5);
     }
