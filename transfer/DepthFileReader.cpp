@@ -435,10 +435,18 @@ void NormaliseTimeUnit(DepthFileData& data) {
     r.timeUnit = "Sec";
     data.timeLabel = "Time [Sec]";
     if (factor != 1.0f) {
+        // Minutes or hours near the top of the float range would be infinite
+        // in seconds; they are held at the largest float, so no infinite time
+        // reaches the queries or the synchronised file (which could not read
+        // it back).
+        const auto scale = [factor](float time) {
+            return std::clamp(time * factor, -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::max());
+        };
         for (int row = 0; row < r.rowCount; ++row)
-            r.At(row, 0) *= factor;
-        r.firstTime *= factor;
-        r.lastTime *= factor;
+            r.At(row, 0) = scale(r.At(row, 0));
+        r.firstTime = scale(r.firstTime);
+        r.lastTime = scale(r.lastTime);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,18 @@ TEST(DepthFileReader, DatedRowsReadEverySpellingAsTheFieldScanDoes) {
         for (size_t i = 0; i < c.times.size(); ++i)
             EXPECT_FLOAT_EQ(d.record.At(static_cast<int>(i), 0), c.times[i]) << i;
     }
+}
+
+TEST(DepthFileReader, TimesBeyondTheFloatRangeInSecondsAreHeldAtIt) {
+    DepthFileData d;
+    ASSERT_EQ(Load("Job start time: 15/03/2021 10:00:00\n\nTime Depth\nmin m\n--\n0 1\n3e38 2\n-3e38 3\n",
+                   DEPTH_FILE_DTR, d),
+              DepthLoadError::None);
+    ASSERT_EQ(d.record.rowCount, 3);
+    EXPECT_EQ(d.record.At(1, 0), std::numeric_limits<float>::max());
+    EXPECT_EQ(d.record.At(2, 0), -std::numeric_limits<float>::max());
+    EXPECT_EQ(d.record.lastTime, std::numeric_limits<float>::max());
+    EXPECT_EQ(d.record.firstTime, -std::numeric_limits<float>::max());
 }
 
 TEST(DepthFileReader, BadFilesAreRefusedWithTheirReason) {
