@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -235,12 +236,20 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-[[maybe_unused]] std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 } // namespace
+
+void VornSurvey::OnSaveIntervals() {
+    if (m_table.Rows() <= 2)
+        return;
+    std::unique_ptr<TextFileWriter> file = OpenReportFile("VORN Stations List (*.rtf)|*.rtf||", "_Intervals");
+    if (file)
+        WriteStationList(*file);
+}
 
 void VornSurvey::WriteStationList(TextFileWriter& file) {
     if (IsVornM() || m_hasVornC)
@@ -270,7 +279,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
                         kCaption);
         return;
     }
-    // MERGE-PENDING m_host.SetDataFolder(FolderOf(path));
+    m_host.SetDataFolder(FolderOf(path));
     const StationFileContent content =
         ReadStationFile(file->Text(), kind, IsVornM(), 2 * VornStationTable::kMaxStations);
     const auto refuse = [&sink] {

@@ -106,4 +106,8 @@ public:
     virtual void SetCalibrationsFolder(const std::string& folder) = 0;
     // The local time now.
     virtual CTime Now() const = 0;
+
+    // --- Added for the multishot survey report ---
+    // The unit label of temperatures as the program shows them.
+    virtual std::string TempUnitLabel() const { return "degC"; }
 };

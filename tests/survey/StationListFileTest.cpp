@@ -315,4 +315,24 @@ TEST(StationListFile, ReaderStopsAtTheCountAndKeepsPartialEntries) {
     EXPECT_EQ(c.entries[1].stopTime.state, StationFileField::State::NotNumber);
 }
 
+TEST(StationListFile, SaveCommandWritesTheChosenFileWithCrLf) {
+    ScopedScriptedUi ui;
+    ListFixture f;
+    f.survey->m_strBinPath = "/logs/JOB7.BIN";
+    f.survey->m_strWellName = "W1";
+    f.Station(10, 70, 100, 160, "5", "OK");
+    ui.QueuePath("");
+    f.survey->OnSaveIntervals();
+    ui.QueuePath(f.dir.File("W1_JOB7_Intervals.rtf"));
+    f.survey->OnSaveIntervals();
+    const std::string bytes = ReadBytes(f.dir.File("W1_JOB7_Intervals.rtf"));
+    EXPECT_EQ(bytes.rfind("&VORNM Station Definitions - VARDEX QDX V3.0.3\r\nSource File: JOB7.BIN\r\n", 0),
+              0u);
+    EXPECT_NE(bytes.find("&#Stations: 2\r\n10.00 ; 70.00 ; 5.00 ; 10.00 ; OK ;\r\n"), std::string::npos);
+    // Loading sets the folder later reports and lists start from.
+    ListFixture g;
+    g.Load(f.ListText());
+    EXPECT_EQ(g.host.dataFolder, g.dir.Path());
+}
+
 } // namespace

@@ -1,0 +1,353 @@
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "res/StringIds.h"
+#include "survey/MultishotReport.h"
+#include "survey/SurveyHost.h"
+#include "survey/SurveyPrompts.h"
+#include "survey/VornSurvey.h"
+#include "toolmodel/xVORNGyro.h"
+#include "transfer/AcimutDesambiguacion.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Table = VornStationTable;
+
+constexpr int kNoIntervalCode = 560;
+constexpr int kNoCompleteStationCode = 561;
+constexpr double kRadToDeg = 180.0 / 3.1415926535898;
+// A turn whose gap is this long or longer is not checked against the Z gyro.
+constexpr double kTurnCheckGap = 30.0;
+
+std::string FileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The station result's elements in their numbered order: attitude 0-3, gyro
+// offsets 4-6, 7-9 spare, rate errors 10-12, azimuth error 13, quality 14.
+std::array<double, 15> ResultElements(const ESTACIONout& r) {
+    return {r.pos.inclination,
+            r.pos.azimuth,
+            r.pos.toolFace,
+            r.pos.refAngle,
+            r.gyroBias.x,
+            r.gyroBias.y,
+            r.gyroBias.z,
+            r.spare.x,
+            r.spare.y,
+            r.spare.z,
+            r.residualXY.x,
+            r.residualXY.y,
+            r.residualXY.z,
+            r.azimuthUncertainty,
+            r.qc};
+}
+
+// One station of the table as the report computes it.
+struct ReportStation {
+    int row = 0;
+    int positions = 0; // 3 differential, 1 or 2 one position (A or B)
+    VornStationRow a;
+    VornStationRow b;
+    ESTACIONin inA; // the one input of a one-position station
+    ESTACIONin inB;
+    ESTACIONout result;
+    float depth = 0.0f;
+};
+
+} // namespace
+
+void VornSurvey::OnMultishotSurvey() {
+    m_angleOffset = (m_options & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
+    MessageSink& sink = m_host.Messages();
+    if (m_table.Rows() == 3) {
+        sink.AddMessage(kNoIntervalCode, MessageKind::ERROR, kNoValidIntervalSelected, {}, true, true, false,
+                        "Message");
+        return;
+    }
+    if (m_table.CountStations(true) == 0 && !m_bRawValues) {
+        sink.AddMessage(kNoCompleteStationCode, MessageKind::ERROR, kCompleteStationRequired, {}, true, true,
+                        false, "Message");
+        return;
+    }
+    std::string suffix = "_MultishotReport";
+    if (m_bRawValues)
+        suffix += "_raw";
+    else if (m_bCompleteReport)
+        suffix += "_complete";
+    std::unique_ptr<TextFileWriter> file = OpenReportFile("Report files (*.pdf)|*.pdf||", suffix);
+    if (!file)
+        return;
+    ApplyAssemblyAxis();
+    CheckTurnDevice();
+
+    CKestrin& k = Kestrin();
+    const bool earthRate = m_bRawValues && !IsVornM() && !m_host.IsUnlistedUserMode();
+    const bool rawSensor = m_bRawValues && !earthRate;
+
+    // The operator's azimuth choice, asked once: the choice then resolves
+    // every later ambiguous station of this log without a question.
+    const auto choose = [this, &k](const auto& compute, double depth) {
+        ESTACIONout r = compute();
+        if (k.m_azimuthAmbiguous && !k.m_useReferenceAzimuth) {
+            AcimutDesambiguacion dialog;
+            dialog.m_dAzimuth1 = k.m_candidateAzimuth1;
+            dialog.m_dAzimuth2 = k.m_candidateAzimuth2;
+            dialog.m_strPrompt = numbers::Format("Select the most likely Azimuth at depth: %0.2f", depth);
+            Prompts().ChooseAzimuth(dialog);
+            k.m_referenceAzimuth = dialog.m_dResult;
+            k.m_useReferenceAzimuth = true;
+            r = compute();
+        }
+        return r;
+    };
+
+    // The stations of the normal, complete and earth-rate bodies, computed
+    // once before anything is written, so that the header can carry the
+    // earth-rate averages at once.
+    std::vector<ReportStation> stations;
+    std::array<double, 6> offsets{};
+    if (!rawSensor) {
+        for (int row = 2; row < m_table.Rows() - 2; row += 2) {
+            const int positions = m_table.GetStationPositions(row);
+            if (m_table.Text(row + 1, Table::kColQuality).find("REF") != std::string::npos)
+                continue;
+            if (positions == 0 || (positions != 3 && m_bOnlyDifferential))
+                continue;
+            ReportStation s;
+            s.row = row;
+            s.positions = positions;
+            s.a = m_table.GetIntervalRow(row);
+            s.b = m_table.GetIntervalRow(row + 1);
+            if (positions == 3) {
+                s.depth = s.a.depth != 0.0f ? s.a.depth : s.b.depth;
+                s.inA = BuildStationInput(s.a.start, s.a.end, 0.0, 0.0, 0.0);
+                s.inB = BuildStationInput(s.b.start, s.b.end, 0.0, 0.0, 0.0);
+                s.result = choose([&] { return k.ProcesarEstacion(s.inA, s.inB, 100); }, s.depth);
+            } else {
+                ProcessNearestStation(row + positions - 1, offsets);
+                const VornStationRow& one = positions == 1 ? s.a : s.b;
+                s.depth = one.depth;
+                s.inA = BuildStationInput(one.start, one.end, offsets[0], offsets[1], 0.0);
+                s.result = choose([&] { return k.ProcesarEstacionSimple(s.inA, 100); }, s.depth);
+            }
+            stations.push_back(s);
+        }
+    }
+
+    // Earth-rate table: the horizontal earth rate and gravity of every
+    // station, and their averages.
+    struct EarthRateValues {
+        CARTXYZ her;
+        CARTXYZ accel;
+    };
+    std::vector<EarthRateValues> earth;
+    EarthRateAverages averages;
+    if (earthRate) {
+        double herSum = 0.0, gravitySum = 0.0;
+        // Without a calibration the Y scale is unset: the rate is then taken
+        // as measured rather than divided by zero.
+        const double c1 = k.m_gyroAxisDot;
+        const double c2 = k.m_gyroAxisScale != 0.0 ? k.m_gyroAxisScale : 1.0;
+        for (const ReportStation& s : stations) {
+            double gx = 0.0, gy = 0.0;
+            if (s.positions == 3) {
+                gx = (s.inA.gyro.x - s.inB.gyro.x) * 0.5;
+                gy = (s.inA.gyro.y - s.inB.gyro.y) * 0.5;
+            } else {
+                const double sign = s.positions == 2 ? -1.0 : 1.0;
+                gx = sign * s.inA.gyro.x;
+                gy = sign * s.inA.gyro.y;
+            }
+            const CARTXYZ accel = s.inA.acel;
+            const CARTXYZ her = k.CalcularHER(CARTXYZ(gx, (gy - c1 * gx) / c2, 0.0), accel);
+            herSum += std::sqrt(her.x * her.x + her.y * her.y);
+            gravitySum += Vnorma(accel);
+            earth.push_back({her, accel});
+        }
+        averages = AverageEarthRate(herSum, gravitySum, int(earth.size()), k.GetLatitud());
+    }
+
+    // --- Header ---
+    MultishotHeader h;
+    h.vornM = IsVornM();
+    h.onlyDifferential = m_bOnlyDifferential;
+    h.sourceFile = FileNameOf(m_strBinPath);
+    h.logStartBytes = m_logStartBytes;
+    h.wellName = m_strWellName;
+    h.latitude = k.GetLatitud();
+    h.axisApplied = m_axisApplied;
+    h.axis[0] = k.m_imuHousingAngle;
+    h.axis[1] = k.m_imuHousingAxisAngle;
+    h.averageGainLines = !IsVornM() && m_bRawValues && !m_bAverageNorm;
+    if (earthRate && h.averageGainLines) {
+        h.gyroAverageGain = averages.ratio;
+        h.accelAverageGain = averages.gravity;
+        // The header shows the averages; the columns then stay plain.
+        averages = EarthRateAverages{};
+    }
+    h.toolSerial = m_strToolSerial;
+    h.gyroSerial = m_strGyroSerial;
+    h.imuSerial = Tool().m_serialNumber;
+    h.calibrationDate = Tool().m_calibrationDateText;
+    file->Write(MultishotHeaderText(h));
+    if (!m_host.IsBasicUser())
+        WriteStationDefinitions(*file);
+    file->Write("\n");
+
+    // --- Body ---
+    ReportTimeMode time;
+    time.unitsMask = m_unitsMask;
+    time.hmsFormat = m_bTimeFormatCheck;
+    time.timeFactor = m_timeFactor;
+    time.logStart = m_logStart;
+    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_unitsMask & 0x800) != 0};
+
+    if (m_bRawValues) {
+        file->Write("\n");
+        m_host.WriteVerificationPlaceholder(*file);
+        if (earthRate) {
+            const EarthRateColumns c{m_bCsvFile, m_bHerGtotal, columns.feet};
+            file->Write(EarthRateColumnHeader(c));
+            for (size_t i = 0; i < stations.size(); ++i) {
+                const ReportStation& s = stations[i];
+                EarthRateLine line;
+                line.depth = s.depth;
+                line.inclination = s.result.pos.inclination * kRadToDeg + m_angleOffset;
+                line.azimuth = s.result.pos.azimuth * kRadToDeg;
+                line.her[0] = earth[i].her.x;
+                line.her[1] = earth[i].her.y;
+                line.accel[0] = earth[i].accel.x;
+                line.accel[1] = earth[i].accel.y;
+                line.accel[2] = earth[i].accel.z;
+                line.herMagnitude = std::hypot(earth[i].her.x, earth[i].her.y) / averages.ratio;
+                line.gTotal = Vnorma(earth[i].accel) / averages.gravity;
+                file->Write(EarthRateLineText(line, c));
+            }
+        } else {
+            file->Write(RawSensorColumnHeader(time));
+            WriteRawSensorTable(*file, time);
+        }
+    } else {
+        const bool complete = m_bCompleteReport;
+        file->Write(complete ? CompleteChannelBlock(columns, time, m_host.TempUnitLabel())
+                             : NormalChannelBlock(columns));
+        m_host.WriteVerificationPlaceholder(*file);
+        file->Write(complete ? CompleteColumnHeader(columns, time, m_host.TempUnitLabel())
+                             : NormalColumnHeader(columns));
+        double toolFaceOffset = 0.0;
+        if (IsVornM()) {
+            if (m_bApplyTfCorr)
+                toolFaceOffset += m_tfCorrection;
+            if (m_bMuleShoe)
+                toolFaceOffset += double(m_muleShoeAngleValue);
+        }
+        const int temperatureColumn = 11;
+        for (const ReportStation& s : stations) {
+            const POS_PARAM p = k.ActualizaTFrelativoPOS(float(toolFaceOffset), s.result.pos);
+            MultishotLine line;
+            line.startTime = s.a.stopTime;
+            line.endTime = s.b.stopTime;
+            line.depth = s.depth;
+            line.inclination = p.inclination * kRadToDeg + m_angleOffset;
+            line.azimuth = p.azimuth * kRadToDeg;
+            line.highSide = p.toolFace * kRadToDeg;
+            line.toolFace = p.refAngle * kRadToDeg;
+            const std::array<double, 15> r = ResultElements(s.result);
+            double sample = 0.0;
+            if (s.positions == 3) {
+                const double delta = s.inB.indexAngle - s.inA.indexAngle;
+                const double zA = ChannelMean(3, s.a.start, s.a.end);
+                const double zB = ChannelMean(3, s.b.start, s.b.end);
+                const bool aFirst = s.a.start < s.b.start;
+                const double gapStart = aFirst ? s.a.end : s.b.end;
+                const double gapEnd = aFirst ? s.b.start : s.a.start;
+                const double gap = gapEnd - gapStart;
+                float factor = 1.0f;
+                if (gap < kTurnCheckGap) {
+                    const double zGap = ChannelMean(3, gapStart, gapEnd);
+                    const CARTXYZ temps =
+                        IsVornM()
+                            ? CARTXYZ(ChannelMean(7, gapStart, gapEnd), ChannelMean(8, gapStart, gapEnd),
+                                      ChannelMean(9, gapStart, gapEnd))
+                            : CARTXYZ(ChannelMean(7, gapStart, gapEnd), ChannelMean(7, gapStart, gapEnd),
+                                      ChannelMean(8, gapStart, gapEnd));
+                    factor = RotorTurnFactor(gap, zGap, zA, zB, k.GetGyroCAL(temps).gain.value.z, delta);
+                }
+                line.quality = double(factor) * s.result.qc;
+                line.remarks = StationRemarks(3, complete, delta, s.a.end - s.a.start, s.b.end - s.b.start);
+                if (complete) {
+                    sample = IsVornM() ? (ChannelMean(temperatureColumn, s.a.start, s.a.end) +
+                                          ChannelMean(temperatureColumn, s.b.start, s.b.end)) *
+                                             0.5
+                                       : (s.inA.gyroTemp.x + s.inB.gyroTemp.x) * 0.5;
+                    if (m_host.IsUnlistedUserMode())
+                        line.remarks += UnlistedExtras(r.data(), true, Tool().m_reportZGyroOffset);
+                }
+            } else {
+                const VornStationRow& one = s.positions == 1 ? s.a : s.b;
+                line.quality = s.result.qc;
+                line.remarks = StationRemarks(s.positions, complete, 0.0, one.end - one.start, 0.0);
+                if (complete) {
+                    sample =
+                        IsVornM() ? ChannelMean(temperatureColumn, one.start, one.end) : s.inA.gyroTemp.x;
+                    if (m_host.IsUnlistedUserMode())
+                        line.remarks += UnlistedExtras(r.data(), false, false);
+                }
+            }
+            line.temperature = sample * double(m_tools.m_tempFactor) + double(m_tools.m_tempOffset);
+            file->Write(complete ? CompleteStationLine(line, time) : NormalStationLine(line));
+        }
+    }
+
+    FinalizeReportFile(*file, m_strReportPath);
+    ShowSurveyReport(m_strReportPath, "Northseeking Survey Report");
+}
+
+void VornSurvey::WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode& time) {
+    const CKestrin& k = Kestrin();
+    const bool m = IsVornM();
+    for (int row = 2; row < m_table.Rows() - 2; row += 2) {
+        if (m_table.GetStationPositions(row) != 3 && m_bOnlyDifferential)
+            continue;
+        for (const int r : {row, row + 1}) {
+            if (!m_table.RowHasInterval(r))
+                continue;
+            const VornStationRow iv = m_table.GetIntervalRow(r);
+            const auto mean = [&](int column) { return ChannelMean(column, iv.start, iv.end); };
+            RawSensorLine line;
+            line.start = iv.start;
+            line.end = iv.end;
+            const CARTXYZ rawRate(mean(1), mean(2), mean(3));
+            const CARTXYZ rawAccel(mean(4), mean(5), mean(6));
+            const double accelTemp = mean(m ? 10 : 9);
+            const CARTXYZ gyroTemp =
+                m ? CARTXYZ(mean(7), mean(8), mean(9)) : CARTXYZ(mean(7), mean(7), mean(8));
+            const CARTXYZ accel = k.CalibrarAcel(rawAccel, CARTXYZ(accelTemp, accelTemp, accelTemp));
+            const CARTXYZ rate = k.CalibrarGyro(rawRate, accel, gyroTemp);
+            line.rate[0] = rate.x;
+            line.rate[1] = rate.y;
+            line.rate[2] = rate.z;
+            line.accel[0] = accel.x;
+            line.accel[1] = accel.y;
+            line.accel[2] = accel.z;
+            line.rawRate[0] = rawRate.x;
+            line.rawRate[1] = rawRate.y;
+            line.rawRate[2] = rawRate.z;
+            line.rawAccel[0] = rawAccel.x;
+            line.rawAccel[1] = rawAccel.y;
+            line.rawAccel[2] = rawAccel.z;
+            line.gyroTemp[0] = gyroTemp.x;
+            line.gyroTemp[1] = gyroTemp.y;
+            line.gyroTemp[2] = gyroTemp.z;
+            line.accelTemp = accelTemp;
+            line.rotor = mean(RotorColumn());
+            file.Write(RawSensorLineText(line, time));
+        }
+    }
+}
