@@ -74,19 +74,8 @@ std::string RunReport(VornSurvey& survey, TempDir& dir, const std::string& name)
 // report of these tests; the depths of the plan typed into the table.
 struct LoadedSurvey : SurveyFixture {
     explicit LoadedSurvey(const synthsurvey::SurveyPlan& plan) : s(synthsurvey::MakeSurvey(plan)) {
-        host.reals[13] = 10.0;
-        host.reals[14] = 20.0;
-        host.reals[15] = 10.0;
-        host.reals[16] = 1.5;
-        host.reals[24] = 5.0;
-        survey->m_strBinPath = folder.File("survey.BIN");
-        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(s))));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
-        survey->LoadBinSamples();
-        survey->OnInitDialog();
-        survey->RescaleRotorColumn();
-        survey->m_table.SetupStationGrid();
-        survey->OnFindStations();
+        SetSearchDefaults();
+        LoadLog(folder.File("survey.BIN"), vornlog::Write(synthsurvey::VornMLog(s)));
         for (int k = 0; k < table.StationCount() && k < int(plan.stations.size()); ++k) {
             const std::string md = numbers::Format("%0.2f", plan.stations[size_t(k)].md);
             table.SetText(2 + 2 * k, T::kColDepth, md);
@@ -277,19 +266,8 @@ TEST(MultishotSurvey, ShortIntervalAndTurnRemarksOfACloseTurn) {
 
 struct LoadedVornC : SurveyFixture {
     LoadedVornC() : SurveyFixture(VornKind::VornC), s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(6))) {
-        host.reals[13] = 10.0;
-        host.reals[14] = 20.0;
-        host.reals[15] = 10.0;
-        host.reals[16] = 1.5;
-        host.reals[24] = 5.0;
-        survey->m_strBinPath = folder.File("vornc.BIN");
-        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornCLog(s))));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
-        survey->LoadBinSamples();
-        survey->OnInitDialog();
-        survey->RescaleRotorColumn();
-        survey->m_table.SetupStationGrid();
-        survey->OnFindStations();
+        SetSearchDefaults();
+        LoadLog(folder.File("vornc.BIN"), vornlog::Write(synthsurvey::VornCLog(s)));
         survey->m_bRawValues = true;
     }
     bingen::TempFolder folder;

@@ -132,21 +132,10 @@ synthsurvey::SurveyPlan RollPlan(bool twoByTwo) {
 
 struct RollFixture : SurveyFixture {
     explicit RollFixture(bool twoByTwo) : s(synthsurvey::MakeSurvey(RollPlan(twoByTwo))) {
-        host.reals[13] = 10.0;
-        host.reals[14] = 20.0;
-        host.reals[15] = 10.0;
-        host.reals[16] = 1.5;
-        host.reals[24] = 5.0;
+        SetSearchDefaults();
         host.basicUser = true;
         host.dataFolder = folder.Path();
-        survey->m_strBinPath = folder.File("ROLL.BIN");
-        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(s))));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
-        survey->LoadBinSamples();
-        survey->OnInitDialog();
-        survey->RescaleRotorColumn();
-        survey->m_table.SetupStationGrid();
-        survey->OnFindStations();
+        LoadLog(folder.File("ROLL.BIN"), vornlog::Write(synthsurvey::VornMLog(s)));
     }
     bingen::TempFolder folder;
     synthsurvey::SyntheticSurvey s;

@@ -18,19 +18,8 @@ double AngleGap(double a, double b) {
 // stations found with the default search parameters.
 struct LoadedSurvey : SurveyFixture {
     explicit LoadedSurvey(const synthsurvey::SurveyPlan& plan) : s(synthsurvey::MakeSurvey(plan)) {
-        host.reals[13] = 10.0;
-        host.reals[14] = 20.0;
-        host.reals[15] = 10.0;
-        host.reals[16] = 1.5;
-        host.reals[24] = 5.0;
-        survey->m_strBinPath = folder.File("survey.BIN");
-        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(s))));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
-        survey->LoadBinSamples();
-        survey->OnInitDialog();
-        survey->RescaleRotorColumn();
-        survey->m_table.SetupStationGrid();
-        survey->OnFindStations();
+        SetSearchDefaults();
+        LoadLog(folder.File("survey.BIN"), vornlog::Write(synthsurvey::VornMLog(s)));
     }
     bingen::TempFolder folder;
     synthsurvey::SyntheticSurvey s;

@@ -115,13 +115,7 @@ struct LoadedLog : SurveyFixture {
     LoadedLog() : s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(3))) {
         host.reals[14] = 20.0;
         host.reals[16] = 1.5;
-        survey->m_strBinPath = folder.File("survey.BIN");
-        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(s))));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
-        survey->LoadBinSamples();
-        survey->OnInitDialog();
-        survey->RescaleRotorColumn();
-        survey->m_table.SetupStationGrid();
+        LoadLog(folder.File("survey.BIN"), vornlog::Write(synthsurvey::VornMLog(s)), false);
     }
     bingen::TempFolder folder;
     synthsurvey::SyntheticSurvey s;

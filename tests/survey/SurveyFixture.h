@@ -7,6 +7,11 @@
 
 #include "platform/Numbers.h"
 #include "survey/VornSurvey.h"
+#include "tests/transfer/BinFileGenerator.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // A survey over a sample matrix that the test writes directly: 15 rows a
 // second from time 0, the twelve channels given by a function of the time
@@ -64,6 +69,28 @@ struct SurveyFixture {
         return a;
     }
     std::string Text(int row, int column) const { return table.Text(row, column); }
+
+    // The station search settings the synthetic surveys are planned for.
+    void SetSearchDefaults() {
+        host.reals[13] = 10.0;
+        host.reals[14] = 20.0;
+        host.reals[15] = 10.0;
+        host.reals[16] = 1.5;
+        host.reals[24] = 5.0;
+    }
+    // A log written to path and opened as the dialog opens it; then, when
+    // asked, its stations found.
+    void LoadLog(const std::string& path, const std::vector<uint8_t>& log, bool findStations = true) {
+        survey->m_strBinPath = path;
+        EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, log));
+        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
+        survey->LoadBinSamples();
+        survey->OnInitDialog();
+        survey->RescaleRotorColumn();
+        survey->m_table.SetupStationGrid();
+        if (findStations)
+            survey->OnFindStations();
+    }
 
     FakeSurveyHost host;
     std::unique_ptr<VornSurvey> survey;
