@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/RecordFixtures.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -28,15 +29,7 @@ namespace {
 
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
           const std::vector<std::string>& names, const std::vector<std::string>& units) {
-    record.Clear();
-    record.loaded = true;
-    record.columnCount = int(rows.front().size());
-    record.rowCount = int(rows.size());
-    for (const auto& row : rows)
-        record.matrix.insert(record.matrix.end(), row.begin(), row.end());
-    record.firstTime = rows.front()[0];
-    record.lastTime = rows.back()[0];
-    record.timesNonDecreasing = true;
+    testrecords::FillRows(record, rows);
     for (size_t c = 0; c < names.size(); ++c) {
         record.channelName[c] = names[c];
         record.channelUnit[c] = units[c];

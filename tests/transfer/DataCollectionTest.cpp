@@ -3,6 +3,7 @@
 #include "FakeDownloadTool.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/RecordFixtures.h"
 #include "toolmodel/ToolType.h"
 #include "transfer/DataFileRecord.h"
 
@@ -26,15 +27,7 @@ constexpr uint32_t kFeet = 0x800;
 // Times in the first column, then one column per channel.
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
           const std::vector<std::string>& names = {}, const std::vector<std::string>& units = {}) {
-    record.Clear();
-    record.loaded = true;
-    record.columnCount = int(rows.front().size());
-    record.rowCount = int(rows.size());
-    for (const auto& row : rows)
-        record.matrix.insert(record.matrix.end(), row.begin(), row.end());
-    record.firstTime = rows.front()[0];
-    record.lastTime = rows.back()[0];
-    record.timesNonDecreasing = true;
+    testrecords::FillRows(record, rows);
     for (size_t c = 0; c < names.size(); ++c) {
         record.channelName[c] = names[c];
         record.channelUnit[c] = c < units.size() ? units[c] : "";

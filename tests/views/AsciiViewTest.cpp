@@ -4,6 +4,7 @@
 
 #include "platform/MessageSink.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/RecordFixtures.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "views/TextRows.h"
 #include "views/VardexDepthView.h"
@@ -63,15 +64,7 @@ public:
 };
 
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows) {
-    record.Clear();
-    record.loaded = true;
-    record.columnCount = int(rows.front().size());
-    record.rowCount = int(rows.size());
-    for (const auto& row : rows)
-        record.matrix.insert(record.matrix.end(), row.begin(), row.end());
-    record.firstTime = rows.front()[0];
-    record.lastTime = rows.back()[0];
-    record.timesNonDecreasing = true;
+    testrecords::FillRows(record, rows);
     record.timeName = "Time";
     for (int c = 0; c + 1 < record.columnCount; ++c)
         record.channelName[size_t(c)] = "C" + std::to_string(c);

@@ -3,6 +3,7 @@
 #include "views/TextRows.h"
 
 #include "platform/CTime.h"
+#include "tests/support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 namespace {
 
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows) {
-    record.Clear();
-    record.loaded = true;
-    record.columnCount = int(rows.front().size());
-    record.rowCount = int(rows.size());
-    for (const auto& row : rows)
-        record.matrix.insert(record.matrix.end(), row.begin(), row.end());
-    record.firstTime = rows.front()[0];
-    record.lastTime = rows.back()[0];
-    record.timesNonDecreasing = true;
+    testrecords::FillRows(record, rows);
 }
 
 ViewUnits Seconds() {
