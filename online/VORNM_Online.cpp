@@ -176,6 +176,9 @@ void VORNM_Online::OnTimer(int id) {
     case kStationTimer:
         OnStationTimer();
         break;
+    case kJobTimer:
+        StepJobStart();
+        break;
     default:
         break;
     }

@@ -103,6 +103,7 @@ public:
         kStreamTimer = 3264,
         kStationTimer = 3266,
         kStartupTimer = 3268,
+        kJobTimer = 3269,
         // The session's own: one step of the VIDU-M power-up wait or of the
         // calibration read per tick.
         kLinkStepTimer = 3280,
@@ -163,6 +164,9 @@ public:
     void OnPos180();
     void OnStation();
     void OnCmSample();
+    // Start JOB / Stop JOB, and one step of the job start (timer 3269).
+    void OnStartJob();
+    void StepJobStart();
     void OnExportReport();
     // The save dialog for the report; on OK the text path (the chosen name
     // with its ".pdf" turned into ".txt") is opened for writing and kept in
@@ -254,6 +258,11 @@ public:
     int m_tickCount = 0;
     uint8_t m_stationState = 0;
     uint8_t m_jobState = 0;
+    // Job start: seconds waited for the log start, then since it began; the
+    // job's number and the time of the start command.
+    int m_jobTicks = 0;
+    int m_jobNumber = 0;
+    std::string m_strJobStart;
 
     std::string m_strWellName;
     std::string m_strToolSerial;
@@ -347,6 +356,10 @@ private:
     void StationAbandoned(const char* status);
     void ComputeStation();
     void EnableIds(std::initializer_list<int> ids, bool enabled);
+    // The job start given up (self-test failure, no reply, no port).
+    void EndJobStart();
+    // The tool's two-byte reply, when one waits.
+    bool ReadJobReply(uint8_t reply[2]);
     void AppendGridRow(online_report::GridRow row);
     void LayoutGrid();
     void ShowGrid();
