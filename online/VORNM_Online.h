@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrin/Kestrin.h"
+#include "online/AssemblyAxes.h"
 #include "online/ControlStates.h"
 #include "online/OnlineAttitude.h"
 #include "online/OnlineReport.h"
@@ -199,6 +200,12 @@ public:
     // uses them too).
     online_attitude::HistoryStatistics Statistics(int a, int b) const;
 
+    // The assembly axis solution on four position records (see
+    // assembly_axes::Solve) with the tool model's computation object: 0 or
+    // the error 1 to 4; sets m_strAssemblyResult, and on success both
+    // misalignments.
+    int SolveAssemblyAxes(const std::array<assembly_axes::PositionRecord, 4>& positions);
+
     // The sub-dialogs (latitude, longitude) run through this; DoModal
     // unless set.
     std::function<int(DialogObject&)> m_runModal;
@@ -216,6 +223,11 @@ public:
     // The two assembly records of tool memory 0x40 and 0x48, raw.
     std::array<std::array<uint8_t, 8>, 2> m_axisRecordBytes{};
     std::array<EEAxis, 2> m_axisRecord;
+    // Assembly axis solution: angle and direction (degrees) of the module in
+    // the housing and of the housing, and the result text.
+    std::array<double, 2> m_sensorMisalignment{};
+    std::array<double, 2> m_housingMisalignment{};
+    std::string m_strAssemblyResult;
 
     bool m_bBusy = false;
     bool m_bViduOn = false;

@@ -1,5 +1,6 @@
 // Starting a memory job from the online session against the simulated
-// VORN-M's scripted job start, in virtual time.
+// VORN-M's scripted job start, in virtual time; and the assembly solution
+// as the session keeps it.
 #include "OnlineCalibration.h"
 #include "OnlineTestHost.h"
 
@@ -178,4 +179,35 @@ TEST(OnlineJobStart, OlderFirmwareOnlyWarns) {
     EXPECT_EQ(s.dialog->m_jobState, 0);
     EXPECT_FALSE(s.Sent(119));
     EXPECT_TRUE(s.dialog->Sampling());
+}
+
+TEST(OnlineAssembly, SolutionGoesToTheToolModel) {
+    JobSession s;
+    std::array<assembly_axes::PositionRecord, 4> positions{};
+    synthetic::SyntheticTool model;
+    model.moduleTilt = 0.4;
+    model.moduleTiltDirection = 75.0;
+    auto plain = std::make_unique<CKestrin>();
+    for (size_t k = 0; k < 4; ++k)
+        for (int half = 0; half < 2; ++half) {
+            model.indexAngle = half * 180.0;
+            double q = 0.0;
+            const POS_PARAM p =
+                plain->CalcularDeviHstf(synthetic::ToCart(model.Acel({90.0, 0.0, 90.0 * double(k)})), &q);
+            const size_t at = size_t(4 * half);
+            positions[k][at] = p.inclination;
+            positions[k][at + 1] = p.azimuth;
+            positions[k][at + 2] = p.toolFace;
+            positions[k][at + 3] = p.refAngle;
+        }
+    ASSERT_EQ(s.dialog->SolveAssemblyAxes(positions), 0) << s.dialog->m_strAssemblyResult;
+    EXPECT_NEAR(s.dialog->m_sensorMisalignment[0], 0.4, 0.01);
+    EXPECT_NEAR(s.dialog->m_sensorMisalignment[1], 75.0, 0.5);
+    EXPECT_EQ(s.dialog->m_strAssemblyResult.rfind("0.40 ; 75.", 0), 0u) << s.dialog->m_strAssemblyResult;
+
+    // A failed solution names its error and keeps the last misalignment.
+    positions[3][0] += 0.01;
+    EXPECT_EQ(s.dialog->SolveAssemblyAxes(positions), 1);
+    EXPECT_EQ(s.dialog->m_strAssemblyResult, "Error 1");
+    EXPECT_NEAR(s.dialog->m_sensorMisalignment[0], 0.4, 0.01);
 }
