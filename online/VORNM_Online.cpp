@@ -176,6 +176,9 @@ void VORNM_Online::OnTimer(int id) {
     case kStationTimer:
         OnStationTimer();
         break;
+    case kJobTimer:
+        StepJobStart();
+        break;
     default:
         break;
     }
@@ -1368,4 +1371,14 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     m_strReportPath = path;
     m_host.Messages().AddMessage(kReportSavedCode, MessageKind::MESSAGE, kOnlineReportSaved, path, true, true,
                                  false, {});
+}
+
+int VORNM_Online::SolveAssemblyAxes(const std::array<assembly_axes::PositionRecord, 4>& positions) {
+    const assembly_axes::Solution solution = assembly_axes::Solve(VornM().m_kestrin, positions);
+    m_strAssemblyResult = solution.text;
+    if (solution.error == 0) {
+        m_sensorMisalignment = solution.sensor;
+        m_housingMisalignment = solution.housing;
+    }
+    return solution.error;
 }

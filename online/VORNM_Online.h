@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrin/Kestrin.h"
+#include "online/AssemblyAxes.h"
 #include "online/ControlStates.h"
 #include "online/OnlineAttitude.h"
 #include "online/OnlineReport.h"
@@ -103,6 +104,7 @@ public:
         kStreamTimer = 3264,
         kStationTimer = 3266,
         kStartupTimer = 3268,
+        kJobTimer = 3269,
         // The session's own: one step of the VIDU-M power-up wait or of the
         // calibration read per tick.
         kLinkStepTimer = 3280,
@@ -163,6 +165,9 @@ public:
     void OnPos180();
     void OnStation();
     void OnCmSample();
+    // Start JOB / Stop JOB, and one step of the job start (timer 3269).
+    void OnStartJob();
+    void StepJobStart();
     void OnExportReport();
     // The save dialog for the report; on OK the text path (the chosen name
     // with its ".pdf" turned into ".txt") is opened for writing and kept in
@@ -195,6 +200,12 @@ public:
     // uses them too).
     online_attitude::HistoryStatistics Statistics(int a, int b) const;
 
+    // The assembly axis solution on four position records (see
+    // assembly_axes::Solve) with the tool model's computation object: 0 or
+    // the error 1 to 4; sets m_strAssemblyResult, and on success both
+    // misalignments.
+    int SolveAssemblyAxes(const std::array<assembly_axes::PositionRecord, 4>& positions);
+
     // The sub-dialogs (latitude, longitude) run through this; DoModal
     // unless set.
     std::function<int(DialogObject&)> m_runModal;
@@ -212,6 +223,11 @@ public:
     // The two assembly records of tool memory 0x40 and 0x48, raw.
     std::array<std::array<uint8_t, 8>, 2> m_axisRecordBytes{};
     std::array<EEAxis, 2> m_axisRecord;
+    // Assembly axis solution: angle and direction (degrees) of the module in
+    // the housing and of the housing, and the result text.
+    std::array<double, 2> m_sensorMisalignment{};
+    std::array<double, 2> m_housingMisalignment{};
+    std::string m_strAssemblyResult;
 
     bool m_bBusy = false;
     bool m_bViduOn = false;
@@ -254,6 +270,11 @@ public:
     int m_tickCount = 0;
     uint8_t m_stationState = 0;
     uint8_t m_jobState = 0;
+    // Job start: seconds waited for the log start, then since it began; the
+    // job's number and the time of the start command.
+    int m_jobTicks = 0;
+    int m_jobNumber = 0;
+    std::string m_strJobStart;
 
     std::string m_strWellName;
     std::string m_strToolSerial;
@@ -347,6 +368,10 @@ private:
     void StationAbandoned(const char* status);
     void ComputeStation();
     void EnableIds(std::initializer_list<int> ids, bool enabled);
+    // The job start given up (self-test failure, no reply, no port).
+    void EndJobStart();
+    // The tool's two-byte reply, when one waits.
+    bool ReadJobReply(uint8_t reply[2]);
     void AppendGridRow(online_report::GridRow row);
     void LayoutGrid();
     void ShowGrid();

@@ -158,7 +158,7 @@ void VORNM_Online::BuildWindow(QDialog& window) {
 
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(button(kExportReportButton, "exportReport", &VORNM_Online::OnExportReport));
-    buttons->addWidget(button(kStartJobButton, "startJob", nullptr));
+    buttons->addWidget(button(kStartJobButton, "startJob", &VORNM_Online::OnStartJob));
     buttons->addWidget(button(kAssemblyCalButton, "assemblyCal", nullptr));
     buttons->addStretch(1);
     QPushButton* exit = button(kExitButton, "exit", &VORNM_Online::OnOK);

@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 #include "toolmodel/ModuleConstants.h"
+#include <algorithm>
 
 namespace {
 
@@ -86,4 +87,25 @@ EEAxis xVORNM::DecodeAxisRecord(std::span<const uint8_t> raw) const {
     axis.ang2 = (raw[6] + 256 * raw[7]) / 100.0;
     axis.AnguloaEje();
     return axis;
+}
+
+namespace {
+uint16_t ClampWord(double v) {
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 65535.0)
+        return 65535;
+    return static_cast<uint16_t>(v);
+}
+} // namespace
+
+std::array<uint8_t, xVORNM::kAxisRecordSize> xVORNM::EncodeAxisRecord(int32_t serial, int64_t day,
+                                                                      double angle, double direction) {
+    const int32_t s = std::clamp<int32_t>(serial, 0, 255255);
+    const uint16_t d = static_cast<uint16_t>(std::clamp<int64_t>(day, 0, 65535));
+    const uint16_t a = ClampWord(angle * 100.0);
+    const uint16_t r = ClampWord(direction * 100.0);
+    return {static_cast<uint8_t>(s % 1000), static_cast<uint8_t>(s / 1000), static_cast<uint8_t>(d & 0xFF),
+            static_cast<uint8_t>(d >> 8),   static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8),
+            static_cast<uint8_t>(r & 0xFF), static_cast<uint8_t>(r >> 8)};
 }

@@ -22,6 +22,12 @@ public:
     // erased memory (FF FF ...) and a record cut short give the default axis,
     // which names no axis.
     EEAxis DecodeAxisRecord(std::span<const uint8_t> raw) const;
+    // The tool's axis record: serial mod 1000 and / 1000, the day count and
+    // angle and direction in hundredths truncated toward zero, 16-bit words
+    // low byte first. Values outside a word (or NaN) are held at its ends so
+    // that a bad number never wraps into a plausible one.
+    static std::array<uint8_t, kAxisRecordSize> EncodeAxisRecord(int32_t serial, int64_t day, double angle,
+                                                                 double direction);
 
     // Records found invalid since the caller last set it to 0.
     int32_t m_invalidRecordCount = 0;

@@ -18,6 +18,7 @@ constexpr uint8_t kSetClock = 55;
 constexpr uint8_t kReadViduWord = 80;
 constexpr uint8_t kRotorPosition = 81;
 constexpr uint8_t kTurnRotor = 84;
+constexpr uint8_t kStartJob = 119;
 constexpr uint8_t kRotorReferences = 85;
 constexpr uint8_t kDetectVidu = 102;
 constexpr uint8_t kReadPage = 105;
@@ -211,6 +212,26 @@ void VornMTool::SetAttitudeSource(std::shared_ptr<VornMAttitudeSource> source) {
     m_attitudeSource = std::move(source);
 }
 
+void VornMTool::SetJobScript(const JobScript& script) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobScript = script;
+}
+
+std::optional<TimePoint> VornMTool::NextJobSend() const {
+    if (!m_jobAt)
+        return std::nullopt;
+    if (m_jobSent == 0)
+        return *m_jobAt + m_jobScript.selfTest;
+    if (!m_jobScript.logStart || m_jobScript.selfTestReply[0] != 0xA0)
+        return std::nullopt;
+    const TimePoint log = *m_jobAt + *m_jobScript.logStart;
+    if (m_jobSent == 1)
+        return log;
+    if (m_jobScript.heartbeat.count() <= 0)
+        return std::nullopt;
+    return log + m_jobScript.heartbeat * (m_jobSent - 1);
+}
+
 void VornMTool::SetStreamFaults(const StreamFaults& faults) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streamFaults = faults;
@@ -367,6 +388,10 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
         PutU16(&reply, m_pos180);
         PutU16(&reply, 0);
         return reply;
+    case kStartJob:
+        m_jobAt = command.at;
+        m_jobSent = 0;
+        return reply;
     case kStartStream:
         m_streaming = true;
         m_streamStart = command.at;
@@ -386,6 +411,7 @@ void VornMTool::OnRawByte(uint8_t byte, TimePoint now) {
     const size_t n = m_rawTail.size();
     if (n >= 3 && m_rawTail[n - 3] == 0xFF && m_rawTail[n - 2] == 0x33 && m_rawTail[n - 1] == 0xCC) {
         m_streaming = false;
+        m_jobAt.reset();
         m_rawTail.clear();
         return;
     }
@@ -404,6 +430,8 @@ std::optional<TimePoint> VornMTool::NextSend() {
     std::optional<TimePoint> next;
     if (m_viduAnnounce && m_viduOnAt && !m_viduAnnounced)
         next = *m_viduOnAt;
+    if (const auto job = NextJobSend(); job && (!next || *job < *next))
+        next = job;
     if (!m_streaming || (m_streamFaults.silentAfter >= 0 && m_framesSent >= m_streamFaults.silentAfter))
         return next;
     const TimePoint frame =
@@ -417,6 +445,18 @@ std::vector<uint8_t> VornMTool::SendDue(TimePoint now) {
     if (m_viduAnnounce && m_viduOnAt && !m_viduAnnounced && *m_viduOnAt <= now) {
         out.push_back(*m_viduAnnounce);
         m_viduAnnounced = true;
+    }
+    for (auto job = NextJobSend(); job && *job <= now; job = NextJobSend()) {
+        if (m_jobSent == 0) {
+            out.insert(out.end(), m_jobScript.selfTestReply.begin(), m_jobScript.selfTestReply.end());
+        } else if (m_jobSent == 1) {
+            out.push_back(0xA0);
+            out.push_back(m_jobScript.jobByte);
+        } else {
+            out.push_back(0xD0);
+            out.push_back(0xD0);
+        }
+        ++m_jobSent;
     }
     while (m_streaming && (m_streamFaults.silentAfter < 0 || m_framesSent < m_streamFaults.silentAfter)) {
         const TimePoint due =

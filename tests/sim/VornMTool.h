@@ -118,6 +118,18 @@ public:
     // Sensors of a module at a set attitude (see VornMAttitudeSource); takes
     // the place of the sensor source. The source turns with the rotor.
     void SetAttitudeSource(std::shared_ptr<VornMAttitudeSource> source);
+    // What command 119 (start job) sets off: the self-test reply after
+    // selfTest, then, when logStart is set, A0 and the job byte after it
+    // (counted from the command), then D0 D0 every heartbeat while it is
+    // positive. The stop sequence ends the script.
+    struct JobScript {
+        std::chrono::milliseconds selfTest{0};
+        std::array<uint8_t, 2> selfTestReply{0xA0, 0xA0};
+        std::optional<std::chrono::milliseconds> logStart;
+        uint8_t jobByte = 0;
+        std::chrono::milliseconds heartbeat{0};
+    };
+    void SetJobScript(const JobScript& script);
     void SetStreamFaults(const StreamFaults& faults);
     bool Streaming();
     // Frames sent since the stream last started.
@@ -174,6 +186,10 @@ private:
     TimePoint m_streamStart{};
     int m_framesSent = 0;
     int m_streamingTurns = 0;
+    JobScript m_jobScript;
+    std::optional<TimePoint> m_jobAt;
+    int m_jobSent = 0; // 0 nothing, 1 self-test reply, 2 log start, then heartbeats + 2
+    std::optional<TimePoint> NextJobSend() const;
     std::vector<uint8_t> m_rawTail; // the last raw bytes, for the stop and turn sequences
 };
 

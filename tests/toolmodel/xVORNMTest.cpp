@@ -185,6 +185,28 @@ TEST(xVORNMTest, AxisRecords) {
     EXPECT_NEAR(a.z, 0.0, 1e-12);
 }
 
+TEST(xVORNMTest, AxisRecordEncodeRoundTrip) {
+    auto tool = std::make_unique<xVORNM>();
+    const auto raw = xVORNM::EncodeAxisRecord(242001, 9501, 0.129, 359.99);
+    EXPECT_EQ(raw, (std::array<uint8_t, 8>{0x01, 0xF2, 0x1D, 0x25, 0x0C, 0x00, 0x9F, 0x8C}));
+    const EEAxis a = tool->DecodeAxisRecord(raw);
+    EXPECT_EQ(a.id, 242001);
+    EXPECT_EQ(a.aux, 9501);
+    EXPECT_DOUBLE_EQ(a.ang1, 0.12);
+    EXPECT_DOUBLE_EQ(a.ang2, 359.99);
+
+    // Hundredths are truncated (0.29 is stored as 28); NaN and negatives
+    // hold at 0, too large at the word's top, never wrapping.
+    struct Case {
+        double value;
+        uint16_t stored;
+    };
+    for (const Case c : {Case{0.29, 28}, Case{-1.0, 0}, Case{std::nan(""), 0}, Case{700.0, 65535}}) {
+        const auto r = xVORNM::EncodeAxisRecord(1, 0, c.value, 0.0);
+        EXPECT_EQ(r[4] + 256 * r[5], c.stored) << c.value;
+    }
+}
+
 TEST(xVORNMTest, BlockRoundTrip) {
     auto written = std::make_unique<xVORNM>();
     ASSERT_TRUE(written->ReadCalibrationText(DistinctGyroFile("_VORNM", 2)).Ok());
