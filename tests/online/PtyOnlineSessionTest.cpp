@@ -1,6 +1,6 @@
 // The online session's window, offscreen, through the real port code
 // against the simulated VORN-M on a pseudo-terminal, in real time.
-#include "OnlineTestHost.h"
+#include "PtyOnlineHost.h"
 #include "ToolSim.h"
 #include "VornTestSupport.h"
 
@@ -28,26 +28,6 @@ using std::chrono::steady_clock;
 using toolsim::BoxKind;
 using toolsim::VornMTool;
 
-class PtyHost : public StoringOnlineHost {
-public:
-    explicit PtyHost(BoxKind kind) : tool(std::make_shared<VornMTool>()), sim(kind, tool) {
-        setenv("VARDEX_BOXES", sim.BoxesEntry().c_str(), 1);
-        port.EnumerateDevices();
-        opened = port.OpenByIndex(19200, 0);
-        unsetenv("VARDEX_BOXES");
-        port.ApplyTimeouts();
-    }
-    Port& LinkPort() override { return port; }
-    Clock& GetClock() override { return Clock::System(); }
-    LinkSenders& Senders() override { return senders; }
-
-    std::shared_ptr<VornMTool> tool;
-    toolsim::ToolSim sim;
-    Serial port;
-    bool opened = false;
-    LinkSenders senders{port, Clock::System()};
-};
-
 std::vector<uint8_t> CalibrationImage() {
     auto tool = std::make_unique<xVORNM>();
     EXPECT_TRUE(tool->ReadCalibrationText(DistinctGyroFile("_VORNM", 1)).Ok());
@@ -60,15 +40,6 @@ std::vector<uint8_t> CalibrationImage() {
 }
 
 // Runs the event loop until the condition holds or the time is up.
-bool SpinUntil(const std::function<bool()>& done, milliseconds limit) {
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // real port code against the simulated VORN-M on a pseudo-terminal, in real
 // time; then the cable is pulled.
 #include "OnlineCalibration.h"
-#include "OnlineTestHost.h"
+#include "PtyOnlineHost.h"
 #include "ToolSim.h"
 
 #include "link/LinkSenders.h"
@@ -30,45 +30,13 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-using toolsim::BoxKind;
-using toolsim::VornMTool;
-
-class PtyStationHost : public StoringOnlineHost {
-public:
-    PtyStationHost() : tool(std::make_shared<VornMTool>()), sim(BoxKind::VornM, tool) {
-        setenv("VARDEX_BOXES", sim.BoxesEntry().c_str(), 1);
-        port.EnumerateDevices();
-        opened = port.OpenByIndex(19200, 0);
-        unsetenv("VARDEX_BOXES");
-        port.ApplyTimeouts();
-    }
-    Port& LinkPort() override { return port; }
-    Clock& GetClock() override { return Clock::System(); }
-    LinkSenders& Senders() override { return senders; }
-
-    std::shared_ptr<VornMTool> tool;
-    toolsim::ToolSim sim;
-    Serial port;
-    bool opened = false;
-    LinkSenders senders{port, Clock::System()};
-};
-
-bool SpinUntil(const std::function<bool()>& done, milliseconds limit) {
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 } // namespace
 
 TEST(PtyOnlineStation, CablePulledInContinuousModeLeavesTheReport) {
     ScopedScriptedUi ui;
     TempDir dir;
-    PtyStationHost host;
+    PtyHost host;
     ASSERT_TRUE(host.opened);
     host.latitude = 48.0f;
     host.dataFolder = dir.Path();
