@@ -2,8 +2,6 @@
 
 #include "app/MainFrame.h"
 #include "app/ProgramParameter.h"
-#include "platform/Numbers.h"
-#include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "transfer/AcimutDesambiguacion.h"
 
