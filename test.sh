@@ -32,13 +32,14 @@ find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 
 step "test build (ASan+UBSan, -Werror)"
 # Line tables are all a sanitizer report needs; full debug information
-# only makes the build slower.
-cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF \
+# only makes the build slower. Batched sources (VARDEX_UNITY) halve the
+# compile time of a build from scratch.
+cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF -DVARDEX_UNITY=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build "$out/build-test"
 
 step "release build (as ./run.sh)"
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF
+cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF -DVARDEX_UNITY=ON
 cmake --build "$out/build" --target vardex
 
 # A decimal-comma locale of the build's own, so the number tests can prove

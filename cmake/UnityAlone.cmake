@@ -1,0 +1,113 @@
+# Sources that a batched build compiles on their own: each defines a name at
+# file scope (in an anonymous namespace, or static) that another source of
+# its target defines too, or includes a system header that clashes with
+# another source's. Paths are from the top of the checkout.
+function(vardex_unity_alone target)
+  foreach(file ${ARGN})
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+vardex_unity_alone(app_tests
+  tests/app/LinkCommandsTest.cpp
+  tests/app/MainFrameTest.cpp
+  tests/app/PointPickingTest.cpp
+  tests/app/TextPaneTest.cpp
+  tests/app/ToolConnectionCommandTest.cpp
+)
+vardex_unity_alone(kestrin_tests
+  tests/kestrin/AlgebraTest.cpp
+  tests/kestrin/CalibrationTest.cpp
+  tests/kestrin/FramesTest.cpp
+  tests/kestrin/NoiseTest.cpp
+  tests/kestrin/PropagationTest.cpp
+  tests/kestrin/StopTableTest.cpp
+)
+vardex_unity_alone(link_tests
+  tests/link/HeadConfigExchangeTest.cpp
+  tests/link/LowLevelCommandTest.cpp
+  tests/link/PtyConnectionTest.cpp
+  tests/link/PtyLinkTest.cpp
+  tests/link/PtyToolConnectionTest.cpp
+  tests/link/ScriptRunnerTest.cpp
+  tests/link/SenderTest.cpp
+  tests/link/ToolConnectionTest.cpp
+  tests/link/VornMInfoReadTest.cpp
+  tests/link/XbeeRadioTest.cpp
+)
+vardex_unity_alone(survey_tests
+  tests/survey/RollTestTest.cpp
+  tests/survey/StationComputeTest.cpp
+  tests/survey/StationListFileTest.cpp
+  tests/survey/SurveyChecksTest.cpp
+  tests/survey/VornSurveySettingsTest.cpp
+)
+vardex_unity_alone(toolmodel_tests
+  tests/toolmodel/CommandWindowTest.cpp
+  tests/toolmodel/ProgramFileTest.cpp
+  tests/toolmodel/TOOLSTest.cpp
+  tests/toolmodel/TablesTest.cpp
+  tests/toolmodel/ToolManagerTest.cpp
+  tests/toolmodel/ToolStringHooksTest.cpp
+  tests/toolmodel/VornMSupplyTest.cpp
+  tests/toolmodel/xVORNCTest.cpp
+  tests/toolmodel/xVORNMTest.cpp
+)
+vardex_unity_alone(toolsim
+  tests/sim/DalkHeadTool.cpp
+  tests/sim/LineSpeed.cpp
+  tests/sim/VornMTool.cpp
+)
+vardex_unity_alone(transfer_tests
+  tests/transfer/BinFileTest.cpp
+  tests/transfer/DataCollectionActionsTest.cpp
+  tests/transfer/DataCollectionTest.cpp
+  tests/transfer/PassMergeTest.cpp
+)
+vardex_unity_alone(vardex_app
+  app/ParameterEditor.cpp
+)
+vardex_unity_alone(vardex_link
+  link/LowLevelCommand.cpp
+  link/ScriptRunner.cpp
+  link/TestCommands.cpp
+  link/ToolConnection.cpp
+  link/VornMInfoRead.cpp
+  link/XbeeRadio.cpp
+)
+vardex_unity_alone(vardex_online
+  online/VORNM_Program.cpp
+)
+vardex_unity_alone(vardex_survey
+  survey/VornStationTable.cpp
+  survey/VornSurveyCommands.cpp
+  survey/VornSurveyMultishot.cpp
+  survey/VornSurveyRollTest.cpp
+  survey/VornSurveySearch.cpp
+  survey/VornSurveyStations.cpp
+)
+vardex_unity_alone(vardex_toolmodel
+  toolmodel/ProgramDlg.cpp
+  toolmodel/ProgramSettings.cpp
+  toolmodel/TOOLS.cpp
+  toolmodel/TSViewer.cpp
+  toolmodel/ToolCatalogue.cpp
+)
+vardex_unity_alone(vardex_transfer
+  transfer/BinFile.cpp
+  transfer/DalkDownload.cpp
+  transfer/DepthFileReader.cpp
+  transfer/HeaderInfoDlg.cpp
+  transfer/PassMerge.cpp
+  transfer/StationFiles.cpp
+)
+vardex_unity_alone(vardex_views
+  views/TimeAxisProp.cpp
+  views/VardexDepthViewDraw.cpp
+  views/VardexView.cpp
+)
+vardex_unity_alone(views_tests
+  tests/views/DepthViewTest.cpp
+  tests/views/TextRowsTest.cpp
+  tests/views/VardexViewTest.cpp
+)
