@@ -156,15 +156,21 @@ void VornSurvey::OnMultishotSurvey() {
         const double c2 = k.m_gyroAxisScale != 0.0 ? k.m_gyroAxisScale : 1.0;
         for (const ReportStation& s : stations) {
             double gx = 0.0, gy = 0.0;
+            CARTXYZ accel = s.inA.acel;
             if (s.positions == 3) {
                 gx = (s.inA.gyro.x - s.inB.gyro.x) * 0.5;
                 gy = (s.inA.gyro.y - s.inB.gyro.y) * 0.5;
             } else {
+                // At the B position the module stands half a turn round: its
+                // X and Y read reversed, the accelerometers' as much as the
+                // gyros'. Turning only the rates back would put the earth
+                // rate in a frame the gravity is not in.
                 const double sign = s.positions == 2 ? -1.0 : 1.0;
                 gx = sign * s.inA.gyro.x;
                 gy = sign * s.inA.gyro.y;
+                accel.x *= sign;
+                accel.y *= sign;
             }
-            const CARTXYZ accel = s.inA.acel;
             const CARTXYZ her = k.CalcularHER(CARTXYZ(gx, (gy - c1 * gx) / c2, 0.0), accel);
             herSum += std::sqrt(her.x * her.x + her.y * her.y);
             gravitySum += Vnorma(accel);

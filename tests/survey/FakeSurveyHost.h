@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -123,10 +124,13 @@ public:
     int CompleteVerificationCode(const std::string& path) override {
         return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
     }
-    // A print that works writes a small file at the PDF path.
+    // A print that works writes a small file at the PDF path, or hands the
+    // report to `printer` when a test has set one.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override {
         prints.push_back({textPath, pdfPath, documentName});
+        if (printer)
+            return printer(textPath, pdfPath, documentName);
         if (!pdfPrints)
             return false;
         TextFileWriter pdf;
@@ -181,6 +185,7 @@ public:
     };
     std::vector<Print> prints;
     bool pdfPrints = true;
+    std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
     AnsweringSink sink;
     uint32_t unitsMask = 0x40;

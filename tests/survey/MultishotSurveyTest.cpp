@@ -260,6 +260,27 @@ TEST(MultishotSurvey, ShortIntervalAndTurnRemarksOfACloseTurn) {
     EXPECT_EQ(lines.back().find("Rotor Turn Error"), std::string::npos) << lines.back();
 }
 
+TEST(MultishotSurvey, OneAzimuthChoiceResolvesEveryLaterAmbiguousStation) {
+    SmallSurvey f;
+    const int first = f.AddStation(10, 60, 120, 170);
+    const int second = f.AddStation(200, 250, 300, 350);
+    f.table.SetText(first, T::kColDepth, "150");
+    f.table.SetText(second, T::kColDepth, "180");
+    // The library keeps its ambiguity flag raised: every station of the
+    // report comes back ambiguous.
+    CKestrin& k = f.survey->Kestrin();
+    k.m_azimuthAmbiguous = true;
+    k.m_candidateAzimuth1 = 12.5;
+    k.m_candidateAzimuth2 = 192.5;
+    f.host.prompts.choices = {AcimutDesambiguacion::kSecondRadio};
+    const std::vector<std::string> lines = Lines(f.Run("ambiguous"));
+    ASSERT_EQ(f.host.prompts.azimuthPrompts.size(), 1u);
+    EXPECT_EQ(f.host.prompts.azimuthPrompts[0], "Select the most likely Azimuth at depth: 150.00");
+    EXPECT_TRUE(k.m_useReferenceAzimuth);
+    EXPECT_EQ(k.m_referenceAzimuth, 192.5);
+    EXPECT_EQ(StationLines(lines, "        m      deg      deg      deg").size(), 2u);
+}
+
 } // namespace
 
 // --- The earth-rate table of a VORN-C survey ---
@@ -277,6 +298,9 @@ struct LoadedVornC : SurveyFixture {
 TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     LoadedVornC f;
     ASSERT_EQ(f.table.StationCount(), 6);
+    // The third station keeps only its B position, the rotor's half turn.
+    f.table.SetText(6, T::kColStart, {});
+    f.table.SetText(6, T::kColEnd, {});
     TempDir dir;
     f.survey->m_bHerGtotal = false;
     f.survey->m_bAverageNorm = false;
@@ -303,6 +327,13 @@ TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     const std::vector<double> plain = Numbers(rows[0]);
     ASSERT_EQ(plain.size(), 10u);
     EXPECT_NEAR(plain[9], std::sqrt(plain[5] * plain[5] + plain[6] * plain[6] + plain[7] * plain[7]), 1e-5);
+    // Every station, the one-position one too, reads the earth rate of the
+    // latitude in the horizontal plane.
+    for (const std::string& r : rows) {
+        const std::vector<double> v = Numbers(r);
+        ASSERT_EQ(v.size(), 10u) << r;
+        EXPECT_NEAR(v[8], 15.041 * std::cos(48.0 * 0.017453292519943334), 0.15) << r;
+    }
 
     f.survey->m_bAverageNorm = true;
     f.survey->m_bCsvFile = true;

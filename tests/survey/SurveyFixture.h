@@ -86,7 +86,10 @@ struct SurveyFixture {
         EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
         survey->LoadBinSamples();
         survey->OnInitDialog();
-        survey->RescaleRotorColumn();
+        // A VORN-C dialog turns its rotor counts into degrees as it opens;
+        // a second pass would scale the degrees again.
+        if (survey->IsVornM())
+            survey->RescaleRotorColumn();
         survey->m_table.SetupStationGrid();
         if (findStations)
             survey->OnFindStations();
