@@ -13,7 +13,9 @@
 #include "transfer/TimeDataLoader.h"
 
 #include <cmath>
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -525,6 +527,25 @@ TEST(ContinuousLasFile, CancelledChooserChangesNothing) {
     EXPECT_EQ(f.survey->m_bContinuousLasWritten, 0);
 }
 
+TEST(ContinuousLasFile, FileCutShortIsDeletedAndNotShown) {
+    WriterFixture f;
+    // A file size limit stands in for a full disk: writes past it fail.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string text = f.Run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(textfile::Exists(f.dir.File("out.las")));
+    EXPECT_EQ(f.survey->m_bContinuousLasWritten, 0);
+    EXPECT_EQ(f.host.sink.Count(554), 1);
+    EXPECT_TRUE(f.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser).empty());
+}
+
 // --- Stop preparation ---
 
 // A table of crafted stations over still samples (the stations compute
@@ -739,6 +760,15 @@ TEST(ContinuousModeSurvey, SyntheticLogFollowsThePlanAndLoadsAsTimeData) {
         return std::array<double, 2>{rows[i][2], rows[i][3]};
     });
     const std::array<double, 3> want = integrate([&](size_t i) { return truth[i]; });
+    // Every sample from the first stop to the last, moving or not.
+    const size_t first = size_t(sampleOf(s.stops.front().start)),
+                 last = size_t(sampleOf(s.stops.back().start));
+    for (size_t i = first; i <= last && i < rows.size(); ++i) {
+        if (truth[i][0] <= 5.0)
+            continue;
+        ASSERT_NEAR(rows[i][2], truth[i][0], 0.2) << i;
+        ASSERT_LE(AngleGap(rows[i][3], truth[i][1]), 1.0) << i;
+    }
     const double km = (md1 - md0) / 1000.0;
     EXPECT_LE(std::hypot(got[0] - want[0], got[1] - want[1]), 2.0 * km);
     EXPECT_LE(std::fabs(got[2] - want[2]), 2.0 * km);
