@@ -2,6 +2,7 @@
 
 #include "kestrin/Kestrin.h"
 #include "platform/CTime.h"
+#include "survey/ContinuousLas.h"
 #include "survey/LogTime.h"
 #include "survey/SampleStatistics.h"
 #include "survey/StationRuns.h"
@@ -447,6 +448,30 @@ private:
     // The computation object's sample and attitude tables, which it points at.
     std::vector<AGPAR> m_samples;
     std::vector<MATXYZ> m_sampleAttitudes;
+
+public:
+    // --- Continuous mode ---
+    // CONTINUOUS MODE: the stations become the library's stops, the library
+    // integrates the movements between them, and the result is written as
+    // the continuous-mode LAS file.
+    void OnContinuousMode();
+    // The stop table from the station table: 1 when the stops were added, 0
+    // when the computation must not run (a message was posted).
+    int PrepareContinuousStops();
+    // The continuous-mode LAS file with its movement report; sets
+    // m_strContinuousLasPath once the file is open and m_bContinuousLasWritten
+    // once it is complete.
+    void WriteContinuousLas();
+    // The data line of one sample appended to out (CR LF); false when the
+    // Basic user's depth window leaves it out.
+    bool WriteLasDataLine(std::string& out, int sample);
+    // A time as the continuous-mode file writes it.
+    std::string FormatSurveyTime(float seconds) const;
+    // The window's commands off while the library computes and the file is
+    // written, and on again.
+    std::function<void()> m_disableCommands;
+    std::function<void()> m_enableCommands;
+    continuouslas::UnwrapState m_unwrapState;
 };
 
 // The attitude with its azimuth set to `azimuth` (degrees) and its angles

@@ -1,0 +1,108 @@
+// A synthetic 4-hour VORN-M log (216,000 samples, 40 stations) from the
+// .BIN on disk to the finished continuous-mode LAS file: load, Find
+// Stations, the stops from the table, the library's table and movements,
+// and the file. Each stage's mean time is a counter (ms).
+#include "tests/survey/FakeSurveyHost.h"
+#include "tests/survey/SyntheticSurvey.h"
+#include "tests/transfer/BinFileGenerator.h"
+
+#include "platform/ScriptedUiServices.h"
+#include "survey/VornSurvey.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FourHourLog {
+    FourHourLog() {
+        synthsurvey::SurveyPlan plan = synthsurvey::DefaultPlan(40);
+        // 2 x 30 s at the ends, 39 moves of 30 s and 40 long stops: 4 hours.
+        plan.minLegSeconds = 30.0;
+        plan.stopSeconds = (4.0 * 3600.0 - 2.0 * plan.edgeSeconds - 39.0 * plan.minLegSeconds) / 40.0;
+        const synthsurvey::SyntheticSurvey s = synthsurvey::MakeSurvey(plan);
+        samples = s.truth.size();
+        path = folder.File("survey.BIN");
+        bingen::WriteFile(path, vornlog::Write(synthsurvey::VornMLog(s)));
+    }
+    bingen::TempFolder folder;
+    std::string path;
+    size_t samples = 0;
+};
+
+FourHourLog& Log() {
+    static FourHourLog log;
+    return log;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void EndToEnd(benchmark::State& state) {
+    FourHourLog& log = Log();
+    double load = 0.0, find = 0.0, stops = 0.0, library = 0.0, las = 0.0;
+    int stations = 0;
+    for (auto _ : state) {
+        FakeSurveyHost host;
+        host.reals[13] = 10.0;
+        host.reals[14] = 20.0;
+        host.reals[15] = 10.0;
+        host.reals[16] = 1.5;
+        host.reals[24] = 5.0;
+        host.dataFolder = log.folder.Path();
+        ScopedScriptedUi ui;
+        ui.QueuePath(log.folder.File("survey_CM.las"));
+        auto survey = std::make_unique<VornSurvey>(VornKind::VornM, host);
+        survey->m_strBinPath = log.path;
+
+        const Clock::time_point t0 = Clock::now();
+        survey->ReadBinHeader();
+        survey->LoadBinSamples();
+        survey->OnInitDialog();
+        survey->RescaleRotorColumn();
+        survey->m_table.SetupStationGrid();
+        const Clock::time_point t1 = Clock::now();
+        survey->OnFindStations();
+        const Clock::time_point t2 = Clock::now();
+        survey->ApplyAssemblyAxis();
+        survey->PrepareContinuousStops();
+        const Clock::time_point t3 = Clock::now();
+        CKestrin& k = survey->Kestrin();
+        k.ProcesarTABLA();
+        k.ProcesarMC();
+        const Clock::time_point t4 = Clock::now();
+        survey->WriteContinuousLas();
+        const Clock::time_point t5 = Clock::now();
+
+        load += Ms(t0, t1);
+        find += Ms(t1, t2);
+        stops += Ms(t2, t3);
+        library += Ms(t3, t4);
+        las += Ms(t4, t5);
+        stations = survey->m_table.StationCount();
+        if (survey->m_bContinuousLasWritten != 1)
+            state.SkipWithError("the continuous-mode file was not written");
+    }
+    const auto mean = [](double total) {
+        return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["load_ms"] = mean(load);
+    state.counters["find_ms"] = mean(find);
+    state.counters["stops_ms"] = mean(stops);
+    state.counters["library_ms"] = mean(library);
+    state.counters["las_ms"] = mean(las);
+    state.counters["samples"] = double(log.samples);
+    state.counters["stations"] = double(stations);
+}
+BENCHMARK(EndToEnd)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,499 @@
+#include "survey/ContinuousLas.h"
+
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "platform/Utilities.h"
+#include "res/StringIds.h"
+#include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
+#include "survey/SurveyReportFiles.h"
+#include "survey/VornSurvey.h"
+#include "toolmodel/xVORNGyro.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace continuouslas {
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / 3.1415926535898;
+constexpr uint32_t kFeetBit = 0x800;
+constexpr uint32_t kDateTimeBit = 0x8;
+// Stop depths at or below this are no depth.
+constexpr double kNoDepth = -1234.0;
+// Movements shorter than this (minutes of motion) are not judged.
+constexpr double kShortMovementMinutes = 2.0;
+constexpr double kMinimumQuality = 60.0;
+// Degrees per minute of motion beyond which the swivel is suspected.
+constexpr double kTurningLimit = 1000.0;
+
+const char* const kSeparator = "#----------------------------------------------------------------\n";
+
+using utilities::PadLeft;
+
+std::string Blanks(int count) {
+    return count > 0 ? std::string(size_t(count), ' ') : std::string();
+}
+
+bool HasDepth(double depth) {
+    return depth > kNoDepth;
+}
+
+// "%8.2f" as printf writes it, without printf's format parsing: the data
+// lines are most of the file.
+void AppendFixed2(std::string& out, double value) {
+    char buffer[400];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (r.ec != std::errc()) {
+        out += numbers::Format("%8.2f", value);
+        return;
+    }
+    const size_t length = size_t(r.ptr - buffer);
+    if (length < 8)
+        out.append(8 - length, ' ');
+    out.append(buffer, length);
+}
+
+void Unwrap(double value, double previous, double& offset) {
+    if (value - previous > 180.0)
+        offset -= 360.0;
+    else if (value - previous < -180.0)
+        offset += 360.0;
+}
+
+} // namespace
+
+std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
+    int decimals = -1;
+    const char* unit = "";
+    // Tested in this order, the last bit set wins.
+    if (mode.unitsMask & 0x200) {
+        decimals = 6;
+        unit = " hr ";
+    }
+    if (mode.unitsMask & 0x80) {
+        decimals = 4;
+        unit = " min ";
+    }
+    if (mode.unitsMask & 0x40) {
+        decimals = 2;
+        unit = " sec ";
+    }
+    if (mode.unitsMask & kDateTimeBit)
+        return CTime(SecondsToLogTime(mode.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
+    if (mode.hmsFormat)
+        return FormatHmsText(seconds);
+    if (decimals < 0)
+        return {};
+    const float value = seconds / float(mode.timeFactor != 0 ? mode.timeFactor : 1);
+    return numbers::Format("%0.*f", decimals, double(value)) + unit;
+}
+
+const char* DepthUnitText(uint32_t unitsMask) {
+    return (unitsMask & kFeetBit) ? "ft" : "m";
+}
+
+std::string HeaderText(const HeaderInfo& h, const TimeTextMode& time) {
+    const char* tool = h.vornM ? "VORN-M" : "VORN-C";
+    std::string out = "~VERSION INFORMATION\n";
+    out += " VERS.                 2.0:   CWLS LOG ASCII STANDARD - VERSION 2.0\n";
+    out += " WRAP.                  NO:   ONE LINE PER DEPTH STEP\n";
+    out += numbers::Format("#%s CONTINUOUS MODE ANALYSIS\n", tool);
+    out += numbers::Format("#ToolString: %s - VIDU-M\n", tool);
+    out += "#Source File: " + h.sourceFile + "\n";
+    const auto& b = h.logStartBytes;
+    out += numbers::Format("#Connection Time:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1], b[2], b[3],
+                           b[4], b[5]);
+    if (h.vornM) {
+        if (h.imuSerial > 0)
+            out += "# VORN-M SN: " + h.toolSerial + " - VIDU-M SN: " + h.gyroSerial + " \n";
+        else
+            out += "# VORN-M SN: " + h.toolSerial + " \n";
+    } else if (h.imuSerial > 0) {
+        out += numbers::Format("# VIDU-M SN: %i \n", h.imuSerial);
+    }
+    if (!h.calibrationDate.empty())
+        out += "# Calibration Date: " + h.calibrationDate + " \n";
+    out += numbers::Format("# Well Latitude: %0.4fdegrees\n", h.latitude);
+    // The VORN-C has no assembly axis of its own: its axis is always estimated.
+    out += (h.vornM && h.axisApplied) ? "# Assembly Axis : " : "# Estimated Axis : ";
+    out += numbers::Format("%0.2f,%0.2f deg\n", h.axis[0], h.axis[1]);
+    if (h.referentialAnalysis)
+        out += "# Referential Analysis\n";
+    out += h.matchNsStations ? "# Match NS Stations ON\n" : "# Match NS Stations OFF\n";
+    if (h.accelCorrectionOn) {
+        out += "# Acelerometer Correction ON";
+        out += numbers::Format(" - Min Correction Step: %0.2fdegrees", h.minCorrectionStep);
+        out += numbers::Format(" - Acelerometer Filter: %i samples", h.accelFilterSamples);
+        out += numbers::Format(" - Acelerometer Correction: %i samples\n", h.accelCorrectionSamples);
+    } else {
+        out += "# Acelerometer Correction OFF\n";
+    }
+    if (!h.referenceStations.empty()) {
+        out += "# Referencial Stations:\n";
+        for (const HeaderInfo::ReferenceStation& r : h.referenceStations) {
+            out += "#    Interval: " + FormatSurveyTime(time, r.start) + "  -  " +
+                   FormatSurveyTime(time, r.end) + numbers::Format(" ; Acimut: %0.2f degrees\n", r.azimuth);
+        }
+    }
+    return out;
+}
+
+std::string MultishotHeaderRow(bool dip) {
+    return "#" + PadLeft("Time Interval", 30) + PadLeft("Depth", 15) + PadLeft(dip ? "DIP" : "DEVI", 12) +
+           PadLeft("ACIMUT", 12) + PadLeft("HSTF", 12) + PadLeft("TF", 12) + PadLeft("QUALITY", 12) + "\n";
+}
+
+std::string MultishotRow(const PARADA& stop, const TimeTextMode& time, const char* depthUnit,
+                         double angleOffset) {
+    const POS_PARAM& p = stop.result.pos;
+    std::string out = "#";
+    out += PadLeft(FormatSurveyTime(time, float(stop.startTime)) + " to " +
+                       FormatSurveyTime(time, float(stop.endTime)),
+                   30);
+    out += PadLeft(numbers::Format("%8.2f %s", stop.depth, depthUnit), 15);
+    out += PadLeft(numbers::Format("%8.2f", p.inclination * kRadToDeg + angleOffset), 12);
+    out += PadLeft(numbers::Format("%8.2f", p.azimuth * kRadToDeg), 12);
+    out += PadLeft(numbers::Format("%8.2f", p.toolFace * kRadToDeg), 12);
+    out += PadLeft(numbers::Format("%8.2f", p.refAngle * kRadToDeg), 12);
+    out += PadLeft(numbers::Format("%8.1f %%", stop.result.qc), 12);
+    return out + "\n";
+}
+
+MovementReport WriteMovementReport(const Movimiento* movements, int count, const MovementReportSettings& s) {
+    MovementReport report;
+    std::string& out = report.text;
+    const auto timeText = [&s](double t) { return FormatSurveyTime(s.time, float(t)); };
+    const auto inWindow = [&s](double t) { return !s.isInDepthWindow || s.isInDepthWindow(t); };
+    const char* unit = s.depthUnit;
+
+    out = kSeparator;
+    out += "# CONTINUOUS MODE REPORT:\n";
+
+    int i = 0;
+    if (count >= 1 && movements[0].kind == 1) {
+        const Movimiento& m = movements[0];
+        out += "#  Initial Movement:";
+        out += " -  Time Interval:  " + timeText(m.startTime) + " to " + timeText(m.endTime);
+        if (HasDepth(m.endStop.depth))
+            out += numbers::Format(" -  Final Depth:  %8.2f  %s", m.endStop.depth, unit);
+        out += numbers::Format(" -  Integrated Angle:  %8.1fdegrees", m.totalRotation);
+        if (m.saturated) {
+            out += " - Sensor Saturation Detected, ignore data before " + timeText(m.saturationTime) + " ";
+            if (!inWindow(m.saturationTime)) {
+                report.verdict = LogVerdict::SaturationInWindow;
+                return report;
+            }
+        }
+        if (s.accelCorrectionOn)
+            out += numbers::Format("-  Acel Corrections:  %i", m.correctionCount);
+        out += "\n";
+        i = 1;
+    }
+
+    if (i < count && movements[i].kind != 2) {
+        out += "#" + PadLeft("Movement#", 10) + PadLeft("Time Interval", 30) + PadLeft("Depth Interval", 30) +
+               PadLeft("Integrated Angle", 18) + PadLeft("Well Error", 18) + PadLeft("Position Drift", 18) +
+               PadLeft("QUALITY", 18) + PadLeft("Acel Corrections", 18) + "\n";
+        for (; i < count && movements[i].kind != 2; ++i) {
+            const Movimiento& m = movements[i];
+            out += "#" + PadLeft(numbers::Format("%i", i), 10);
+            out += PadLeft(timeText(m.startTime) + " to " + timeText(m.endTime), 30);
+            const double d0 = m.startStop.depth;
+            const double d1 = m.endStop.depth;
+            if (HasDepth(d0) && HasDepth(d1))
+                out += PadLeft(numbers::Format("   %8.2f %s to %8.2f %s ", d0, unit, d1, unit), 30);
+            else if (HasDepth(d0))
+                out += PadLeft(numbers::Format("%8.2f %s            ", d0, unit), 30);
+            else if (HasDepth(d1))
+                out += PadLeft(numbers::Format("%8.2f %s ", d1, unit), 30);
+            out += PadLeft(numbers::Format("%8.1fdegrees", m.totalRotation), 18);
+            out += PadLeft(numbers::Format("%8.2fdegrees", m.axisClosure), 18);
+            if (m.durationMinutes < kShortMovementMinutes) {
+                out += PadLeft("(Short Movement)", 18);
+                out += PadLeft("(Short Movement)", 18);
+            } else {
+                out += PadLeft(numbers::Format("%8.2fdeg/min", m.closureRate), 18);
+                out += PadLeft(numbers::Format("%8.1f %%", m.closureQuality), 18);
+                if (s.judgeQuality && m.closureQuality < kMinimumQuality) {
+                    report.verdict = LogVerdict::QualityTooLow;
+                    return report;
+                }
+            }
+            out += PadLeft(numbers::Format("  %i", m.correctionCount), 18);
+            if (m.saturated) {
+                out += "  Sensor Saturation Detected, ignore interval\n";
+                if (!inWindow(m.saturationTime)) {
+                    report.verdict = LogVerdict::SaturationInWindow;
+                    return report;
+                }
+            }
+            // No time in motion with any rotation at all is an unbounded rate.
+            const double rotation = std::fabs(m.axialRotation);
+            const bool turning =
+                m.durationMinutes == 0.0 ? rotation > 0.0 : rotation / m.durationMinutes > kTurningLimit;
+            if (turning)
+                out += "  WARNING: The tool is turning too much, check the swivel";
+            out += "\n";
+        }
+    }
+
+    if (count >= 1 && movements[count - 1].kind == 2) {
+        const Movimiento& m = movements[count - 1];
+        out += "#  Final Movement:";
+        out += " -  Time Interval:  " + timeText(m.startTime) + " to " + timeText(m.endTime);
+        if (HasDepth(m.startStop.depth))
+            out += numbers::Format(" -  Initial Depth:  %8.2f  %s", m.startStop.depth, unit);
+        out += numbers::Format(" -  Integrated Angle:  %8.1fdegrees", m.totalRotation);
+        if (m.saturated) {
+            out += "-  Sensor Saturation Detected, ignore after before " + timeText(m.saturationTime) + " ";
+            if (!inWindow(m.saturationTime)) {
+                report.verdict = LogVerdict::SaturationInWindow;
+                return report;
+            }
+        }
+        if (s.accelCorrectionOn)
+            out += numbers::Format(" -  Acel Corrections:   %i", m.correctionCount);
+        out += "\n";
+    }
+    return report;
+}
+
+const char* InvalidLogText(LogVerdict verdict) {
+    switch (verdict) {
+    case LogVerdict::SaturationInWindow:
+        return "Invalid Continuous Mode Log, Sensor Saturation Detected \nRequires Normal/Advanced User";
+    case LogVerdict::QualityTooLow:
+        return "Invalid Continuous Mode Log,  QC too low \nRequires Normal/Advanced User";
+    case LogVerdict::Valid:
+        break;
+    }
+    return "";
+}
+
+std::string CurveBlockText(const std::string& tempUnitLabel, bool dip) {
+    std::string out = "~CURVE INFORMATION BLOCK\n";
+    out += "#MNEM.UNIT      API CODE      CURVE DESCRIPTION\n";
+    out += "#---------    -------------   ------------------------------\n";
+    out += "ELTIM.secs                    : Sample Time\n";
+    out += "TEMP." + tempUnitLabel + Blanks(25 - int(tempUnitLabel.size())) + ": Temperature\n";
+    out += dip ? "DIP.degrees                         : Vertical Deviation -90/+90degrees\n"
+               : "DEVI.degrees                        : Vertical Deviation  0/180degrees\n";
+    out += "HAZI.degrees                        : Horizontal Azimuth\n";
+    out += "HSTF.degrees                        : High Side Tool Face\n";
+    out += "TFACE.degrees                       : Tool Face\n";
+    out += "#WELL DATA\n";
+    return out;
+}
+
+std::string ColumnHeaderText(const std::string& tempUnitLabel, bool dip) {
+    std::string out = dip ? "#       Time     TEMP     DIP     HAZI    HSTF   TFACE \n"
+                          : "#       Time     TEMP     DEVI    HAZI    HSTF   TFACE \n";
+    out += "~A      secs" + Blanks(8 - int(tempUnitLabel.size())) + tempUnitLabel +
+           "  degrees degrees degrees degrees \n";
+    return out;
+}
+
+bool AppendDataLine(std::string& out, double time, double temperature, const POS_PARAM& attitude,
+                    const DataLineSettings& s, UnwrapState& state) {
+    const double inclination = attitude.inclination * kRadToDeg;
+    const double angles[3] = {attitude.azimuth * kRadToDeg, attitude.toolFace * kRadToDeg,
+                              attitude.refAngle * kRadToDeg};
+    if (!s.wrapAngles) {
+        if (inclination > 1.0) {
+            Unwrap(angles[0], state.previous[0], state.offset[0]);
+            Unwrap(angles[1], state.previous[1], state.offset[1]);
+        }
+        // Near horizontal the tool face jumps by half a turn as the high side
+        // crosses 0 or 180: no turn is counted there.
+        const double h = angles[1];
+        if (inclination < 89.0 || inclination > 91.0 || (1.0 < h && h < 179.0) || (181.0 < h && h < 359.0))
+            Unwrap(angles[2], state.previous[2], state.offset[2]);
+    }
+    for (int j = 0; j < 3; ++j)
+        state.previous[size_t(j)] = angles[j];
+    if (s.depthWindowed && (time < double(s.window[0]) || time > double(s.window[1])))
+        return false;
+    AppendFixed2(out, time);
+    out += "    ";
+    AppendFixed2(out, temperature * s.tempFactor + s.tempOffset);
+    out += ' ';
+    AppendFixed2(out, inclination + s.angleOffset);
+    for (int j = 0; j < 3; ++j) {
+        out += ' ';
+        AppendFixed2(out, angles[j] + state.offset[size_t(j)]);
+    }
+    out += "  \r\n";
+    return true;
+}
+
+} // namespace continuouslas
+
+// ---------------------------------------------------------------------------
+// The survey's writer
+
+namespace {
+
+constexpr int kReportFileErrorCode = 554;
+// The data lines go to the file in pieces of about this size.
+constexpr size_t kWriteChunk = 1 << 20;
+// Matrix column of the temperature the TEMP curve carries: VORN-M
+// "VORNM-TempE"; VORN-C "VORNC-TempGxy", the gyro temperature its station
+// reports carry (its column 11 is the rotor position).
+constexpr int kVornMTempColumn = 11;
+constexpr int kVornCTempColumn = 7;
+
+} // namespace
+
+std::string VornSurvey::FormatSurveyTime(float seconds) const {
+    continuouslas::TimeTextMode mode;
+    mode.unitsMask = m_unitsMask;
+    mode.hmsFormat = m_bTimeFormatCheck;
+    mode.timeFactor = m_timeFactor;
+    mode.logStart = m_logStart;
+    return continuouslas::FormatSurveyTime(mode, seconds);
+}
+
+bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
+    const CKestrin& k = Kestrin();
+    const double t = GetSampleValue(sample, 0);
+    const double temperature = GetSampleValue(sample, IsVornM() ? kVornMTempColumn : kVornCTempColumn);
+    POS_PARAM p{};
+    k.WELLPOSindex(sample, &p);
+    double correction = 0.0;
+    if (IsVornM()) {
+        if (m_bApplyTfCorr)
+            correction += m_tfCorrection;
+        if (m_bMuleShoe)
+            correction += double(m_muleShoeAngleValue);
+    }
+    p = k.ActualizaTFrelativoPOS(float(correction), p);
+    continuouslas::DataLineSettings s;
+    s.wrapAngles = m_bWrapAngles;
+    s.angleOffset = m_angleOffset;
+    s.tempFactor = double(m_tools.m_tempFactor);
+    s.tempOffset = double(m_tools.m_tempOffset);
+    s.depthWindowed = m_host.DepthDataLoaded() && m_host.IsBasicUser();
+    s.window = m_depthWindow;
+    return continuouslas::AppendDataLine(out, t, temperature, p, s, m_unwrapState);
+}
+
+void VornSurvey::WriteContinuousLas() {
+    const bool dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
+    m_angleOffset = dip ? -90.0 : 0.0;
+    GetDepthWindow();
+    const char* depthUnit = continuouslas::DepthUnitText(m_unitsMask);
+
+    std::unique_ptr<TextFileWriter> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
+    if (!file)
+        return;
+    m_strContinuousLasPath = m_strReportPath;
+    const std::string path = m_strContinuousLasPath;
+
+    CKestrin& k = Kestrin();
+    continuouslas::TimeTextMode time;
+    time.unitsMask = m_unitsMask;
+    time.hmsFormat = m_bTimeFormatCheck;
+    time.timeFactor = m_timeFactor;
+    time.logStart = m_logStart;
+
+    continuouslas::HeaderInfo h;
+    h.vornM = IsVornM();
+    h.sourceFile = surveyreport::FileName(m_strBinPath);
+    h.logStartBytes = m_logStartBytes;
+    h.imuSerial = k.m_imuSerial;
+    h.toolSerial = m_strToolSerial;
+    h.gyroSerial = m_strGyroSerial;
+    h.calibrationDate = Tool().m_calibrationDateText;
+    h.latitude = k.GetLatitud();
+    h.axisApplied = m_axisApplied;
+    h.axis[0] = k.m_imuHousingAngle;
+    h.axis[1] = k.m_imuHousingAxisAngle;
+    h.referentialAnalysis = m_bReferentialAnalysis;
+    h.matchNsStations = k.m_matchNsStations;
+    h.accelCorrectionOn = k.m_acelCorrection;
+    h.minCorrectionStep = k.m_acelStepMinCorrection;
+    h.accelFilterSamples = k.m_acelFilterSamples;
+    h.accelCorrectionSamples = k.m_acelCorrSamples;
+    const int stopCount = std::clamp(k.m_stopCount, 0, CKestrin::kTableSize);
+    for (int i = 0; i < stopCount; ++i) {
+        const PARADA& stop = k.m_stops[i];
+        if (stop.kind == 2)
+            h.referenceStations.push_back(
+                {float(stop.startTime), float(stop.endTime), stop.result.pos.azimuth * kestrin::kRadToDeg});
+    }
+
+    file->Write(continuouslas::HeaderText(h, time));
+    WriteStationDefinitions(*file);
+    std::string tables = "#----------------------------------------------------------------\n";
+    tables += "# MULTISHOT REPORT:\n";
+    tables += continuouslas::MultishotHeaderRow(dip);
+    const int referenceCount = std::clamp(k.m_stopListACount, 0, CKestrin::kTableSize);
+    for (int i = 0; i < referenceCount; ++i) {
+        const int s = k.m_stopListA[i];
+        if (s >= 0 && s < stopCount)
+            tables += continuouslas::MultishotRow(k.m_stops[s], time, depthUnit, m_angleOffset);
+    }
+    file->Write(tables);
+
+    continuouslas::MovementReportSettings report;
+    report.accelCorrectionOn = k.m_acelCorrection;
+    report.depthUnit = depthUnit;
+    report.time = time;
+    report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
+    report.judgeQuality = m_host.DepthDataLoaded() && m_host.IsBasicUser();
+    const continuouslas::MovementReport movements = continuouslas::WriteMovementReport(
+        k.m_movements, std::clamp(k.m_movementCount, 0, CKestrin::kTableSize), report);
+    file->Write(movements.text);
+    std::error_code error;
+    if (movements.verdict != continuouslas::LogVerdict::Valid) {
+        Ui().ShowMessage("Error", continuouslas::InvalidLogText(movements.verdict), UiServices::Icon::Error);
+        file->Close();
+        std::filesystem::remove(path, error);
+        return;
+    }
+
+    const std::string label = m_host.TempUnitLabel();
+    file->Write(continuouslas::CurveBlockText(label, dip));
+    m_host.WriteVerificationPlaceholder(*file);
+    file->Write(continuouslas::ColumnHeaderText(label, dip));
+
+    m_unwrapState = {};
+    // Without a reference stop the library integrated nothing: the sample
+    // attitudes hold no survey, so no data line is written.
+    if (k.m_stopListACount > 0) {
+        std::string chunk;
+        chunk.reserve(kWriteChunk + 256);
+        for (int i = 0; i < k.m_sampleCount; ++i) {
+            WriteLasDataLine(chunk, i);
+            if (chunk.size() >= kWriteChunk) {
+                file->WriteCrLfText(chunk);
+                chunk.clear();
+            }
+        }
+        file->WriteCrLfText(chunk);
+    }
+    // A file cut short (a full disk) must not pass for a survey.
+    if (!file->Flush()) {
+        file->Close();
+        std::filesystem::remove(path, error);
+        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+        return;
+    }
+
+    FinalizeReportFile(*file, path);
+    m_bContinuousLasWritten = 1;
+    if (m_host.IsBasicUser()) {
+        if (m_closeDialog)
+            m_closeDialog();
+    } else {
+        OpenInNotepad(path);
+    }
+}
