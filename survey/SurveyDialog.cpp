@@ -72,7 +72,9 @@ constexpr OptionBox kOptionBoxes[] = {
     {SurveyDialog::IDC_AVERAGE_NORM, VORN_OPT_AVERAGE_NORM},
 };
 
-// Column widths of the station table in twips; the others keep the grid's.
+// Column widths of the station table in twips; the value columns keep the
+// grid control's own default width, which this grid does not share.
+constexpr int kDefaultColumnTwips = 960;
 constexpr std::pair<int, int> kColumnTwips[] = {{9, 400}, {11, 800}, {12, 800}, {13, 500},
                                                 {0, 400}, {1, 1800}, {2, 1800}, {10, 1800}};
 constexpr int kMergedColumns[] = {0, 12, 11};
@@ -147,7 +149,7 @@ void SurveyDialog::BuildWindow(QDialog& window) {
     m_controls.clear();
     const bool vornM = m_survey->IsVornM();
     window.setObjectName(vornM ? "VornMProcess" : "VornDataDialog");
-    window.resize(988, 512);
+    window.resize(1012, 512);
 
     // Header of the log.
     const int valueX = 125;
@@ -176,19 +178,20 @@ void SurveyDialog::BuildWindow(QDialog& window) {
     AddControl(IDC_HEADER_TEXT, header);
 
     auto* search = new QGroupBox("Automatic Station Selection", &window);
-    search->setGeometry(672, 2, 305, 86);
-    AddButton(window, IDC_FIND_STATIONS, "Find Stations", QRect(682, 22, 140, 26),
+    search->setGeometry(696, 2, 305, 86);
+    AddButton(window, IDC_FIND_STATIONS, "Find Stations", QRect(706, 22, 140, 26),
               &SurveyDialog::OnFindStations);
-    AddButton(window, IDC_SEARCH_PARAMETERS, "Search Parameters", QRect(828, 22, 140, 26),
+    AddButton(window, IDC_SEARCH_PARAMETERS, "Search Parameters", QRect(852, 22, 140, 26),
               &SurveyDialog::OnSearchParameters);
     m_progress = new QProgressBar(&window);
-    m_progress->setGeometry(682, 58, 286, 18);
+    m_progress->setGeometry(706, 58, 286, 18);
     m_progress->setTextVisible(false);
     AddControl(ProgressId(), m_progress);
     SetProgressRange(0, 10);
 
     m_grid = new CMSFlexGrid(&window);
-    m_grid->setGeometry(11, 92, 965, 250);
+    // A little wider than the table was drawn for: this grid's font is larger.
+    m_grid->setGeometry(11, 92, 990, 250);
     AddControl(IDC_GRID, m_grid);
 
     // Commands.
@@ -197,42 +200,42 @@ void SurveyDialog::BuildWindow(QDialog& window) {
     bold.setBold(true);
     QPushButton* multishot =
         AddButton(window, IDC_MULTISHOT, vornM ? "MULTISHOT\nSURVEY" : "MULTISHOT SURVEY",
-                  QRect(11, 352, 160, 52), &SurveyDialog::OnMultishotSurvey);
+                  QRect(11, 352, 200, 52), &SurveyDialog::OnMultishotSurvey);
     multishot->setFont(bold);
     // The continuous mode's run belongs to the survey; the button is here.
-    AddButton(window, IDC_CONTINUOUS_MODE, "CONTINUOUS MODE", QRect(11, 410, 160, 40), nullptr)
+    AddButton(window, IDC_CONTINUOUS_MODE, "CONTINUOUS MODE", QRect(11, 410, 200, 40), nullptr)
         ->setFont(bold);
-    AddButton(window, RollTestId(), "ROLL TEST", QRect(11, 456, 160, 28), &SurveyDialog::OnRollTest);
-    AddButton(window, IDC_SAVE_INTERVALS, "Save Intervals", QRect(180, 352, 160, 26),
+    AddButton(window, RollTestId(), "ROLL TEST", QRect(11, 456, 200, 28), &SurveyDialog::OnRollTest);
+    AddButton(window, IDC_SAVE_INTERVALS, "Save Intervals", QRect(220, 352, 150, 26),
               &SurveyDialog::OnSaveIntervals);
-    AddButton(window, IDC_LOAD_INTERVALS, "Load Intervals/Depths", QRect(180, 382, 160, 26),
+    AddButton(window, IDC_LOAD_INTERVALS, "Load Intervals/Depths", QRect(220, 382, 150, 26),
               &SurveyDialog::OnLoadIntervals);
-    AddButton(window, IDC_CLEAR_TABLE, "Clear Table", QRect(180, 412, 160, 26), &SurveyDialog::OnClearTable);
+    AddButton(window, IDC_CLEAR_TABLE, "Clear Table", QRect(220, 412, 150, 26), &SurveyDialog::OnClearTable);
     QPushButton* noise =
-        AddButton(window, IDC_NOISE_INTERVALS, "Noise Intervals", QRect(180, 442, 160, 26), nullptr);
+        AddButton(window, IDC_NOISE_INTERVALS, "Noise Intervals", QRect(220, 442, 150, 26), nullptr);
     noise->hide();
     noise->setEnabled(false);
-    AddButton(window, IDC_CHANGE_LATITUDE, "Change Latitude", QRect(348, 352, 140, 26),
+    AddButton(window, IDC_CHANGE_LATITUDE, "Change Latitude", QRect(378, 352, 140, 26),
               &SurveyDialog::OnChangeLatitude);
-    QPushButton* overwrite = AddButton(window, IDC_OVERWRITE, "Overwrite", QRect(348, 382, 140, 26),
+    QPushButton* overwrite = AddButton(window, IDC_OVERWRITE, "Overwrite", QRect(378, 382, 140, 26),
                                        &SurveyDialog::OnOverwriteRotorPos);
     overwrite->setEnabled(!vornM);
-    AddButton(window, IDC_CHANGE_CAL, "Change VORN Cal", QRect(348, 412, 140, 26),
+    AddButton(window, IDC_CHANGE_CAL, "Change VORN Cal", QRect(378, 412, 140, 26),
               &SurveyDialog::OnChangeCalibration);
 
     // Option boxes.
-    AddCheck(window, IDC_TIME_FORMAT, "Time Format: HH:MM:SS", QRect(500, 352, 220, 20));
-    AddCheck(window, IDC_COMPLETE_REPORT, "Complete Report", QRect(500, 374, 220, 20));
+    AddCheck(window, IDC_TIME_FORMAT, "Time Format: HH:MM:SS", QRect(528, 352, 240, 20));
+    AddCheck(window, IDC_COMPLETE_REPORT, "Complete Report", QRect(528, 374, 240, 20));
     AddCheck(window, IDC_ONLY_DIFFERENTIAL,
              vornM ? "Only Diferential Stations Analysis" : "Only Diferential Stations",
-             QRect(500, 396, 220, 20))
+             QRect(528, 396, 240, 20))
         ->hide();
-    AddCheck(window, IDC_RAW_VALUES, "Raw Values", QRect(500, 418, 220, 20))->hide();
-    AddCheck(window, IDC_APPLY_AXIS_CORR, "SU: Apply Axis corr", QRect(500, 440, 220, 20));
-    AddCheck(window, IDC_ACCEL_CORRECTION, "Acelerometer Correction", QRect(730, 352, 240, 20));
-    AddCheck(window, IDC_MATCH_NS, "Match NS Stations", QRect(730, 374, 240, 20));
-    AddCheck(window, IDC_WRAP_ANGLES, "Wrap angles (0-360degrees)", QRect(730, 396, 240, 20));
-    AddCheck(window, IDC_TOOL_FACE, "ToolFace", QRect(730, 418, 240, 20));
+    AddCheck(window, IDC_RAW_VALUES, "Raw Values", QRect(528, 418, 240, 20))->hide();
+    AddCheck(window, IDC_APPLY_AXIS_CORR, "SU: Apply Axis corr", QRect(528, 440, 240, 20));
+    AddCheck(window, IDC_ACCEL_CORRECTION, "Acelerometer Correction", QRect(776, 352, 200, 20));
+    AddCheck(window, IDC_MATCH_NS, "Match NS Stations", QRect(776, 374, 200, 20));
+    AddCheck(window, IDC_WRAP_ANGLES, "Wrap angles (0-360degrees)", QRect(776, 396, 200, 20));
+    AddCheck(window, IDC_TOOL_FACE, "ToolFace", QRect(776, 418, 200, 20));
     BuildTwinControls(window);
 
     for (const OptionBox& box : kOptionBoxes)
@@ -263,6 +266,8 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetRows(VornStationTable::kEmptyRows);
     grid.SetFixedRows(2);
     grid.SetFixedCols(1);
+    for (int column = VornStationTable::kColDepth; column <= VornStationTable::kColRotor; ++column)
+        grid.SetColWidth(column, kDefaultColumnTwips);
     for (const auto& [column, twips] : kColumnTwips)
         grid.SetColWidth(column, twips);
     grid.SetMergeCells(CMSFlexGrid::MergeFree);
@@ -305,6 +310,10 @@ void SurveyDialog::MirrorGrid() {
             grid.SetCellBackColor(table.Back(r, c));
         }
     }
+    // The narrow result columns were sized for a smaller font than this
+    // grid's (the others hold merged headers wider than their cells).
+    for (int c = VornStationTable::kColInclination; c <= VornStationTable::kColQuality; ++c)
+        grid.WidenColumnToText(c);
     grid.SetCurrent(std::min(row, table.Rows() - 1), col);
     grid.SetRedraw(redraw);
 }

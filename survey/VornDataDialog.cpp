@@ -36,14 +36,14 @@ void CVornDataDialog::EnableCommands() {
 }
 
 void CVornDataDialog::BuildTwinControls(QDialog& window) {
-    AddCheck(window, IDC_CSV_FILE, "CSV file", QRect(730, 440, 240, 20));
-    AddCheck(window, IDC_HER_GTOTAL, "HER Gtotal", QRect(730, 462, 240, 20));
-    AddCheck(window, IDC_AVERAGE_NORM, "Average Norm", QRect(730, 484, 240, 20));
+    AddCheck(window, IDC_CSV_FILE, "CSV file", QRect(776, 440, 200, 20));
+    AddCheck(window, IDC_HER_GTOTAL, "HER Gtotal", QRect(776, 462, 200, 20));
+    AddCheck(window, IDC_AVERAGE_NORM, "Average Norm", QRect(776, 484, 200, 20));
     QPushButton* kvb =
-        AddButton(window, IDC_EXPORT_KVB, "Export to KVB File", QRect(348, 442, 140, 26), nullptr);
+        AddButton(window, IDC_EXPORT_KVB, "Export to KVB File", QRect(378, 442, 140, 26), nullptr);
     kvb->hide();
     kvb->setEnabled(false);
-    AddButton(window, IDC_CM_MULTISHOT_REPORT, "CM MULTISHOT REPORT", QRect(348, 472, 140, 26), nullptr)
+    AddButton(window, IDC_CM_MULTISHOT_REPORT, "CM MULTISHOT REPORT", QRect(378, 472, 140, 26), nullptr)
         ->hide();
     // The VORN-C has no roll-test button in its window.
     ShowControl(IDC_ROLL_TEST_C, false);

@@ -55,13 +55,13 @@ void CVornMProcess::EnableCommands() {
 }
 
 void CVornMProcess::BuildTwinControls(QDialog& window) {
-    QCheckBox* muleShoe = AddCheck(window, IDC_MULE_SHOE, "MuleShoe", QRect(730, 440, 100, 20));
-    AddStatic(window, IDC_MULE_SHOE_LABEL, "MuleShoe Angle:", QRect(730, 466, 110, 16))->setEnabled(false);
+    QCheckBox* muleShoe = AddCheck(window, IDC_MULE_SHOE, "MuleShoe", QRect(776, 440, 120, 20));
+    AddStatic(window, IDC_MULE_SHOE_LABEL, "MuleShoe Angle:", QRect(776, 466, 110, 16))->setEnabled(false);
     auto* angle = new QLineEdit(&window);
-    angle->setGeometry(845, 463, 80, 22);
+    angle->setGeometry(890, 463, 80, 22);
     angle->setEnabled(false);
     AddControl(IDC_MULE_SHOE_ANGLE, angle);
-    AddCheck(window, IDC_APPLY_TF_CORR, "SU: Apply TF corr", QRect(500, 462, 220, 20));
+    AddCheck(window, IDC_APPLY_TF_CORR, "SU: Apply TF corr", QRect(528, 462, 240, 20));
     ShowControl(IDC_ROLL_TEST_M, false);
     QObject::connect(muleShoe, &QCheckBox::clicked, &window, [this] { OnMuleShoe(); });
     QObject::connect(angle, &QLineEdit::textEdited, &window, [this] { OnMuleShoeAngleChanged(); });

@@ -285,6 +285,20 @@ TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCell
     EXPECT_TRUE(dialog.HasWindow());
 }
 
+// The station list's file dialog has closed: the table stays off for one
+// more second, so the click that closed the dialog cannot land in it.
+TEST_F(VornDataProcessCommandTest, TheTableWaitsASecondAfterTheListDialog) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    dialog.Survey().m_stationDialogClosed();
+    EXPECT_FALSE(dialog.Grid()->isEnabled());
+    EXPECT_TRUE(dialog.HasTimer(SurveyDialog::kReloadTimer));
+    dialog.OnTimer(SurveyDialog::kReloadTimer);
+    EXPECT_TRUE(dialog.Grid()->isEnabled());
+    EXPECT_FALSE(dialog.HasTimer(SurveyDialog::kReloadTimer));
+}
+
 TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAway) {
     Open(WriteLog(false));
     CVornMProcess& dialog = m_app->m_vornMProcess;
