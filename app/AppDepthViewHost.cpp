@@ -136,7 +136,11 @@ bool CAppDepthViewHost::VornMProcessOpen() const {
     return m_app.m_vornMProcessOpen != 0;
 }
 
-void CAppDepthViewHost::SyncSurveyDepthData(bool) {}
+void CAppDepthViewHost::SyncSurveyDepthData(bool vornM) {
+    SurveyDialog& dialog = vornM ? static_cast<SurveyDialog&>(m_app.m_vornMProcess) : m_app.m_vornDataDlg;
+    dialog.Survey().SyncDepthData();
+    dialog.MirrorGrid();
+}
 
 float CAppDepthViewHost::TimeUnitFactor() const {
     return m_app.m_timeUnitFactor;

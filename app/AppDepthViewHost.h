@@ -40,8 +40,7 @@ public:
     void CollectionPick(double seconds) override;
     bool PlotViewFree() const override;
     bool VornMProcessOpen() const override;
-    // The survey processing dialogs bring their own synchronisation; until
-    // they are part of the program there is nothing to call.
+    // The open survey dialog synchronises the new depth file to its log.
     void SyncSurveyDepthData(bool vornM) override;
     float TimeUnitFactor() const override;
     bool TimePlotSpan(int& left, int& right) const override;

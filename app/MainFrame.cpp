@@ -332,6 +332,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_CLOSE_DATA_COLLECTION, [this] { OnCloseDataCollection(); });
     SetCommandHandler(ID_VORN_DATA_MERGE, [this] { OnVornDataMerge(); });
     SetCommandHandler(ID_ANALYSIS_MODULE, [this] { OnAnalysisModule(); });
+    WireSurveyDialogs();
     // File/Open and the file it opened: the document posts the conversion
     // command once the file is open, as the menu command returns first.
     m_app.m_document.m_postCommand = [this](int id) { m_commands.PostCommand(id); };

@@ -88,6 +88,10 @@ public:
     // its depth file into pass files, then the drawing program if asked.
     void OnVornDataMerge();
     void OnAnalysisModule();
+    // Data/VORN-M/VORN Data Process: a gyro survey log into the survey
+    // dialog of its tool, and the close that dialog posts (MainFrameSurvey.cpp).
+    void OnVornDataProcess();
+    void OnSurveyDialogClosed();
 
     // Appends the session-stop line (when the run logged anything).
     void OnClose();
@@ -122,6 +126,9 @@ private:
     // A box captioned "Message", also listed in the messages window when asked.
     void RefuseCollection(int code, unsigned stringId, bool listed = false);
     bool DepthChannelPresent();
+    // What the survey dialogs need of the frame and the views.
+    void WireSurveyDialogs();
+    bool LoadContinuousLas(const std::string& path);
 
     CVardexApp& m_app;
     CommandMap m_commands;

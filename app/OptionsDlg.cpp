@@ -176,6 +176,7 @@ void COptionsDlg::ApplyChoices() {
     ProgramParameter& configuration = app.m_parameters[PARAM_VORN_CONFIGURATION];
     configuration.m_intValue = (configuration.m_intValue & ~1) | (m_inclination == 1 ? 1 : 0);
     app.SaveParameter(PARAM_VORN_CONFIGURATION);
+    app.ApplySurveyOptions();
 
     app.m_unitsMask = mask;
     app.ApplyUnits();

@@ -171,6 +171,7 @@ void CVardexApp::ApplyParameters() {
     m_columnSpaces = m_parameters[PARAM_COLUMN_SPACES].m_intValue;
     m_separator = m_parameters[PARAM_SEPARATOR].m_intValue;
 
+    ApplySurveyOptions();
     m_latitude = static_cast<float>(m_parameters[PARAM_LATITUDE].m_realValue);
 
     m_muleShoeDate = m_parameters[PARAM_MULE_SHOE_DATE].m_text;

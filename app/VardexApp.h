@@ -18,6 +18,8 @@
 #include "platform/VerificationCode.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
+#include "survey/VornDataDialog.h"
+#include "survey/VornMProcess.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
@@ -208,10 +210,11 @@ public:
     bool WriteSynchronizedDepthFile() override;
     CKestrin* SyncKestrin() override { return m_pSyncKestrin; }
     void MarkPlotsZoomed() override;
-    // The survey processing dialogs' m_bActive; no survey dialog is open
-    // while the program has none.
-    bool IsVornCProcessingActive() const { return false; }
-    bool IsVornMProcessingActive() const { return false; }
+    // The survey processing dialogs' m_bActive.
+    bool IsVornCProcessingActive() const { return m_vornDataDlg.Survey().m_bActive != 0; }
+    bool IsVornMProcessingActive() const { return m_vornMProcess.Survey().m_bActive != 0; }
+    // Program parameter 11 into both survey dialogs' working copies.
+    void ApplySurveyOptions();
 
     // --- What the plot views need of the application ---
     PlotState& TimeAxis() override { return m_timeAxis; }
@@ -334,7 +337,7 @@ public:
     float MuleShoeAngle() const override { return m_muleShoeAngle; }
     std::string MuleShoeDate() const override { return m_muleShoeDate; }
     int MuleShoeSerial() const override { return m_muleShoeSerial; }
-    DataFileRecord& SurveyTimeRecord() override { return m_surveyTimeRecord; }
+    DataFileRecord& SurveyTimeRecord() override;
     PlotState& TimePlotState() override { return m_timeAxis; }
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
     bool DepthDataLoaded() const override { return m_depthDataLoaded != 0; }
@@ -445,6 +448,10 @@ public:
     CVORNM_Program m_vornMProgram{m_vornMProgramHost};
     // Data/Station Interval Selection and the other points collections.
     CDataCollectionDlg m_dataCollection{*this};
+    // Data/VORN-M/VORN Data Process: the VORN-C and the VORN-M survey
+    // processing dialogs.
+    CVornDataDialog m_vornDataDlg{*this};
+    CVornMProcess m_vornMProcess{*this};
     // What the views do with a command posted to them (cursor start 112 and
     // stop 113); set when the views are made.
     std::function<void(int command)> m_timeViewCommand;
@@ -505,8 +512,7 @@ public:
     int m_timeDataFromSurvey = 0;
     int64_t m_logStartTime = 0;
     CKestrin* m_pSyncKestrin = nullptr;
-    // The time data a survey log was loaded into, until the time view keeps
-    // its own records.
+    // The time data a survey log is loaded into while there is no time view.
     DataFileRecord m_surveyTimeRecord;
 
     // The document: the conversion dialog of the opened .BIN file and the

@@ -36,13 +36,24 @@ void CVardexApp::SaveParameterReal(int index, double value) {
     SaveParameter(index);
 }
 
+// A log is decoded straight into the time view's record, which plots it.
+DataFileRecord& CVardexApp::SurveyTimeRecord() {
+    return m_plotView != nullptr ? m_plotView->Record() : m_surveyTimeRecord;
+}
+
 void CVardexApp::SurveyDataLoaded(const std::string& title, int64_t logStartTime) {
     m_dataFileTitle = title;
     m_logStartTime = logStartTime;
     m_timeDataLoaded = 1;
     m_timeDataFromSurvey = 1;
-    m_channelCount = uint8_t(m_surveyTimeRecord.Channels());
+    m_channelCount = uint8_t(SurveyTimeRecord().Channels());
     UpdateMainTitle();
+}
+
+void CVardexApp::ApplySurveyOptions() {
+    const auto options = uint32_t(m_parameters[PARAM_VORN_CONFIGURATION].m_intValue);
+    m_vornDataDlg.Survey().m_options = options;
+    m_vornMProcess.Survey().m_options = options;
 }
 
 // The depth view's record; an empty record while there is no depth view.

@@ -284,6 +284,17 @@ void CVardexView::ScaleChannel(int column, float gain, float offset) {
     DataChanged();
 }
 
+void CVardexView::ShowSurveyRecord() {
+    m_pyramid.Build(m_record.Plot());
+    DataChanged();
+    if (m_host)
+        CopyPlotState(m_fullState, m_host->TimeAxis());
+    m_plotted = 1;
+    m_zoomBoxStartEnabled = 1;
+    m_zoomBoxApplyEnabled = 1;
+    update();
+}
+
 void CVardexView::SetIntervalHighlight(uint8_t on) {
     if (!m_host)
         return;

@@ -65,6 +65,9 @@ public:
     void ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const;
     // Scales a column; a channel's shown range follows, in the full view too.
     void ScaleChannel(int column, float gain, float offset);
+    // A survey log was decoded into Record() outside the loader: the
+    // envelopes, the full view and the plot follow it.
+    void ShowSurveyRecord();
     // Switches the highlight pen of the time plot state and repaints.
     void SetIntervalHighlight(uint8_t on);
 

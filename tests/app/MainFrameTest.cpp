@@ -240,20 +240,16 @@ TEST_F(MainFrameTest, FileOpenAndRecentFilesHandTheFileToTheConversion) {
     EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 }
 
-TEST_F(MainFrameTest, CommandsOfFeaturesNotYetThereStayDisabled) {
+TEST_F(MainFrameTest, WiredCommandsAreEnabledAndRunTheirHandler) {
     CMainFrame& frame = Start();
-    for (int id : {ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS, ID_ENABLE_REF_STATIONS}) {
-        EXPECT_FALSE(Action(id)->isEnabled()) << id;
-        EXPECT_FALSE(frame.Commands().Dispatch(id)) << id;
-    }
-    for (int id : {ID_APP_EXIT, ID_ERROR_LOG, ID_PARAMETERS, ID_HELP_VORNM_BASICS, ID_VIEW_TOOLBAR})
+    for (int id : {ID_APP_EXIT, ID_ERROR_LOG, ID_PARAMETERS, ID_HELP_VORNM_BASICS, ID_VIEW_TOOLBAR,
+                   ID_VORN_DATA_PROCESS, ID_TOOLBAR_VORN_DATA_PROCESS})
         EXPECT_TRUE(Action(id)->isEnabled()) << id;
 
-    // Wiring a command enables it; its toolbar twin is a command of its own.
+    // A handler wired again replaces the frame's own.
     bool ran = false;
     frame.SetCommandHandler(ID_VORN_DATA_PROCESS, [&ran] { ran = true; });
     EXPECT_TRUE(Action(ID_VORN_DATA_PROCESS)->isEnabled());
-    EXPECT_FALSE(Action(ID_TOOLBAR_VORN_DATA_PROCESS)->isEnabled());
     Action(ID_VORN_DATA_PROCESS)->trigger();
     EXPECT_TRUE(ran);
 }

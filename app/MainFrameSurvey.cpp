@@ -1,0 +1,174 @@
+// Data/VORN-M/VORN Data Process: a gyro survey log opened into the survey
+// dialog of its tool, and what the frame does when that dialog closes.
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/VardexApp.h"
+#include "platform/UiServices.h"
+#include "res/StringIds.h"
+#include "toolmodel/xVORNM.h"
+#include "views/AsciiView.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include <array>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Byte 63 of a log's first block names the tool that wrote it.
+constexpr size_t kKindByte = 63;
+constexpr uint8_t kVornMKind = 0x40;
+constexpr int kRotorColumnM = 12;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string TitleOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void CMainFrame::WireSurveyDialogs() {
+    SetCommandHandler(ID_VORN_DATA_PROCESS, [this] { OnVornDataProcess(); });
+    SetCommandHandler(ID_TOOLBAR_VORN_DATA_PROCESS, [this] { OnVornDataProcess(); });
+    SetCommandHandler(ID_SURVEY_DIALOG_CLOSED, [this] { OnSurveyDialogClosed(); });
+    SetCommandHandler(ID_ENABLE_REF_STATIONS, [this] {
+        m_app.m_vornDataDlg.Survey().m_listLoaded = true;
+        m_app.m_vornMProcess.Survey().m_listLoaded = true;
+    });
+    for (SurveyDialog* dialog : {static_cast<SurveyDialog*>(&m_app.m_vornDataDlg),
+                                 static_cast<SurveyDialog*>(&m_app.m_vornMProcess)}) {
+        dialog->m_postClosed = [this] { m_commands.PostCommand(ID_SURVEY_DIALOG_CLOSED); };
+        dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
+    }
+}
+
+bool CMainFrame::LoadContinuousLas(const std::string& path) {
+    CVardexView* view = m_app.m_plotView;
+    if (view == nullptr)
+        return false;
+    view->m_textFormat = false;
+    view->m_filePath = path;
+    view->m_fileTitle = TitleOf(path);
+    if (!view->LoadDataFile())
+        return false;
+    view->m_plotted = 1;
+    view->m_zoomBoxStartEnabled = 1;
+    view->m_zoomBoxApplyEnabled = 1;
+    view->update();
+    if (m_app.m_asciiView != nullptr)
+        m_app.m_asciiView->update();
+    return true;
+}
+
+void CMainFrame::OnVornDataProcess() {
+    MessageSink& messages = m_app.m_messages;
+    if (m_app.m_dataCollection.m_collecting) {
+        messages.AddMessage(154, MessageKind::MESSAGE, kCloseDataPointsCollection, {}, false, false, true,
+                            "Message");
+        return;
+    }
+    if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive())
+        return;
+    const std::string path =
+        Ui().GetOpenFileName("Open", m_app.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
+    if (path.empty())
+        return;
+
+    // The survey only reads its log: it is opened read-only, so a log
+    // another program holds open is read all the same.
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        messages.PostError(155, kRequestedFileNotOpened);
+        return;
+    }
+    m_app.m_outputFolder = FolderOf(path);
+    m_app.m_lastUserFolder = m_app.m_outputFolder;
+    std::array<char, 64> head{};
+    file.read(head.data(), std::streamsize(head.size()));
+    const bool vornM =
+        file.gcount() == std::streamsize(head.size()) && uint8_t(head[kKindByte]) == kVornMKind;
+    file.close();
+
+    SurveyDialog& dialog = vornM ? static_cast<SurveyDialog&>(m_app.m_vornMProcess) : m_app.m_vornDataDlg;
+    VornSurvey& survey = dialog.Survey();
+    survey.m_strBinPath = path;
+    if (survey.ReadBinHeader() != 0) {
+        messages.PostError(157, kNotAValidVornCBinFile);
+        return;
+    }
+    if (vornM)
+        m_app.SaveLastUsedFolder(m_app.m_lastUserFolder);
+
+    CVardexView* view = m_app.m_plotView;
+    if (m_app.m_timeDataLoaded && view != nullptr)
+        view->ClearPlots(0);
+    if (vornM && survey.m_tools.m_vornM != nullptr)
+        survey.m_tools.m_vornM->m_invalidRecordCount = 0;
+    survey.LoadBinSamples();
+    if (view != nullptr) {
+        view->ShowSurveyRecord();
+        // Pos A reads 0 degrees and Pos B 180; references that make no span
+        // leave the counts as they are.
+        const int a = survey.m_rotorPosA;
+        const int b = survey.m_rotorPosB;
+        if (vornM && b > a)
+            view->ScaleChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
+        view->m_zoomed = 1;
+        view->OnRButtonDblClk();
+    }
+
+    m_app.m_plotViewFree = 0;
+    m_app.m_vornMProcessOpen = vornM ? 1 : 0;
+    dialog.Create(this);
+    // The VORN-C turns its rotor counts into degrees as its window opens.
+    if (!vornM && view != nullptr)
+        view->ShowSurveyRecord();
+    survey.ShowHeaderInfo();
+    survey.m_strWellName = m_app.m_headerDlg.m_well;
+    dialog.UpdateData(false);
+
+    if (m_app.m_depthDataLoaded)
+        survey.SyncDepthData();
+    else if (m_app.m_depthView != nullptr)
+        m_app.m_depthView->OnPlotDepth();
+    // The depth synchronisation may have refused the log and closed it.
+    if (!dialog.HasWindow() || dialog.IsClosing())
+        return;
+
+    if (!vornM || !m_app.IsUnlistedUserMode()) {
+        dialog.OnFindStations();
+        if (!survey.CheckTurnDevice())
+            survey.CheckLatitude();
+    }
+    if (vornM) {
+        if (m_app.IsBasicUser())
+            survey.AskInitialAzimuth();
+        dialog.SetProgressRange(0, 0);
+    }
+    dialog.MirrorGrid();
+    dialog.UpdateData(false);
+}
+
+void CMainFrame::OnSurveyDialogClosed() {
+    // Only the VORN-M dialog that was open asks for the merge of its own
+    // continuous-mode file.
+    const bool merge = m_app.m_vornMProcessOpen != 0 && m_app.IsBasicUser() &&
+                       m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
+    m_app.m_vornDataDlg.Survey().m_bActive = 0;
+    m_app.m_vornMProcess.Survey().m_bActive = 0;
+    m_app.m_plotViewFree = 1;
+    m_app.m_vornMProcessOpen = 0;
+    m_app.m_vornDataDlg.DestroyWindow();
+    m_app.m_vornMProcess.DestroyWindow();
+    if (m_app.m_plotView != nullptr)
+        m_app.m_plotView->update();
+    if (merge)
+        OnVornDataMerge();
+}

@@ -1,0 +1,57 @@
+#include "survey/VornDataDialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+
+namespace {
+
+// What a long operation switches off and on again.
+const std::vector<int> kCommands = {
+    SurveyDialog::IDC_MULTISHOT,
+    SurveyDialog::IDC_CLEAR_TABLE,
+    SurveyDialog::IDC_SAVE_INTERVALS,
+    SurveyDialog::IDC_LOAD_INTERVALS,
+    SurveyDialog::IDC_FIND_STATIONS,
+    SurveyDialog::IDC_SEARCH_PARAMETERS,
+    SurveyDialog::IDC_GRID,
+    SurveyDialog::IDC_NOISE_INTERVALS,
+    SurveyDialog::IDC_CONTINUOUS_MODE,
+    SurveyDialog::IDC_CM_MULTISHOT_REPORT,
+    SurveyDialog::IDC_CHANGE_LATITUDE,
+    SurveyDialog::IDC_CHANGE_CAL,
+};
+
+} // namespace
+
+CVornDataDialog::CVornDataDialog(SurveyHost& host)
+    : SurveyDialog(VornKind::VornC, host, "VORN Interval Selection") {}
+
+void CVornDataDialog::DisableCommands() {
+    EnableControls(kCommands, false);
+}
+
+void CVornDataDialog::EnableCommands() {
+    EnableControls(kCommands, true);
+}
+
+void CVornDataDialog::BuildTwinControls(QDialog& window) {
+    AddCheck(window, IDC_CSV_FILE, "CSV file", QRect(776, 440, 200, 20));
+    AddCheck(window, IDC_HER_GTOTAL, "HER Gtotal", QRect(776, 462, 200, 20));
+    AddCheck(window, IDC_AVERAGE_NORM, "Average Norm", QRect(776, 484, 200, 20));
+    QPushButton* kvb =
+        AddButton(window, IDC_EXPORT_KVB, "Export to KVB File", QRect(378, 442, 140, 26), nullptr);
+    kvb->hide();
+    kvb->setEnabled(false);
+    AddButton(window, IDC_CM_MULTISHOT_REPORT, "CM MULTISHOT REPORT", QRect(378, 472, 140, 26), nullptr)
+        ->hide();
+    // The VORN-C has no roll-test button in its window.
+    ShowControl(IDC_ROLL_TEST_C, false);
+}
+
+void CVornDataDialog::ApplyLayout() {
+    const VornSurvey& s = Survey();
+    ShowControl(IDC_ONLY_DIFFERENTIAL, s.m_hasVornC);
+    ShowControl(IDC_RAW_VALUES, s.m_hasVornC);
+    ShowControl(IDC_APPLY_AXIS_CORR, s.Host().IsUnlistedUserMode());
+}

@@ -1,0 +1,434 @@
+#include "AppTestSupport.h"
+
+#include "tests/support/TimeDataFixtures.h"
+#include "tests/survey/FakeSurveyHost.h"
+#include "tests/survey/SyntheticSurvey.h"
+#include "tests/transfer/DialogTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/VardexApp.h"
+#include "platform/Grid.h"
+#include "survey/VornSearchParamDlg.h"
+#include "views/VardexView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = ScriptedUiServices::Kind;
+
+class VornDataProcessCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::EnsureQtApplication();
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+        ASSERT_TRUE(m_app->InitInstance());
+        m_app->m_messages.m_runModal = nullptr;
+        // The station search settings the synthetic surveys are planned for.
+        for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
+            m_app->m_parameters[size_t(index)].m_realValue = value;
+        auto prompts = std::make_unique<ScriptedSurveyPrompts>();
+        m_prompts = prompts.get();
+        m_prompts->initialAzimuth = 30.0;
+        m_app->m_surveyPrompts = std::move(prompts);
+        SetUser(USER_ADVANCED);
+    }
+    void TearDown() override {
+        m_app->m_vornDataDlg.DestroyWindow();
+        m_app->m_vornMProcess.DestroyWindow();
+        m_app->ExitInstance();
+        m_app.reset();
+        programfolder::SetPathForTesting("");
+    }
+
+    void SetUser(int mode) {
+        m_app->m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
+        m_app->MainFrame()->UpdateCommands();
+    }
+    std::string WriteLog(bool vornC) {
+        const synthsurvey::SyntheticSurvey survey = synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(4));
+        const std::string path = m_folder.File(vornC ? "C.BIN" : "M.BIN");
+        const std::vector<uint8_t> bytes = vornC ? vornlog::Write(synthsurvey::VornCLog(survey))
+                                                 : vornlog::Write(synthsurvey::VornMLog(survey));
+        EXPECT_TRUE(bingen::WriteFile(path, bytes));
+        return path;
+    }
+    void Run(int id) {
+        m_app->MainFrame()->Commands().Action(id)->trigger();
+        QCoreApplication::processEvents();
+    }
+    // VORN Data Process on a log; the depth file it then asks for is
+    // cancelled.
+    void Open(const std::string& path) {
+        m_ui.QueuePath(path);
+        m_ui.QueuePath("");
+        Run(ID_VORN_DATA_PROCESS);
+    }
+    static QWidget* Control(SurveyDialog& dialog, int id) {
+        QWidget* control = dialog.Control(id);
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+    static QCheckBox* Check(SurveyDialog& dialog, int id) {
+        return qobject_cast<QCheckBox*>(Control(dialog, id));
+    }
+    static std::string LabelText(SurveyDialog& dialog, int id) {
+        auto* label = qobject_cast<QLabel*>(Control(dialog, id));
+        return label ? label->text().toStdString() : std::string("<none>");
+    }
+    void Key(SurveyDialog& dialog, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.Window(), &press);
+        QCoreApplication::processEvents();
+    }
+    void Close(SurveyDialog& dialog) {
+        dialog.Window()->close();
+        QCoreApplication::processEvents();
+    }
+    std::string LastBox() const {
+        const auto boxes = m_ui.RecordsOf(Kind::Message);
+        return boxes.empty() ? std::string() : boxes.back().text;
+    }
+
+    apptest::TempFolder m_folder;
+    ScopedScriptedUi m_ui;
+    std::unique_ptr<CVardexApp> m_app;
+    ScriptedSurveyPrompts* m_prompts = nullptr;
+};
+
+TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
+    EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORNM Interval Selection");
+    EXPECT_TRUE(m_app->IsVornMProcessingActive());
+    EXPECT_EQ(m_app->m_plotViewFree, 0);
+    EXPECT_EQ(m_app->m_vornMProcessOpen, 1);
+    EXPECT_EQ(m_app->m_outputFolder, m_folder.Path());
+
+    // The header texts.
+    const VornSurvey& survey = dialog.Survey();
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_SOURCE_FILE), survey.m_strSourceFile);
+    EXPECT_NE(survey.m_strSourceFile.find("M.BIN"), std::string::npos);
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_TOOL_SN), survey.m_strToolSerial);
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_ROTOR_POS), survey.m_strRotorPos);
+    EXPECT_NE(survey.m_strRotorPos.find("Pos A:"), std::string::npos);
+
+    // The log on the time plot, its rotor column in degrees.
+    const CVardexView& view = *m_app->m_plotView;
+    ASSERT_GT(view.Record().rowCount, 100);
+    EXPECT_EQ(view.m_plotted, 1);
+    EXPECT_EQ(m_app->m_timeDataLoaded, 1);
+    float rotorMax = -1e9f;
+    for (int r = 0; r < view.Record().rowCount; ++r)
+        rotorMax = std::max(rotorMax, view.Record().At(r, 12));
+    EXPECT_LT(rotorMax, 200.0f);
+    EXPECT_GT(rotorMax, 160.0f);
+
+    // The stations found and computed, mirrored into the grid.
+    const VornStationTable& table = survey.m_table;
+    EXPECT_EQ(table.StationCount(), 4);
+    CMSFlexGrid& grid = *dialog.Grid();
+    ASSERT_EQ(grid.GetRows(), table.Rows());
+    for (int r = 0; r < table.Rows(); ++r)
+        for (int c = 0; c < VornStationTable::kColumns; ++c)
+            ASSERT_EQ(grid.GetTextMatrix(r, c), table.Text(r, c)) << r << "," << c;
+    EXPECT_FALSE(table.Text(2, VornStationTable::kColAzimuth).empty());
+    EXPECT_NEAR(grid.GetRowHeight(3), SurveyDialog::kRowTwips, 20);
+    EXPECT_EQ(grid.GetColWidth(VornStationTable::kColStart), 1800);
+    EXPECT_TRUE(grid.GetMergeCol(0) && grid.GetMergeCol(11) && grid.GetMergeCol(12) && grid.GetMergeRow(0));
+    // The search ran to its end: the bar idle, the commands back on.
+    EXPECT_EQ(dialog.ProgressLow(), 0);
+    EXPECT_EQ(dialog.ProgressHigh(), 0);
+    EXPECT_TRUE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
+
+    // Not a second log while this one is open.
+    const size_t fileDialogs = m_ui.RecordsOf(Kind::OpenFile).size();
+    Run(ID_TOOLBAR_VORN_DATA_PROCESS);
+    Run(ID_VORN_DATA_PROCESS);
+    EXPECT_EQ(m_ui.RecordsOf(Kind::OpenFile).size(), fileDialogs);
+    EXPECT_TRUE(dialog.HasWindow());
+}
+
+TEST_F(VornDataProcessCommandTest, VornCLogOpensTheVornCDialog) {
+    Open(WriteLog(true));
+    CVornDataDialog& dialog = m_app->m_vornDataDlg;
+    ASSERT_TRUE(dialog.HasWindow());
+    EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
+    EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORN Interval Selection");
+    EXPECT_TRUE(m_app->IsVornCProcessingActive());
+    EXPECT_FALSE(m_app->IsVornMProcessingActive());
+    EXPECT_EQ(m_app->m_vornMProcessOpen, 0);
+    EXPECT_EQ(m_app->m_plotViewFree, 0);
+    EXPECT_GT(dialog.Survey().m_table.StationCount(), 0);
+    EXPECT_EQ(dialog.Grid()->GetRows(), dialog.Survey().m_table.Rows());
+    // The VORN-C's own boxes; the mule shoe is the VORN-M's.
+    EXPECT_NE(dialog.Control(SurveyDialog::IDC_CSV_FILE), nullptr);
+    EXPECT_EQ(dialog.Control(SurveyDialog::IDC_MULE_SHOE), nullptr);
+}
+
+TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
+    std::vector<uint8_t> notALog(200, 0x11);
+    notALog[63] = 0x40;
+    ASSERT_TRUE(bingen::WriteFile(m_folder.File("bad.BIN"), notALog));
+    ASSERT_TRUE(bingen::WriteFile(m_folder.File("short.BIN"), std::vector<uint8_t>(10, 0)));
+    struct Case {
+        const char* file;
+        const char* type;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"missing.BIN", "ERROR155", "The requested file could not be opened"},
+          Case{"bad.BIN", "ERROR157", "The requested file is not a valid VORN-C BIN File"},
+          Case{"short.BIN", "ERROR157", "The requested file is not a valid VORN-C BIN File"}}) {
+        SCOPED_TRACE(c.file);
+        m_ui.QueuePath(m_folder.File(c.file));
+        Run(ID_VORN_DATA_PROCESS);
+        ASSERT_FALSE(m_app->m_messages.m_types.empty());
+        std::string type = m_app->m_messages.m_types.back();
+        type.erase(std::remove(type.begin(), type.end(), ' '), type.end());
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text);
+        EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
+        EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
+        EXPECT_EQ(m_app->m_plotViewFree, 1);
+    }
+    EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
+}
+
+TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLayout) {
+    m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x30;
+    m_app->ApplyParameters();
+    SetUser(USER_BASIC);
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    for (int id :
+         {SurveyDialog::IDC_ACCEL_CORRECTION, SurveyDialog::IDC_MATCH_NS, SurveyDialog::IDC_WRAP_ANGLES})
+        EXPECT_TRUE(Check(dialog, id)->isChecked()) << id;
+    for (int id : {SurveyDialog::IDC_COMPLETE_REPORT, SurveyDialog::IDC_RAW_VALUES})
+        EXPECT_FALSE(Check(dialog, id)->isChecked()) << id;
+    EXPECT_EQ(m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x30);
+    EXPECT_EQ(dialog.Survey().m_options, 0x30u);
+
+    for (int id :
+         {SurveyDialog::IDC_ROLL_TEST_M, SurveyDialog::IDC_COMPLETE_REPORT, SurveyDialog::IDC_WRAP_ANGLES,
+          SurveyDialog::IDC_ONLY_DIFFERENTIAL, SurveyDialog::IDC_RAW_VALUES})
+        EXPECT_TRUE(Control(dialog, id)->isHidden()) << id;
+    for (int id : {SurveyDialog::IDC_FIND_STATIONS, SurveyDialog::IDC_SEARCH_PARAMETERS,
+                   SurveyDialog::IDC_CLEAR_TABLE, SurveyDialog::IDC_CHANGE_CAL, SurveyDialog::IDC_OVERWRITE})
+        EXPECT_FALSE(Control(dialog, id)->isEnabled()) << id;
+    for (int id : {SurveyDialog::IDC_MULTISHOT, SurveyDialog::IDC_CHANGE_LATITUDE, SurveyDialog::IDC_GRID})
+        EXPECT_TRUE(Control(dialog, id)->isEnabled()) << id;
+}
+
+TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
+    m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
+    m_app->ApplyParameters();
+    SetUser(USER_ADVANCED);
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    Check(dialog, SurveyDialog::IDC_COMPLETE_REPORT)->click();
+    Check(dialog, SurveyDialog::IDC_WRAP_ANGLES)->click();
+    EXPECT_EQ(m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+    EXPECT_TRUE(dialog.Survey().m_bCompleteReport);
+    // A later start of the program reads it back.
+    CVardexApp next(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+    next.LoadSettings();
+    EXPECT_EQ(next.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+}
+
+TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCells) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    Key(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.HasWindow());
+    EXPECT_TRUE(dialog.Window()->isVisible());
+
+    int commits = 0;
+    dialog.m_commitCellEdit = [&commits] { ++commits; };
+    CMSFlexGrid& grid = *dialog.Grid();
+    struct Case {
+        int col;
+        int row;
+        int toRow;
+        int toCol;
+    };
+    for (const Case& c : {Case{0, 2, 2, 1}, Case{2, 2, 2, 3}, Case{3, 2, 3, 3}, Case{7, 4, 5, 7}}) {
+        grid.SetCurrent(c.row, c.col);
+        Key(dialog, Qt::Key_Return);
+        EXPECT_EQ(grid.GetRow(), c.toRow) << c.row << "," << c.col;
+        EXPECT_EQ(grid.GetCol(), c.toCol) << c.row << "," << c.col;
+    }
+    EXPECT_EQ(commits, 4);
+    EXPECT_TRUE(dialog.HasWindow());
+}
+
+// The station list's file dialog has closed: the table stays off for one
+// more second, so the click that closed the dialog cannot land in it.
+TEST_F(VornDataProcessCommandTest, TheTableWaitsASecondAfterTheListDialog) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    dialog.Survey().m_stationDialogClosed();
+    EXPECT_FALSE(dialog.Grid()->isEnabled());
+    EXPECT_TRUE(dialog.HasTimer(SurveyDialog::kReloadTimer));
+    dialog.OnTimer(SurveyDialog::kReloadTimer);
+    EXPECT_TRUE(dialog.Grid()->isEnabled());
+    EXPECT_FALSE(dialog.HasTimer(SurveyDialog::kReloadTimer));
+}
+
+TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAway) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    Run(ID_ENABLE_REF_STATIONS);
+    EXPECT_TRUE(dialog.Survey().m_listLoaded);
+    EXPECT_TRUE(m_app->m_vornDataDlg.Survey().m_listLoaded);
+
+    Close(dialog);
+    EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
+    EXPECT_EQ(m_app->m_plotViewFree, 1);
+    EXPECT_EQ(m_app->m_vornMProcessOpen, 0);
+    EXPECT_FALSE(m_app->IsVornMProcessingActive());
+    EXPECT_FALSE(dialog.Survey().m_listLoaded);
+
+    // The next log opens again.
+    Open(WriteLog(true));
+    EXPECT_TRUE(m_app->m_vornDataDlg.HasWindow());
+}
+
+// After a continuous-mode run the file it wrote is plotted; a Basic user's
+// survey then goes on to the merge of that file with the depth passes.
+TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedForABasicUser) {
+    for (const bool basic : {false, true}) {
+        SCOPED_TRACE(basic);
+        SetUser(basic ? USER_BASIC : USER_ADVANCED);
+        Open(WriteLog(false));
+        CVornMProcess& dialog = m_app->m_vornMProcess;
+        ASSERT_TRUE(dialog.HasWindow());
+        const std::string las = m_folder.File("CM.LAS");
+        apptest::WriteBytes(las, timedata::LasFile());
+        dialog.Survey().m_bContinuousLasWritten = 1;
+        dialog.Survey().m_strContinuousLasPath = las;
+        const size_t boxes = m_ui.RecordsOf(Kind::Message).size();
+
+        Close(dialog);
+        EXPECT_FALSE(dialog.HasWindow());
+        EXPECT_EQ(m_app->m_dataFileTitle, "CM.LAS");
+        EXPECT_FALSE(m_app->m_plotView->m_textFormat);
+        EXPECT_EQ(m_app->m_timeDataFromSurvey, 0);
+        EXPECT_EQ(m_app->m_plotView->m_plotted, 1);
+        // The merge needs depth data: its refusal shows that it ran.
+        const bool merged = m_ui.RecordsOf(Kind::Message).size() > boxes &&
+                            LastBox().find("Requires Data and Depth files") != std::string::npos;
+        EXPECT_EQ(merged, basic);
+    }
+}
+
+TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesAPositiveMinimum) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    VornSurvey& survey = dialog.Survey();
+    const double noise = m_app->m_parameters[14].m_realValue;
+    const float minTime = survey.m_stationMinTime;
+
+    transfertest::WhenShown([](QDialog& window) {
+        transfertest::Type(window, "1001", "45");
+        transfertest::Type(window, "1002", "7");
+        transfertest::Click(window, QDialogButtonBox::RejectRole);
+    });
+    dialog.OnSearchParameters();
+    EXPECT_EQ(m_app->m_parameters[14].m_realValue, noise);
+    EXPECT_EQ(survey.m_stationMinTime, minTime);
+
+    // A minimum time of 0 is refused and the dialog stays.
+    bool stayed = false;
+    transfertest::WhenShown([&stayed](QDialog& window) {
+        transfertest::Type(window, "1001", "0");
+        transfertest::Click(window, QDialogButtonBox::AcceptRole);
+        stayed = window.isVisible();
+        transfertest::Type(window, "1001", "45");
+        transfertest::Click(window, QDialogButtonBox::AcceptRole);
+    });
+    dialog.OnSearchParameters();
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(LastBox().find("Please enter a number above 0 and up to 3600."), std::string::npos);
+    EXPECT_EQ(survey.m_stationMinTime, 45.0f);
+    EXPECT_EQ(m_app->m_parameters[13].m_realValue, 45.0);
+}
+
+TEST_F(VornDataProcessCommandTest, ToolFaceAndMuleShoeSwitchTheirControls) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    const auto enabled = [&](int id) { return Control(dialog, id)->isEnabled(); };
+    EXPECT_FALSE(enabled(SurveyDialog::IDC_MULE_SHOE));
+    EXPECT_FALSE(enabled(SurveyDialog::IDC_MULE_SHOE_ANGLE));
+
+    Check(dialog, SurveyDialog::IDC_TOOL_FACE)->click();
+    EXPECT_EQ(dialog.Grid()->GetTextMatrix(0, VornStationTable::kColAzimuth), "TF");
+    EXPECT_TRUE(enabled(SurveyDialog::IDC_MULE_SHOE));
+    EXPECT_FALSE(enabled(SurveyDialog::IDC_MULE_SHOE_ANGLE));
+    Check(dialog, SurveyDialog::IDC_MULE_SHOE)->click();
+    EXPECT_TRUE(enabled(SurveyDialog::IDC_MULE_SHOE_ANGLE));
+    EXPECT_TRUE(enabled(SurveyDialog::IDC_MULE_SHOE_LABEL));
+
+    // ToolFace off takes the mule shoe along, checked or not.
+    Check(dialog, SurveyDialog::IDC_TOOL_FACE)->click();
+    EXPECT_EQ(dialog.Grid()->GetTextMatrix(0, VornStationTable::kColAzimuth), "HAZI");
+    for (int id :
+         {SurveyDialog::IDC_MULE_SHOE, SurveyDialog::IDC_MULE_SHOE_ANGLE, SurveyDialog::IDC_MULE_SHOE_LABEL})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(Check(dialog, SurveyDialog::IDC_MULE_SHOE)->isChecked());
+}
+
+// With VARDEX_SHOT_DIR set, each dialog is drawn over the main window with
+// its plotted log, for a person to look at.
+TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
+    const char* folder = std::getenv("VARDEX_SHOT_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "VARDEX_SHOT_DIR not set";
+    for (const bool vornC : {false, true}) {
+        Open(WriteLog(vornC));
+        SurveyDialog& dialog =
+            vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg) : m_app->m_vornMProcess;
+        ASSERT_TRUE(dialog.HasWindow());
+        CMainFrame& frame = *m_app->MainFrame();
+        frame.resize(1280, 900);
+        frame.show();
+        QCoreApplication::processEvents();
+        QImage shot = frame.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawPixmap(140, 200, dialog.Window()->grab());
+        painter.end();
+        const std::string path = std::string(folder) + (vornC ? "/vorn-c-dialog.png" : "/vorn-m-dialog.png");
+        EXPECT_TRUE(shot.save(QString::fromStdString(path)));
+        Close(dialog);
+    }
+}
+
+} // namespace
