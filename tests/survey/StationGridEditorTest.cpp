@@ -220,7 +220,7 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
         f.survey->m_logStart = CTime(2021, 6, 15, 10, 20, 30);
         f.table.ApplyTimeHeader();
         if (c.hms)
-            f.table.OnTimeFormat(true);
+            f.editor->OnTimeFormat(true);
         CTimeSelector& picker = f.editor->m_timeSelector;
         ClickCell(f.grid(), 2, Table::kColStopTime);
         EXPECT_EQ(picker.m_bTimeMode, c.mask == 0x8 ? 1 : 0);
@@ -381,6 +381,16 @@ TEST(StationGridEditor, RightButtonMenusOfferTheAzimuthOnlyOnHaziOfALoadedList) 
         EXPECT_EQ(f.menus[0], c.offered);
     }
 
+    // A VORN-C log without a VORN-C module offers no menu.
+    {
+        EditorFixture c(VornKind::VornC);
+        c.survey->m_hasVornC = false;
+        c.AddStation(10, 20);
+        c.owner.MirrorGrid();
+        ClickCell(c.grid(), 2, 1, Qt::RightButton);
+        EXPECT_TRUE(c.menus.empty());
+    }
+
     EditorFixture f;
     const int a = f.AddStation(10, 20, 210, 220);
     f.survey->m_listLoaded = true;
@@ -476,6 +486,31 @@ TEST(StationGridEditor, TheNoiseWindowFindsTheBurstTakesPicksAndTrimsTheStations
     EXPECT_FLOAT_EQ(f.survey->m_noiseIntervals[0].end, end);
     EXPECT_EQ(f.Text(a, 1), NumberTimeText(end, 2));
     EXPECT_EQ(f.grid()->GetTextMatrix(a, 1), NumberTimeText(end, 2));
+}
+
+TEST(StationGridEditor, TheNoiseWindowSortsDeletesAndClearsItsTable) {
+    EditorFixture f;
+    f.survey->m_noiseIntervals = {{150, 160}, {20, 30}, {90, 95}};
+    f.editor->OnNoiseIntervals();
+    VornIgnoreIntervalsWindow& w = f.editor->m_noiseWindow;
+    CMSFlexGrid* grid = w.Grid();
+    ASSERT_NE(grid, nullptr);
+    ClickCell(grid, 0, 1);
+    EXPECT_EQ(grid->GetTextMatrix(1, 1), "20.00");
+    EXPECT_EQ(grid->GetTextMatrix(3, 1), "150.00");
+    // A double click on an interval's number takes it away.
+    DoubleClickCell(grid, 1, 0);
+    EXPECT_EQ(grid->GetRows(), 4);
+    EXPECT_EQ(grid->GetTextMatrix(1, 1), "90.00");
+    EXPECT_EQ(grid->GetTextMatrix(2, 0), "2");
+    EXPECT_FALSE(f.editor->PickUnderWay());
+    w.ClearButton()->click();
+    EXPECT_EQ(grid->GetRows(), 2);
+    // The survey's list changes only on Done.
+    EXPECT_EQ(f.survey->m_noiseIntervals.size(), 3u);
+    w.DoneButton()->click();
+    EXPECT_TRUE(f.survey->m_noiseIntervals.empty());
+    EXPECT_TRUE(f.owner.commandsOn);
 }
 
 } // namespace
