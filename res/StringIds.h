@@ -139,6 +139,12 @@ enum StringId : unsigned {
     kDepthFileDateMismatch = 305,
     kErrorCaption = 306,
     kInitialAzimuthRequired = 311,
+    // The station table's clock unit and its right-button menus.
+    kHmsUnitLabel = 427,
+    kResetAcimut = 478,
+    kForceAcimut = 479,
+    kDeleteInterval = 480,
+    kDeleteCompleteStation = 481,
     kInputReferenceAzimuth = 482,
     // Texts of the command composer and the VORN-C setup dialog; the last two
     // are the range check's own texts of the dialogs' number fields.
