@@ -313,8 +313,10 @@ TEST(OnlineAssembly, WindowShowsTheResult) {
     Assembly a(true);
     a.AnswerOk(4);
     a.RunToEnd();
-    a.Run(1500);
+    a.Run(4000);
     ASSERT_NE(a.dialog->Window(), nullptr);
+    // The rotor went home before the stream stopped for the write.
+    EXPECT_EQ(a.dialog->Text(VORNM_Online::kRotorText), "0.0 deg");
     auto* status = a.dialog->Window()->findChild<QLabel*>("stationStatus");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), a.dialog->m_strAssemblyResult);
