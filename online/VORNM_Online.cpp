@@ -179,6 +179,13 @@ void VORNM_Online::OnTimer(int id) {
     case kJobTimer:
         StepJobStart();
         break;
+    case kAssemblyTimer:
+        StepAssemblyCal();
+        Refresh();
+        break;
+    case kStreamRestartTimer:
+        OnStreamRestartTimer();
+        break;
     default:
         break;
     }
@@ -319,6 +326,8 @@ void VORNM_Online::Open() {
     m_turnSampleCount = 0;
     m_stationState = 0;
     m_jobState = 0;
+    m_assemblyState = 0;
+    SetCaption(kAssemblyCalButton, "Assembly CAL");
     s.m_bSampling = false;
     m_bLinkLost = false;
     m_armed.clear();
@@ -722,6 +731,8 @@ void VORNM_Online::LinkLost(bool portWorks) {
         StationAbandoned("Com is lost");
     if (m_bContinuousMode)
         EndContinuousMode("Com is lost");
+    if (m_assemblyState != 0)
+        AssemblyEnded("Error - Com Lost");
     if (Sampling()) {
         if (portWorks)
             StopSampleStream(m_host.Senders());

@@ -105,6 +105,9 @@ public:
         kStationTimer = 3266,
         kStartupTimer = 3268,
         kJobTimer = 3269,
+        kAssemblyTimer = 3271,
+        // Once, a second after the axis records were written: the stream again.
+        kStreamRestartTimer = 3272,
         // The session's own: one step of the VIDU-M power-up wait or of the
         // calibration read per tick.
         kLinkStepTimer = 3280,
@@ -168,6 +171,10 @@ public:
     // Start JOB / Stop JOB, and one step of the job start (timer 3269).
     void OnStartJob();
     void StepJobStart();
+    // Assembly CAL / Cancel, and one step of the assembly calibration
+    // (timer 3271).
+    void OnAssemblyCal();
+    void StepAssemblyCal();
     void OnExportReport();
     // The save dialog for the report; on OK the text path (the chosen name
     // with its ".pdf" turned into ".txt") is opened for writing and kept in
@@ -228,6 +235,11 @@ public:
     std::array<double, 2> m_sensorMisalignment{};
     std::array<double, 2> m_housingMisalignment{};
     std::string m_strAssemblyResult;
+    // The assembly calibration's eight acquisitions: orientation k at Pos0 in
+    // record 2k, at Pos180 in 2k + 1.
+    std::array<assembly_axes::AssemblyRecord, 8> m_assemblyRecords{};
+    // Seconds of each assembly acquisition.
+    static constexpr int kAssemblyAcquireTicks = 5;
 
     bool m_bBusy = false;
     bool m_bViduOn = false;
@@ -270,6 +282,7 @@ public:
     int m_tickCount = 0;
     uint8_t m_stationState = 0;
     uint8_t m_jobState = 0;
+    uint8_t m_assemblyState = 0;
     // Job start: seconds waited for the log start, then since it began; the
     // job's number and the time of the start command.
     int m_jobTicks = 0;
@@ -368,6 +381,15 @@ private:
     void StationAbandoned(const char* status);
     void ComputeStation();
     void EnableIds(std::initializer_list<int> ids, bool enabled);
+    // The assembly calibration: a rotor turn's first step, one orientation's
+    // operator prompt, an acquisition into its record, the checks and the
+    // write, and every ending.
+    void AssemblyTurnStart(bool toPos180, bool firstOrientation);
+    void AssemblyPrompt(int orientation);
+    bool AssemblyAcquisition(size_t record);
+    void AssemblyEvaluate();
+    void AssemblyEnded(const std::string& status, bool solutionFailed = false);
+    void OnStreamRestartTimer();
     // The job start given up (self-test failure, no reply, no port).
     void EndJobStart();
     // The tool's two-byte reply, when one waits.

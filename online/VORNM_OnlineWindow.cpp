@@ -159,7 +159,7 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(button(kExportReportButton, "exportReport", &VORNM_Online::OnExportReport));
     buttons->addWidget(button(kStartJobButton, "startJob", &VORNM_Online::OnStartJob));
-    buttons->addWidget(button(kAssemblyCalButton, "assemblyCal", nullptr));
+    buttons->addWidget(button(kAssemblyCalButton, "assemblyCal", &VORNM_Online::OnAssemblyCal));
     buttons->addStretch(1);
     QPushButton* exit = button(kExitButton, "exit", &VORNM_Online::OnOK);
     exit->setDefault(true);

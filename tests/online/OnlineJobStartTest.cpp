@@ -10,10 +10,15 @@
 #include "tests/platform/TempDir.h"
 #include "toolmodel/xVORNM.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +30,7 @@ using namespace std::chrono_literals;
 using Job = toolsim::VornMTool::JobScript;
 
 struct JobSession {
-    JobSession() {
+    explicit JobSession(bool window = false) {
         EXPECT_TRUE(calibrated->ReadCalibrationText(RealisticCalibration()).Ok());
         host.dataFolder = dir.Path();
         host.tool->SetViduAnnounce(0x55);
@@ -37,7 +42,10 @@ struct JobSession {
         source->SetAttitude({20.0, 135.0, 70.0});
         host.tool->SetAttitudeSource(source);
         dialog->m_runModal = [](DialogObject&) { return int(DialogObject::IdCancel); };
-        dialog->Open();
+        if (window)
+            EXPECT_TRUE(dialog->Create());
+        else
+            dialog->Open();
         Run(4000);
         EXPECT_TRUE(dialog->Sampling());
         dialog->m_initialDelay = 60;
@@ -166,6 +174,34 @@ TEST(OnlineJobStart, EndingsGiveTheStreamBack) {
         EXPECT_TRUE(s.dialog->Sampling()) << c.what;
         EXPECT_EQ(s.dialog->Caption(VORNM_Online::kStartJobButton), "Start JOB") << c.what;
     }
+}
+
+TEST(OnlineJobStart, APortWhoseDeviceIsGoneEndsTheStartAtOnce) {
+    JobSession s;
+    s.Start({19500ms, {0xA0, 0xA0}, 59500ms, 4, 10000ms});
+    s.Run(5000);
+    s.host.port.box().Disconnect();
+    s.Run(1000);
+    EXPECT_EQ(s.dialog->m_jobState, 0);
+    EXPECT_EQ(s.Status(), "Com Error");
+    EXPECT_FALSE(s.dialog->TimerArmed(VORNM_Online::kJobTimer));
+    EXPECT_EQ(s.dialog->Caption(VORNM_Online::kStartJobButton), "Start JOB");
+}
+
+// The window with a logging job, for the eye (VARDEX_SCREENSHOT_DIR).
+TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
+    JobSession s(true);
+    s.Start({19500ms, {0xA0, 0xA0}, 59500ms, 4, 10000ms});
+    s.Run(75000);
+    ASSERT_EQ(s.dialog->m_jobState, 7) << s.Status();
+    auto* status = s.dialog->Window()->findChild<QLabel*>("stationStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), s.Status());
+    EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
+    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
+        s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-job.png"));
+    s.dialog->OnOK();
+    s.dialog->DestroyWindow();
 }
 
 TEST(OnlineJobStart, OlderFirmwareOnlyWarns) {
