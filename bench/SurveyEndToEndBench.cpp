@@ -2,6 +2,15 @@
 // .BIN on disk to the finished continuous-mode LAS file: load, Find
 // Stations, the stops from the table, the library's table and movements,
 // and the file. Each stage's mean time is a counter (ms).
+
+// GCC 12 at -O3 reports a bound of the log generator's vector inserts that
+// no index reaches (false bound warnings on the inlined memmove).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
 #include "tests/transfer/BinFileGenerator.h"
