@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 CTime* CVardexApp::MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute,
                                    int second) {
@@ -103,18 +105,42 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
     }
     painter.setFont(font);
 
-    const double dpi = writer.resolution();
-    const double margin = 0.9 * dpi;
-    const double printableHeight = writer.height() - 2.0 * margin;
-    const double lineStep = 14.0 * dpi / 72.0;
-    const double ascent = QFontMetricsF(font, &writer).ascent();
-
-    double y = margin;
-    bool pageFull = false;
+    // The printed lines: verification and other '#' lines stay in the file.
+    std::vector<QString> lines;
     std::string line;
     while (reader.ReadLine(line)) {
         if (!line.empty() && line[0] == '#')
             continue;
+        lines.push_back(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    }
+
+    const double dpi = writer.resolution();
+    const double margin = 0.9 * dpi;
+    const double printableWidth = writer.width() - 2.0 * margin;
+    const double printableHeight = writer.height() - 2.0 * margin;
+    // The widest tables (raw sensor values, complete bodies with dates and
+    // remarks) do not fit the page in 10 points: the font and the line
+    // spacing shrink together until the widest line fits, so no column is
+    // cut off at the paper's edge.
+    double scale = 1.0;
+    {
+        const QFontMetricsF metrics(font, &writer);
+        double widest = 0.0;
+        for (const QString& text : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        if (widest > printableWidth)
+            scale = printableWidth / widest;
+    }
+    if (scale < 1.0) {
+        font.setPointSizeF(10.0 * scale);
+        painter.setFont(font);
+    }
+    const double lineStep = 14.0 * scale * dpi / 72.0;
+    const double ascent = QFontMetricsF(font, &writer).ascent();
+
+    double y = margin;
+    bool pageFull = false;
+    for (const QString& text : lines) {
         // A page is started only when a line needs it, so a report that
         // just fills a page gets no blank page after it.
         if (pageFull) {
@@ -122,7 +148,7 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
             y = margin;
             pageFull = false;
         }
-        painter.drawText(QPointF(margin, y + ascent), QString::fromUtf8(line.data(), qsizetype(line.size())));
+        painter.drawText(QPointF(margin, y + ascent), text);
         y += lineStep;
         if (y > margin + printableHeight)
             pageFull = true;

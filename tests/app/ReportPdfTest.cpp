@@ -98,6 +98,22 @@ TEST_F(ReportPdfTest, CommentLinesAreNotPrinted) {
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
 
+TEST_F(ReportPdfTest, LinesWiderThanThePageShrinkToFitInsteadOfBeingCut) {
+    // A raw value table: about 220 characters, wider than the landscape page
+    // holds in 10 points.
+    std::string wide = "RAWFIRST";
+    while (wide.size() < 210)
+        wide += "   12345.678";
+    wide += "   RAWLAST";
+    const std::string pdf = m_folder.File("wide.pdf");
+    ASSERT_TRUE(m_app.PrintReportToPdf(Report({"Station 1   100.00", wide}), pdf, "Raw"));
+    const std::string text = PdfText(pdf);
+    if (text.empty())
+        GTEST_SKIP() << "pdftotext is not available";
+    EXPECT_NE(text.find("RAWFIRST"), std::string::npos);
+    EXPECT_NE(text.find("RAWLAST"), std::string::npos);
+}
+
 TEST_F(ReportPdfTest, MissingReportMakesNoPdf) {
     const std::string pdf = m_folder.File("none.pdf");
     EXPECT_FALSE(m_app.PrintReportToPdf(m_folder.File("absent.txt"), pdf, "None"));

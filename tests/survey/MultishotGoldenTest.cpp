@@ -138,9 +138,6 @@ struct GoldenCase {
     bool csv = false;
     bool herGtotal = false;
     bool averageNorm = false;
-    // The raw sensor table is wider than a landscape page in the printer's
-    // 10-point type: the paper shows its first columns, the text keeps all.
-    bool widerThanPage = false;
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -168,7 +165,7 @@ std::vector<GoldenCase> Cases() {
     cases[1].complete = cases[1].dip = cases[1].feet = cases[1].hms = true;
     cases[2].onlyDifferential = true;
     cases[3].basicUser = true;
-    cases[4].raw = cases[4].widerThanPage = true;
+    cases[4].raw = true;
     cases.push_back(earthRate("earth_rate_text", false, false, false));
     cases.push_back(earthRate("earth_rate_text_her", false, true, false));
     cases.push_back(earthRate("earth_rate_text_norm", false, false, true));
@@ -292,7 +289,8 @@ TEST_P(MultishotGolden, ReportMatchesItsKeptCopyValidatesAndPrints) {
         EXPECT_NE(line.substr(first, last - first + 1).find_first_not_of('#'), std::string::npos) << line;
     }
     // Every printed line is on the paper whole, nothing cut at the right
-    // margin (blanks compared as one, as the text extraction lays them out).
+    // margin, the raw sensor table's long lines too (blanks compared as one,
+    // as the text extraction lays them out).
     const auto words = [](const std::string& line) {
         std::istringstream in(line);
         std::string out, w;
@@ -304,7 +302,7 @@ TEST_P(MultishotGolden, ReportMatchesItsKeptCopyValidatesAndPrints) {
     for (const std::string& line : Lines(pdf))
         onPaper.insert(words(line));
     for (const std::string& line : Lines(printed.text)) {
-        if (c.widerThanPage || line.empty() || line[0] == '#' || words(line).empty())
+        if (line.empty() || line[0] == '#' || words(line).empty())
             continue;
         EXPECT_TRUE(onPaper.count(words(line))) << "not on the paper whole: " << line;
     }
