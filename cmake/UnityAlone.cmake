@@ -35,7 +35,12 @@ vardex_unity_alone(link_tests
   tests/link/VornMInfoReadTest.cpp
   tests/link/XbeeRadioTest.cpp
 )
+vardex_unity_alone(online_tests
+  tests/online/VornMLinkTest.cpp
+)
 vardex_unity_alone(survey_tests
+  tests/survey/MultishotGoldenTest.cpp
+  tests/survey/MultishotSurveyTest.cpp
   tests/survey/RollTestTest.cpp
   tests/survey/StationComputeTest.cpp
   tests/survey/StationListFileTest.cpp
@@ -79,6 +84,7 @@ vardex_unity_alone(vardex_online
   online/VORNM_Program.cpp
 )
 vardex_unity_alone(vardex_survey
+  survey/SurveyReportFiles.cpp
   survey/VornStationTable.cpp
   survey/VornSurveyCommands.cpp
   survey/VornSurveyMultishot.cpp
