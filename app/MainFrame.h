@@ -8,6 +8,7 @@
 #include <set>
 
 class CVardexApp;
+class StationGridEditor;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -129,6 +130,8 @@ private:
     // What the survey dialogs need of the frame and the views.
     void WireSurveyDialogs();
     bool LoadContinuousLas(const std::string& path);
+    // The station editor of the survey dialog that is open; null when none.
+    StationGridEditor* ActiveSurveyEditor();
 
     CVardexApp& m_app;
     CommandMap m_commands;

@@ -55,6 +55,16 @@ void CMainFrame::WirePlotCommands() {
             collection.m_cursorTime = seconds;
             collection.OnViewPick(fromDepthView);
         };
+        // With no collection open, a click or the text pane's cursor feeds
+        // the open survey dialog's armed time picker.
+        picking.showSelectorValue = [this](float time) {
+            StationGridEditor* editor = ActiveSurveyEditor();
+            return editor != nullptr && editor->ShowSelectorValue(time);
+        };
+        picking.textCursorTime = [this](float time) {
+            if (StationGridEditor* editor = ActiveSurveyEditor())
+                editor->TextCursorTime(time);
+        };
     }
     // Commands posted to the panes come queued, after the poster's handler:
     // the cursor commands of the collection and the time selectors, and the

@@ -46,7 +46,26 @@ void CMainFrame::WireSurveyDialogs() {
                                  static_cast<SurveyDialog*>(&m_app.m_vornMProcess)}) {
         dialog->m_postClosed = [this] { m_commands.PostCommand(ID_SURVEY_DIALOG_CLOSED); };
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
+        // The station picks move the cursor lines of the plots that hold data.
+        dialog->GridEditor().m_postCursorCommand = [this](int command) {
+            if (m_app.HasDepthData())
+                m_app.PostToDepthView(command);
+            if (m_app.HasTimeData())
+                m_app.PostToTimeView(command);
+        };
+        dialog->GridEditor().m_repaintPlots = [this] {
+            if (m_app.m_plotView != nullptr)
+                m_app.m_plotView->update();
+        };
     }
+}
+
+StationGridEditor* CMainFrame::ActiveSurveyEditor() {
+    if (m_app.IsVornMProcessingActive())
+        return &m_app.m_vornMProcess.GridEditor();
+    if (m_app.IsVornCProcessingActive())
+        return &m_app.m_vornDataDlg.GridEditor();
+    return nullptr;
 }
 
 bool CMainFrame::LoadContinuousLas(const std::string& path) {

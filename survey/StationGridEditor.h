@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Grid.h"
 #include "survey/SurveyTimePick.h"
 #include "survey/VornIgnoreIntervalsWindow.h"
 #include "transfer/TimeSelector.h"
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class CMSFlexGrid;
 class QLineEdit;
 class QPoint;
 class QWidget;

@@ -96,11 +96,15 @@ SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
         SetTimer(kReloadTimer, kReloadTimerMs);
     };
     m_survey->m_closeDialog = [this] { OnClose(); };
+    m_survey->m_disableCommands = [this] { DisableCommands(); };
+    m_survey->m_enableCommands = [this] { EnableCommands(); };
+    m_gridEditor = std::make_unique<StationGridEditor>(*m_survey, *this);
+    m_commitCellEdit = [this] { m_gridEditor->OnKillFocusCellEdit(); };
 }
 
 SurveyDialog::~SurveyDialog() = default;
 
-QWidget* SurveyDialog::DialogWindow() const {
+QWidget* SurveyDialog::DialogWindow() {
     return Window();
 }
 
@@ -203,7 +207,8 @@ void SurveyDialog::BuildWindow(QDialog& window) {
                   QRect(11, 352, 200, 52), &SurveyDialog::OnMultishotSurvey);
     multishot->setFont(bold);
     // The continuous mode's run belongs to the survey; the button is here.
-    AddButton(window, IDC_CONTINUOUS_MODE, "CONTINUOUS MODE", QRect(11, 410, 200, 40), nullptr)
+    AddButton(window, IDC_CONTINUOUS_MODE, "CONTINUOUS MODE", QRect(11, 410, 200, 40),
+              &SurveyDialog::OnContinuousMode)
         ->setFont(bold);
     AddButton(window, RollTestId(), "ROLL TEST", QRect(11, 456, 200, 28), &SurveyDialog::OnRollTest);
     AddButton(window, IDC_SAVE_INTERVALS, "Save Intervals", QRect(220, 352, 150, 26),
@@ -211,8 +216,8 @@ void SurveyDialog::BuildWindow(QDialog& window) {
     AddButton(window, IDC_LOAD_INTERVALS, "Load Intervals/Depths", QRect(220, 382, 150, 26),
               &SurveyDialog::OnLoadIntervals);
     AddButton(window, IDC_CLEAR_TABLE, "Clear Table", QRect(220, 412, 150, 26), &SurveyDialog::OnClearTable);
-    QPushButton* noise =
-        AddButton(window, IDC_NOISE_INTERVALS, "Noise Intervals", QRect(220, 442, 150, 26), nullptr);
+    QPushButton* noise = AddButton(window, IDC_NOISE_INTERVALS, "Noise Intervals", QRect(220, 442, 150, 26),
+                                   &SurveyDialog::OnNoiseIntervals);
     noise->hide();
     noise->setEnabled(false);
     AddButton(window, IDC_CHANGE_LATITUDE, "Change Latitude", QRect(378, 352, 140, 26),
@@ -278,6 +283,7 @@ bool SurveyDialog::OnInitDialog() {
         grid.SetColAlignment(column, CMSFlexGrid::AlignCenterCenter);
     MirrorGrid();
     grid.SetCurrent(0, 0);
+    m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
     ShowControl(IDC_TIME_FORMAT, (survey.m_unitsMask & 0x8) == 0);
     ApplyLayout();
@@ -487,7 +493,9 @@ void SurveyDialog::OnOptionBox(int id) {
 }
 
 void SurveyDialog::OnTimeFormat() {
-    Run([](VornSurvey& s) { s.m_table.OnTimeFormat(s.m_bTimeFormatCheck); });
+    UpdateData(true);
+    m_gridEditor->OnTimeFormat(m_survey->m_bTimeFormatCheck);
+    UpdateData(false);
 }
 
 void SurveyDialog::OnToolFace() {
@@ -538,7 +546,15 @@ void SurveyDialog::OnChangeLatitude() {
 }
 
 void SurveyDialog::OnClearTable() {
-    Run([](VornSurvey& s) { s.m_table.OnClearTable(); });
+    m_gridEditor->OnClearTable();
+}
+
+void SurveyDialog::OnNoiseIntervals() {
+    m_gridEditor->OnNoiseIntervals();
+}
+
+void SurveyDialog::OnContinuousMode() {
+    Run([](VornSurvey& s) { s.OnContinuousMode(); });
 }
 
 void SurveyDialog::OnOverwriteRotorPos() {

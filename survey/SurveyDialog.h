@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogObject.h"
+#include "survey/StationGridEditor.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
 
@@ -28,7 +29,7 @@ class QWidget;
 // window only shows it and calls it. The VORN-C and VORN-M dialogs differ in
 // a few controls and in what the user mode changes, which they give as
 // overrides.
-class SurveyDialog : public DialogObject {
+class SurveyDialog : public DialogObject, public StationGridEditor::Owner {
 public:
     // Control ids of the dialogs.
     enum ControlId : int {
@@ -89,13 +90,16 @@ public:
 
     // --- What the station grid's editor needs of its dialog ---
     // Long operations switch the survey commands off and on again.
-    virtual void DisableCommands() = 0;
-    virtual void EnableCommands() = 0;
+    void DisableCommands() override = 0;
+    void EnableCommands() override = 0;
     // The station table model into the grid control.
-    void MirrorGrid();
-    QWidget* DialogWindow() const;
+    void MirrorGrid() override;
+    QWidget* DialogWindow() override;
     // Enter first commits the cell being edited.
     std::function<void()> m_commitCellEdit;
+    // The station table edited with the mouse, the time picks from the
+    // plots and the noise intervals.
+    StationGridEditor& GridEditor() { return *m_gridEditor; }
 
     // --- What the application gives the dialog ---
     // Posts the survey-dialog-closed command to the main window.
@@ -136,6 +140,8 @@ public:
     void OnChangeCalibration();
     void OnMultishotSurvey();
     void OnRollTest();
+    void OnContinuousMode();
+    void OnNoiseIntervals();
 
 protected:
     void BuildWindow(QDialog& window) override;
@@ -164,6 +170,7 @@ protected:
     void AddControl(int id, QWidget* widget);
 
     std::unique_ptr<VornSurvey> m_survey;
+    std::unique_ptr<StationGridEditor> m_gridEditor;
 
 private:
     // Runs a survey command and shows what it changed.

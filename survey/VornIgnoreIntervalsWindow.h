@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogObject.h"
+#include "platform/Grid.h"
 #include "transfer/TimeSelector.h"
 
 #include <QLineEdit>
@@ -9,7 +10,6 @@
 
 #include <functional>
 
-class CMSFlexGrid;
 class CVornIgnoreIntervals;
 class VornSurvey;
 

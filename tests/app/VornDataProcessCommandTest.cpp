@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "tests/support/GridClicks.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
@@ -9,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
 #include "platform/Grid.h"
+#include "platform/Numbers.h"
 #include "survey/VornSearchParamDlg.h"
 #include "views/VardexView.h"
 
@@ -408,6 +410,66 @@ TEST_F(VornDataProcessCommandTest, ToolFaceAndMuleShoeSwitchTheirControls) {
 
 // With VARDEX_SHOT_DIR set, each dialog is drawn over the main window with
 // its plotted log, for a person to look at.
+TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    VornStationTable& table = dialog.Survey().m_table;
+    ASSERT_EQ(table.StationCount(), 4);
+    const float start = table.ReadGridTime(2, VornStationTable::kColStart);
+
+    qobject_cast<QPushButton*>(Control(dialog, SurveyDialog::IDC_CLEAR_TABLE))->click();
+    ASSERT_EQ(table.StationCount(), 0);
+    ASSERT_EQ(dialog.Grid()->GetRows(), VornStationTable::kEmptyRows);
+
+    // A click on the empty pair's start arms the picker; the click on the
+    // plot reaches it through the view's picking hooks.
+    gridclicks::ClickCell(dialog.Grid(), 2, VornStationTable::kColStart);
+    StationGridEditor& editor = dialog.GridEditor();
+    ASSERT_TRUE(editor.PickUnderWay());
+    EXPECT_FALSE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
+    ASSERT_TRUE(m_app->m_plotView->m_picking.showSelectorValue(start + 1.0f));
+    auto* ok = editor.m_timeSelector.Window()->findChild<QPushButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(editor.PickUnderWay());
+    EXPECT_TRUE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
+    EXPECT_NEAR(table.ReadGridTime(2, VornStationTable::kColStart), start + 1.0f, 0.01f);
+    EXPECT_TRUE(table.HasText(2, VornStationTable::kColEnd));
+    EXPECT_EQ(table.Rows(), VornStationTable::kEmptyRows + 2);
+    EXPECT_EQ(dialog.Grid()->GetTextMatrix(2, VornStationTable::kColStart),
+              table.Text(2, VornStationTable::kColStart));
+    // With no survey dialog picking, the plot's click is nobody's.
+    EXPECT_FALSE(m_app->m_plotView->m_picking.showSelectorValue(start));
+}
+
+TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt) {
+    const synthsurvey::SyntheticSurvey plan = synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(4));
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    VornStationTable& table = dialog.Survey().m_table;
+    ASSERT_EQ(table.StationCount(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const std::string md = numbers::Format("%0.2f", plan.plan.stations[size_t(k)].md);
+        table.SetText(2 + 2 * k, VornStationTable::kColDepth, md);
+        table.SetText(3 + 2 * k, VornStationTable::kColDepth, md);
+    }
+    const std::string las = m_folder.File("cm.las");
+    m_ui.QueuePath(las);
+    qobject_cast<QPushButton*>(Control(dialog, SurveyDialog::IDC_CONTINUOUS_MODE))->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog.Survey().m_bContinuousLasWritten, 1);
+    EXPECT_TRUE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
+
+    Close(dialog);
+    EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_EQ(m_app->m_dataFileTitle, "cm.las");
+    EXPECT_EQ(m_app->m_plotView->m_plotted, 1);
+}
+
 TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
     const char* folder = std::getenv("VARDEX_SHOT_DIR");
     if (folder == nullptr)

@@ -4,6 +4,7 @@
 
 #include "platform/Grid.h"
 #include "survey/StationGridEditor.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/QtTestApplication.h"
 
 #include <QApplication>
@@ -65,36 +66,8 @@ struct TestOwner : StationGridEditor::Owner {
     bool commandsOn = true;
 };
 
-QTableView* HeaderView(CMSFlexGrid* grid) {
-    for (QTableView* view : grid->findChildren<QTableView*>())
-        if (view != grid)
-            return view;
-    return nullptr;
-}
-
-// The viewport that shows a cell and the cell's centre in it.
-std::pair<QWidget*, QPoint> CellPoint(CMSFlexGrid* grid, int row, int col) {
-    QWidget* viewport = row < grid->GetFixedRows() ? HeaderView(grid)->viewport() : grid->viewport();
-    return {viewport, viewport->mapFrom(grid, grid->CellRectPixels(row, col).center())};
-}
-
-void Send(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
-}
-
-void ClickCell(CMSFlexGrid* grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
-    const auto [viewport, at] = CellPoint(grid, row, col);
-    Send(viewport, QEvent::MouseButtonPress, at, button, button);
-    Send(viewport, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
-}
-
-void DoubleClickCell(CMSFlexGrid* grid, int row, int col) {
-    ClickCell(grid, row, col);
-    const auto [viewport, at] = CellPoint(grid, row, col);
-    Send(viewport, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Send(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
+using gridclicks::ClickCell;
+using gridclicks::DoubleClickCell;
 
 QPushButton* PickerButton(const CTimeSelector& picker, const char* name) {
     return picker.Window() ? picker.Window()->findChild<QPushButton*>(name) : nullptr;
