@@ -948,6 +948,16 @@ void VORNM_Online::EnableIds(std::initializer_list<int> ids, bool enabled) {
         Enable(id, enabled);
 }
 
+void VORNM_Online::ClearRunTexts() {
+    m_strAzimuth = "-";
+    m_strToolFace = "-";
+    m_stationTexts.fill("-");
+    m_strMovement.clear();
+    m_strCmSeconds.clear();
+    m_strFrameRate.clear();
+    m_strCmTime.clear();
+}
+
 void VORNM_Online::OnStation() {
     if (m_stationState == 0) {
         if (VornM().m_kestrin.GetLatitud() == 0.0)
@@ -1050,13 +1060,7 @@ void VORNM_Online::StationStep() {
         m_progressPos = 0;
         m_strStationStatus = "Starting Station";
         m_strPrompt = "Station in Progress";
-        m_strAzimuth = "-";
-        m_strToolFace = "-";
-        m_strMovement.clear();
-        m_strCmSeconds.clear();
-        m_strFrameRate.clear();
-        m_strCmTime.clear();
-        m_stationTexts.fill("-");
+        ClearRunTexts();
         Refresh();
         m_countdown = 2;
         m_stationState = 2;

@@ -372,6 +372,8 @@ private:
     void RotorTurn(bool toPos180);
     void OnStationTimer();
     void StationStep();
+    // A station, job or assembly starting: the live texts of the last run go.
+    void ClearRunTexts();
     // One tick of a turn's wait (states 4, 11, 18): 1 at the position, 0
     // still waiting, -1 failed.
     int TurnWait(int reference);

@@ -238,15 +238,9 @@ void VORNM_Online::StepAssemblyCal() {
         m_progressPos = 0;
         m_strStationStatus = "Starting Assembly Calibration";
         m_strPrompt = "Assembly Calibration in Progress";
-        m_strAzimuth = "-";
-        m_strToolFace = "-";
+        ClearRunTexts();
         m_strDeviation = "-";
         m_strHighSide = "-";
-        m_stationTexts.fill("-");
-        m_strMovement.clear();
-        m_strCmSeconds.clear();
-        m_strFrameRate.clear();
-        m_strCmTime.clear();
         Refresh();
         m_countdown = kSettleSteps;
         m_assemblyState = 2;

@@ -119,15 +119,9 @@ void VORNM_Online::StepJobStart() {
         m_progressPos = 0;
         m_strStationStatus = "Starting JOB";
         m_strPrompt = "Station required";
-        m_strAzimuth = "-";
-        m_strToolFace = "-";
+        ClearRunTexts();
         m_strDeviation = "-";
         m_strHighSide = "-";
-        m_stationTexts.fill("-");
-        m_strMovement.clear();
-        m_strCmSeconds.clear();
-        m_strFrameRate.clear();
-        m_strCmTime.clear();
         Refresh();
         m_countdown = 2;
         m_jobState = 2;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "tests/support/PdfText.h"
 
 #include "app/VardexApp.h"
 #include "platform/TextFile.h"
@@ -15,21 +16,6 @@ int CountPages(const std::string& pdf) {
     const std::regex page("/Type\\s*/Page(?![s])");
     return static_cast<int>(
         std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
-}
-
-// The text of a PDF as poppler reads it; empty when pdftotext is missing.
-std::string PdfText(const std::string& pdfPath) {
-    const std::string command = "pdftotext -layout '" + pdfPath + "' - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
 }
 
 class ReportPdfTest : public ::testing::Test {
@@ -89,7 +75,7 @@ TEST_F(ReportPdfTest, CommentLinesAreNotPrinted) {
     m_app.PrintReportToPdf(Report({"# Verification Code: 3000FF1AB27C9DE405", "Station 1   100.00", "#hidden",
                                    "Station 2   200.00"}),
                            pdf, "Stations");
-    const std::string text = PdfText(pdf);
+    const std::string text = pdftext::Read(pdf);
     if (text.empty())
         GTEST_SKIP() << "pdftotext is not available";
     EXPECT_NE(text.find("Station 1"), std::string::npos);
@@ -107,7 +93,7 @@ TEST_F(ReportPdfTest, LinesWiderThanThePageShrinkToFitInsteadOfBeingCut) {
     wide += "   RAWLAST";
     const std::string pdf = m_folder.File("wide.pdf");
     ASSERT_TRUE(m_app.PrintReportToPdf(Report({"Station 1   100.00", wide}), pdf, "Raw"));
-    const std::string text = PdfText(pdf);
+    const std::string text = pdftext::Read(pdf);
     if (text.empty())
         GTEST_SKIP() << "pdftotext is not available";
     EXPECT_NE(text.find("RAWFIRST"), std::string::npos);

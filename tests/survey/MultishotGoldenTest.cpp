@@ -14,6 +14,7 @@
 
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
+#include "tests/support/PdfText.h"
 
 #include "app/ValidateFile.h"
 #include "app/VardexApp.h"
@@ -58,21 +59,6 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-// The text of a PDF as poppler reads it; empty when pdftotext is missing.
-std::string PdfText(const std::string& pdfPath) {
-    const std::string command = "pdftotext -layout '" + pdfPath + "' - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
 }
 
 // The one synthetic survey of every kept report: ten stations from 100 m,
@@ -276,7 +262,7 @@ TEST_P(MultishotGolden, ReportMatchesItsKeptCopyValidatesAndPrints) {
     if (const char* keep = std::getenv("VARDEX_GOLDEN_PDF_DIR"))
         fs::copy_file(printed.pdfPath, fs::path(keep) / (std::string(c.name) + ".pdf"),
                       fs::copy_options::overwrite_existing);
-    const std::string pdf = PdfText(printed.pdfPath);
+    const std::string pdf = pdftext::Read(printed.pdfPath);
     if (pdf.empty())
         GTEST_SKIP() << "pdftotext is not available";
     // No placeholder or overflow mark reached the paper, and the "#" lines
