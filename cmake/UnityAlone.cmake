@@ -3,6 +3,10 @@
 # its target defines too, or includes a system header that clashes with
 # another source's. Paths are from the top of the checkout.
 function(vardex_unity_alone target)
+  # The release build has no test programs.
+  if(NOT TARGET ${target})
+    return()
+  endif()
   foreach(file ${ARGN})
     set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
