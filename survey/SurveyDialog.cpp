@@ -99,7 +99,6 @@ SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
     m_survey->m_disableCommands = [this] { DisableCommands(); };
     m_survey->m_enableCommands = [this] { EnableCommands(); };
     m_gridEditor = std::make_unique<StationGridEditor>(*m_survey, *this);
-    m_commitCellEdit = [this] { m_gridEditor->OnKillFocusCellEdit(); };
 }
 
 SurveyDialog::~SurveyDialog() = default;
@@ -451,8 +450,7 @@ void SurveyDialog::OnOK() {
     CMSFlexGrid& grid = *m_grid;
     const int col = grid.GetCol();
     const int row = grid.GetRow();
-    if (m_commitCellEdit)
-        m_commitCellEdit();
+    m_gridEditor->OnKillFocusCellEdit();
     // Typing goes along a station's times, then on to the next row.
     if (col < VornStationTable::kColDepth)
         grid.SetCol(col + 1);

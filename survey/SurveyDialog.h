@@ -95,8 +95,6 @@ public:
     // The station table model into the grid control.
     void MirrorGrid() override;
     QWidget* DialogWindow() override;
-    // Enter first commits the cell being edited.
-    std::function<void()> m_commitCellEdit;
     // The station table edited with the mouse, the time picks from the
     // plots and the noise intervals.
     StationGridEditor& GridEditor() { return *m_gridEditor; }

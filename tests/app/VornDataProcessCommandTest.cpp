@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 
@@ -268,9 +269,16 @@ TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCell
     EXPECT_TRUE(dialog.HasWindow());
     EXPECT_TRUE(dialog.Window()->isVisible());
 
-    int commits = 0;
-    dialog.m_commitCellEdit = [&commits] { ++commits; };
+    // Enter first stores the depth being typed into the cell editor.
     CMSFlexGrid& grid = *dialog.Grid();
+    gridclicks::ClickCell(&grid, 2, VornStationTable::kColDepth);
+    StationGridEditor& editor = dialog.GridEditor();
+    ASSERT_TRUE(editor.m_cellEdit && editor.m_cellEdit->isVisible());
+    editor.m_cellEdit->setText("1234,5");
+    Key(dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.Survey().m_table.Text(2, VornStationTable::kColDepth), "1234.00");
+    EXPECT_FALSE(editor.m_cellEdit->isVisible());
+
     struct Case {
         int col;
         int row;
@@ -283,7 +291,6 @@ TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCell
         EXPECT_EQ(grid.GetRow(), c.toRow) << c.row << "," << c.col;
         EXPECT_EQ(grid.GetCol(), c.toCol) << c.row << "," << c.col;
     }
-    EXPECT_EQ(commits, 4);
     EXPECT_TRUE(dialog.HasWindow());
 }
 

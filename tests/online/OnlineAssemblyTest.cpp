@@ -53,12 +53,7 @@ struct Assembly {
     explicit Assembly(bool window = false) {
         EXPECT_TRUE(calibrated->ReadCalibrationText(RealisticCalibration()).Ok());
         host.dataFolder = dir.Path();
-        host.tool->SetViduAnnounce(0x55);
-        host.tool->SetVidu(5, 123, 300ms);
-        host.tool->SetImage(CalibrationImageOf(calibrated->m_calBlock));
-        host.tool->SetConfigBytes(0x00, {7});
-        host.tool->SetSupply({{20000, 0, 0, 1000}});
-        host.tool->SetRotor(100, 1100, 1500ms);
+        PrepareVornM(*host.tool, CalibrationImageOf(calibrated->m_calBlock), 1500ms);
         source->SetLatitude(-33.5);
         source->SetMisalignment(kTilt, kTiltDirection);
         source->SetNoise(0.5, 0.0001);
@@ -77,21 +72,12 @@ struct Assembly {
     // Fires the timers as they fall due for ms of virtual time, or until
     // `until` holds after one of them; every status shown is noted.
     void Run(int ms, const std::function<bool()>& until = {}) {
-        const int64_t end = host.clock.NowMs() + ms;
-        while (auto next = dialog->NextTimer()) {
-            if (next->second > end)
-                break;
-            if (next->second > host.clock.NowMs())
-                host.clock.Advance(next->second - host.clock.NowMs());
-            dialog->OnTimer(next->first);
+        RunTimers(*dialog, host.clock, ms, [&] {
             const std::string status = dialog->Text(VORNM_Online::kStationStatusText);
             if (statuses.empty() || statuses.back() != status)
                 statuses.push_back(status);
-            if (until && until())
-                return;
-        }
-        if (host.clock.NowMs() < end)
-            host.clock.Advance(end - host.clock.NowMs());
+            return until && until();
+        });
     }
     // Starts the calibration and runs it to its end (or the limit).
     void RunToEnd(int limitMs = 300000) {

@@ -33,12 +33,7 @@ struct JobSession {
     explicit JobSession(bool window = false) {
         EXPECT_TRUE(calibrated->ReadCalibrationText(RealisticCalibration()).Ok());
         host.dataFolder = dir.Path();
-        host.tool->SetViduAnnounce(0x55);
-        host.tool->SetVidu(5, 123, 300ms);
-        host.tool->SetImage(CalibrationImageOf(calibrated->m_calBlock));
-        host.tool->SetConfigBytes(0x00, {7});
-        host.tool->SetSupply({{20000, 0, 0, 1000}});
-        host.tool->SetRotor(100, 1100, 1500ms);
+        PrepareVornM(*host.tool, CalibrationImageOf(calibrated->m_calBlock), 1500ms);
         source->SetAttitude({20.0, 135.0, 70.0});
         host.tool->SetAttitudeSource(source);
         dialog->m_runModal = [](DialogObject&) { return int(DialogObject::IdCancel); };
@@ -52,21 +47,14 @@ struct JobSession {
     }
     // Timers fired as they fall due; each new status and progress range noted.
     void Run(int ms) {
-        const int64_t end = host.clock.NowMs() + ms;
-        while (auto next = dialog->NextTimer()) {
-            if (next->second > end)
-                break;
-            if (next->second > host.clock.NowMs())
-                host.clock.Advance(next->second - host.clock.NowMs());
-            dialog->OnTimer(next->first);
+        RunTimers(*dialog, host.clock, ms, [this] {
             const std::string status = dialog->Text(VORNM_Online::kStationStatusText);
             if (statuses.empty() || statuses.back() != status) {
                 statuses.push_back(status);
                 ranges.push_back(dialog->ProgressMax());
             }
-        }
-        if (host.clock.NowMs() < end)
-            host.clock.Advance(end - host.clock.NowMs());
+            return false;
+        });
     }
     // Starts the job; the ms of virtual time since command 119 went out.
     void Start(const Job& job) {

@@ -39,13 +39,8 @@ struct Station {
         host.latitude = 48.0f;
         host.longitude = 2.0f;
         host.dataFolder = dir.Path();
-        host.tool->SetViduAnnounce(0x55);
-        host.tool->SetVidu(5, 123, std::chrono::milliseconds(300));
-        host.tool->SetImage(image);
-        host.tool->SetConfigBytes(0x00, {7});
+        PrepareVornM(*host.tool, image, std::chrono::milliseconds(6000));
         host.tool->SetToolFaceOffset(0);
-        host.tool->SetSupply({{20000, 0, 0, 1000}});
-        host.tool->SetRotor(100, 1100, std::chrono::milliseconds(6000));
         const int today = int(daycount::DaysSince2000(std::time_t(host.Now().GetTime())));
         host.tool->SetConfigBytes(0x40, AxisRecord(5123, today - 10));
         source->SetLatitude(48.0);
@@ -60,19 +55,12 @@ struct Station {
     // Fires the timers as they fall due for ms of virtual time; every status
     // shown is noted.
     void Run(int ms) {
-        const int64_t end = host.clock.NowMs() + ms;
-        while (auto next = dialog->NextTimer()) {
-            if (next->second > end)
-                break;
-            if (next->second > host.clock.NowMs())
-                host.clock.Advance(next->second - host.clock.NowMs());
-            dialog->OnTimer(next->first);
+        RunTimers(*dialog, host.clock, ms, [this] {
             const std::string status = dialog->Text(VORNM_Online::kStationStatusText);
             if (statuses.empty() || statuses.back() != status)
                 statuses.push_back(status);
-        }
-        if (host.clock.NowMs() < end)
-            host.clock.Advance(end - host.clock.NowMs());
+            return false;
+        });
     }
     // Runs until the station machine rests again (at most limitMs).
     void RunStation(int limitMs = 200000) {

@@ -10,6 +10,8 @@
 #include "platform/VerificationCode.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,3 +118,35 @@ public:
     toolsim::SimPort port;
     LinkSenders senders{port, clock};
 };
+
+// A VORN-M that announces its VIDU-M, holds the calibration image, answers
+// its configuration byte, reports a steady supply and turns its rotor between
+// the two references in `turn`.
+inline void PrepareVornM(toolsim::VornMTool& tool, const std::vector<uint8_t>& calibrationImage,
+                         std::chrono::milliseconds turn) {
+    tool.SetViduAnnounce(0x55);
+    tool.SetVidu(5, 123, std::chrono::milliseconds(300));
+    tool.SetImage(calibrationImage);
+    tool.SetConfigBytes(0x00, {7});
+    tool.SetSupply({{20000, 0, 0, 1000}});
+    tool.SetRotor(100, 1100, turn);
+}
+
+// Fires a dialog's timers as they fall due over ms of virtual time. After
+// each one `fired` is called; the run ends there when it returns true, else
+// the clock is moved to the end of the span.
+template <class Dialog, class Fired>
+void RunTimers(Dialog& dialog, VirtualClock& clock, int ms, Fired fired) {
+    const int64_t end = clock.NowMs() + ms;
+    while (auto next = dialog.NextTimer()) {
+        if (next->second > end)
+            break;
+        if (next->second > clock.NowMs())
+            clock.Advance(next->second - clock.NowMs());
+        dialog.OnTimer(next->first);
+        if (fired())
+            return;
+    }
+    if (clock.NowMs() < end)
+        clock.Advance(end - clock.NowMs());
+}
