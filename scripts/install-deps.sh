@@ -3,7 +3,19 @@
 # testing Vardex needs. Only what is missing is installed, and the package
 # lists are refreshed once, only when something has to be installed.
 # This is the one place where the project's dependencies are listed.
+# Debian 12 (bookworm) or later: the build needs CMake 3.25 and Qt 6.4.
 set -euo pipefail
+
+# An older Debian lacks the versions the build needs; say so before apt-get
+# installs anything that cannot build it.
+if [ -r /etc/os-release ]; then
+  # shellcheck disable=SC1091
+  debian=$(. /etc/os-release && if [ "${ID:-}" = debian ]; then echo "${VERSION_ID:-}"; fi)
+  if [ -n "$debian" ] && [ "${debian%%.*}" -lt 12 ] 2>/dev/null; then
+    echo "install-deps.sh: Vardex needs Debian 12 (bookworm) or later (CMake 3.25, Qt 6.4); this is Debian $debian" >&2
+    exit 1
+  fi
+fi
 
 packages=(
   cmake
@@ -27,13 +39,16 @@ packages=(
 )
 
 # clang and its sanitizer runtime only for the libFuzzer build
-# (VARDEX_TEST_FUZZ=1 ./test.sh, or a fuzzing session of one's own).
+# (VARDEX_TEST_FUZZ=1 ./test.sh, or a fuzzing session of one's own). Both
+# are Debian's default-version packages, so the runtime always matches the
+# clang that is installed with it.
 if [ "${VARDEX_TEST_FUZZ:-0}" = 1 ] || [ "${VARDEX_FUZZ_DEPS:-0}" = 1 ]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(clang libclang-rt-dev)
 fi
 
-# The independent LAS reader of the tests runs on Node.js. A node already on
-# the machine (of another packaging) serves as well as Debian's.
+# The independent LAS reader of the tests runs on Node.js; the test build
+# installs it with npm into its own folder. A node already on the machine
+# (of another packaging) serves as well as Debian's.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   packages+=(nodejs npm)
 fi
@@ -45,17 +60,7 @@ for p in "${packages[@]}"; do
   fi
 done
 
-install_lasjs() {
-  # las-js at the version package-lock.json pins, into tools/lasjs.
-  local dir
-  dir="$(cd "$(dirname "$0")/.." && pwd)/tools/lasjs"
-  if [ ! -f "$dir/node_modules/las-js/package.json" ]; then
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
-}
-
 if [ ${#missing[@]} -eq 0 ]; then
-  install_lasjs
   exit 0
 fi
 
@@ -69,4 +74,3 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-install_lasjs

@@ -24,7 +24,8 @@ const std::string kReaderFolder = VARDEX_LASJS_DIR;
 bool RunNode(const std::string& path, std::string& output, std::string& error) {
     const std::string script = kReaderFolder + "/las-json.js";
     if (access((kReaderFolder + "/node_modules/las-js/package.json").c_str(), R_OK) != 0) {
-        error = "las-js is not installed in " + kReaderFolder + " (run scripts/install-deps.sh)";
+        error = "las-js is not installed in " + kReaderFolder +
+                " (the build installs it with npm: run scripts/install-deps.sh, then build again)";
         return false;
     }
     int pipeFds[2];
