@@ -5,7 +5,8 @@
 # once. VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds
 # of fuzzing per target.
 # The build folders go under VARDEX_BUILD_DIR (default: the checkout), so a
-# read-only checkout can be tested; nothing else is written into the sources.
+# read-only checkout can be tested; nothing else is written into the sources
+# (las-js, which the LAS tests read with, is installed into the test build).
 set -euo pipefail
 cd "$(dirname "$0")"
 src=$PWD
@@ -34,13 +35,15 @@ step "test build (ASan+UBSan, -Werror)"
 # Line tables are all a sanitizer report needs; full debug information
 # only makes the build slower. Batched sources (VARDEX_UNITY) halve the
 # compile time of a build from scratch.
-cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF -DVARDEX_UNITY=ON \
+cmake -S . -B "$out/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON -DVARDEX_WERROR=ON -DVARDEX_UNITY=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build "$out/build-test"
 
-step "release build (as ./run.sh)"
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF -DVARDEX_UNITY=ON
-cmake --build "$out/build" --target vardex
+step "release build (as ./run.sh, with warnings as errors)"
+# A folder of its own: ./run.sh builds build/ without -Werror, and the two
+# would otherwise rebuild everything each time the other one ran.
+cmake -S . -B "$out/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_UNITY=ON
+cmake --build "$out/build-release" --target vardex
 
 # A decimal-comma locale of the build's own, so the number tests can prove
 # that no file reading depends on the process locale. Without it that test
@@ -68,6 +71,19 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardex-test-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR="$tmp"
+
+step "the release program starts"
+# Still running after a few seconds, with settings and program folder of
+# its own, is what ./run.sh promises: it started and did not fall over.
+mkdir -p "$tmp/home"
+rc=0
+HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" VARDEX_HOME="$tmp/home/vardex" \
+  timeout 10 "$out/build-release/vardex" >"$tmp/vardex.log" 2>&1 || rc=$?
+if [ "$rc" -ne 124 ]; then
+  echo "the release program ended on its own (exit $rc):" >&2
+  cat "$tmp/vardex.log" >&2
+  failed+=("release program start")
+fi
 
 step "tests"
 (cd "$out/build-test" && ctest --output-on-failure -j"$jobs" --timeout 600)
