@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/transfer/MergeFixtures.h"
 
@@ -222,14 +223,14 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     // The collection window stands at the frame's right edge; a screenshot
     // of both is kept when asked for.
     EXPECT_EQ(dialog.Window()->frameGeometry().right(), m_app->MainFrame()->frameGeometry().right());
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR")) {
+    if (!screenshots::Folder().empty()) {
         QImage shot = m_app->MainFrame()->grab().toImage();
         QPainter painter(&shot);
         const QPoint at =
             dialog.Window()->frameGeometry().topLeft() - m_app->MainFrame()->frameGeometry().topLeft();
         painter.drawPixmap(at, dialog.Window()->grab());
         painter.end();
-        shot.save(QDir(folder).filePath("collection-window.png"));
+        screenshots::Keep(shot, "collection-window.png");
     }
     click("mergeFiles");
     exitWindow();

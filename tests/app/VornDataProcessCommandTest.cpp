@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "tests/support/GridClicks.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
@@ -415,7 +416,7 @@ TEST_F(VornDataProcessCommandTest, ToolFaceAndMuleShoeSwitchTheirControls) {
     EXPECT_TRUE(Check(dialog, SurveyDialog::IDC_MULE_SHOE)->isChecked());
 }
 
-// With VARDEX_SHOT_DIR set, each dialog is drawn over the main window with
+// With VARDEX_SCREENSHOT_DIR set, each dialog is drawn over the main window with
 // its plotted log, for a person to look at.
 TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
     Open(WriteLog(false));
@@ -478,9 +479,8 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
 }
 
 TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
-    const char* folder = std::getenv("VARDEX_SHOT_DIR");
-    if (folder == nullptr)
-        GTEST_SKIP() << "VARDEX_SHOT_DIR not set";
+    if (screenshots::Folder().empty())
+        GTEST_SKIP() << "VARDEX_SCREENSHOT_DIR not set";
     for (const bool vornC : {false, true}) {
         Open(WriteLog(vornC));
         SurveyDialog& dialog =
@@ -494,8 +494,7 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
         QPainter painter(&shot);
         painter.drawPixmap(140, 200, dialog.Window()->grab());
         painter.end();
-        const std::string path = std::string(folder) + (vornC ? "/vorn-c-dialog.png" : "/vorn-m-dialog.png");
-        EXPECT_TRUE(shot.save(QString::fromStdString(path)));
+        screenshots::Keep(shot, vornC ? "vorn-c-dialog.png" : "vorn-m-dialog.png");
         Close(dialog);
     }
 }

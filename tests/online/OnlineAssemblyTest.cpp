@@ -10,6 +10,7 @@
 #include "platform/DayCount.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/Screenshots.h"
 #include "toolmodel/xVORNM.h"
 
 #include <QDialog>
@@ -307,8 +308,7 @@ TEST(OnlineAssembly, WindowShowsTheResult) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), a.dialog->m_strAssemblyResult);
     EXPECT_TRUE(a.dialog->Sampling());
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
-        a.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-assembly.png"));
+    screenshots::Keep(a.dialog->Window()->grab(), "online-assembly.png");
     a.dialog->OnOK();
     a.dialog->DestroyWindow();
 }

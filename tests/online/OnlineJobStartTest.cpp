@@ -8,6 +8,7 @@
 #include "online/VornCalibrationImage.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/Screenshots.h"
 #include "toolmodel/xVORNM.h"
 
 #include <QDialog>
@@ -186,8 +187,7 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), s.Status());
     EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
-        s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-job.png"));
+    screenshots::Keep(s.dialog->Window()->grab(), "online-job.png");
     s.dialog->OnOK();
     s.dialog->DestroyWindow();
 }

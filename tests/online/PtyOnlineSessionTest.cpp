@@ -3,6 +3,7 @@
 #include "PtyOnlineHost.h"
 #include "ToolSim.h"
 #include "VornTestSupport.h"
+#include "tests/support/Screenshots.h"
 
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
@@ -72,11 +73,8 @@ TEST(PtyOnlineSession, StreamsWithinFiveSecondsAndEndsWhenTheCableIsPulled) {
         EXPECT_TRUE(SpinUntil([&] { return dialog.Text(VORNM_Online::kLinkStateText) == "Sampling"; },
                               milliseconds(1500)));
         EXPECT_EQ(dialog.Text(VORNM_Online::kToolSerialText), "SN: 042");
-        if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR")) {
-            const std::string path =
-                std::string(folder) + "/online-" + (kind == BoxKind::VornM ? "box" : "wireless") + ".png";
-            dialog.Window()->grab().save(QString::fromStdString(path));
-        }
+        screenshots::Keep(dialog.Window()->grab(),
+                          std::string("online-") + (kind == BoxKind::VornM ? "box" : "wireless") + ".png");
 
         EXPECT_FALSE(host.port.DeviceGone());
         host.sim.Unplug();

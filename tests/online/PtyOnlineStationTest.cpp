@@ -12,6 +12,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/Screenshots.h"
 #include "toolmodel/xVORNM.h"
 
 #include <QCoreApplication>
@@ -73,8 +74,7 @@ TEST(PtyOnlineStation, CablePulledInContinuousModeLeavesTheReport) {
         SpinUntil([&] { return dialog.Text(VORNM_Online::kAzimuthText) != "-"; }, milliseconds(2000)));
     dialog.OnCmSample();
     ASSERT_EQ(dialog.GridRows(), 4);
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
-        dialog.Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-station.png"));
+    screenshots::Keep(dialog.Window()->grab(), "online-station.png");
 
     host.sim.Unplug();
     const auto pulled = steady_clock::now();

@@ -16,6 +16,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/Screenshots.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
 
@@ -923,8 +924,7 @@ TEST_F(ProgramTest, WindowAfterRefreshWithTheCalCommands) {
     EXPECT_FALSE(readCal->isHidden());
     EXPECT_TRUE(readCal->isEnabled());
     EXPECT_EQ(window->findChild<QLineEdit*>("stationTime")->text().toStdString(), dialog->m_strStationTime);
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
-        window->grab().save(QString::fromStdString(std::string(folder) + "/vornm-program.png"));
+    screenshots::Keep(window->grab(), "vornm-program.png");
     // What the operator types is what Send to Tool sends.
     window->findChild<QLineEdit*>("initialDelay")->setText("300");
     window->findChild<QLineEdit*>("maxJobTime")->setText("2");

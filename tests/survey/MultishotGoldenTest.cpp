@@ -7,7 +7,7 @@
 //   VARDEX_UPDATE_GOLDEN=1 ./survey_tests --gtest_filter='MultishotGolden*'
 // The numbers come from the computation library in double precision; the
 // kept reports are those of the sanitizer build that ./test.sh runs.
-// VARDEX_GOLDEN_PDF_DIR=<folder> keeps a copy of every printed PDF there for
+// VARDEX_SCREENSHOT_DIR=<folder> keeps a copy of every printed PDF there for
 // a look.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/Screenshots.h"
 
 #include "app/ValidateFile.h"
 #include "app/VardexApp.h"
@@ -259,9 +260,7 @@ TEST_P(MultishotGolden, ReportMatchesItsKeptCopyValidatesAndPrints) {
     }
 
     ASSERT_TRUE(printed.pdfWritten);
-    if (const char* keep = std::getenv("VARDEX_GOLDEN_PDF_DIR"))
-        fs::copy_file(printed.pdfPath, fs::path(keep) / (std::string(c.name) + ".pdf"),
-                      fs::copy_options::overwrite_existing);
+    screenshots::KeepFile(printed.pdfPath, std::string(c.name) + ".pdf");
     const std::string pdf = pdftext::Read(printed.pdfPath);
     if (pdf.empty())
         GTEST_SKIP() << "pdftotext is not available";

@@ -6,6 +6,7 @@
 #include "survey/StationGridEditor.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/Screenshots.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -154,8 +155,7 @@ TEST(StationGridEditor, TimesPickedInThePlotFillTheTableAndCancelGivesTheCommand
     ClickCell(f.grid(), 2, Table::kColEnd);
     ASSERT_TRUE(f.editor->ShowSelectorValue(50.0f));
     EXPECT_EQ(picker.m_strValue, "50.00");
-    if (const char* dir = std::getenv("VARDEX_SHOT_DIR"))
-        picker.Window()->grab().save(QString(dir) + "/station-picker.png");
+    screenshots::Keep(picker.Window()->grab(), "station-picker.png");
     PickerButton(picker, "cancel")->click();
     EXPECT_EQ(f.Text(2, 2), "52.00");
     EXPECT_EQ(f.owner.enabled, enabled + 1);
@@ -431,8 +431,7 @@ TEST(StationGridEditor, TheNoiseWindowFindsTheBurstTakesPicksAndTrimsTheStations
     EXPECT_NEAR(end, 56.0f, 1.0f);
     EXPECT_EQ(w.Grid()->GetTextMatrix(1, 2), state.Text(1, 2));
 
-    if (const char* dir = std::getenv("VARDEX_SHOT_DIR"))
-        w.Window()->grab().save(QString(dir) + "/noise.png");
+    screenshots::Keep(w.Window()->grab(), "noise.png");
 
     // An end picked before the start becomes the start; the pick goes
     // through the survey dialog, as its command 119 does.

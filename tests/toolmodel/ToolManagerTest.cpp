@@ -1,5 +1,7 @@
 #include "toolmodel/ToolManager.h"
 
+#include "tests/support/Screenshots.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -304,8 +306,7 @@ TEST_F(ToolSketchTest, SketchDrawsTheStringToScale) {
     ASSERT_EQ(m_manager.m_structHead.size(), 8u);
     const QImage image = Paint(240, 420);
     image.save(QString::fromStdString(m_folder.File("sketch.png")));
-    if (const char* keep = std::getenv("VARDEX_SKETCH_PNG"))
-        image.save(keep);
+    screenshots::Keep(image, "tool-sketch.png");
     EXPECT_GT(CountPixels(image, qRgb(150, 0, 200)), 20); // the title
     EXPECT_GT(CountPixels(image, qRgb(200, 0, 0)), 100);  // lengths and names
     EXPECT_GT(CountPixels(image, qRgb(0, 0, 0)), 800);    // outlines and serials

@@ -1,6 +1,7 @@
 #include "transfer/DepthShifter.h"
 
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/Screenshots.h"
 
 #include "DialogTestSupport.h"
 #include "FakeDownloadTool.h"
@@ -431,8 +432,7 @@ TEST_F(DepthShifterTest, StandaloneWindowEditsTheDepthsAndGreysTheGridWhenOff) {
         EXPECT_FALSE(grid->isEnabled());
         EXPECT_FALSE(window.findChild<QPushButton*>("toolStringDefinition")->isEnabled());
         EXPECT_FALSE(window.findChild<QLabel*>("channelRelativeDepths")->isEnabled());
-        if (const char* shots = std::getenv("VARDEX_SCREENSHOTS"))
-            window.grab().save(QString(shots) + "/SensorOffsetShift.png");
+        screenshots::Keep(window.grab(), "SensorOffsetShift.png");
         check->click();
         EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(255, 255, 255));
         window.findChild<QPushButton*>("exit")->click();

@@ -1,8 +1,8 @@
 // The two plot painters on the offscreen platform: the layout kept for the
 // mouse code, the curves in their colours, the legend of many channels, the
 // shared time axis of the two panes, the cached image, and printing.
-// With VARDEX_PLOT_RENDERS set to a folder the renders are kept there as
-// PNG files for a person to look at.
+// With VARDEX_SCREENSHOT_DIR set to a folder the renders and the printed
+// pages are kept there for a person to look at.
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -10,6 +10,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "transfer/DepthFileReader.h"
 #include "transfer/HeaderInfoDlg.h"
@@ -143,8 +144,7 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
 
 void Keep(const QImage& image, const std::string& name) {
-    if (const char* folder = std::getenv("VARDEX_PLOT_RENDERS"))
-        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    screenshots::Keep(image, name + ".png");
 }
 
 QImage Render(QWidget& view, int width = kWidth, int height = kHeight) {
@@ -421,9 +421,7 @@ TEST_F(PlotPaintTest, PrintingGivesOnePageWithTheHeaderBand) {
         const bool printed = pane == 0 ? timeView->PrintPlot(printer) : depthView->PrintPlot(printer);
         ASSERT_TRUE(printed);
         EXPECT_EQ(PdfPages(path), 1);
-        if (const char* keep = std::getenv("VARDEX_PLOT_RENDERS"))
-            QFile::copy(QString::fromStdString(path),
-                        QString::fromStdString(std::string(keep) + (pane == 0 ? "/time.pdf" : "/depth.pdf")));
+        screenshots::KeepFile(path, pane == 0 ? "time.pdf" : "depth.pdf");
     }
     // The page in 0.01 mm inside 10 mm margins: the band a fifth of the
     // area's height above the plot.
