@@ -33,6 +33,7 @@ fail() {
 # and program folder.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export VARDEX_HOME="$work/home/vardex"
+export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 
 # The README's build folders are this build.
