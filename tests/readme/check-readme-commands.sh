@@ -102,12 +102,18 @@ run_for_real() {
   fi
 }
 
+# A build command is not run (a test must not change the build it runs
+# in): the target must be a benchmark, one program per bench/*Bench.cpp, or
+# a fuzz target.
 build_target() {
   local cmd=$1 target=${1##*--target }
   if grep -q "^vardex_fuzz_target($target " "$src/fuzz/CMakeLists.txt"; then
-    return # a libFuzzer program, made by the fuzz build alone
+    return
   fi
-  run_for_real "$cmd"
+  if [[ $target == *Bench && -f $src/bench/$target.cpp ]]; then
+    return
+  fi
+  fail "'$cmd': no benchmark or fuzz target $target"
 }
 
 check_fuzz_configuration() {
@@ -160,6 +166,7 @@ for cmd in "${commands[@]}"; do
   "ctest --test-dir build"* | "VARDEX_SCREENSHOT_DIR="*" ctest --test-dir build"*) run_for_real "$cmd" ;;
   build*/bench/*) run_for_real "$cmd" ;;
   VARDEX_UPDATE_GOLDEN=1\ build*/tests/*) list_golden_tests "$cmd" ;;
+  build*/tests/*) run_for_real "$cmd" ;;
   *) fail "no check for the command '$cmd'" ;;
   esac
 done
