@@ -4,7 +4,7 @@
 //
 // After a deliberate change to a report, write the kept reports anew and
 // review the difference before committing it:
-//   VARDEX_UPDATE_GOLDEN=1 ./survey_tests --gtest_filter='MultishotGolden*'
+//   VARDEX_UPDATE_GOLDEN=1 ./survey_tests --gtest_filter='*MultishotGolden*'
 // The numbers come from the computation library in double precision; the
 // kept reports are those of the sanitizer build that ./test.sh runs.
 // VARDEX_SCREENSHOT_DIR=<folder> keeps a copy of every printed PDF there for
