@@ -51,7 +51,7 @@ start_simulator() {
   "${argv[@]}" >"$out" 2>&1 &
   sims+=($!)
   local entry=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do # up to 30 s on a busy machine
     entry=$(sed -n 's/^VARDEX_BOXES=//p' "$out")
     [ -n "$entry" ] && break
     kill -0 "${sims[-1]}" 2>/dev/null || break
