@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -93,9 +94,9 @@ std::unique_ptr<TextFileWriter> VornSurvey::OpenReportFile(const std::string& fi
     const std::string folder = m_host.DataFolder();
     std::string path;
     if (m_host.IsBasicUser()) {
-        path = folder + "/" + name + extension;
+        path = proposedpath::Join(folder, name + extension);
     } else {
-        path = Ui().GetSaveFileName("Save As", folder + "/" + name + extension,
+        path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + extension),
                                     surveyreport::DialogFilter(filter));
         if (path.empty())
             return nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
 #include "platform/VerificationCode.h"
@@ -253,8 +254,7 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     std::string name = std::filesystem::path(m_lasPath).filename().string();
     name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_Corr.LAS";
     const std::string folder = m_host.DataFolder();
-    const std::string path =
-        Ui().GetSaveFileName("Save As", folder.empty() ? name : folder + "/" + name, filter);
+    const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter);
     if (path.empty())
         return false;
     if (!m_outputFile.Open(path, "w")) {
