@@ -187,6 +187,11 @@ enum StringId : unsigned {
     kRollTestPositionsMissing = 2113,
     // The online report written by itself after the VORN-M link was lost.
     kOnlineReportSaved = 2140,
+    // Files the program could not hand to the desktop: the help document
+    // that is not there, and a report written but not opened.
+    kDocumentNotFound = 2160,
+    kReportWrittenTo = 2161,
+    kDocumentNotOpened = 2162,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -159,7 +159,10 @@ void VornSurvey::FinalizeReportFile(TextFileWriter& file, const std::string& pat
 }
 
 void VornSurvey::OpenInNotepad(const std::string& path) {
-    Ui().OpenFileForUser(path);
+    // Without a desktop opener the report is still on disk: the user must
+    // learn where.
+    if (!Ui().OpenFileForUser(path))
+        m_host.Messages().PostMessage(0, kReportWrittenTo, path, "Message");
 }
 
 void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string& documentName) {
@@ -174,9 +177,9 @@ void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string
     if (!std::filesystem::exists(pdfPath, error)) {
         // Without its PDF the text is the only copy of the report: keep it
         // and show it instead.
-        Ui().OpenFileForUser(textPath);
+        OpenInNotepad(textPath);
         return;
     }
     std::filesystem::remove(textPath, error);
-    Ui().OpenFileForUser(pdfPath);
+    OpenInNotepad(pdfPath);
 }
