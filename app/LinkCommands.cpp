@@ -11,6 +11,7 @@
 #include "link/XbeeRadio.h"
 #include "platform/Clock.h"
 #include "platform/ProgressDlg.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "toolmodel/ToolTables.h"
 
@@ -192,7 +193,7 @@ void RunScriptFile(CVardexApp& app) {
         // A script proposes a name only: where the report goes is the
         // operator's choice, starting in the output folder.
         const std::string name = std::filesystem::path(proposedName).filename().string();
-        const std::string start = name.empty() ? app.m_outputFolder : app.m_outputFolder + "/" + name;
+        const std::string start = proposedpath::Join(app.m_outputFolder, name, app.m_lastUserFolder);
         std::string chosen = Ui().GetSaveFileName("Save As", start, "Vardex Report files (*.zrp)");
         if (!chosen.empty() && !std::filesystem::path(chosen).has_extension())
             chosen += ".zrp";

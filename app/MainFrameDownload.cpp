@@ -39,6 +39,7 @@ void CMainFrame::OnDownloadData() {
     context.toolSerial = app.m_toolSerial;
     context.wellFolder = app.m_wellFolder;
     context.outputFolder = app.m_outputFolder;
+    context.lastUserFolder = app.m_lastUserFolder;
     context.sessionPath = app.SessionFilePath();
     context.rememberFolder = [&app](const std::string& folder) {
         app.m_outputFolder = folder;

@@ -31,11 +31,7 @@ void CMainFrame::OnSensorOffsetShift() {
     }
 
     CToolManager& manager = shifter.m_toolManager;
-    if (manager.m_toolNames.empty()) {
-        std::vector<std::string> session;
-        if (app.LoadSessionSection("&STARTTS", "&ENDTS", &session) == 0)
-            manager.SetToolString(session);
-    }
+    manager.LoadSessionString(app.SessionFilePath());
     // The session's string must hold every module the file has channels of;
     // otherwise the file's own modules make the string.
     for (int type : shifter.m_lasToolTypes) {
@@ -50,7 +46,8 @@ void CMainFrame::OnSensorOffsetShift() {
         break;
     }
 
-    manager.DoModal(this);
+    if (manager.DoModal(this) == DialogObject::IdOk)
+        manager.SaveSessionString(app.SessionFilePath());
     shifter.m_standalone = 1;
     shifter.DoModal(this);
     // The text of the file is not needed once the dialog is left.

@@ -2,6 +2,7 @@
 
 #include "app/VardexApp.h"
 #include "platform/Grid.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 
@@ -236,10 +237,10 @@ void CParameterEditor::OnOk() {
 // --- Export and import ---
 
 std::string CParameterEditor::AskExportPath(const std::string& filter, const std::string& nameSuffix) {
-    std::string start = "VardexQDX_Parameters" + nameSuffix;
-    if (!m_app.m_outputFolder.empty())
-        start = m_app.m_outputFolder + "/" + start;
-    return Ui().GetSaveFileName("Save As", start, filter);
+    return Ui().GetSaveFileName(
+        "Save As",
+        proposedpath::Join(m_app.m_outputFolder, "VardexQDX_Parameters" + nameSuffix, m_app.m_lastUserFolder),
+        filter);
 }
 
 void CParameterEditor::OnExport() {

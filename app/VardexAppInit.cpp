@@ -9,6 +9,7 @@
 #include "platform/ProgramIdentity.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "res/StringIds.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xTOOL.h"
@@ -230,7 +231,13 @@ void CVardexApp::CreateChannelFiltersFile() {
 }
 
 void CVardexApp::OnHelpVornMBasics() {
-    Ui().OpenFileForUser(m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf");
+    const std::string path = m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+    if (!textfile::Exists(path)) {
+        m_messages.PostMessage(0, kDocumentNotFound, path, "Message");
+        return;
+    }
+    if (!Ui().OpenFileForUser(path))
+        m_messages.PostMessage(0, kDocumentNotOpened, path, "Message");
 }
 
 void CVardexApp::OnAppAbout() {

@@ -8,6 +8,7 @@
 #include "platform/UiServices.h"
 #include "toolmodel/xVORNB.h"
 #include "toolmodel/xVORNC.h"
+#include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -182,6 +183,10 @@ void CVardexApp::RepaintPlots() {
         m_plotView->update();
     if (m_depthView)
         m_depthView->update();
+    // The text pane chooses its rows, and the plots' marks, at its paint: it
+    // must repaint too, or it shows the depth data where they were.
+    if (m_asciiView)
+        m_asciiView->update();
 }
 
 std::array<uint8_t, 6> CVardexApp::TimeDataStartParts() const {

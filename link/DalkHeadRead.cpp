@@ -113,50 +113,50 @@ bool DalkHeadRead::PostLastStatus(uint8_t status, const std::array<uint8_t, kAdd
     case 0:
         return true;
     case 1:
-        m_messages.PostError(136, 159);
+        m_messages.PostError(136, kStatusMaxJobsReached);
         return true;
     case 2:
-        m_messages.PostError(137, 158);
+        m_messages.PostError(137, kStatusMemoryFull);
         return true;
     case 3:
-        m_messages.PostError(138, 157);
+        m_messages.PostError(138, kStatusRtcNotResponding);
         return true;
     case 4:
-        m_messages.PostError(139, 156);
+        m_messages.PostError(139, kStatusSupplyFailed);
         return true;
     case 5:
         if (!readDetail(163))
             return false;
         if (detail == 10)
-            m_messages.PostWarning(164, 253);
+            m_messages.PostWarning(164, kStatusPowerOnConsumption);
         else
-            m_messages.PostWarning(146, 152);
+            m_messages.PostWarning(146, kStatusLongConsumption);
         return true;
     case 0x81:
         if (!readDetail(140))
             return false;
-        m_messages.PostWarning(141, 155, moduleText());
+        m_messages.PostWarning(141, kStatusMissingTool, moduleText());
         return true;
     case 0x82:
         if (!readDetail(142))
             return false;
-        m_messages.PostWarning(143, 154, moduleText());
+        m_messages.PostWarning(143, kStatusUnscheduledTool, moduleText());
         return true;
     case 0x83:
         if (!readDetail(144))
             return false;
-        m_messages.PostWarning(145, 153,
+        m_messages.PostWarning(145, kStatusLowHeadVoltage,
                                numbers::Format("%2.2f V", detail * 0.00390625 * kHeadVoltsPerCount));
         return true;
     case 0x84:
         if (!readDetail(144))
             return false;
-        m_messages.PostError(161, 250, numbers::Format("%i", int(detail)));
+        m_messages.PostError(161, kStatusAccelerometerFailed, numbers::Format("%i", int(detail)));
         return true;
     case 0x85:
         if (!readDetail(144))
             return false;
-        m_messages.PostError(162, 251, numbers::Format("%i", int(detail)));
+        m_messages.PostError(162, kStatusVornCTurnDeviceFailed, numbers::Format("%i", int(detail)));
         return true;
     case 0x86: {
         uint8_t imu = 0, motor = 0;
@@ -168,7 +168,7 @@ bool DalkHeadRead::PostLastStatus(uint8_t status, const std::array<uint8_t, kAdd
             m_messages.PostError(172, kNoReplyFromInterface);
             return false;
         }
-        m_messages.PostError(170, 254,
+        m_messages.PostError(170, kStatusMotorImuMismatch,
                              numbers::Format("Imu Frequency:%0.1f Hz - Motor Frequency:%0.1f Hz",
                                              MotorFrequency(imu), MotorFrequency(motor)));
         return true;
@@ -176,20 +176,20 @@ bool DalkHeadRead::PostLastStatus(uint8_t status, const std::array<uint8_t, kAdd
     case 0x87:
         if (!readDetail(268))
             return false;
-        m_messages.PostError(269, 257, numbers::Format("%i", int(detail)));
+        m_messages.PostError(269, kStatusVornCGyroscopeFailed, numbers::Format("%i", int(detail)));
         return true;
     case 0x88:
-        m_messages.PostError(148, 259);
+        m_messages.PostError(148, kStatusViduCNotDetected);
         return true;
     case 0x89:
         if (!readDetail(144))
             return false;
-        m_messages.PostWarning(149, 260,
+        m_messages.PostWarning(149, kStatusHeadVoltageDrop,
                                numbers::Format(" %2.1f V \n (Batteries may be passivated)",
                                                detail * 0.0009765625 * kHeadVoltsPerCount));
         return true;
     default:
-        m_messages.PostWarning(147, 258, numbers::Format("%X", unsigned(status)));
+        m_messages.PostWarning(147, kStatusErrorNumber, numbers::Format("%X", unsigned(status)));
         return true;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "res/StringIds.h"
 
 #include <algorithm>
 #include <utility>
@@ -35,7 +36,6 @@ constexpr float kPagesToFraction = 7.62939453125e-06f;
 constexpr unsigned kStringTimeout = 134;
 constexpr unsigned kStringNoReply = 139;
 constexpr unsigned kStringNotFound = 279;
-constexpr unsigned kStringNewerVersion = 297;
 
 } // namespace
 
@@ -100,37 +100,37 @@ void VornMInfoRead::PostLastStatus(MessageSink& messages, uint16_t status, uint1
     case 0:
         return;
     case 1:
-        messages.PostError(136, 159);
+        messages.PostError(136, kStatusMaxJobsReached);
         return;
     case 2:
-        messages.PostError(137, 158);
+        messages.PostError(137, kStatusMemoryFull);
         return;
     case 3:
-        messages.PostError(138, 157);
+        messages.PostError(138, kStatusRtcNotResponding);
         return;
     case 4:
-        messages.PostError(139, 156);
+        messages.PostError(139, kStatusSupplyFailed);
         return;
     case 5:
-        messages.PostError(139, 281);
+        messages.PostError(139, kStatusVornMPowerOnConsumption);
         return;
     case 6:
-        messages.PostError(139, 280);
+        messages.PostError(139, kStatusSupplyTooHigh);
         return;
     case 133:
-        messages.PostError(162, 283, number);
+        messages.PostError(162, kStatusTurnDeviceFailed, number);
         return;
     case 134:
-        messages.PostError(161, 250, number);
+        messages.PostError(161, kStatusAccelerometerFailed, number);
         return;
     case 135:
-        messages.PostError(269, 284, number);
+        messages.PostError(269, kStatusGyroscopeFailed, number);
         return;
     case 136:
-        messages.PostError(148, 282);
+        messages.PostError(148, kStatusViduMNotDetected);
         return;
     default:
-        messages.PostWarning(147, 258, numbers::Format("%X", unsigned(status)));
+        messages.PostWarning(147, kStatusErrorNumber, numbers::Format("%X", unsigned(status)));
         return;
     }
 }
@@ -180,7 +180,7 @@ bool VornMInfoRead::Read(const std::array<uint8_t, 3>& programVersion, VornMInfo
     out.newerProgramNeeded = NeedsNewerProgram(out.versionWord, programVersion, &needed);
     if (out.newerProgramNeeded)
         m_messages.AddMessage(
-            723, MessageKind::WARNING, kStringNewerVersion,
+            723, MessageKind::WARNING, kNeedsNewerProgram,
             numbers::Format("\n(At least Version %i.%i.%i)", needed[0], needed[1], needed[2]), true, true,
             true, "Message");
 

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -321,6 +322,12 @@ void CVORNM_Program::OnStatusTimer() {
     Disarm(kStatusTimer);
     Refresh([this] {
         ShowJobs();
+        // A tool that did not answer the first read-out would leave every
+        // read below to wait out its reply as well.
+        if (m_toolSilent) {
+            FinishOpening();
+            return;
+        }
         VornMLink link = Link();
         uint8_t serial = 0;
         ReadToolByte(link, vornm_address::kSerialPrime, &serial);
@@ -338,13 +345,15 @@ void CVORNM_Program::OnStatusTimer() {
         Update();
         // The buttons come on once the second read-out is in: a click while
         // it runs would find the dialog busy.
-        Refresh([this] {
-            m_tools.CreateTools();
-            m_tools.SetVornMString();
-            EnableToolButtons();
-            Update();
-        });
+        Refresh([this] { FinishOpening(); });
     });
+}
+
+void CVORNM_Program::FinishOpening() {
+    m_tools.CreateTools();
+    m_tools.SetVornMString();
+    EnableToolButtons();
+    Update();
 }
 
 void CVORNM_Program::ShowJobs() {
@@ -369,18 +378,47 @@ void CVORNM_Program::OnRefresh() {
 }
 
 void CVORNM_Program::Refresh(std::function<void()> then) {
-    ReadToolClock();
-    ReadBattery([this, then = std::move(then)] { ReadConfiguration(then); });
+    m_toolSilent = false;
+    // The first read the tool leaves unanswered ends the read-out: each
+    // further one would wait out its reply too, and the dialog would sit
+    // busy for over a minute. What was not read shows "-".
+    auto finish = [this, then = std::move(then)] {
+        if (m_toolSilent)
+            PostNoAnswer();
+        Update();
+        if (then)
+            then();
+    };
+    auto unread = [this] {
+        m_strInitialDelay = m_strMaxJobTime = m_strStationTime = m_strTotalStation = m_strMoveWait = "-";
+    };
+    if (!ReadToolClock()) {
+        m_strBattery = m_strCurrent = m_strRemaining = "-";
+        unread();
+        finish();
+        return;
+    }
+    ReadBattery([this, finish, unread] {
+        if (m_toolSilent) {
+            unread();
+            finish();
+            return;
+        }
+        ReadConfiguration(finish);
+    });
 }
 
-void CVORNM_Program::ReadToolClock() {
+bool CVORNM_Program::ReadToolClock() {
     m_host.LinkPort().Purge();
     uint8_t clock[cmd::kClockReply];
-    if (Ask(cmd::kReadClock, {}, clock, cmd::kClockReply))
+    const bool answered = Ask(cmd::kReadClock, {}, clock, cmd::kClockReply);
+    if (answered)
         m_strClock = vornm_program_text::ClockText(std::span<const uint8_t, 6>(clock, 6));
     else
         m_strClock = "-";
+    m_toolSilent = m_toolSilent || !answered;
     Update();
+    return answered;
 }
 
 void CVORNM_Program::ReadBattery(std::function<void()> then) {
@@ -390,12 +428,17 @@ void CVORNM_Program::ReadBattery(std::function<void()> then) {
         kBatteryStepMs,
         [this] {
             Port& port = m_host.LinkPort();
-            if (port.DeviceGone())
+            if (port.DeviceGone()) {
+                m_toolSilent = true;
                 return true;
+            }
             port.Purge();
             uint8_t reply[cmd::kBatteryStatusReply];
-            if (Ask(cmd::kBatteryStatus, {}, reply, cmd::kBatteryStatusReply))
-                m_supplyCounts.emplace_back(Word(reply), Word(reply + 6));
+            if (!Ask(cmd::kBatteryStatus, {}, reply, cmd::kBatteryStatusReply)) {
+                m_toolSilent = true;
+                return true;
+            }
+            m_supplyCounts.emplace_back(Word(reply), Word(reply + 6));
             return ++m_stepCount >= kBatteryRequests;
         },
         [this, then] {
@@ -416,23 +459,25 @@ void CVORNM_Program::ReadConfiguration(std::function<void()> then) {
     Update();
     if (HasWindow())
         Window()->repaint();
-    // One read a tick; a read that gets no answer shows 0, as the tool's
-    // own memory would read.
-    auto word = [this](uint16_t address) {
+    // One read a tick; the first read that gets no answer ends the
+    // read-out and leaves the fields not read at "-".
+    auto word = [this](uint16_t address, int* value) {
         VornMLink link = Link();
-        int value = 0;
-        ReadToolWord(link, address, &value);
-        return value;
+        return !ReadToolWord(link, address, value); // true there is a failed read
     };
-    auto byte = [this](uint16_t address) {
+    auto byte = [this](uint16_t address, int* value) {
         VornMLink link = Link();
-        uint8_t value = 0;
-        ReadToolByte(link, address, &value);
-        return int(value);
+        uint8_t read = 0;
+        const bool answered = !ReadToolByte(link, address, &read); // true there is a failed read
+        *value = read;
+        return answered;
     };
     auto shown = [this](auto read) {
         return Exchange{[this, read] {
-                            read();
+                            if (!read()) {
+                                m_toolSilent = true;
+                                return false;
+                            }
                             Update();
                             return true;
                         },
@@ -441,26 +486,44 @@ void CVORNM_Program::ReadConfiguration(std::function<void()> then) {
     std::vector<Exchange> exchanges = {
         {[] { return true; }, kConfigurationPauseMs},
         shown([this, word] {
-            m_strInitialDelay = numbers::Format("%i", word(VornJobConfiguration::kInitialDelay));
+            int value = 0;
+            if (!word(VornJobConfiguration::kInitialDelay, &value))
+                return false;
+            m_strInitialDelay = numbers::Format("%i", value);
+            return true;
         }),
         shown([this, word] {
-            m_strMaxJobTime = numbers::Format("%0.1f", word(VornJobConfiguration::kMaxJobMinutes) / 60.0);
+            int value = 0;
+            if (!word(VornJobConfiguration::kMaxJobMinutes, &value))
+                return false;
+            m_strMaxJobTime = numbers::Format("%0.1f", value / 60.0);
+            return true;
         }),
         shown([this, byte] {
-            const int station = byte(VornJobConfiguration::kStationTime);
+            int station = 0;
+            if (!byte(VornJobConfiguration::kStationTime, &station))
+                return false;
             m_strStationTime = numbers::Format("%i", station);
             m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(station));
+            return true;
         }),
         shown([this, byte] {
-            m_strMoveWait = numbers::Format("%i", byte(VornJobConfiguration::kMoveWait) * 4);
+            int value = 0;
+            if (!byte(VornJobConfiguration::kMoveWait, &value))
+                return false;
+            m_strMoveWait = numbers::Format("%i", value * 4);
+            return true;
         }),
         shown([this, word] {
-            const VornJobConfiguration::Flags flags =
-                VornJobConfiguration::FlagsOf(uint16_t(word(VornJobConfiguration::kErrorMask)));
+            int mask = 0;
+            if (!word(VornJobConfiguration::kErrorMask, &mask))
+                return false;
+            const VornJobConfiguration::Flags flags = VornJobConfiguration::FlagsOf(uint16_t(mask));
             m_bLowBattery = flags.lowBattery;
             m_bRotorFail = flags.rotorFail;
             m_bAccelError = flags.accelError;
             m_bGyroError = flags.gyroError;
+            return true;
         }),
     };
     exchanges.back().pauseMs = 0;
@@ -711,7 +774,8 @@ void CVORNM_Program::OnCancel() {
 
 std::string CVORNM_Program::OpenCalibrationSaveFile(const std::string& defaultName,
                                                     const std::string& filter) {
-    std::string path = Ui().GetSaveFileName("Save As", m_host.OutputFolder() + "/" + defaultName, filter);
+    std::string path =
+        Ui().GetSaveFileName("Save As", proposedpath::Join(m_host.OutputFolder(), defaultName), filter);
     if (path.empty())
         return path;
     if (std::filesystem::path(path).extension().empty())

@@ -124,7 +124,8 @@ public:
     // Clock, battery and configuration: the clock now, the battery requests
     // and the configuration read as steps, then `then`.
     void Refresh(std::function<void()> then = {});
-    void ReadToolClock();
+    // False when the tool did not answer.
+    bool ReadToolClock();
     void ReadConfiguration(std::function<void()> then = {});
     void DisableToolButtons();
     void EnableToolButtons();
@@ -204,6 +205,7 @@ private:
     void PostNoAnswer();
 
     void OnStatusTimer();
+    void FinishOpening();
     void ReadBattery(std::function<void()> then);
     void ShowJobs();
     // Setting the clock and reading it back, as exchanges of a longer list.
@@ -230,6 +232,8 @@ private:
     int m_progressMax = 20;
     std::vector<std::pair<uint16_t, uint16_t>> m_supplyCounts;
     int m_stepCount = 0;
+    // The last read-out met a read the tool did not answer.
+    bool m_toolSilent = false;
     bool m_clockSet = false;
     VornCalibrationImage m_image;
 

@@ -149,4 +149,25 @@ std::optional<long> ParseLongStrict(std::string_view text, int base) {
     return value;
 }
 
+std::string WithoutNegativeZero(std::string text) {
+    const size_t sign = text.find_first_not_of(' ');
+    if (sign == std::string::npos || text[sign] != '-')
+        return text;
+    bool digit = false;
+    for (size_t i = sign + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '0')
+            digit = true;
+        else if (c != '.' && c != ',')
+            return text;
+    }
+    if (!digit)
+        return text;
+    if (sign > 0)
+        text[sign] = ' ';
+    else
+        text.erase(0, 1);
+    return text;
+}
+
 } // namespace numbers

@@ -15,6 +15,11 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The same with the arguments already gathered (for other printf-style helpers).
 std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 
+// A number formatted to a few decimals can round to zero from below and read
+// "-0.00"; a user reads that as a fault. Drops the sign of a text whose
+// digits are all zero, keeping its width ("  -0.000" gives "   0.000").
+std::string WithoutNegativeZero(std::string text);
+
 // Parses a leading decimal number (leading blanks skipped, then an optional
 // sign, digits with at most one `decimal` separator, an optional exponent),
 // with `decimal` as the decimal separator. `used`, when given, receives the

@@ -29,14 +29,6 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return "/tmp";
-}
-
 // The application data folder as QStandardPaths::AppDataLocation gives it on
 // Linux for our organisation and application names, worked out here so that
 // it is the same before a QApplication exists and whatever names it is given.
@@ -151,6 +143,14 @@ void SetPathForTesting(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_testingPath = path.empty() ? std::string() : WithoutTrailingSlash(path);
     g_ready = false;
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return WithoutTrailingSlash(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return WithoutTrailingSlash(pw->pw_dir);
+    return "/tmp";
 }
 
 } // namespace programfolder

@@ -25,5 +25,7 @@ std::string ShippedResourceFolder();
 // and sub-folders of res/ are not data and stay behind. Returns false when the
 // folder cannot be created or a missing file cannot be copied.
 bool Seed(const std::string& folder, const std::string& shippedFolder);
+// The user's home folder (HOME, else the password entry).
+std::string HomeFolder();
 
 } // namespace programfolder

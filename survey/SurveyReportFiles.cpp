@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -93,9 +94,9 @@ std::unique_ptr<TextFileWriter> VornSurvey::OpenReportFile(const std::string& fi
     const std::string folder = m_host.DataFolder();
     std::string path;
     if (m_host.IsBasicUser()) {
-        path = folder + "/" + name + extension;
+        path = proposedpath::Join(folder, name + extension);
     } else {
-        path = Ui().GetSaveFileName("Save As", folder + "/" + name + extension,
+        path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + extension),
                                     surveyreport::DialogFilter(filter));
         if (path.empty())
             return nullptr;
@@ -158,7 +159,10 @@ void VornSurvey::FinalizeReportFile(TextFileWriter& file, const std::string& pat
 }
 
 void VornSurvey::OpenInNotepad(const std::string& path) {
-    Ui().OpenFileForUser(path);
+    // Without a desktop opener the report is still on disk: the user must
+    // learn where.
+    if (!Ui().OpenFileForUser(path))
+        m_host.Messages().PostMessage(0, kReportWrittenTo, path, "Message");
 }
 
 void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string& documentName) {
@@ -173,9 +177,9 @@ void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string
     if (!std::filesystem::exists(pdfPath, error)) {
         // Without its PDF the text is the only copy of the report: keep it
         // and show it instead.
-        Ui().OpenFileForUser(textPath);
+        OpenInNotepad(textPath);
         return;
     }
     std::filesystem::remove(textPath, error);
-    Ui().OpenFileForUser(pdfPath);
+    OpenInNotepad(pdfPath);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TaggedSections.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -194,7 +195,8 @@ void CProgramDlg::OnToolCommands() {
 
 void CProgramDlg::OnSaveFile() {
     TakeEdits();
-    const std::string path = Ui().GetSaveFileName("Save As", m_host.OutputFolder(), kFileFilter);
+    const std::string path =
+        Ui().GetSaveFileName("Save As", proposedpath::StartFolder(m_host.OutputFolder()), kFileFilter);
     if (!path.empty())
         SaveProgramFile(WithExtension(path));
 }

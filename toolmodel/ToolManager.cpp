@@ -16,6 +16,7 @@
 #include "platform/TaggedSections.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "toolmodel/ProgramFile.h"
 
 namespace {
 
@@ -184,9 +185,28 @@ void CToolManager::MoveOut() {
         return;
     m_stringList.erase(m_stringList.begin() + m_stringSelection);
     m_stringSelection = -1;
-    if (text.rfind("**", 0) != 0)
+    // An accessory never left its own list (it may be added many times):
+    // it is no tool to offer among the tools.
+    const bool accessory =
+        std::find(m_accessoryList.begin(), m_accessoryList.end(), text) != m_accessoryList.end();
+    if (!accessory && text.rfind("**", 0) != 0)
         InsertSorted(m_availableList, text);
     Edited();
+}
+
+bool CToolManager::LoadSessionString(const std::string& sessionPath) {
+    std::vector<std::string> session;
+    if (tagged::ReadSection(sessionPath, programfile::kToolStringStart, programfile::kToolStringEnd,
+                            session) != tagged::SectionRead ||
+        session.empty())
+        return false;
+    SetToolString(session);
+    return true;
+}
+
+bool CToolManager::SaveSessionString(const std::string& sessionPath) const {
+    return tagged::SaveSessionSection(sessionPath, programfile::kToolStringStart, programfile::kToolStringEnd,
+                                      ToolStringEntries()) == 0;
 }
 
 void CToolManager::MoveUp() {

@@ -76,6 +76,13 @@ public:
     // a readable program file.
     bool LoadFromPrg(const std::string& path);
 
+    // The session file's tool string: every command that shows the manager
+    // starts from it, and a string the operator confirmed there goes back
+    // into it, so the next command starts from the same string. Load keeps
+    // the current string when the session has none.
+    bool LoadSessionString(const std::string& sessionPath);
+    bool SaveSessionString(const std::string& sessionPath) const;
+
     void OnVScroll(ScrollEvent event, int position = 0);
     void OnMouseWheel(int delta);
     // Where the scroll bar's thumb stands (0 to 1000).

@@ -3,6 +3,7 @@
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
@@ -421,9 +422,8 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
         defaultName +=
             numbers::Format("_%02d-%02d-%02d", m_connectionTime[3], m_connectionTime[4], m_connectionTime[5]);
     const std::string folder = m_host.DataFolder();
-    std::string path =
-        Ui().GetSaveFileName("Save As", (folder.empty() ? "" : folder + "/") + defaultName + ".LAS",
-                             "LAS ASCII files (*.las);;TXT ASCII files (*.txt)");
+    std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, defaultName + ".LAS"),
+                                            "LAS ASCII files (*.las);;TXT ASCII files (*.txt)");
     if (path.empty())
         return {};
     if (FileNameOf(path).find('.') == std::string::npos)

@@ -120,7 +120,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     const BinFileResult completed = CompleteDalkHeader(
         header, directory, {request.jobIndex, request.connectionTime, request.latitude, gyroBlock.size()});
     if (!completed.Ok()) {
-        Fail(0, kStringBlank, completed.message);
+        Fail(kCodeJobRefused, kStringBlank, completed.message);
         return false;
     }
     m_startBlock = header.dalk.firstBlock;
@@ -132,7 +132,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     // cut differently, would make every later record garbage.
     if (m_recordSize == 0 || m_recordSize > binfile::kDalkBlockSize ||
         m_recordSize != binfile::ModuleMapRecordSize(header.dalk.moduleMap)) {
-        Fail(0, kStringBlank,
+        Fail(kCodeJobRefused, kStringBlank,
              numbers::Format("The tool string's record of %zu bytes does not match its module map.",
                              m_recordSize));
         return false;
@@ -140,17 +140,17 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     // The readers take the table's length from the header: a block of
     // another length would be read back cut or padded with zeros.
     if (gyro != 0 && header.dalk.gyroBlockLength != gyroBlock.size()) {
-        Fail(0, kStringBlank,
+        Fail(kCodeJobRefused, kStringBlank,
              numbers::Format("The gyro calibration holds %zu values where the header names %u.",
                              gyroBlock.size(), unsigned(header.dalk.gyroBlockLength)));
         return false;
     }
     if (m_subsample == 0) {
-        Fail(0, kStringBlank, "The job's subsample is 0: its sample times are unknown.");
+        Fail(kCodeJobRefused, kStringBlank, "The job's subsample is 0: its sample times are unknown.");
         return false;
     }
     if (m_endBlock < m_startBlock) {
-        Fail(0, kStringBlank,
+        Fail(kCodeJobRefused, kStringBlank,
              numbers::Format("The job ends at block %u before its start %u.", m_endBlock, m_startBlock));
         return false;
     }
@@ -162,11 +162,11 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     BinFileResult opened = m_bin.Open(request.binPath);
     m_binOpen = opened.Ok();
     if (!opened.Ok()) {
-        Fail(0, kStringBlank, opened.message);
+        Fail(kCodeFileFailed, kStringBlank, opened.message);
         return false;
     }
     if (!m_data.Open(request.dataPath)) {
-        Fail(0, kStringBlank, "Data file " + request.dataPath + " could not be created.");
+        Fail(kCodeFileFailed, kStringBlank, "Data file " + request.dataPath + " could not be created.");
         return false;
     }
     m_dataOpen = true;
@@ -183,11 +183,11 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     if (written.Ok() && header.HasGyroRegion())
         written = m_bin.WriteGyroRegion(gyroBlock);
     if (!written.Ok()) {
-        Fail(0, kStringBlank, written.message);
+        Fail(kCodeFileFailed, kStringBlank, written.message);
         return false;
     }
     if (!m_data.Write(decoder.DataFileHeader(request.binPath, request.textLayout))) {
-        Fail(0, kStringBlank, "Data file " + request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, kStringBlank, "Data file " + request.dataPath + " could not be written.");
         return false;
     }
 
@@ -327,7 +327,7 @@ void DalkDownload::Process(Record&& record) {
 bool DalkDownload::WriteRecord(const std::vector<uint8_t>& record) {
     const BinFileResult r = m_bin.Append(record);
     if (!r.Ok()) {
-        Fail(0, kStringBlank, r.message);
+        Fail(kCodeFileFailed, kStringBlank, r.message);
         return false;
     }
     ++m_recordsWritten;
@@ -351,7 +351,7 @@ bool DalkDownload::WriteRow() {
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {
-        Fail(0, kStringBlank, "Data file " + m_request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, kStringBlank, "Data file " + m_request.dataPath + " could not be written.");
         return false;
     }
     ++m_rowsWritten;
@@ -377,7 +377,7 @@ void DalkDownload::Finish() {
     const BinFileResult closed = m_bin.Close();
     const bool dataClosed = m_data.Close();
     if (!closed.Ok() || !dataClosed) {
-        Fail(0, kStringBlank,
+        Fail(kCodeFileFailed, kStringBlank,
              !closed.Ok() ? closed.message : "Data file " + m_request.dataPath + " could not be written.");
         return;
     }
@@ -385,7 +385,9 @@ void DalkDownload::Finish() {
     m_dataOpen = false;
     m_state = DownloadState::Completed;
     m_progress.status = kStatusCompleted;
-    m_progress.position = m_endBlock;
+    m_progress.position = m_progress.high;
+    if (m_showProgress)
+        m_showProgress();
 
     MessageSink& messages = m_host.Messages();
     messages.PostMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
@@ -427,7 +429,7 @@ void DalkDownload::Fail(int code, unsigned stringId, const std::string& extra) {
     CloseFiles();
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
-    m_progress.position = m_endBlock;
+    m_progress.position = m_progress.high;
 }
 
 void DalkDownload::Cancel() {
@@ -436,5 +438,5 @@ void DalkDownload::Cancel() {
     CloseFiles();
     m_state = DownloadState::Canceled;
     m_progress.status = kStatusCanceled;
-    m_progress.position = m_endBlock;
+    m_progress.position = m_progress.high;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TransferHost;
@@ -51,6 +52,9 @@ public:
     // Ends an unfinished download; both files are deleted.
     void Cancel();
 
+    // Called when the job has come whole, before the success box.
+    void SetShowProgress(ShowProgressFn show) { m_showProgress = std::move(show); }
+
     DownloadState State() const { return m_state; }
     const DownloadProgress& Progress() const { return m_progress; }
     // Records written to the .BIN and data rows written.
@@ -90,6 +94,7 @@ private:
     TransferHost& m_host;
     DalkDownloadRequest m_request;
     DownloadState m_state = DownloadState::Idle;
+    ShowProgressFn m_showProgress;
     DownloadProgress m_progress;
 
     BinFileWriter m_bin;

@@ -145,7 +145,7 @@ CDataCollectionDlg::CDataCollectionDlg(TransferHost& host)
     : DialogObject("Data Points Collection"), m_shifter(host), m_host(host) {
     m_timeSelector.m_postCursorCommand = [this](int command) { PostCursorCommand(command); };
     m_timeSelector.m_onResult = [this](CTimeSelector&) { OnTimeSelected(); };
-    m_runToolStringManager = [this](CToolManager& manager) { manager.DoModal(Window()); };
+    m_runToolStringManager = [this](CToolManager& manager) { return manager.DoModal(Window()); };
     m_confirmSensorOffsets = [this](CDepthShifter& shifter) { shifter.DoModal(Window()); };
     m_table.Reset({"", ""});
 }
@@ -274,8 +274,9 @@ bool CDataCollectionDlg::InitCollection() {
         FillShifterChannels();
         m_continuousModeFile = IsContinuousModeFile(m_host.TimeDataFilePath()) ? 1 : 0;
         PrepareToolString();
-        if (!m_host.TimeDataFromText() && !m_continuousModeFile && m_runToolStringManager)
-            m_runToolStringManager(m_shifter.m_toolManager);
+        if (!m_host.TimeDataFromText() && !m_continuousModeFile && m_runToolStringManager &&
+            m_runToolStringManager(m_shifter.m_toolManager) == IdOk)
+            m_shifter.m_toolManager.SaveSessionString(m_host.SessionPath());
         if (!m_continuousModeFile) {
             for (int type : m_shifter.m_lasToolTypes) {
                 if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
@@ -346,11 +347,7 @@ void CDataCollectionDlg::FillShifterChannels() {
 void CDataCollectionDlg::PrepareToolString() {
     m_shifter.UseProgramFolder();
     CToolManager& manager = m_shifter.m_toolManager;
-    if (manager.m_toolNames.empty()) {
-        std::vector<std::string> session;
-        if (tagged::ReadSection(m_host.SessionPath(), "&STARTTS", "&ENDTS", session) == 0)
-            manager.SetToolString(session);
-    }
+    manager.LoadSessionString(m_host.SessionPath());
     const std::vector<int>& used = m_shifter.m_lasToolTypes;
     for (int type : used) {
         if (manager.HasToolAddress(g_toolAddresses[size_t(type)]))
@@ -371,6 +368,12 @@ std::string CDataCollectionDlg::FormatGridTime(double seconds) const {
     if (m_absoluteTime)
         return FormatClockTime(ClockTimeFromSeconds(float(seconds)));
     return FormatNumberWith(m_gridTimeFormat, seconds / TimeUnitFactor());
+}
+
+std::string CDataCollectionDlg::TimeFieldText() const {
+    // The picked time is a float: its fifteenth digit is noise, not data.
+    const std::string text = FormatNumberWith(m_gridTimeFormat, m_cursorTimeShown);
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
 
 std::optional<float> CDataCollectionDlg::ParseGridTimeText(const std::string& text) const {

@@ -63,6 +63,9 @@ public:
 
     // --- Time texts (seconds are seconds of the time axis) ---
     std::string FormatGridTime(double seconds) const;
+    // The Time field: the cursor time in display units at the grid's
+    // precision for the time unit.
+    std::string TimeFieldText() const;
     // The seconds of a grid text; nullopt when it does not read.
     std::optional<float> ParseGridTimeText(const std::string& text) const;
     // As above, 0 for a text that does not read.
@@ -179,7 +182,7 @@ public:
 
     // Runs the ToolString Manager for the operator's confirmation; tests
     // answer it.
-    std::function<void(CToolManager&)> m_runToolStringManager;
+    std::function<int(CToolManager&)> m_runToolStringManager;
 
     // Window parts (null while closed).
     CMSFlexGrid* Grid() const;

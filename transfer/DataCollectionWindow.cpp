@@ -222,7 +222,7 @@ void CDataCollectionDlg::ShowTable() {
 
 void CDataCollectionDlg::ShowTimeField() {
     if (m_timeEdit)
-        m_timeEdit->setText(ToQt(numbers::Format("%.15g", m_cursorTimeShown)));
+        m_timeEdit->setText(ToQt(TimeFieldText()));
 }
 
 void CDataCollectionDlg::LoadControls() {

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
 #include "platform/VerificationCode.h"
@@ -253,8 +254,7 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     std::string name = std::filesystem::path(m_lasPath).filename().string();
     name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_Corr.LAS";
     const std::string folder = m_host.DataFolder();
-    const std::string path =
-        Ui().GetSaveFileName("Save As", folder.empty() ? name : folder + "/" + name, filter);
+    const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter);
     if (path.empty())
         return false;
     if (!m_outputFile.Open(path, "w")) {
@@ -391,7 +391,8 @@ bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
             write(Blanks(channel.width - int(channel.name.size())) + channel.name);
         write("\n#                                 ");
         for (const Channel& channel : m_channels) {
-            std::string value = numbers::Format("%0.3f", double(float(channel.shiftRows) * step));
+            std::string value = numbers::WithoutNegativeZero(
+                numbers::Format("%0.3f", double(float(channel.shiftRows) * step)));
             std::replace(value.begin(), value.end(), '.', m_decimal);
             write(Blanks(channel.width - int(value.size())) + value);
         }
@@ -549,7 +550,8 @@ void CDepthShifter::PrepareTable() {
     ComputeRelativeDepths();
     m_depthTexts.clear();
     for (const Channel& channel : m_channels)
-        m_depthTexts.push_back(numbers::Format("%0.2f", double(channel.relativeDepth)));
+        m_depthTexts.push_back(
+            numbers::WithoutNegativeZero(numbers::Format("%0.2f", double(channel.relativeDepth))));
     m_gridDepths.resize(m_channels.size(), 0.0);
     m_unitText = m_unitFactor != 1.0f ? "ft" : "m";
     m_depthStepText = numbers::Format("%0.2f", double(m_depthStep));
@@ -561,7 +563,7 @@ void CDepthShifter::RebaseOn(int row) {
         return;
     const float base = ParseCellValue(m_depthTexts[size_t(row - 1)]);
     for (std::string& text : m_depthTexts)
-        text = numbers::Format("%0.2f", double(ParseCellValue(text) - base));
+        text = numbers::WithoutNegativeZero(numbers::Format("%0.2f", double(ParseCellValue(text) - base)));
 }
 
 bool CDepthShifter::CommitCellText(int row, const std::string& text) {
@@ -580,7 +582,7 @@ bool CDepthShifter::CommitCellText(int row, const std::string& text) {
         m_host.Messages().PostWarning(605, kRelativeDepthOutOfRange);
         return false;
     }
-    cell = numbers::Format("%0.2f", double(value));
+    cell = numbers::WithoutNegativeZero(numbers::Format("%0.2f", double(value)));
     return true;
 }
 
@@ -593,5 +595,6 @@ void CDepthShifter::TakeGridDepths() {
 void CDepthShifter::NormaliseGeneralOffset() {
     bool isNumber = false;
     const float value = ParseCellValue(m_generalOffsetText, &isNumber);
-    m_generalOffsetText = isNumber ? numbers::Format("%0.2f", double(value)) : "0.00";
+    m_generalOffsetText =
+        isNumber ? numbers::WithoutNegativeZero(numbers::Format("%0.2f", double(value))) : "0.00";
 }

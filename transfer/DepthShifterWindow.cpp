@@ -4,6 +4,7 @@
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
 #include "transfer/DepthShifter.h"
+#include "transfer/TransferHost.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -196,10 +197,12 @@ void CDepthShifter::OnChannelOffsetCorrection() {
 }
 
 void CDepthShifter::OnToolStringDefinition() {
-    m_toolManager.DoModal(Window());
+    if (m_toolManager.DoModal(Window()) == IdOk)
+        m_toolManager.SaveSessionString(m_host.SessionPath());
     ComputeRelativeDepths();
     for (size_t i = 0; i < m_channels.size() && i < m_depthTexts.size(); ++i)
-        m_depthTexts[i] = numbers::Format("%0.2f", double(m_channels[i].relativeDepth));
+        m_depthTexts[i] =
+            numbers::WithoutNegativeZero(numbers::Format("%0.2f", double(m_channels[i].relativeDepth)));
     ShowTable();
 }
 

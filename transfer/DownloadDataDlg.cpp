@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/SingleValueInput.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
@@ -260,7 +261,8 @@ bool CDownloadDataDlg::PrepareVornM() {
     const int job = m_selectedJob;
     const std::string name =
         VornMDefaultName(m_context.toolSerial, m_jobSerials[size_t(job)], m_connectionTime, job + 1);
-    std::string path = Ui().GetSaveFileName("Save As", m_context.wellFolder + "/" + name, kBinFilter);
+    std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::Join(m_context.wellFolder, name, m_context.lastUserFolder), kBinFilter);
     if (path.empty())
         return false;
     path = WithExtension(path, ".bin");
@@ -305,7 +307,8 @@ bool CDownloadDataDlg::PrepareDalk() {
     const int job = m_selectedJob;
     const std::string name =
         DalkDefaultName(modules, m_vornCPresent != 0, vornCSerial, m_connectionTime, job + 1);
-    std::string path = Ui().GetSaveFileName("Save As", m_context.outputFolder + "/" + name, kDataFilter);
+    std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::Join(m_context.outputFolder, name, m_context.lastUserFolder), kDataFilter);
     if (path.empty())
         return false;
     path = WithExtension(path, ".las");
@@ -393,6 +396,7 @@ void CDownloadDataDlg::OnStartDownload() {
         request.latitude = AskLatitude(true);
         request.binPath = m_chosenPath;
         m_vornM = std::make_unique<VornMDownload>(m_host);
+        m_vornM->SetShowProgress([this] { ShowProgressNow(); });
         m_vornM->Start(request);
         AfterStep();
         ScheduleStep(m_vornM->NextStepMs());
@@ -409,6 +413,7 @@ void CDownloadDataDlg::OnStartDownload() {
     request.endBlock = uint16_t(m_lastUnit);
     request.jobText = m_jobText;
     m_dalk = std::make_unique<DalkDownload>(m_host);
+    m_dalk->SetShowProgress([this] { ShowProgressNow(); });
     m_dalk->Start(request);
     AfterStep();
     ScheduleStep(1);
@@ -458,6 +463,14 @@ void CDownloadDataDlg::AfterStep() {
         m_buttonText = "Download...";
     if (HasWindow())
         LoadControls();
+}
+
+void CDownloadDataDlg::ShowProgressNow() {
+    AfterStep();
+    // The box that follows runs its own event loop over a dialog that has
+    // not been painted since the last step.
+    if (HasWindow())
+        Window()->repaint();
 }
 
 void CDownloadDataDlg::OnOK() {
@@ -617,7 +630,8 @@ void CDownloadDataDlg::LoadControls() {
     // An empty range would make the bar a busy indicator.
     if (m_progress.high > m_progress.low) {
         m_progressBar->setRange(int(m_progress.low), int(m_progress.high));
-        m_progressBar->setValue(int(m_progress.position));
+        // A value outside the range would be ignored and leave the bar where it was.
+        m_progressBar->setValue(int(std::clamp(m_progress.position, m_progress.low, m_progress.high)));
     } else {
         m_progressBar->setRange(0, 1);
         m_progressBar->setValue(State() == DownloadState::Completed ? 1 : 0);

@@ -35,6 +35,8 @@ public:
         int toolSerial = 0;   // VORN-M tool serial
         std::string wellFolder;
         std::string outputFolder;
+        // Where the save dialog starts when the folder it would use is unset.
+        std::string lastUserFolder;
         std::string sessionPath; // where the channel choice is kept
         // The chosen folder becomes the output and last user folder.
         std::function<void(const std::string& folder)> rememberFolder;
@@ -136,6 +138,7 @@ private:
     void PostStart();
     void ScheduleStep(int ms);
     void AfterStep();
+    void ShowProgressNow();
     int RunModal(DialogObject& dialog);
 
     TransferHost& m_host;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Where a download stands, for the dialog that shows it.
@@ -12,6 +13,10 @@ struct DownloadProgress {
     int64_t position = 0;
     std::string status; // "12.50%", "Download Completed", "Download Failed", "Canceled"
 };
+
+// Shows the progress to the operator at once; the downloads call it when
+// they end, before a message box covers the dialog.
+using ShowProgressFn = std::function<void()>;
 
 namespace download {
 
@@ -25,6 +30,12 @@ constexpr int kCodeOutputSelect = 360;
 constexpr int kCodeOutputRead = 361;
 constexpr int kCodeCompleted = 362;
 constexpr int kCodeCanErrors = 363;
+// A download that ends without one of the codes above: the job's header or
+// directory cannot be downloaded as they stand, a file could not be made or
+// written, or the tool stayed silent through every repeated request.
+constexpr int kCodeJobRefused = 364;
+constexpr int kCodeFileFailed = 365;
+constexpr int kCodeTransferAborted = 366;
 constexpr unsigned kStringNotReceived = 167;
 constexpr unsigned kStringTimeout = 134;
 constexpr unsigned kStringDownloaded = 175;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -91,8 +92,8 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
         std::filesystem::path(data.substr(0, data.size() >= 4 ? data.size() - 4 : 0) + "_Gradient.LAS")
             .filename()
             .string();
-    std::string path = Ui().GetSaveFileName(
-        "Save As", c.outputFolder.empty() ? name : c.outputFolder + "/" + name, "LAS ASCII files (*.las)");
+    std::string path =
+        Ui().GetSaveFileName("Save As", proposedpath::Join(c.outputFolder, name), "LAS ASCII files (*.las)");
     if (path.empty())
         return {};
     // The dialog's default extension: a name typed without one gets ".LAS".

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -227,7 +228,7 @@ std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
         return {};
     const std::string folder = m_host->DataFolder();
     const std::string name = m_host->DataFileStem() + "_HDR";
-    const std::string proposed = folder.empty() ? name : folder + "/" + name;
+    const std::string proposed = proposedpath::Join(folder, name);
     std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
                                   : Ui().GetSaveFileName("Save As", proposed, kFilter);
     if (path.empty())

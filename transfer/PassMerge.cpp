@@ -631,6 +631,9 @@ void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
         shifter.m_channels.push_back(densityEntry ? *densityEntry : entry);
     }
     if (!c.textData && !c.continuousMode) {
+        // The confirmation comes before the passes, whose direction gives
+        // the step its sign: it shows the step's size.
+        shifter.m_depthStep = float(std::fabs(m_step));
         if (confirmOffsets)
             confirmOffsets();
     } else {

@@ -40,7 +40,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
                                                  {request.jobIndex, request.connectionTime, request.latitude,
                                                   m_host.AxisRecordA(), m_host.AxisRecordB()});
     if (!built.Ok()) {
-        Fail(built.message, kStringBlank);
+        Fail(kCodeJobRefused, built.message, kStringBlank);
         return false;
     }
     m_firstPage = header.vornM.firstPage;
@@ -55,7 +55,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
     if (written.Ok())
         written = m_bin.WriteHeader(header);
     if (!written.Ok()) {
-        Fail(written.message, kStringBlank);
+        Fail(kCodeFileFailed, written.message, kStringBlank);
         return false;
     }
 
@@ -101,7 +101,8 @@ void VornMDownload::PrepareStep() {
         return;
     }
     if (m_attempts >= kPrepareAttempts) {
-        Fail(numbers::Format("The tool did not acknowledge the download after %d attempts.", m_attempts));
+        Fail(kCodeTransferAborted,
+             numbers::Format("The tool did not acknowledge the download after %d attempts.", m_attempts));
         return;
     }
     m_host.LinkPort().Purge();
@@ -134,7 +135,8 @@ void VornMDownload::ReceiveStep() {
         if (m_stalls < kStallPolls && m_polls < m_patience)
             return;
         if (m_attempts >= kRequestAttempts) {
-            Fail(numbers::Format("Pages %u to %u did not come after %d requests.", m_currentPage,
+            Fail(kCodeTransferAborted,
+                 numbers::Format("Pages %u to %u did not come after %d requests.", m_currentPage,
                                  m_currentPage + uint32_t(m_requestPages) - 1, m_attempts));
             return;
         }
@@ -144,7 +146,8 @@ void VornMDownload::ReceiveStep() {
     m_reply.assign(size_t(need), 0);
     if (port.Read(m_reply.data(), need) != need) {
         if (m_attempts >= kRequestAttempts) {
-            Fail(numbers::Format("Pages %u to %u did not come whole after %d requests.", m_currentPage,
+            Fail(kCodeTransferAborted,
+                 numbers::Format("Pages %u to %u did not come whole after %d requests.", m_currentPage,
                                  m_currentPage + uint32_t(m_requestPages) - 1, m_attempts));
             return;
         }
@@ -196,7 +199,8 @@ void VornMDownload::RepairStep() {
     if (!resend)
         return;
     if (m_attempts >= kResendAttempts) {
-        Fail(numbers::Format("Page %u did not come right after %d requests.", page, m_attempts));
+        Fail(kCodeTransferAborted,
+             numbers::Format("Page %u did not come right after %d requests.", page, m_attempts));
         return;
     }
     SendResend(true);
@@ -207,7 +211,7 @@ void VornMDownload::CommitRequest() {
         const BinFileResult r =
             m_bin.Append(std::span<const uint8_t>(m_reply).subspan(size_t(i) * kPageOnWire, kPageSize));
         if (!r.Ok()) {
-            Fail(r.message, kStringBlank);
+            Fail(kCodeFileFailed, r.message, kStringBlank);
             return;
         }
     }
@@ -226,17 +230,19 @@ void VornMDownload::Complete() {
     if (closed.Ok())
         m_binOpen = false;
     if (!closed.Ok()) {
-        Fail(closed.message, kStringBlank);
+        Fail(kCodeFileFailed, closed.message, kStringBlank);
         return;
     }
     m_state = DownloadState::Completed;
     m_progress.status = kStatusCompleted;
     m_progress.position = m_lastPage;
+    if (m_showProgress)
+        m_showProgress();
     m_host.Messages().PostMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
 }
 
-void VornMDownload::Fail(const std::string& why, unsigned stringId) {
-    m_host.Messages().PostError(0, stringId, stringId == kStringTimeout ? "\n" + why : why);
+void VornMDownload::Fail(int code, const std::string& why, unsigned stringId) {
+    m_host.Messages().PostError(code, stringId, stringId == kStringTimeout ? "\n" + why : why);
     // A job that did not come whole is not left behind to be taken for one;
     // a file of an earlier run is not this run's to delete.
     if (m_binOpen)

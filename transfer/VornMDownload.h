@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TransferHost;
@@ -39,6 +40,9 @@ public:
     // Stops an unfinished transfer and deletes the partial file.
     void Cancel();
 
+    // Called when the job has come whole, before the success box.
+    void SetShowProgress(ShowProgressFn show) { m_showProgress = std::move(show); }
+
     DownloadState State() const { return m_state; }
     const DownloadProgress& Progress() const { return m_progress; }
     int PagesPerRequest() const { return m_pagesPerRequest; }
@@ -70,11 +74,12 @@ private:
     void Complete();
     // An error to the operator (the link's time-out text, or the reason
     // alone), and the partial file deleted.
-    void Fail(const std::string& why, unsigned stringId = 134);
+    void Fail(int code, const std::string& why, unsigned stringId = 134);
 
     TransferHost& m_host;
     VornMDownloadRequest m_request;
     DownloadState m_state = DownloadState::Idle;
+    ShowProgressFn m_showProgress;
     DownloadProgress m_progress;
     BinFileWriter m_bin;
     bool m_binOpen = false;

@@ -227,7 +227,7 @@ TEST(StringTable, RowsAreSortedAndUnique) {
     for (int i = 1; i < StringTableRowCount(); ++i)
         EXPECT_LT(rows[i - 1].id, rows[i].id) << "row " << i;
     EXPECT_STREQ(LoadString(292), "Verification Code not found");
-    EXPECT_STREQ(LoadString(290), "Corrupted File.\n   Verification Code doesn\u00ef\u00bf\u00bdt match.");
+    EXPECT_STREQ(LoadString(290), "Corrupted File.\n   Verification Code doesn't match.");
     EXPECT_EQ(FindString(1), nullptr);
     EXPECT_STREQ(LoadString(1), "");
 }

@@ -43,14 +43,18 @@ protected:
         programfolder::SetPathForTesting("");
     }
 
-    // Runs the command; every modal window it opens is noted and closed.
-    std::vector<std::string> Run() {
+    // Runs the command; every modal window it opens is noted and closed, the
+    // ToolString Manager with OK when told.
+    std::vector<std::string> Run(bool confirmManager = false) {
         std::vector<std::string> titles;
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&titles] {
+        QObject::connect(&closer, &QTimer::timeout, [&titles, confirmManager] {
             if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 titles.push_back(window->windowTitle().toStdString());
-                window->reject();
+                if (confirmManager && titles.back() == "ToolString Manager")
+                    window->accept();
+                else
+                    window->reject();
             }
         });
         closer.start(10);
@@ -97,6 +101,31 @@ TEST_F(SensorOffsetShiftCommandTest, OpensTheManagerThenTheDialogWithTheFilesMod
     m_ui.QueuePath(input);
     EXPECT_EQ(Run().size(), 2u);
     EXPECT_TRUE(m_app->m_messages.m_types.empty());
+    EXPECT_EQ(m_app->m_depthShifter.m_toolManager.m_toolNames,
+              (std::vector<std::string>{"DALK", "HURB", "FENQ"}));
+}
+
+// What the operator confirms in the manager is the session's string from
+// then on: the next command that shows a tool string starts from it.
+TEST_F(SensorOffsetShiftCommandTest, AStringConfirmedInTheManagerBecomesTheSessionString) {
+    const std::string input = m_folder.File("data/Pass12.LAS");
+    std::filesystem::create_directories(m_folder.File("data"));
+    std::filesystem::copy_file(FixturePath("Pass12.LAS"), input);
+
+    // No session string: the file's modules make one, and OK keeps it.
+    m_ui.QueuePath(input);
+    EXPECT_EQ(Run(true).size(), 2u);
+    std::vector<std::string> session;
+    ASSERT_EQ(m_app->LoadSessionSection("&STARTTS", "&ENDTS", &session), 0);
+    EXPECT_EQ(session, (std::vector<std::string>{"HURB", "0", "FENQ", "0"}));
+
+    // Cancelled: the session keeps what it has, and the command started
+    // from it rather than from what the manager held before.
+    m_app->SaveSessionSection("&STARTTS", "&ENDTS", {"DALK", "1", "HURB", "2", "FENQ", "3"});
+    m_ui.QueuePath(input);
+    EXPECT_EQ(Run().size(), 2u);
+    ASSERT_EQ(m_app->LoadSessionSection("&STARTTS", "&ENDTS", &session), 0);
+    EXPECT_EQ(session, (std::vector<std::string>{"DALK", "1", "HURB", "2", "FENQ", "3"}));
     EXPECT_EQ(m_app->m_depthShifter.m_toolManager.m_toolNames,
               (std::vector<std::string>{"DALK", "HURB", "FENQ"}));
 }

@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
 #include "toolmodel/ToolTables.h"
 
 #include <QApplication>
@@ -197,14 +198,41 @@ TEST_F(ShellTest, DriverServiceComesFromTheDriverBoundToEachBoxKind) {
     EXPECT_EQ(CVardexApp::FindUsbDriverService(m_folder.File("nothing"), "1044"), "SIUSBXP");
 }
 
-TEST_F(ShellTest, HelpOpensTheManualFromTheDocumentationFolder) {
-    ScopedScriptedUi ui;
-    CVardexApp& app = NewApp();
-    app.m_documentationFolder = "/opt/vardex/doc";
-    app.OnHelpVornMBasics();
-    const auto opened = ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].text, "/opt/vardex/doc/VardexQDX_OperacionBasicaVORNM.pdf");
+TEST_F(ShellTest, HelpOpensTheManualOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        bool present;
+        bool opens;
+        const char* told; // the box, or nullptr
+    };
+    const Case cases[] = {
+        {"shown", true, true, nullptr},
+        {"missing", false, true, "The document was not found: "},
+        {"no program to show it", true, false, "No program could open the document: "},
+    };
+    for (const Case& c : cases) {
+        ScopedScriptedUi ui;
+        ui.SetOpenFileResult(c.opens);
+        CVardexApp& app = NewApp();
+        app.m_documentationFolder = m_folder.File(c.present ? "doc" : "nodoc");
+        const std::string manual = app.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+        if (c.present) {
+            std::filesystem::create_directories(app.m_documentationFolder);
+            ASSERT_TRUE(textfile::WriteAtomically(manual, "%PDF-1.4\n"));
+        }
+        app.OnHelpVornMBasics();
+        const auto opened = ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+        ASSERT_EQ(opened.size(), c.present ? 1u : 0u) << c.name;
+        if (c.present)
+            EXPECT_EQ(opened[0].text, manual) << c.name;
+        const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
+        if (!c.told) {
+            EXPECT_TRUE(boxes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, c.told + manual) << c.name;
+    }
 }
 
 TEST_F(ShellTest, ToolMemoryReadNeedsAVornMAndReportsAFailedExchange) {

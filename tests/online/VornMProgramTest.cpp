@@ -397,6 +397,51 @@ TEST_F(ProgramTest, SilentToolShowsDashes) {
     EXPECT_EQ(dialog->Text(CVORNM_Program::kRemainingText), "-");
 }
 
+// A tool that answers nothing: the opening gives up at the first unanswered
+// read instead of waiting out every one of them.
+TEST_F(ProgramTest, OpeningAgainstASilentToolEndsAtTheFirstUnansweredRead) {
+    for (int code = 0; code < 256; ++code)
+        host.tool->SetSilent(uint8_t(code));
+    const int64_t start = host.clock.NowMs();
+    dialog->Open();
+    Run();
+    EXPECT_FALSE(dialog->Busy());
+    EXPECT_LT(host.clock.NowMs() - start, 5000) << "the dialog is usable within a few seconds";
+    EXPECT_EQ(host.tool->ReceivedCommands().size(), 1u) << "one exchange, the clock";
+    ASSERT_EQ(host.sink.entries.size(), 1u);
+    EXPECT_EQ(host.sink.entries[0].code, 103);
+    EXPECT_EQ(host.sink.entries[0].kind, MessageKind::ERROR);
+    EXPECT_EQ(host.sink.entries[0].stringId, unsigned(kReplyTimeout));
+    for (int field :
+         {CVORNM_Program::kClockText, CVORNM_Program::kBatteryText, CVORNM_Program::kInitialDelayEdit,
+          CVORNM_Program::kMaxJobTimeEdit, CVORNM_Program::kStationTimeEdit,
+          CVORNM_Program::kTotalStationText, CVORNM_Program::kMoveWaitEdit})
+        EXPECT_EQ(dialog->Text(field), "-") << field;
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));
+    ASSERT_NE(dialog->m_tools.m_vornM, nullptr);
+}
+
+// A tool that falls silent part way through the read-out: what was read
+// stays, the rest shows "-", and one error says so.
+TEST_F(ProgramTest, ReadOutStopsWhereTheToolFallsSilent) {
+    host.tool->SetConfigWord(32, 120);
+    Open();
+    host.tool->SetSilent(161); // configuration reads
+    dialog->OnRefresh();
+    Run();
+    EXPECT_NE(dialog->Text(CVORNM_Program::kClockText), "-");
+    EXPECT_NE(dialog->Text(CVORNM_Program::kBatteryText), "-");
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kInitialDelayEdit), "-");
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kMoveWaitEdit), "-");
+    size_t configReads = 0;
+    for (const auto& r : host.tool->ReceivedCommands())
+        configReads += r.code == 161 ? 1 : 0;
+    EXPECT_EQ(configReads, 1u);
+    ASSERT_EQ(host.sink.entries.size(), 1u);
+    EXPECT_EQ(host.sink.entries[0].code, 103);
+    EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));
+}
+
 TEST_F(ProgramTest, SendToToolWritesTheConfigurationAndReadsItBack) {
     Open();
     dialog->m_strInitialDelay = "30";
@@ -683,7 +728,7 @@ TEST_F(ProgramTest, GoneDeviceEndsCheckPosAndTheBatteryRequestsAtOnce) {
     Run();
     EXPECT_EQ(dialog->Text(CVORNM_Program::kBatteryText), "-");
     EXPECT_EQ(dialog->Text(CVORNM_Program::kClockText), "-");
-    EXPECT_EQ(dialog->Text(CVORNM_Program::kInitialDelayEdit), "0");
+    EXPECT_EQ(dialog->Text(CVORNM_Program::kInitialDelayEdit), "-");
     // Twenty requests to a missing device would each wait out the reply.
     EXPECT_LT(host.clock.NowMs() - start, 1000);
     EXPECT_TRUE(dialog->IsEnabled(CVORNM_Program::kTurnOnButton));

@@ -27,6 +27,17 @@ struct ParseCase {
     size_t used;
 };
 
+TEST(Numbers, ZeroNeverReadsNegative) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : {Case{"-0.00", "0.00"}, Case{"  -0.000", "   0.000"}, Case{"-0,000", "0,000"},
+                          Case{"-0", "0"}, Case{"-0.01", "-0.01"}, Case{"-10.00", "-10.00"},
+                          Case{"0.00", "0.00"}, Case{"-", "-"}, Case{"", ""}, Case{"-0.00e1", "-0.00e1"}})
+        EXPECT_EQ(numbers::WithoutNegativeZero(c.in), c.out) << "'" << c.in << "'";
+    EXPECT_EQ(numbers::WithoutNegativeZero(numbers::Format("%0.2f", -0.001)), "0.00");
+}
+
 TEST(Numbers, ParseDoubleTakesTheGivenSeparator) {
     const ParseCase cases[] = {
         {"3.5", '.', 3.5, 3},

@@ -182,4 +182,30 @@ TEST(SurveyReportFiles, BasicUserSeesThePdfAndKeepsTheTextWithoutOne) {
     EXPECT_EQ(shown[0].path, other);
 }
 
+// With no program to show it, the report still went somewhere: the user is
+// told where, for the text a Normal user gets and the PDF a Basic user gets.
+TEST(SurveyReportFiles, AReportNoProgramCanShowIsNamedToTheUser) {
+    for (const bool basic : {false, true}) {
+        ReportFixture f;
+        f.host.basicUser = basic;
+        f.ui.SetOpenFileResult(false);
+        const std::string text = f.folder.File("R.txt");
+        ASSERT_TRUE(textfile::WriteAtomically(text, "report\n"));
+        f.survey->ShowSurveyReport(text, "Doc");
+        const std::string written = basic ? f.folder.File("R.pdf") : text;
+        EXPECT_TRUE(std::filesystem::exists(written)) << basic;
+        ASSERT_EQ(f.host.sink.entries.size(), 1u) << basic;
+        const auto& told = f.host.sink.entries[0];
+        EXPECT_TRUE(told.showBox);
+        EXPECT_TRUE(told.logged);
+        EXPECT_EQ(told.text, "The report could not be opened for viewing. It was written to " + written);
+    }
+    // Shown: nothing more to say.
+    ReportFixture f;
+    const std::string text = f.folder.File("R.txt");
+    ASSERT_TRUE(textfile::WriteAtomically(text, "report\n"));
+    f.survey->ShowSurveyReport(text, "Doc");
+    EXPECT_TRUE(f.host.sink.entries.empty());
+}
+
 } // namespace

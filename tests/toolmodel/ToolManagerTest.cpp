@@ -138,7 +138,8 @@ TEST_F(ToolManagerTest, ComposingKeepsTheHeadAndCarriesSerialsWithTheirEntries) 
     m_manager.MoveDown();
     EXPECT_EQ(Texts(), (Strings{"*CABLE-HEAD", "DALK", "HURB", "FENQ"}));
 
-    // The head is never removed; a "**" entry does not go back to the tools.
+    // The head is never removed; an accessory does not go to the tools:
+    // it stays in its own list, from which it may be added again.
     Select("DALK");
     m_manager.MoveOut();
     EXPECT_EQ(Texts().size(), 4u);
@@ -151,8 +152,9 @@ TEST_F(ToolManagerTest, ComposingKeepsTheHeadAndCarriesSerialsWithTheirEntries) 
     Select("HURB");
     m_manager.MoveOut();
     EXPECT_EQ(Texts(), (Strings{"DALK", "FENQ"}));
-    EXPECT_EQ(m_manager.m_availableList,
-              (Strings{"*CABLE-HEAD", "HURB", "JOXL", "NIBR", "VORN-B", "VORN-C", "VORN-M"}));
+    EXPECT_EQ(m_manager.m_availableList, (Strings{"HURB", "JOXL", "NIBR", "VORN-B", "VORN-C", "VORN-M"}));
+    EXPECT_EQ(m_manager.m_accessoryList.size(), 6u);
+    EXPECT_NE(IndexOf(m_manager.m_accessoryList, "*CABLE-HEAD"), -1);
     EXPECT_EQ(Serials(), (std::vector<uint32_t>{0, 7}));
 }
 
@@ -191,6 +193,22 @@ TEST_F(ToolManagerTest, SessionStringSavesAndComesBackWithItsSerials) {
     next.SetToolString(read);
     EXPECT_EQ(next.m_toolNames, (Strings{"DALK", "VORN-C", "HURB"}));
     EXPECT_EQ(next.ToolStringEntries(), entries);
+}
+
+TEST_F(ToolManagerTest, SessionStringRoundTripsThroughTheSessionFile) {
+    const std::string session = m_folder.File("UserSession.txt");
+    // No session file, or one without a string: the current string stays.
+    m_manager.SetToolString({"DALK", "3"});
+    EXPECT_FALSE(m_manager.LoadSessionString(session));
+    EXPECT_EQ(m_manager.m_toolNames, (Strings{"DALK"}));
+
+    m_manager.SetToolString({"DALK", "012", "VORN-C", "0x1F", "HURB", "7"});
+    ASSERT_TRUE(m_manager.SaveSessionString(session));
+    RecordingSink sink;
+    CToolManager next(sink, m_folder.Path());
+    ASSERT_TRUE(next.LoadSessionString(session));
+    EXPECT_EQ(next.m_toolNames, (Strings{"DALK", "VORN-C", "HURB"}));
+    EXPECT_EQ(next.ToolStringEntries(), (Strings{"DALK", "10", "VORN-C", "31", "HURB", "7"}));
 }
 
 TEST_F(ToolManagerTest, NameWithoutABlockTakesItsSerialAlong) {

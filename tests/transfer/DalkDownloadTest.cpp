@@ -131,7 +131,9 @@ TEST(DalkDownloadTest, WritesTheJobAsTheHeadRecordedIt) {
         ASSERT_TRUE(rig.Run(rig.Request())) << mode;
         ASSERT_EQ(rig.download.State(), DownloadState::Completed) << mode;
         EXPECT_EQ(rig.download.Progress().status, "Download Completed");
-        EXPECT_EQ(rig.download.Progress().position, 6);
+        // The bar runs over the blocks read, 3 to 5, and ends full.
+        EXPECT_EQ(rig.download.Progress().high, 5);
+        EXPECT_EQ(rig.download.Progress().position, 5);
 
         // The header: what the connection stored, then the job's bounds and
         // times, kind 0x20 and no table region.
@@ -387,7 +389,8 @@ TEST(DalkDownloadTest, RefusedJobsLeaveTheImageAndTheDisk) {
         const BinFileHeader before = rig.host.toolInfo;
         EXPECT_FALSE(rig.download.Start(rig.Request())) << c.name;
         EXPECT_EQ(rig.download.State(), DownloadState::Failed) << c.name;
-        EXPECT_EQ(rig.host.sink.posted.size(), 1u) << c.name;
+        ASSERT_EQ(rig.host.sink.posted.size(), 1u) << c.name;
+        EXPECT_EQ(rig.host.sink.posted[0].code, download::kCodeJobRefused) << c.name;
         EXPECT_EQ(rig.host.toolInfo, before) << c.name;
         EXPECT_TRUE(rig.host.port.writes.empty()) << c.name;
         EXPECT_FALSE(std::filesystem::exists(rig.binPath)) << c.name;

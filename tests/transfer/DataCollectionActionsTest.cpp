@@ -91,7 +91,7 @@ protected:
         m_host.timePath = m_dir.File("JOB1.LAS");
         m_host.depthPath = m_dir.File("DEPTH.LAS");
         WriteBytes(m_host.timePath, timedata::LasFile());
-        m_dlg.m_runToolStringManager = [](CToolManager&) {};
+        m_dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
         m_dlg.m_confirmSensorOffsets = [this](CDepthShifter&) { ++m_confirmations; };
     }
     // Opens the mode as the window does; what the opening logs is left out.

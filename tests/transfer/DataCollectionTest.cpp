@@ -1,6 +1,7 @@
 #include "transfer/DataCollectionDlg.h"
 
 #include "FakeDownloadTool.h"
+#include "platform/TaggedSections.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/RecordFixtures.h"
@@ -106,7 +107,10 @@ protected:
         tzset();
         m_host.programFolder = m_dir.Path();
         m_host.sessionPath = m_dir.File("UserSession.txt");
-        m_dlg.m_runToolStringManager = [this](CToolManager&) { ++m_managerRuns; };
+        m_dlg.m_runToolStringManager = [this](CToolManager&) {
+            ++m_managerRuns;
+            return int(DialogObject::IdCancel);
+        };
     }
     void TearDown() override {
         if (m_hadZone)
@@ -180,6 +184,25 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
     EXPECT_EQ(m_dlg.FormatGridTime(3725.5), "05-03-24, 11:02:06");
     EXPECT_EQ(m_dlg.SecondsSinceLogStart(CDataCollectionDlg::ParseClockTime("05-03-24,  9:59:50")), -10.0);
     EXPECT_EQ(CDataCollectionDlg::FormatClockTime(m_dlg.ClockTimeFromSeconds(-0.5f)), "05-03-24, 09:59:59");
+}
+
+// The Time field shows a picked float time at the grid's precision, never
+// the float's noise in fifteen digits.
+TEST_F(DataCollectionTest, TimeFieldShowsTheGridPrecision) {
+    struct Case {
+        uint32_t mask;
+        float factor;
+        const char* text;
+    };
+    for (const Case& c : {Case{kSeconds, 1, "171.03"}, Case{kMinutes, 60, "2.8505"},
+                          Case{kHours, 3600, "0.047508"}, Case{kAbsolute | kSeconds, 1, "171.03"}}) {
+        m_host.unitsMask = c.mask | kMeters;
+        m_host.timeFactor = c.factor;
+        Open(0);
+        m_dlg.m_cursorTime = double(171.02803f);
+        m_dlg.ShowCursorTime();
+        EXPECT_EQ(m_dlg.TimeFieldText(), c.text) << c.mask;
+    }
 }
 
 TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
@@ -522,6 +545,30 @@ TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarn
     EXPECT_EQ(m_host.answering.posted.back().stringId, kNotVornCProcessedLas);
     // Rebuilt from the channels' modules: the head first.
     EXPECT_EQ(m_dlg.m_shifter.m_toolManager.m_toolNames, (std::vector<std::string>{"DALK", "VORN-C"}));
+}
+
+// The string the operator confirms when a merge opens is the session's from
+// then on; a cancelled manager leaves the session as it was.
+TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
+    Fill(m_host.time, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+    m_host.pressure = -1;
+    m_host.fromText = false;
+    m_host.timePath = m_dir.File("run.las");
+    WriteBytes(m_host.timePath, "~VERSION\r\n~A\r\n");
+    int answer = DialogObject::IdCancel;
+    m_dlg.m_runToolStringManager = [&answer](CToolManager& manager) {
+        manager.m_toolNames.push_back("HURB");
+        manager.ReadToolStructures();
+        return answer;
+    };
+    std::vector<std::string> session;
+    Open(1);
+    EXPECT_NE(tagged::ReadSection(m_host.sessionPath, "&STARTTS", "&ENDTS", session), tagged::SectionRead);
+
+    answer = DialogObject::IdOk;
+    Open(1);
+    ASSERT_EQ(tagged::ReadSection(m_host.sessionPath, "&STARTTS", "&ENDTS", session), tagged::SectionRead);
+    EXPECT_EQ(session, (std::vector<std::string>{"DALK", "0", "VORN-C", "0", "HURB", "0"}));
 }
 
 TEST(ContinuousModeHeader, OnlyTheFirstTwentyLinesCount) {

@@ -345,6 +345,7 @@ TEST_F(DepthShifterTableTest, TypedDepthsAreHeldWithinFiftyMetres) {
         {"-164", true, "-164.00"}, // 49.99 m
         {"200", false, "0.0"},     // 60.96 m
         {"-170", false, "0.0"},    {"abc", true, "0.0"},
+        {"-0.001", true, "0.00"}, // a zero is never shown "-0.00"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -356,6 +357,9 @@ TEST_F(DepthShifterTableTest, TypedDepthsAreHeldWithinFiftyMetres) {
     m_shifter.m_generalOffsetText = "1.5";
     m_shifter.NormaliseGeneralOffset();
     EXPECT_EQ(m_shifter.m_generalOffsetText, "1.50");
+    m_shifter.m_generalOffsetText = "-0";
+    m_shifter.NormaliseGeneralOffset();
+    EXPECT_EQ(m_shifter.m_generalOffsetText, "0.00");
     m_shifter.m_generalOffsetText = "deep";
     m_shifter.NormaliseGeneralOffset();
     EXPECT_EQ(m_shifter.m_generalOffsetText, "0.00");

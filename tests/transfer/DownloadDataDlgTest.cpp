@@ -20,9 +20,11 @@
 #include "transfer/SetLatitude.h"
 #include "transfer/ToolsRecordDecoder.h"
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -448,13 +450,106 @@ TEST(DownloadDataDlg, VornMDownloadFromListToFile) {
     EXPECT_EQ(dialog.m_connectionTimeText, "14-12-26, 08:15:00");
     dialog.OnDownload();
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::SaveFile)[0].text,
-              rig.context.wellFolder + "/VORNM017_PELQM242001_14-12-26_JOB02");
+              rig.folder.File("VORNM017_PELQM242001_14-12-26_JOB02"));
     EXPECT_EQ(dialog.m_buttonText, "Cancel");
     ASSERT_TRUE(rig.Run(dialog));
     EXPECT_EQ(dialog.m_statusText, "Download Completed");
     EXPECT_EQ(rig.asked, std::vector<std::string>{"Well Latitude"});
     EXPECT_FLOAT_EQ(rig.host.latitude, -33.5f);
     EXPECT_EQ(fs::file_size(rig.BinPath()), binfile::kHeaderSize + 5u * 256u);
+}
+
+// On a fresh machine the well and output folders are unset: the save dialog
+// starts in the last folder the user worked in, else at home, never at "/".
+TEST(DownloadDataDlg, UnsetFoldersProposeTheWorkingFolderOnBothRoads) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    VornDialogRig vorn;
+    ::setenv("HOME", vorn.folder.File("home").c_str(), 1);
+    struct Case {
+        std::string lastUserFolder;
+        std::string expectedFolder;
+    };
+    const Case cases[] = {{vorn.folder.File("last"), vorn.folder.File("last")},
+                          {"", vorn.folder.File("home")}};
+    for (const Case& c : cases) {
+        ScopedScriptedUi ui;
+        ui.QueuePath(""); // the operator cancels: only the proposal matters
+        vorn.context.wellFolder.clear();
+        vorn.context.lastUserFolder = c.lastUserFolder;
+        CDownloadDataDlg vornDialog(vorn.host, vorn.tools, vorn.context);
+        ASSERT_TRUE(vornDialog.ListJobs());
+        vornDialog.OnDownload();
+
+        DalkDialogRig dalk;
+        ui.QueuePath("");
+        dalk.context.outputFolder.clear();
+        dalk.context.lastUserFolder = c.lastUserFolder;
+        CDownloadDataDlg dalkDialog(dalk.host, dalk.tools, dalk.context);
+        ASSERT_TRUE(dalkDialog.ListJobs());
+        dalkDialog.OverwriteConnectionTime(Dec15());
+        dalkDialog.OnDownload();
+
+        const auto saves = ui.RecordsOf(ScriptedUiServices::Kind::SaveFile);
+        ASSERT_EQ(saves.size(), 2u);
+        EXPECT_EQ(saves[0].text, c.expectedFolder + "/VORNM017_PELQM242001_14-12-26_JOB02");
+        EXPECT_EQ(saves[1].text, c.expectedFolder + "/HURB__FENQ_15-12-26_JOB02");
+        EXPECT_FALSE(vornDialog.Downloading());
+        EXPECT_FALSE(dalkDialog.Downloading());
+    }
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+// The success box covers the dialog: what the dialog shows behind it must
+// already be the finished download, on both roads.
+TEST(DownloadDataDlg, TheBarIsFullBeforeTheSuccessBox) {
+    struct Seen {
+        bool boxed = false;
+        DownloadProgress progress;
+        std::string status;
+    };
+    const auto watch = [](RecordingSink& sink, CDownloadDataDlg& dialog, Seen& seen) {
+        sink.onPost = [&dialog, &seen](const Posted& p) {
+            if (p.code != download::kCodeCompleted)
+                return;
+            seen.boxed = p.showBox;
+            seen.progress = dialog.m_progress;
+            seen.status = dialog.m_statusText;
+        };
+    };
+    {
+        DalkDialogRig rig;
+        ScopedScriptedUi ui;
+        ui.QueuePath(rig.DataPath());
+        CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+        Seen seen;
+        watch(rig.host.sink, dialog, seen);
+        ASSERT_TRUE(dialog.ListJobs());
+        dialog.OnDownload();
+        ASSERT_TRUE(rig.Run(dialog));
+        ASSERT_TRUE(seen.boxed);
+        EXPECT_EQ(seen.status, "Download Completed");
+        EXPECT_GT(seen.progress.high, seen.progress.low);
+        EXPECT_EQ(seen.progress.position, seen.progress.high) << "DALK bar";
+    }
+    {
+        VornDialogRig rig;
+        ScopedScriptedUi ui;
+        ui.QueuePath(rig.BinPath());
+        CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+        Seen seen;
+        watch(rig.host.sink, dialog, seen);
+        ASSERT_TRUE(dialog.ListJobs());
+        dialog.OnDownload();
+        ASSERT_TRUE(rig.Run(dialog));
+        ASSERT_TRUE(seen.boxed);
+        EXPECT_EQ(seen.status, "Download Completed");
+        EXPECT_GT(seen.progress.high, seen.progress.low);
+        EXPECT_EQ(seen.progress.position, seen.progress.high) << "VORN-M bar";
+    }
 }
 
 TEST(DownloadDataDlg, VornMCancelDeletesThePartialFile) {
@@ -536,6 +631,37 @@ TEST(DownloadDataDlgWindow, FromTheCalibrationQuestionsToDownloadCompleted) {
     EXPECT_EQ(written.dalk.fenqGainTimes1000, 1000);
     EXPECT_EQ(written.dalk.firstBlock, 2);
     EXPECT_EQ(written.dalk.endBlock, 6);
+}
+
+TEST(DownloadDataDlgWindow, TheBarReadsFullWhenTheSuccessBoxShows) {
+    transfertest::EnsureQtApplication();
+    DalkDialogRig rig;
+    ScopedScriptedUi ui;
+    ui.QueuePath(rig.DataPath());
+    CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+    QProgressBar* bar = nullptr;
+    int atBox = -1, maximum = 0;
+    rig.host.sink.onPost = [&](const Posted& p) {
+        if (p.code == download::kCodeCompleted && bar) {
+            atBox = bar->value();
+            maximum = bar->maximum();
+        }
+    };
+    transfertest::WhenShown([&](QDialog& window) {
+        bar = window.findChild<QProgressBar*>();
+        window.findChild<QPushButton*>("download")->click();
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [&] {
+            if (!dialog.Downloading() && !dialog.m_statusText.empty())
+                window.findChild<QPushButton*>("exit")->click();
+        });
+        poll->start(2);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(dialog.m_statusText, "Download Completed");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(maximum, 0);
+    EXPECT_EQ(atBox, maximum);
 }
 
 TEST(DownloadDataDlgWindow, ExitDuringTheTransferIsCancel) {

@@ -239,6 +239,8 @@ public:
     int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool, bool,
                    bool showBox, const std::string&) override {
         posted.push_back({code, kind, stringId, extraText, showBox});
+        if (onPost)
+            onPost(posted.back());
         return 0;
     }
     std::vector<int> Codes() const {
@@ -248,6 +250,8 @@ public:
         return codes;
     }
     std::vector<Posted> posted;
+    // Sees each post as it happens, as a box would.
+    std::function<void(const Posted&)> onPost;
 };
 
 // The application as the download sees it.

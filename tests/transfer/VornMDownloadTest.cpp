@@ -208,6 +208,7 @@ TEST(VornMDownloadTest, EndlessFaultsEndInFailure) {
         ASSERT_EQ(rig.host.sink.posted.size(), 1u) << c.name;
         EXPECT_EQ(rig.host.sink.posted[0].kind, MessageKind::ERROR) << c.name;
         EXPECT_EQ(rig.host.sink.posted[0].stringId, 134u) << c.name;
+        EXPECT_EQ(rig.host.sink.posted[0].code, download::kCodeTransferAborted) << c.name;
         // Bounded: a few minutes of link time at most.
         EXPECT_LT(rig.host.clock.NowMs(), 5 * 60 * 1000) << c.name;
         EXPECT_EQ(rig.Count(c.lastCommand), c.sends) << c.name;
@@ -270,9 +271,12 @@ TEST(VornMDownloadTest, RefusedRunKeepsTheFileOfTheRunBefore) {
     ASSERT_EQ(rig.download.State(), DownloadState::Completed);
     VornMDownloadRequest request = rig.Request();
     request.jobIndex = 9;
+    rig.host.sink.posted.clear();
     EXPECT_FALSE(rig.download.Start(request));
     EXPECT_EQ(rig.download.State(), DownloadState::Failed);
     EXPECT_TRUE(std::filesystem::exists(rig.binPath));
+    ASSERT_EQ(rig.host.sink.posted.size(), 1u);
+    EXPECT_EQ(rig.host.sink.posted[0].code, download::kCodeJobRefused);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #Depth Correction: 
 # General Depth Shift: 0.25 m 
 # Channel Relative Correction [m]:       ELTIM       PT100          GR
-#                                       -0.000      -1.000       0.500
+#                                        0.000      -1.000       0.500
 #--------------------------------------------------
 #Merged Files: 
 # Depth File:/data/well/depth.dtr

@@ -1,0 +1,22 @@
+#include "platform/ProposedPath.h"
+
+#include "platform/ProgramFolder.h"
+
+namespace proposedpath {
+
+std::string StartFolder(const std::string& folder, const std::string& fallback) {
+    if (!folder.empty())
+        return folder;
+    if (!fallback.empty())
+        return fallback;
+    return programfolder::HomeFolder();
+}
+
+std::string Join(const std::string& folder, const std::string& name, const std::string& fallback) {
+    const std::string start = StartFolder(folder, fallback);
+    if (name.empty())
+        return start;
+    return start.back() == '/' ? start + name : start + "/" + name;
+}
+
+} // namespace proposedpath

@@ -1,0 +1,135 @@
+// The time pane and the depth pane share one time axis: a synchronisation
+// moves the depth data on that axis, and every pane that shows them follows
+// at once, before and after the synchronised file is saved and reloaded.
+#include "AppTestSupport.h"
+
+#include "app/MainFrame.h"
+#include "app/VardexApp.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ScriptedUiServices.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/TimeDataFixtures.h"
+#include "views/AsciiView.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A depth record of 0 .. 600 s whose start date is far from the time data's:
+// it is placed at offset 0 on their clock.
+std::string DepthDtr() {
+    std::string text =
+        "Job start time: 15/03/2021 02:30:00 PM\r\n\r\nTime Depth Speed\r\nsec m m/min\r\n--\r\n";
+    for (int i = 0; i <= 600; i += 2)
+        text += std::to_string(i) + " " + std::to_string(100.0 + 0.5 * i) + " 30\r\n";
+    return text;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+class PlotPanesInStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::EnsureQtApplication();
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+        ASSERT_TRUE(m_app->InitInstance());
+        m_app->m_messages.m_runModal = nullptr;
+
+        CVardexView& time = *m_app->m_plotView;
+        time.m_filePath = m_folder.File("run.las");
+        apptest::WriteBytes(time.m_filePath, timedata::LasFile());
+        time.m_fileTitle = "run.las";
+        time.m_textFormat = false;
+        ASSERT_TRUE(time.LoadDataFile());
+        time.m_plotted = 1;
+
+        CVardexDepthView& depth = *m_app->m_depthView;
+        depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+        const std::string path = m_folder.File("run.dtr");
+        apptest::WriteBytes(path, DepthDtr());
+        ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
+        depth.m_plotted = 1;
+    }
+    void TearDown() override {
+        m_app->ExitInstance();
+        m_app.reset();
+        programfolder::SetPathForTesting("");
+    }
+
+    void ExpectOneAxis(const char* when) {
+        EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, m_app->m_depthAxis.windowStart) << when;
+        EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, m_app->m_depthAxis.windowEnd) << when;
+    }
+    // As Synchronize does: the depth data move on the time data's clock.
+    void Synchronize(float shift) {
+        m_app->m_depthView->m_records[0].timeOffset += shift;
+        m_app->RepaintPlots();
+        m_app->MarkPlotsZoomed();
+    }
+
+    apptest::TempFolder m_folder;
+    ScopedScriptedUi m_ui;
+    std::unique_ptr<CVardexApp> m_app;
+};
+
+TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
+    ASSERT_FLOAT_EQ(m_app->m_depthView->m_records[0].timeOffset, 0.0f);
+    ExpectOneAxis("loaded");
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, 0.0f);
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 600.0f);
+
+    Synchronize(-40.0f);
+    m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
+    ASSERT_TRUE(m_app->WriteSynchronizedDepthFile());
+    EXPECT_EQ(m_app->m_depthView->m_synchronizedFile, 1);
+    ExpectOneAxis("reloaded");
+    // The window holds both: the depth data now at -40 .. 560 s, the time
+    // data at 0 .. 60 s.
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 560.0f);
+    // A time read in either pane is the same time.
+    EXPECT_FLOAT_EQ(m_app->m_depthView->DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
+
+    // Back to the full view from either pane: still one axis.
+    m_app->m_depthView->m_zoomed = 1;
+    m_app->m_depthView->OnRButtonDblClk();
+    ExpectOneAxis("depth pane full view");
+    m_app->m_plotView->m_zoomed = 1;
+    m_app->m_plotView->OnRButtonDblClk();
+    ExpectOneAxis("time pane full view");
+    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, 560.0f);
+}
+
+TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
+    m_app->MainFrame()->show();
+    QCoreApplication::processEvents();
+    PaintCounter pane;
+    m_app->m_asciiView->installEventFilter(&pane);
+    Synchronize(-40.0f);
+    QCoreApplication::processEvents();
+    EXPECT_GT(pane.paints, 0) << "the text pane's depth rows follow the shift at once";
+    ExpectOneAxis("synchronised");
+    m_app->m_asciiView->removeEventFilter(&pane);
+}
+
+} // namespace
