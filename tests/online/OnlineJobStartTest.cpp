@@ -8,6 +8,7 @@
 #include "online/VornCalibrationImage.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/TextsShown.h"
 #include "toolmodel/xVORNM.h"
 
 #include <QDialog>
@@ -188,6 +189,10 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
     if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
         s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-job.png"));
+    if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
+        s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/VornMOnline.png"));
+    const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     s.dialog->OnOK();
     s.dialog->DestroyWindow();
 }
