@@ -238,11 +238,11 @@ void CMainFrame::CreateClient() {
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
     m_splitter->addWidget(asciiView);
-    // Like the static splitter: the two plots keep their height and the text
-    // pane below them takes what is left.
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 0);
-    m_splitter->setStretchFactor(2, 1);
+    // Height the window gains or loses goes to the two plots, shared
+    // evenly; the text pane below them keeps its height.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 0);
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
     plotView->setFocus();

@@ -4,8 +4,11 @@
 #include "platform/Grid.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -51,10 +54,13 @@ void CMessagesWindowDlg::BuildWindow(QDialog& window) {
 bool CMessagesWindowDlg::OnInitDialog() {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
-    font.setBold(true);
     font.setFixedPitch(true);
     font.setStyleHint(QFont::SansSerif);
     m_detail->setFont(font);
+    // Room for five lines of a message: a two-line error reads without
+    // scrolling.
+    const int margins = 2 * (m_detail->frameWidth() + int(m_detail->document()->documentMargin()));
+    m_detail->setMinimumHeight(5 * QFontMetrics(font).lineSpacing() + margins);
 
     const size_t entries =
         std::min({m_messages.m_times.size(), m_messages.m_types.size(), m_messages.m_texts.size()});

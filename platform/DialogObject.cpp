@@ -1,5 +1,7 @@
 #include "platform/DialogObject.h"
 
+#include "platform/ControlFit.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -52,6 +54,8 @@ bool DialogObject::OpenWindow(QWidget* parent) {
     window->setWindowTitle(QString::fromStdString(m_title));
     BuildWindow(*window);
     OnInitDialog();
+    if (m_window)
+        FitControlsToTexts(*m_window);
     return !m_window.isNull();
 }
 
@@ -202,7 +206,11 @@ QDialog* DialogObject::Window() const {
 
 QRect DialogUnits(int x, int y, int width, int height) {
     const QFontMetrics metrics(QApplication::font());
-    const int across = metrics.averageCharWidth();
+    // As the desktop sizes its own dialogs: the average advance of the 52
+    // letters sets the horizontal base, rounded to whole pixels, and the
+    // font's height the vertical one.
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int across = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
     const int down = metrics.height();
     const auto X = [across](int v) { return (v * across + 2) / 4; };
     const auto Y = [down](int v) { return (v * down + 4) / 8; };

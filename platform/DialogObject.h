@@ -19,18 +19,18 @@ class QWidget;
 //
 // Opening a window calls, in order: BuildWindow() (make the controls, keep
 // pointers to them), OnInitDialog() (by default LoadControls(): members into
-// controls). OK (the OK button, Enter, or the window's accept()) calls OnOK():
-// by default StoreControls(), which reads and validates the controls into the
-// members, and EndDialog(IdOk) when it returns true. Cancel (the Cancel
-// button, Escape, the close box, reject()) calls OnCancel(): by default
-// EndDialog(IdCancel) without storing anything.
+// controls), then widens controls placed by position to their texts. OK (the OK button, Enter, or the
+// window's accept()) calls OnOK(): by default StoreControls(), which reads and validates the controls into
+// the members, and EndDialog(IdOk) when it returns true. Cancel (the Cancel button, Escape, the close box,
+// reject()) calls OnCancel(): by default EndDialog(IdCancel) without storing anything.
 //
 // Window timers are kept by id: SetTimer(id, periodMs) starts (or restarts)
 // a QTimer owned by the window that calls OnTimer(id) every period, until
 // KillTimer(id) or the window goes.
-// A rectangle given in dialog units (a quarter of the average character
-// width across, an eighth of the line height down) in pixels of the
-// application's font, so dialogs laid out in those units fit their texts.
+// A rectangle given in dialog units (a quarter of the average letter width
+// across, an eighth of the line height down) in pixels of the application's
+// font. Once a window is built its controls are widened to their texts (see
+// FitControlsToTexts), which these units alone do not promise.
 QRect DialogUnits(int x, int y, int width, int height);
 
 class DialogObject {

@@ -1,6 +1,8 @@
 #include "views/PlotPainting.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -32,6 +34,33 @@ QFont PlotFont(int height, int width) {
         }
     }
     return font;
+}
+
+QFont PlotFontOfWidth(int width, int minimumHeight) {
+    constexpr int kProbe = 1000;
+    const double natural = QFontMetricsF(PlotFont(kProbe, 0)).averageCharWidth();
+    const double pixels = natural > 0.0 ? kProbe * std::abs(width) / natural : std::abs(width) * 2.0;
+    return PlotFont(std::max({1, minimumHeight, static_cast<int>(std::lround(pixels))}), 0);
+}
+
+int ValueScaleRoom(const QFontMetrics& metrics, int gap) {
+    // The title's line, the widest usual label and a little air between.
+    return metrics.height() * 3 / 2 + gap + metrics.horizontalAdvance(QStringLiteral("-0000.00"));
+}
+
+int ScreenTextPixels(double applicationPoints, int textScale, int dotsPerInch) {
+    const double points = std::max(kMinScreenTextPoints, applicationPoints * textScale / 100.0);
+    return std::max(1, static_cast<int>(std::lround(points * dotsPerInch / 72.0)));
+}
+
+QFont ScreenTextFont(const QPainter& painter, int textScale) {
+    const QFont application = QApplication::font();
+    double points = application.pointSizeF();
+    const int dpi =
+        painter.device() && painter.device()->logicalDpiY() > 0 ? painter.device()->logicalDpiY() : 96;
+    if (points <= 0.0) // a font given in pixels
+        points = application.pixelSize() * 72.0 / dpi;
+    return PlotFont(ScreenTextPixels(points, textScale, dpi), 0);
 }
 
 void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v) {

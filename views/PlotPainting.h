@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -23,6 +25,55 @@ enum class VAlign { Top, Baseline, Bottom };
 // painter's units; a width of 0 keeps the face's own proportions and a
 // height of 0 the default size.
 QFont PlotFont(int height, int width);
+
+// The smallest text a plot shows on the screen, in points.
+constexpr double kMinScreenTextPoints = 8.0;
+
+// Pixel height of plot text on a screen of `dotsPerInch`: the application's
+// font size scaled by the "Plot Text Scale" percentage, never below
+// kMinScreenTextPoints.
+int ScreenTextPixels(double applicationPoints, int textScale, int dotsPerInch);
+
+// The font of tick labels, axis titles and the legend on the screen, for
+// the device the painter paints on; the face keeps its proportions.
+QFont ScreenTextFont(const QPainter& painter, int textScale);
+
+// A font whose average character is `width` wide in the painter's units,
+// the face keeping its proportions (paper, where a stretched face reads
+// badly), and never smaller than `minimumHeight`.
+QFont PlotFontOfWidth(int width, int minimumHeight = 0);
+
+// The smallest tick label on paper: 7 points in 0.01 mm.
+constexpr int kMinPrintTextHeight = 7 * 2540 / 72;
+
+// Room between an axis line and its tick labels: a few points on paper,
+// a few pixels on the screen (0.01 mm units on paper).
+constexpr int kPrintTextGap = 106;
+constexpr int kScreenTextGap = 3;
+
+// Room left of a plot for a turned axis title and the tick labels of a value
+// scale, in the font of those texts (screen layouts).
+int ValueScaleRoom(const QFontMetrics& metrics, int gap);
+
+// Tick labels of a value scale on the screen, where a low pane would stack
+// them over each other: a label is drawn only when it stands a line clear
+// of the last one drawn (its grid line is drawn all the same).
+class LabelSpacing {
+public:
+    explicit LabelSpacing(int lineHeight) : m_lineHeight(lineHeight) {}
+    bool Take(int y) {
+        if (m_any && std::abs(y - m_last) < m_lineHeight)
+            return false;
+        m_any = true;
+        m_last = y;
+        return true;
+    }
+
+private:
+    int m_lineHeight;
+    int m_last = 0;
+    bool m_any = false;
+};
 
 // Draws text with its reference point at (x, y): the alignments say which
 // side or middle of the text lies there.

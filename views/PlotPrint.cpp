@@ -22,6 +22,18 @@ QColor GridColor(bool printing) {
     return printing ? QColor(0, 0, 0) : QColor(144, 144, 144);
 }
 
+QPen GridPen(bool printing) {
+    if (!printing) {
+        QPen pen(GridColor(false), 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        return pen;
+    }
+    // A dash pattern counts in pen widths: dots as long as the pen is wide.
+    QPen pen(GridColor(true), kGridDot, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({1.0, double(kGridGap) / kGridDot});
+    return pen;
+}
+
 QRect SetUpPage(QPainter& painter, const QPrinter& printer) {
     // The painter starts at the printable area's top-left corner in device
     // pixels; the page is that area measured in 0.01 mm.

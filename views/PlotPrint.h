@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPen>
 #include <QRect>
 #include <QString>
 
@@ -23,6 +24,12 @@ constexpr int kPrintPenFactor = 10;
 int PenWidth(int screenWidth, bool printing);
 // The dotted grid: grey on the screen, black on paper.
 QColor GridColor(bool printing);
+// The grid's pen. On the screen a one-pixel dotted line; on paper dots of
+// kGridDot with gaps of kGridGap (0.01 mm), which a printer shows as dots
+// where a one-dot pen pattern would merge into a solid line.
+constexpr int kGridDot = 20;
+constexpr int kGridGap = 60;
+QPen GridPen(bool printing);
 
 // Paints the page: the painter is set to 0.01 mm, area is the drawing
 // area inside the margins (left, top, right and bottom as the painters keep

@@ -57,10 +57,23 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
 
     const int R = area.right();
     const int B = area.bottom();
-    const int columnWidth = R / 100 * 6;
+    const int textScale = axis.textScale;
+    // Paper keeps the layout's proportions; the screen shows its texts at
+    // the desktop's size and widens the margins to hold them.
+    const QFont tickFont = printing ? plotpaint::PlotFontOfWidth(textScale * std::abs(R / 200) / 100,
+                                                                 plotpaint::kMinPrintTextHeight)
+                                    : plotpaint::ScreenTextFont(painter, textScale);
+    const int gap = printing ? plotpaint::kPrintTextGap : plotpaint::kScreenTextGap;
+    int columnWidth = R / 100 * 6;
+    int margin = B / 100 * 7;
+    if (!printing) {
+        const QFontMetrics metrics(tickFont, painter.device());
+        columnWidth = std::max(columnWidth, plotpaint::ValueScaleRoom(metrics, gap));
+        margin = std::max(margin, 2 * metrics.height() + gap);
+    }
     int plotLeft = area.left() + columnWidth;
-    const int plotTop = area.top() + B / 100 * 7;
-    const int plotBottom = B - B / 100 * 7;
+    const int plotTop = area.top() + margin;
+    const int plotBottom = B - margin;
     // Each further track takes a value column; many tracks share at most
     // what leaves the plot its minimum width.
     m_valueColumnWidth = columnWidth;
@@ -82,11 +95,8 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.setBrush(Qt::white);
     painter.drawRect(QRect(plotLeft, plotTop, plotRight - plotLeft, plotBottom - plotTop));
 
-    QPen gridPen(plotprint::GridColor(printing), 1, Qt::DotLine);
-    gridPen.setCosmetic(true);
-    const int textScale = axis.textScale;
-    painter.setFont(
-        plotpaint::PlotFont(textScale * std::abs(B / 60) * 2 / 100, textScale * std::abs(R / 200) / 100));
+    const QPen gridPen = plotprint::GridPen(printing);
+    painter.setFont(tickFont);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setBackground(Qt::white);
 
@@ -118,8 +128,8 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
             painter.drawLine(plotLeft + tick.pixel, plotTop, plotLeft + tick.pixel, plotBottom);
     painter.setPen(Qt::black);
     for (const plotaxes::AxisTick& tick : timeTicks.ticks) {
-        plotpaint::DrawText(painter, plotLeft + tick.pixel, plotBottom, Text(tick.label), HAlign::Center,
-                            VAlign::Top);
+        plotpaint::DrawText(painter, plotLeft + tick.pixel, plotBottom + gap, Text(tick.label),
+                            HAlign::Center, VAlign::Top);
         if (!tick.date.empty())
             plotpaint::DrawText(painter, plotLeft + tick.pixel, B, Text(tick.date), HAlign::Center,
                                 VAlign::Bottom);
@@ -136,13 +146,16 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
             plotaxes::ValueTicks(axis.scaleMin[t], axis.scaleMax[t], axis.scaleStep[t],
                                  plotaxes::DepthPlotDisplay(LabelOf(axis, t), feet), m_pixelsPerUnit[t],
                                  plotaxes::LabelDecimals::ByStoredStep);
-        const int x = t == 0 ? plotLeft : plotRight + (t - 1) * m_valueColumnWidth;
+        const int x = t == 0 ? plotLeft - gap : plotRight + (t - 1) * m_valueColumnWidth + gap;
+        plotpaint::LabelSpacing spacing(printing ? 0 : QFontMetrics(tickFont, painter.device()).height());
         for (const plotaxes::AxisTick& tick : ticks) {
             const int y = plotBottom - tick.pixel;
             if (t == 0 && tick.pixel != 0) {
                 painter.setPen(gridPen);
                 painter.drawLine(plotLeft, y, plotRight, y);
             }
+            if (!spacing.Take(y))
+                continue;
             painter.setPen(Qt::black);
             plotpaint::DrawText(painter, x, y, Text(tick.label), t == 0 ? HAlign::Right : HAlign::Left,
                                 VAlign::Baseline);
@@ -152,13 +165,15 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     const int captionWidth = textScale * std::abs(R / 151) / 100;
     if (!clock && captionWidth != 0) {
-        painter.setFont(plotpaint::PlotFont(textScale * std::abs(B / 48) / 100, captionWidth));
+        painter.setFont(printing ? plotpaint::PlotFont(textScale * std::abs(B / 48) / 100, captionWidth)
+                                 : tickFont);
         plotpaint::DrawText(painter, plotMiddle, B, Text(timeTicks.caption), HAlign::Center, VAlign::Bottom);
     }
 
     const int titleWidth = textScale * std::abs(B / 86) / 100;
     if (titleWidth != 0) {
-        painter.setFont(plotpaint::PlotFont(textScale * std::abs(R / 69) / 100, titleWidth));
+        painter.setFont(printing ? plotpaint::PlotFont(textScale * std::abs(R / 69) / 100, titleWidth)
+                                 : tickFont);
         const int middle = (area.top() + B) / 2;
         for (int t = 0; t < tracks; ++t) {
             painter.setPen(axis.hidden[t] ? plotpaint::HiddenColor()

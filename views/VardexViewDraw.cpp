@@ -43,12 +43,6 @@ std::string LabelOf(const PlotState& axis, int channel) {
                                                                                  : std::string();
 }
 
-QPen GridPen(bool printing) {
-    QPen pen(plotprint::GridColor(printing), 1, Qt::DotLine);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 QPen FramePen() {
     QPen pen(Qt::black, 1);
     pen.setCosmetic(true);
@@ -83,8 +77,20 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         DrawPrintHeader(painter, left, top, W, H, W, H);
     }
 
-    const int LM = W / 100 * 6;
-    const int BM = H / 100 * 7;
+    const int textScale = axis.textScale;
+    // Paper keeps the layout's proportions; the screen shows its texts at
+    // the desktop's size and widens the margins to hold them.
+    const QFont tickFont = printing ? plotpaint::PlotFontOfWidth(textScale * std::abs(W / 200) / 100,
+                                                                 plotpaint::kMinPrintTextHeight)
+                                    : plotpaint::ScreenTextFont(painter, textScale);
+    const int gap = printing ? plotpaint::kPrintTextGap : plotpaint::kScreenTextGap;
+    int LM = W / 100 * 6;
+    int BM = H / 100 * 7;
+    if (!printing) {
+        const QFontMetrics metrics(tickFont, painter.device());
+        LM = std::max(LM, plotpaint::ValueScaleRoom(metrics, gap));
+        BM = std::max(BM, 2 * metrics.height() + gap);
+    }
     m_plotRect = QRect(QPoint(left + LM, top + BM), QPoint(W - W / 6 - LM, H - BM));
     const int plotLeft = m_plotRect.left();
     const int plotTop = m_plotRect.top();
@@ -94,9 +100,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.setBrush(Qt::white);
     painter.drawRect(QRect(plotLeft, plotTop, plotRight - plotLeft, plotBottom - plotTop));
 
-    const int textScale = axis.textScale;
-    painter.setFont(
-        plotpaint::PlotFont(textScale * std::abs(H / 60) * 2 / 100, textScale * std::abs(W / 200) / 100));
+    painter.setFont(tickFont);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setBackground(Qt::white);
 
@@ -110,7 +114,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
 
     // Time axis.
     const bool clock = (units.unitsMask & kClockTimeBit) != 0;
-    const QPen gridPen = GridPen(printing);
+    const QPen gridPen = plotprint::GridPen(printing);
     const int plotMiddle = (plotLeft + plotRight) / 2;
     plotaxes::TimeTicks timeTicks;
     if (clock) {
@@ -133,7 +137,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.setPen(Qt::black);
     for (const plotaxes::AxisTick& tick : timeTicks.ticks) {
         const int x = plotLeft + tick.pixel;
-        plotpaint::DrawText(painter, x, plotBottom, Text(tick.label), HAlign::Center, VAlign::Top);
+        plotpaint::DrawText(painter, x, plotBottom + gap, Text(tick.label), HAlign::Center, VAlign::Top);
         if (!tick.date.empty())
             plotpaint::DrawText(painter, x, H, Text(tick.date), HAlign::Center, VAlign::Bottom);
     }
@@ -150,14 +154,17 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
             plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
                                  plotaxes::TimePlotDisplay(LabelOf(axis, channel), display),
                                  m_pixelsPerUnit[channel], plotaxes::LabelDecimals::ByShownStep);
+        plotpaint::LabelSpacing spacing(printing ? 0 : QFontMetrics(tickFont, painter.device()).height());
         for (const plotaxes::AxisTick& tick : ticks) {
             const int y = plotBottom - tick.pixel;
             if (leftSide && tick.pixel != 0) {
                 painter.setPen(gridPen);
                 painter.drawLine(plotLeft, y, plotRight, y);
             }
+            if (!spacing.Take(y))
+                continue;
             painter.setPen(Qt::black);
-            plotpaint::DrawText(painter, leftSide ? plotLeft : plotRight, y, Text(tick.label),
+            plotpaint::DrawText(painter, leftSide ? plotLeft - gap : plotRight + gap, y, Text(tick.label),
                                 leftSide ? HAlign::Right : HAlign::Left, VAlign::Baseline);
         }
     };
@@ -168,7 +175,8 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!clock) {
         const int captionWidth = textScale * std::abs(W / 200) / 100;
         if (captionWidth != 0) {
-            painter.setFont(plotpaint::PlotFont(textScale * std::abs(H / 60) / 50, captionWidth));
+            painter.setFont(printing ? plotpaint::PlotFont(textScale * std::abs(H / 60) / 50, captionWidth)
+                                     : tickFont);
             plotpaint::DrawText(painter, plotMiddle, H, Text(timeTicks.caption), HAlign::Center,
                                 VAlign::Bottom);
         }
@@ -183,7 +191,8 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     };
     const int titleWidth = textScale * std::abs(H / 86) / 100;
     if (titleWidth != 0) {
-        painter.setFont(plotpaint::PlotFont(textScale * std::abs(W / 69) / 100, titleWidth));
+        painter.setFont(printing ? plotpaint::PlotFont(textScale * std::abs(W / 69) / 100, titleWidth)
+                                 : tickFont);
         const int middle = (top + H) / 2;
         if (m_leftChannel >= 0 && m_leftChannel < channels) {
             painter.setPen(titleColor(m_leftChannel));
@@ -206,7 +215,12 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
             rowHeight = std::min(rowHeight, kMaxScreenLegendRow);
         if (fontWidth > 0)
             rowHeight = std::min(rowHeight, 5 * fontWidth);
-        painter.setFont(plotpaint::PlotFont(std::max(1, std::min(rowHeight, 2 * fontWidth)), fontWidth));
+        if (printing)
+            painter.setFont(plotpaint::PlotFont(std::max(1, std::min(rowHeight, 2 * fontWidth)), fontWidth));
+        else if (tickFont.pixelSize() <= rowHeight)
+            painter.setFont(tickFont);
+        else // many channels share the height
+            painter.setFont(plotpaint::PlotFont(std::max(1, rowHeight), 0));
         const int x = W * 11 / 12;
         for (int c = 0; c < channels; ++c) {
             const int y = top + BM + (c + 1) * rowHeight;

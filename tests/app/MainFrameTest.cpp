@@ -374,6 +374,20 @@ TEST_F(MainFrameTest, PanesStackWithThePlotsOnTop) {
     EXPECT_GT(sizes[2], 0);
 }
 
+TEST_F(MainFrameTest, HeightTheWindowGainsGoesToThePlots) {
+    CMainFrame& frame = Start();
+    const QList<int> before = frame.m_splitter->sizes();
+    frame.resize(frame.width(), frame.height() + 300);
+    QCoreApplication::sendPostedEvents();
+    const QList<int> after = frame.m_splitter->sizes();
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[0] + after[1], before[0] + before[1] + 300);
+    EXPECT_LE(std::abs(after[0] - after[1]), 1);
+    // The panes still move by hand.
+    frame.m_splitter->setSizes({after[0] - 50, after[1], after[2] + 50});
+    EXPECT_EQ(frame.m_splitter->sizes()[2], after[2] + 50);
+}
+
 } // namespace
 
 TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/GridClicks.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TextsShown.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
@@ -500,3 +501,27 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
 }
 
 } // namespace
+
+TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPointSize(9);
+    const QFont original = QApplication::font();
+    for (const QFont& font : {original, desktop}) {
+        QApplication::setFont(font);
+        for (const bool vornC : {true, false}) {
+            SCOPED_TRACE(font.toString().toStdString() + (vornC ? " VORN-C" : " VORN-M"));
+            Open(WriteLog(vornC));
+            SurveyDialog& dialog = vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg)
+                                         : static_cast<SurveyDialog&>(m_app->m_vornMProcess);
+            ASSERT_TRUE(dialog.HasWindow());
+            QCoreApplication::processEvents();
+            const QStringList cut = textsshown::CutTexts(*dialog.Window());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+            if (const char* shots = std::getenv("VARDEX_SCREENSHOTS"); shots && font == original)
+                dialog.Window()->grab().save(QString(shots) +
+                                             (vornC ? "/VornCSurvey.png" : "/VornMSurvey.png"));
+            Close(dialog);
+        }
+    }
+    QApplication::setFont(original);
+}

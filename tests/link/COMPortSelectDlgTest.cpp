@@ -2,6 +2,7 @@
 #include "ToolSim.h"
 #include "link/Serial.h"
 #include "platform/ScriptedUiServices.h"
+#include "tests/support/TextsShown.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -122,11 +123,13 @@ TEST(COMPortSelect, WindowKeepsABadPathAndTakesAGoodOne) {
     CCOMPortSelectDlg dlg(link, Recorder(chosen));
 
     std::string shown;
+    QStringList cut;
     bool stayedOpen = false;
     QTimer::singleShot(0, [&] {
         auto* list = dlg.Window()->findChild<QComboBox*>("portList");
         ASSERT_NE(list, nullptr);
         shown = list->currentText().toStdString();
+        cut = textsshown::CutTexts(*dlg.Window());
         list->setEditText("/dev/vardex-no-such-port");
         dlg.Window()->accept();
         stayedOpen = dlg.HasWindow() && dlg.Window()->isVisible();
@@ -136,6 +139,7 @@ TEST(COMPortSelect, WindowKeepsABadPathAndTakesAGoodOne) {
     EXPECT_EQ(dlg.DoModal(), DialogObject::IdOk);
     EXPECT_EQ(shown, sim.Path());
     EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::Message).size(), 1u);
     EXPECT_EQ(chosen.calls, 1);
     EXPECT_EQ(link.m_comPath, sim.Path());

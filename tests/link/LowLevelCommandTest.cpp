@@ -1,6 +1,7 @@
 #include "link/LowLevelCommand.h"
 #include "LinkTestSupport.h"
 #include "link/Serial.h"
+#include "tests/support/TextsShown.h"
 #include "toolmodel/ToolTables.h"
 
 #include <QApplication>
@@ -291,6 +292,8 @@ TEST(DalkConsoleWindow, SendsFromTheControls) {
         ASSERT_TRUE(rig.console.Create());
         QDialog* window = rig.console.Window();
         EXPECT_EQ(window->windowTitle(), "DALK-C Commands");
+        const QStringList cut = textsshown::CutTexts(*window);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
         auto* combo = window->findChild<QComboBox*>("command");
         ASSERT_EQ(combo->count(), 16);
         combo->setCurrentIndex(13); // WRITE TSTABILIZATION

@@ -9,6 +9,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TextsShown.h"
 #include "toolmodel/xVORNM.h"
 
 #include <QDialog>
@@ -188,6 +189,8 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     EXPECT_EQ(status->text().toStdString(), s.Status());
     EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
     screenshots::Keep(s.dialog->Window()->grab(), "online-job.png");
+    const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     s.dialog->OnOK();
     s.dialog->DestroyWindow();
 }

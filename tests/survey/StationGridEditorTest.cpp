@@ -7,6 +7,7 @@
 #include "tests/support/GridClicks.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TextsShown.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -486,3 +487,17 @@ TEST(StationGridEditor, TheNoiseWindowSortsDeletesAndClearsItsTable) {
 }
 
 } // namespace
+
+TEST(StationGridEditor, TheNoiseWindowShowsItsTextsWhole) {
+    EditorFixture f(VornKind::VornC);
+    f.AddStation(54.5, 100);
+    f.owner.MirrorGrid();
+    f.editor->OnNoiseIntervals();
+    VornIgnoreIntervalsWindow& w = f.editor->m_noiseWindow;
+    ASSERT_TRUE(w.HasWindow());
+    QCoreApplication::processEvents();
+    const QStringList cut = textsshown::CutTexts(*w.Window());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    if (const char* shots = std::getenv("VARDEX_SCREENSHOTS"))
+        w.Window()->grab().save(QString(shots) + "/NoiseIntervals.png");
+}

@@ -1,5 +1,7 @@
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/TextsShown.h"
 #include "tests/transfer/BinFileGenerator.h"
+#include "tests/transfer/DialogTestSupport.h"
 #include "tests/transfer/FakeDownloadTool.h"
 
 #include "platform/Bytes.h"
@@ -432,6 +434,16 @@ TEST_F(ASCIIGenDlgTest, MalformedFilesAreRefusedUnread) {
     }
     EXPECT_TRUE(Open(goodGyro));
     EXPECT_EQ(m_dlg.m_shownButtons, (std::set<int>{CASCIIGenDlg::kVornBCal, CASCIIGenDlg::kLatitude}));
+}
+
+TEST_F(ASCIIGenDlgTest, WindowShowsItsTextsWhole) {
+    transfertest::EnsureQtApplication();
+    bingen::DalkJob job;
+    job.header = bingen::DalkHeader({{0xD2, 5}, {0xE8, 8}, {0xE9, 8}, {0xFF, 4}});
+    job.records = bingen::Records(10, 25);
+    ASSERT_TRUE(Open(bingen::Generate(job)));
+    const QStringList cut = textsshown::OpenAndFindCutTexts(m_dlg, "AsciiGeneration");
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/SingleValueInput.h"
 #include "platform/TextFile.h"
 #include "platform/Utilities.h"
+#include "tests/support/TextsShown.h"
 #include "tests/transfer/BinFileGenerator.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xDALK.h"
@@ -687,6 +688,21 @@ TEST(DownloadDataDlgWindow, ExitDuringTheTransferIsCancel) {
     EXPECT_EQ(dialog.m_statusText, "Canceled");
     EXPECT_FALSE(fs::exists(rig.BinPath()));
     EXPECT_FALSE(fs::exists(rig.DataPath()));
+}
+
+TEST(DownloadDataDlgWindow, BothRoadsShowTheirTextsWhole) {
+    transfertest::EnsureQtApplication();
+    ScopedScriptedUi ui;
+    const auto check = [](CDownloadDataDlg& dialog, const char* name) {
+        const QStringList cut = textsshown::OpenAndFindCutTexts(dialog, name);
+        EXPECT_TRUE(cut.isEmpty()) << name << ":\n" << cut.join('\n').toStdString();
+    };
+    DalkDialogRig dalk;
+    CDownloadDataDlg dalkDialog(dalk.host, dalk.tools, dalk.context);
+    check(dalkDialog, "DownloadData");
+    VornDialogRig vornM(4);
+    CDownloadDataDlg vornMDialog(vornM.host, vornM.tools, vornM.context);
+    check(vornMDialog, "DownloadDataVornM");
 }
 
 } // namespace

@@ -14,12 +14,14 @@
 #include "tests/support/TimeDataFixtures.h"
 #include "transfer/DepthFileReader.h"
 #include "transfer/HeaderInfoDlg.h"
+#include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
 #include "views/ViewHost.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,6 +164,15 @@ int CountColor(const QImage& image, const QRect& rect, QColor color) {
     return count;
 }
 
+// The screen's margin left of a plot: the layout's 6 % of the width, or the
+// room the value scale's texts need at the screen's text size when more.
+int LeftMargin(int width) {
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter painter(&probe);
+    const QFontMetrics metrics(plotpaint::ScreenTextFont(painter, 100), &probe);
+    return std::max(width / 100 * 6, plotpaint::ValueScaleRoom(metrics, plotpaint::kScreenTextGap));
+}
+
 QColor ColorOf(uint32_t stored) {
     return plotpaint::ColorOf(stored);
 }
@@ -268,12 +279,15 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         const QImage image = Render(*timeView);
         Keep(image, std::string("time_") + c.name);
 
-        // W = 1000, H = 600: margins of 60 and 42, the band a fifth of the height.
+        // W = 1000, H = 600: margins of 60 (or what the scale's texts need)
+        // and 42, the band a fifth of the height.
         const int band = c.header ? 120 : 0;
+        const int margin = LeftMargin(1000);
         EXPECT_EQ(timeView->m_headerBandHeight, 120);
-        EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(60, 42 + band), QPoint(1000 - 166 - 60, 558)));
+        EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(margin, 42 + band), QPoint(1000 - 166 - margin, 558)));
         const PlotState& axis = timeHost.timeAxis;
-        EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond, 714.0f / (axis.windowEnd - axis.windowStart));
+        EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond,
+                        float(1000 - 166 - 2 * margin) / (axis.windowEnd - axis.windowStart));
 
         // Every channel has its legend row, all of them beside the plot.
         const int channels = timeHost.channelCount;
@@ -348,9 +362,10 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
         int tracks;
         int expectedRight;
     };
-    // R = 1000: 60-pixel columns, squeezed when they would leave the plot
-    // under 40 % of the width.
-    const Case cases[] = {{1, 1000}, {4, 1000 - 3 * 60}, {25, 1000 - 24 * 22}};
+    // R = 1000: 60-pixel columns (or what the scale's texts need), squeezed
+    // when they would leave the plot under 40 % of the width.
+    const int column = LeftMargin(1000);
+    const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
     depthHost->unitsMask = 0x800 | 0x8;
     LoadDepth("four.dtr", FourTrackDtr());
     std::vector<std::string> labels = depthHost->depthAxis.channelLabels;
@@ -360,7 +375,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
         depthHost->depthAxis.channelCount = static_cast<uint8_t>(c.tracks);
         depthHost->depthAxis.channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
         const QImage image = Render(*depthView);
-        EXPECT_EQ(depthView->m_plotRect.left(), 60);
+        EXPECT_EQ(depthView->m_plotRect.left(), column);
         EXPECT_EQ(depthView->m_plotRect.right(), c.expectedRight);
         EXPECT_GE(depthView->m_plotRect.width(), kWidth * 40 / 100);
         if (c.tracks == 4)
@@ -751,3 +766,73 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows of the image between top and bottom (inclusive) with a dark pixel
+// between left and right: how tall the text drawn there is.
+int DarkRows(const QImage& image, int left, int right, int top, int bottom) {
+    int rows = 0;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.height() - 1); ++y)
+        for (int x = std::max(0, left); x <= std::min(right, image.width() - 1); ++x)
+            if (qGray(image.pixel(x, y)) < 96) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+TEST(PlotText, ScreenTextFollowsTheApplicationFontAndNeverGoesBelowEightPoints) {
+    struct Case {
+        double points;
+        int textScale;
+        int dpi;
+        int pixels;
+    };
+    for (const Case& c : {Case{9.0, 100, 96, 12}, Case{6.0, 100, 96, 11}, Case{9.0, 50, 96, 11},
+                          Case{12.0, 150, 96, 24}, Case{9.0, 100, 144, 18}}) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(plotpaint::ScreenTextPixels(c.points, c.textScale, c.dpi), c.pixels);
+    }
+}
+
+TEST(PlotText, PaperFontsKeepTheFacesProportions) {
+    qttest::EnsureQtApplication();
+    for (int width : {40, 138, 300}) {
+        SCOPED_TRACE(width);
+        const QFont font = plotpaint::PlotFontOfWidth(width);
+        EXPECT_TRUE(font.stretch() == 0 || font.stretch() == 100) << font.stretch();
+        EXPECT_NEAR(QFontMetricsF(font).averageCharWidth(), width, width * 0.1 + 1);
+    }
+}
+
+} // namespace
+
+TEST_F(PlotPaintTest, TickLabelsAreLegibleInLowPanesAndTheMarginsHoldThem) {
+    LoadTime("five.las", timedata::LasFile());
+    LoadDepth("four.dtr", FourTrackDtr());
+    depthHost->timePlot = timeView.get();
+    for (const QSize size : {QSize(1600, 170), QSize(1600, 400), QSize(800, 240)}) {
+        SCOPED_TRACE(size.height());
+        const QImage time = Render(*timeView, size.width(), size.height());
+        const QImage depth = Render(*depthView, size.width(), size.height());
+        Keep(time, "time_" + std::to_string(size.height()));
+        Keep(depth, "depth_" + std::to_string(size.height()));
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainter painter(&probe);
+        const QFontMetrics metrics(plotpaint::ScreenTextFont(painter, 100), &probe);
+        painter.end();
+        EXPECT_GE(metrics.ascent(), 8);
+        for (const auto& [image, plot] :
+             {std::pair{&time, timeView->m_plotRect}, {&depth, depthView->m_plotRect}}) {
+            // Room under the plot for the tick labels and the caption, left of
+            // it for the value scale and its title.
+            EXPECT_GE(size.height() - 1 - plot.bottom(), 2 * metrics.height());
+            EXPECT_GE(plot.left(), plotpaint::ValueScaleRoom(metrics, plotpaint::kScreenTextGap));
+            // The time labels under the plot are drawn at that size.
+            EXPECT_GE(DarkRows(*image, plot.left(), plot.right(), plot.bottom() + 2,
+                               plot.bottom() + 1 + metrics.height()),
+                      metrics.ascent() * 2 / 3);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "tests/support/QtTestApplication.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QTimer>
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,48 @@ TEST_F(PlotPrintTest, APreviewLeavesTheMainTitleAsItWas) {
         [&](const QString& title) { mainWindow.setWindowTitle(title); });
     EXPECT_GE(pagesPainted, 1);
     EXPECT_EQ(mainWindow.windowTitle().toStdString(), "VARDEX QDX V3.0.3 - Orvan Technologies - [run1.LAS]");
+}
+
+// The grid on paper: a line of separate dots a printer can show, not a
+// pattern of single device dots that merges into a solid line.
+TEST_F(PlotPrintTest, TheGridPrintsAsDots) {
+    constexpr int kDpi = 600;
+    QImage page(2400, 40, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(int(kDpi / 0.0254));
+    page.setDotsPerMeterY(int(kDpi / 0.0254));
+    {
+        QPainter painter(&page);
+        painter.scale(kDpi / 2540.0, kDpi / 2540.0); // 0.01 mm as on the page
+        painter.setPen(plotprint::GridPen(true));
+        painter.drawLine(0, 100, 10000, 100); // 100 mm
+    }
+    const int y = int(std::lround(100 * kDpi / 2540.0));
+    std::vector<int> dots;
+    std::vector<int> gaps;
+    int run = 0;
+    bool inDot = false;
+    for (int x = 0; x < int(10000 * kDpi / 2540.0) - 2; ++x) {
+        const bool dark = qGray(page.pixel(x, y)) < 128;
+        if (dark != inDot && run > 0) {
+            (inDot ? dots : gaps).push_back(run);
+            run = 0;
+        }
+        inDot = dark;
+        ++run;
+    }
+    ASSERT_GT(dots.size(), 50u);
+    // Dots and gaps of a visible fraction of a millimetre (0.15 mm is 3.5
+    // dots at 600 dpi); the first and last runs may be cut.
+    const double perMm = kDpi / 25.4;
+    for (size_t i = 1; i + 1 < dots.size(); ++i)
+        EXPECT_GE(dots[i], 0.15 * perMm) << i;
+    for (size_t i = 1; i + 1 < gaps.size(); ++i)
+        EXPECT_GE(gaps[i], 0.3 * perMm) << i;
+    // On the screen the grid stays a one-pixel dotted line.
+    const QPen screen = plotprint::GridPen(false);
+    EXPECT_TRUE(screen.isCosmetic());
+    EXPECT_EQ(screen.style(), Qt::DotLine);
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+// Every dialog the application opens shows its labels, buttons, check boxes,
+// group titles and grid headers whole at the application's font, and at the
+// desktop's usual 9-point face as well.
+#include "AppTestSupport.h"
+
+#include "app/AboutDlg.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/MessagesWindowDlg.h"
+#include "app/OptionsDlg.h"
+#include "app/ParameterEditor.h"
+#include "app/ToolConnexion.h"
+#include "app/VORNMToolConnection.h"
+#include "online/VornCInitSetup.h"
+#include "platform/ControlFit.h"
+#include "platform/ProgressDlg.h"
+#include "platform/SingleValueInput.h"
+#include "survey/VornSearchParamDlg.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TextsShown.h"
+#include "toolmodel/CommandWindow.h"
+#include "toolmodel/ToolManager.h"
+#include "transfer/AcimutDesambiguacion.h"
+#include "transfer/ChannelDlg.h"
+#include "transfer/DatePickerDlg.h"
+#include "transfer/FENQCalDialog.h"
+#include "transfer/NIBRRefCalDialog.h"
+#include "transfer/RotorPosAB.h"
+#include "transfer/SetLatitude.h"
+#include "transfer/SetLongitude.h"
+#include "views/ChannelPropierties.h"
+#include "views/TimeAxisProp.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The fonts the texts must fit: the application's own and the 9-point face
+// a desktop gives its dialogs by default.
+std::vector<QFont> FontsToTry() {
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPointSize(9);
+    return {QApplication::font(), desktop};
+}
+
+// Runs `body` once under each font, the application's font put back after.
+void UnderEachFont(const std::function<void(const QString& fontName)>& body) {
+    const QFont original = QApplication::font();
+    for (const QFont& font : FontsToTry()) {
+        QApplication::setFont(font);
+        body(font.family() + " " + QString::number(font.pointSizeF()));
+    }
+    QApplication::setFont(original);
+}
+
+class DialogTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::EnsureQtApplication();
+        programfolder::SetPathForTesting(m_folder.File("program"));
+        m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
+        ASSERT_TRUE(m_app->InitInstance());
+        m_app->m_messages.m_runModal = nullptr;
+        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->MainFrame()->UpdateCommands();
+    }
+    void TearDown() override {
+        m_app->m_dataCollection.DestroyWindow();
+        m_app->ExitInstance();
+        m_app.reset();
+        programfolder::SetPathForTesting("");
+    }
+
+    void Expect(DialogObject& dialog, const char* name, bool modeless = false) {
+        const QStringList cut = textsshown::OpenAndFindCutTexts(dialog, name, modeless);
+        EXPECT_TRUE(cut.isEmpty()) << name << ":\n" << cut.join('\n').toStdString();
+    }
+
+    apptest::TempFolder m_folder;
+    ScopedScriptedUi m_ui;
+    std::unique_ptr<CVardexApp> m_app;
+};
+
+TEST_F(DialogTextsTest, DialogsOfTheApplicationShowTheirTextsWhole) {
+    UnderEachFont([&](const QString& font) {
+        SCOPED_TRACE(font.toStdString());
+        CVardexApp& app = *m_app;
+        MessageSink& sink = app.m_messages;
+        Expect(app.m_programDlg, "ToolProgramming");
+        CToolManager manager(sink, programfolder::Path());
+        Expect(manager, "ToolStringManager");
+        CCommandWindow commands(sink);
+        Expect(commands, "ProgramStringCommand");
+        CAboutDlg about(app);
+        Expect(about, "About");
+        COptionsDlg options(app);
+        Expect(options, "Options");
+        CParameterEditor parameters(app);
+        Expect(parameters, "ParameterEditor");
+        CMessagesWindowDlg messages(app.m_messages);
+        Expect(messages, "Messages");
+        CToolConnexion connexion;
+        Expect(connexion, "ToolConnection");
+        VORNMToolConnection vornMConnection;
+        Expect(vornMConnection, "VornMToolConnection");
+        Expect(app.m_vornMProgram, "VornMProgram");
+        Expect(app.m_depthShifter, "SensorOffsetShift");
+        Expect(app.m_headerDlg, "HeaderInfo");
+        SingleValueInput value(sink);
+        Expect(value, "SingleValueInput");
+        CProgressDlg progress;
+        Expect(progress, "Progress", true);
+        CTimeAxisProp timeAxis;
+        Expect(timeAxis, "TimeAxisProperties");
+        CChannelPropierties channel;
+        Expect(channel, "ChannelProperties");
+        CChannelDlg channels;
+        Expect(channels, "ChannelSelection");
+        CDatePickerDlg date;
+        Expect(date, "DatePicker");
+        AcimutDesambiguacion azimuth;
+        Expect(azimuth, "AzimuthDisambiguation");
+        NIBRRefCalDialog nibr(sink);
+        Expect(nibr, "NibrReference");
+        CFENQCalDialog fenq(sink);
+        Expect(fenq, "FenqCalibration");
+        CRotorPosAB rotor(sink);
+        Expect(rotor, "RotorPositions");
+        CSetLatitude latitude(sink);
+        Expect(latitude, "Latitude");
+        SetLongitude longitude(sink);
+        Expect(longitude, "Longitude");
+        CVornCInitSetup vornC(sink);
+        Expect(vornC, "VornCSetup");
+        VornSearchParamDlg search(sink, VornSearchParam{});
+        Expect(search, "VornSearchParameters");
+    });
+}
+
+TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
+    CVardexView& time = *m_app->m_plotView;
+    testrecords::FillRows(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
+    time.Record().channelName[0] = "Press";
+    time.Record().channelUnit[0] = "psia";
+    time.Record().channelName[1] = "PT100";
+    time.Record().channelUnit[1] = "degC";
+    time.m_pressureChannel = 0;
+    time.m_temperatureChannel = 1;
+    time.m_textFormat = true;
+    m_app->m_timeDataLoaded = 1;
+    m_app->m_dataFileTitle = "run.txt";
+    CVardexDepthView& depth = *m_app->m_depthView;
+    testrecords::FillRows(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+    depth.m_records[0].channelName[0] = "Depth";
+    depth.m_records[0].channelUnit[0] = "Meters";
+    depth.m_depthTrack = 0;
+    m_app->m_depthDataLoaded = 1;
+
+    const std::pair<int, const char*> modes[] = {{ID_STATION_INTERVAL_SELECTION, "StationIntervalSelection"},
+                                                 {ID_MERGE_INTERVAL_SELECTION, "MergeIntervalSelection"},
+                                                 {ID_SYNCHRONIZE_FILES, "SynchronizeFiles"},
+                                                 {ID_COLLECT_GRADIENT_POINTS, "GradientDataCollection"}};
+    UnderEachFont([&](const QString& font) {
+        for (const auto& [command, name] : modes) {
+            SCOPED_TRACE(font.toStdString() + " " + name);
+            m_app->MainFrame()->Commands().Action(command)->trigger();
+            QCoreApplication::processEvents();
+            CDataCollectionDlg& dialog = m_app->m_dataCollection;
+            ASSERT_TRUE(dialog.HasWindow());
+            const QStringList cut = textsshown::CutTexts(*dialog.Window());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+            if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
+                dialog.Window()->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            dialog.DestroyWindow();
+            dialog.m_collecting = 0;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    });
+}
+
+// The check itself: a label planted too narrow for its text is found, and
+// the fit every dialog gets widens it.
+TEST_F(DialogTextsTest, APlantedNarrowLabelIsFoundAndTheFitWidensIt) {
+    QDialog window;
+    window.setFixedSize(300, 100);
+    auto* label = new QLabel(QStringLiteral("Total Sampling time:"), &window);
+    label->setGeometry(10, 10, 40, 20);
+    window.show();
+    const QStringList cut = textsshown::CutTexts(window);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut[0].contains("Total Sampling time:")) << cut[0].toStdString();
+    FitControlsToTexts(window);
+    EXPECT_TRUE(textsshown::CutTexts(window).isEmpty());
+}
+
+TEST_F(DialogTextsTest, MessageDetailShowsFiveLinesAtNormalWeight) {
+    m_app->m_messages.m_detailText = "ERROR012\n08:17:05\nThe requested file could not be opened\n/x.bin\n";
+    CMessagesWindowDlg dialog(m_app->m_messages);
+    int lines = 0;
+    bool bold = true;
+    textsshown::OpenAndFindCutTexts(dialog, "MessagesDetail", false, [&](QDialog& window) {
+        auto* detail = window.findChild<QTextEdit*>("detail");
+        ASSERT_NE(detail, nullptr);
+        bold = detail->font().bold();
+        lines = detail->viewport()->height() / QFontMetrics(detail->font()).lineSpacing();
+    });
+    EXPECT_FALSE(bold);
+    EXPECT_GE(lines, 5);
+}
+
+} // namespace
