@@ -161,6 +161,10 @@ enum StringId : unsigned {
     kRollTestPositionsMissing = 2113,
     // The online report written by itself after the VORN-M link was lost.
     kOnlineReportSaved = 2140,
+    // Data files of other programs: a row with the wrong number of values
+    // ends the rows read (the line follows the text), and a wrapped LAS file.
+    kRowsEndAtBadRow = 2171,
+    kWrappedLasNotRead = 2172,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,
