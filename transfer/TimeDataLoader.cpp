@@ -9,6 +9,7 @@
 #include "transfer/PlotState.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -46,9 +47,17 @@ bool IsRowBlank(char c) {
     return TextScanner::IsBlank(c);
 }
 
-// White space between the values of one row: any but the line end.
+// White space between the values of one row: any but the line end. One
+// look-up per character, as the rows' padding is most of a file.
+constexpr auto kInRowBlanks = [] {
+    std::array<bool, 256> blanks{};
+    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'})
+        blanks[c] = true;
+    return blanks;
+}();
+
 bool IsInRowBlank(char c) {
-    return c != '\n' && TextScanner::IsBlank(c);
+    return kInRowBlanks[static_cast<unsigned char>(c)];
 }
 
 // What may follow a value: a blank or the row's end.
@@ -768,35 +777,34 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         } else {
             p += used;
         }
-        bool complete = true;
-        bool lineEnded = false;
-        for (int c = 1; c < columns && complete; ++c) {
+        // A value ended by the line end leaves the line end where it is, so
+        // that a row short by a value stops at the next one.
+        int c = 1;
+        for (; c < columns; ++c) {
             skipInRowBlanks();
-            if (p >= end || *p == '\n') {
-                complete = false;
+            if (p >= end || *p == '\n')
                 break;
-            }
             used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
             bool valid = used > 0;
             p += used;
             if (valid && p < end) {
                 const char after = *p;
-                valid = EndsValue(after);
-                if (valid && after == '\n' && c + 1 < columns)
-                    complete = false;
-                else if (valid)
+                if (after == ' ' || after == '\t')
                     ++p;
-                lineEnded = after == '\n';
+                else if (after != '\n')
+                    valid = false;
             }
             if (!valid && !invalidPoint(row[c], c))
                 return Fail(410, kInvalidDataPoints);
         }
-        if (complete && !lineEnded && !RestOfLineBlank(p, end))
-            complete = false;
-        if (!complete) {
+        if (c < columns || !RestOfLineBlank(p, end)) {
             m_stopLine = lineOf(rowStart);
             break;
         }
+        // The row ends after the one character behind its last value, as
+        // the parts read at once count it.
+        if (p < end && *p == '\n' && !IsInRowBlank(p[-1]))
+            ++p;
         if (rows == INT_MAX)
             throw std::length_error("rows");
         if (row[0] < matrix[matrix.size() - size_t(columns)])
