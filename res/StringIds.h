@@ -192,6 +192,10 @@ enum StringId : unsigned {
     kDocumentNotFound = 2160,
     kReportWrittenTo = 2161,
     kDocumentNotOpened = 2162,
+    // Data files of other programs: a row with the wrong number of values
+    // ends the rows read (the line follows the text), and a wrapped LAS file.
+    kRowsEndAtBadRow = 2171,
+    kWrappedLasNotRead = 2172,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -226,6 +226,10 @@ const StringTableEntry kRows[] = {
     {kDocumentNotFound, "The document was not found: "},
     {kReportWrittenTo, "The report could not be opened for viewing. It was written to "},
     {kDocumentNotOpened, "No program could open the document: "},
+    {kRowsEndAtBadRow, "A data row does not hold one value per column: the rows before it were loaded, "
+                       "the rest of the file was not. Line "},
+    {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
+                         "depth step (WRAP. NO)."},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

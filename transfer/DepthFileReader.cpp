@@ -4,6 +4,7 @@
 #include "toolmodel/UnitTables.h"
 #include "transfer/ChannelLabels.h"
 #include "transfer/DepthQueries.h"
+#include "transfer/LasLines.h"
 
 #include <algorithm>
 #include <bit>
@@ -51,6 +52,26 @@ bool Holds(std::string_view text, std::string_view key) {
 
 bool StartsWith(std::string_view text, std::string_view key) {
     return text.substr(0, key.size()) == key;
+}
+
+// A LAS line ends at LF or at a CR inside it (files with CR line ends):
+// what follows a CR is the next line.
+bool ReadCurveLine(TextScanner& text, std::string_view& line) {
+    if (text.AtEnd())
+        return false;
+    const std::string_view all = text.Text();
+    const size_t start = static_cast<size_t>(text.Position());
+    size_t end = start;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+        ++end;
+    line = all.substr(start, end - start);
+    text.Seek(static_cast<int64_t>(end < all.size() ? end + 1 : end));
+    return true;
+}
+
+// "~A" (or "~a") opens the rows of a LAS file.
+bool IsLasDataLine(std::string_view line) {
+    return line.size() >= 2 && line[0] == '~' && (line[1] == 'A' || line[1] == 'a');
 }
 
 // The whitespace-separated tokens of a line, at most `limit`.
@@ -332,11 +353,13 @@ bool ParseValue(std::string_view token, char decimal, float& value) {
 // One value of a row from p (not a blank, not a line end, p < end): the
 // token up to the next white space, read by the quick road when the whole
 // token is a plain decimal. Returns false when the end of the text cuts the
-// token off; ok tells whether the token was a number.
-inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& value, bool& ok) {
+// token off (unless the end of the text ends the row as a line end would);
+// ok tells whether the token was a number.
+inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& value, bool& ok,
+                         bool endEndsRow = false) {
     float plain = 0;
     const char* const q = ReadPlainValue(p, end, decimal, plain);
-    if (q != nullptr && q < end && IsSpace(*q)) {
+    if (q != nullptr && ((q < end && IsSpace(*q)) || (q == end && endEndsRow))) {
         value = plain;
         ok = true;
         p = q;
@@ -345,7 +368,7 @@ inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& v
     const char* const start = p;
     while (p < end && !IsSpace(*p))
         ++p;
-    if (p == end)
+    if (p == end && !endEndsRow)
         return false;
     ok = ParseValue(std::string_view(start, static_cast<size_t>(p - start)), decimal, value);
     return true;
@@ -524,7 +547,9 @@ DepthLoadError DepthFileReader::SelectLayout(uint8_t type) {
         }
         return DepthLoadError::NoMarker;
     default:
-        while (ReadLine(line)) {
+        while (ReadCurveLine(m_text, line)) {
+            if (laslines::IsWrapYes(line))
+                return DepthLoadError::Wrapped;
             if (line == kSynchronizedMark)
                 m_out.synchronizedFile = true;
             if (line == kCurveBlock) {
@@ -692,21 +717,6 @@ bool DepthFileReader::ReadCorrectedDepthHeader() {
 
 namespace {
 
-// A curve line ends at LF or at a CR inside it (files with CR line ends):
-// what follows a CR is the next line.
-bool ReadCurveLine(TextScanner& text, std::string_view& line) {
-    if (text.AtEnd())
-        return false;
-    const std::string_view all = text.Text();
-    const size_t start = static_cast<size_t>(text.Position());
-    size_t end = start;
-    while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-        ++end;
-    line = all.substr(start, end - start);
-    text.Seek(static_cast<int64_t>(end < all.size() ? end + 1 : end));
-    return true;
-}
-
 // "NAME.UNIT  description": the name before the first '.', the unit after
 // it up to the first blank. A line without '.' names nothing.
 void SplitCurve(std::string_view line, bool squeezeName, std::string& name, std::string& unit) {
@@ -729,6 +739,7 @@ void DepthFileReader::ReadCurveList(std::string_view firstLine, bool squeezeName
     std::string name, unit;
     SplitCurve(firstLine, squeezeNames, name, unit);
     SetTime(name, unit);
+    m_lasCurves = 1;
     std::string_view line;
     endLine->clear();
     while (ReadCurveLine(m_text, line)) {
@@ -736,15 +747,18 @@ void DepthFileReader::ReadCurveList(std::string_view firstLine, bool squeezeName
             *endLine = std::string(line);
             return;
         }
+        if (laslines::IsComment(line))
+            continue;
         SplitCurve(line, squeezeNames, name, unit);
         AddTrack(name, unit);
+        ++m_lasCurves;
     }
 }
 
 bool DepthFileReader::ReadLasCurveSection() {
     std::string_view line;
     bool dateSeen = false;
-    while (ReadLine(line) && line != kCurveSection) {
+    while (ReadCurveLine(m_text, line) && line != kCurveSection) {
         if (!dateSeen && StartsWith(line, "DATE")) {
             dateSeen = true;
             const size_t dot = line.find('.');
@@ -760,32 +774,55 @@ bool DepthFileReader::ReadLasCurveSection() {
     ReadCurveLine(m_text, timeLine);
     ReadCurveLine(m_text, timeLine);
     timeLine = std::string_view();
-    ReadCurveLine(m_text, timeLine);
+    while (ReadCurveLine(m_text, timeLine) && laslines::IsComment(timeLine))
+        timeLine = std::string_view();
     const std::string time(timeLine);
     std::string endLine;
     ReadCurveList(time, true, &endLine);
     // The data rows follow the first "~" line from the one that ended the
     // curve list on.
     bool atTilde = !endLine.empty() && endLine[0] == '~';
-    while (!atTilde && ReadLine(line))
+    while (!atTilde && ReadCurveLine(m_text, line))
         atTilde = !line.empty() && line[0] == '~';
+    if (!atTilde || !IsLasDataLine(endLine.empty() ? line : std::string_view(endLine)))
+        SkipToLasData();
     return true;
 }
 
 bool DepthFileReader::ReadLasCurveBlock() {
     std::string_view timeLine;
-    ReadCurveLine(m_text, timeLine);
+    while (ReadCurveLine(m_text, timeLine) && laslines::IsComment(timeLine))
+        timeLine = std::string_view();
     const std::string time(timeLine);
     std::string endLine;
     ReadCurveList(time, false, &endLine);
+    if (!IsLasDataLine(endLine))
+        SkipToLasData();
     return true;
+}
+
+// The rows of a LAS file stand after its "~A" line; the parameter and other
+// sections before it hold lines that may begin with a number. A file
+// without that line is read from where its curves end, as before.
+void DepthFileReader::SkipToLasData() {
+    const int64_t start = m_text.Position();
+    std::string_view line;
+    while (ReadCurveLine(m_text, line)) {
+        if (IsLasDataLine(line))
+            return;
+    }
+    m_text.Seek(start);
 }
 
 char DepthFileReader::ChooseDecimal() {
     const int64_t start = m_text.Position();
     char decimal = ',';
     std::string_view line;
+    const bool las =
+        m_out.layout == DepthLayout::LasCurveBlock || m_out.layout == DepthLayout::LasCurveSection;
     while (ReadLine(line)) {
+        if (las && laslines::IsComment(line))
+            continue;
         const bool point = Holds(line, ".");
         if (point || Holds(line, ",")) {
             decimal = point ? '.' : ',';
@@ -806,11 +843,17 @@ bool DepthFileReader::ReadRows(char decimal) {
     const char* p = begin + std::min(static_cast<size_t>(m_text.Position()), text.size());
     const bool dated = m_out.layout == DepthLayout::BenchMark || m_out.layout == DepthLayout::CorrectedDepth;
     const bool leadingToken = m_out.rowLeadingToken;
+    // LAS rows hold one value per listed curve, a last row may go without a
+    // line end, and a row with more or fewer values ends the rows (another
+    // program's layout, not to be guessed at).
+    const bool las =
+        m_out.layout == DepthLayout::LasCurveBlock || m_out.layout == DepthLayout::LasCurveSection;
+    const int lasValues = m_lasCurves;
 
     // Every row ends at an LF or a CR: room for as many rows as there are,
     // filled in place.
     std::vector<float>& matrix = r.matrix;
-    size_t room = CountRowEnds(p, end);
+    size_t room = CountRowEnds(p, end) + (las ? 1 : 0);
     matrix.clear();
     matrix.reserve(room * columns);
     AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
@@ -940,10 +983,11 @@ bool DepthFileReader::ReadRows(char decimal) {
                 ++p;
                 continue;
             }
+            const char* const rowStart = p;
             float* const row = place();
             const float* const previous = previousOf(row);
             bool ok = false;
-            if (!ReadRowValue(p, end, decimal, row[0], ok))
+            if (!ReadRowValue(p, end, decimal, row[0], ok, las))
                 break;
             if (!ok) { // not a data row (a section line, a comment)
                 if (!nextLine())
@@ -955,17 +999,38 @@ bool DepthFileReader::ReadRows(char decimal) {
             for (; t <= tracks; ++t) {
                 skipBlanks();
                 if (p == end) {
-                    cut = true;
+                    cut = !las;
                     break;
                 }
                 if (IsLineEnd(*p))
                     break;
-                if (!ReadRowValue(p, end, decimal, row[t], ok)) {
+                if (!ReadRowValue(p, end, decimal, row[t], ok, las)) {
                     cut = true;
                     break;
                 }
                 if (!ok)
                     row[t] = previous[t];
+            }
+            if (las) {
+                // Values past the kept tracks count too.
+                int values = t;
+                for (;;) {
+                    skipBlanks();
+                    if (p == end || IsLineEnd(*p))
+                        break;
+                    while (p < end && !IsSpace(*p))
+                        ++p;
+                    ++values;
+                }
+                if (values != lasValues) {
+                    m_out.stopLine = static_cast<int64_t>(CountRowEnds(begin, rowStart)) + 1;
+                    break;
+                }
+                keep(row);
+                if (p == end)
+                    break;
+                ++p;
+                continue;
             }
             // A short row keeps the values of the row before; tokens past
             // the kept tracks are passed over.

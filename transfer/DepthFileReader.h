@@ -41,6 +41,7 @@ enum class DepthLoadError {
     NoMarker,   // LAS without curve section, text without marker line
     BadHeader,  // a header reader ran into the end of the file
     NoDataRows, // a header with no data row after it
+    Wrapped,    // a wrapped LAS file ("WRAP. YES"), whose rows span several lines
 };
 
 // What a depth file holds once read.
@@ -71,6 +72,9 @@ struct DepthFileData {
     // The start the header gives (the depth file date).
     bool dateKnown = false;
     CTime fileDate;
+    // The line (from 1) of the LAS row whose count of values differs from
+    // the file's curves: the rows end before it. 0 when no row ended them.
+    int64_t stopLine = 0;
 
     int Tracks() const { return record.Channels(); }
 };
@@ -108,10 +112,14 @@ private:
     char ChooseDecimal();
     bool ReadRows(char decimal);
     bool ReadLine(std::string_view& line);
+    void SkipToLasData();
 
     TextScanner& m_text;
     DepthFileData& m_out;
     bool m_hasSpeedColumn = false;
+    // Curves a LAS file lists, time included (tracks past the kept ones
+    // too): the number of values each of its rows holds.
+    int m_lasCurves = 0;
 };
 
 // Reads the file at path (type chosen by the operator) into out.

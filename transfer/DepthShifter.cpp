@@ -10,6 +10,7 @@
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/xTOOL.h"
 #include "transfer/ChannelColumnMatch.h"
+#include "transfer/LasLines.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>
@@ -69,22 +70,36 @@ bool SeekBehindWellData(TextScanner& in) {
     return false;
 }
 
-// One data row: the depth, then a token per channel. A row cut short by the
-// end of the file, or whose depth is no number, ends the data.
-bool ReadRow(TextScanner& in, size_t channels, char decimal, float& depth,
-             std::vector<std::string_view>* values) {
-    std::string_view token;
-    if (!in.ReadToken(token) || numbers::ParseFloatPrefix(token, decimal, depth) == 0)
-        return false;
-    if (values)
-        values->clear();
-    for (size_t i = 0; i < channels; ++i) {
-        if (!in.ReadToken(token))
-            return false;
+enum class RowRead { Row, End, BadCount };
+
+// One data row: one line holding the depth, then a token per channel; blank
+// and comment lines between rows are passed over. The end of the file, or a
+// line whose depth is no number, ends the data; a line with more or fewer
+// values than that ends it too (reading on by tokens would shift every later
+// row), and `line` then gives where (from 1).
+RowRead ReadRow(TextScanner& in, size_t channels, char decimal, float& depth,
+                std::vector<std::string_view>* values, int64_t* line = nullptr) {
+    std::string_view text;
+    for (;;) {
+        const int64_t start = in.Position();
+        if (!in.ReadLine(text))
+            return RowRead::End;
+        if (text.find_first_not_of(" \t\r\v\f") == std::string_view::npos || laslines::IsComment(text))
+            continue;
+        std::vector<std::string_view> tokens = Tokens(text);
+        if (numbers::ParseFloatPrefix(tokens[0], decimal, depth) == 0)
+            return RowRead::End;
+        if (tokens.size() != channels + 1) {
+            if (line) {
+                const std::string_view before = in.Text().substr(0, size_t(start));
+                *line = int64_t(std::count(before.begin(), before.end(), '\n')) + 1;
+            }
+            return RowRead::BadCount;
+        }
         if (values)
-            values->push_back(token);
+            values->assign(tokens.begin() + 1, tokens.end());
+        return RowRead::Row;
     }
-    return true;
 }
 
 std::string Blanks(int count) {
@@ -120,6 +135,14 @@ int CDepthShifter::ReadLasFile() {
     std::string_view token;
     UseProgramFolder();
 
+    in.Seek(0);
+    std::string_view headerLine;
+    while (in.ReadLine(headerLine) && headerLine != kWellData) {
+        if (laslines::IsWrapYes(headerLine)) {
+            messages.PostError(609, kWrappedLasNotRead);
+            return 1;
+        }
+    }
     in.Seek(0);
     bool found = false;
     while (!found && in.ReadToken(token))
@@ -192,6 +215,8 @@ int CDepthShifter::ReadLasFile() {
     std::string_view firstDepthToken;
     std::string_view line;
     while (in.ReadLine(line)) {
+        if (laslines::IsComment(line))
+            continue;
         const bool point = Contains(line, ".");
         if (!point && !Contains(line, ","))
             continue;
@@ -209,8 +234,17 @@ int CDepthShifter::ReadLasFile() {
     in.Seek(dataStart);
     std::vector<float> depths;
     float depth = 0.0f;
-    while (int(depths.size()) < kStepRows && ReadRow(in, size_t(channelCount), decimal, depth, nullptr))
+    int64_t badLine = 0;
+    RowRead read = RowRead::Row;
+    while (int(depths.size()) < kStepRows &&
+           (read = ReadRow(in, size_t(channelCount), decimal, depth, nullptr, &badLine)) == RowRead::Row)
         depths.push_back(depth);
+    // The rest of the rows only for where they end: a row with the wrong
+    // count of values is told once, here, and the output ends before it.
+    while (read == RowRead::Row)
+        read = ReadRow(in, size_t(channelCount), decimal, depth, nullptr, &badLine);
+    if (read == RowRead::BadCount)
+        messages.PostWarning(607, kRowsEndAtBadRow, std::to_string(badLine));
     if (depths.size() < 2) {
         messages.PostError(604, kDepthNeedsFixedStep);
         return 1;
@@ -352,7 +386,8 @@ bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
     TextScanner& in = m_lasFile;
     in.Seek(m_dataStart);
     float firstDepth = m_firstDepth;
-    ReadRow(in, channelCount, m_decimal, firstDepth, nullptr);
+    if (ReadRow(in, channelCount, m_decimal, firstDepth, nullptr) != RowRead::Row)
+        firstDepth = m_firstDepth;
 
     // The header: copied line by line, the correction block added after the
     // first rule line and the start and stop depths rewritten. Verification
@@ -464,7 +499,7 @@ bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
     for (int64_t r = shiftMin; good; ++r) {
         while (!ended && rowsRead <= r - shiftMin) {
             Row row;
-            if (ReadRow(in, channelCount, m_decimal, row.depth, &row.values)) {
+            if (ReadRow(in, channelCount, m_decimal, row.depth, &row.values) == RowRead::Row) {
                 lastDepth = row.depth;
                 window.push_back(std::move(row));
                 ++rowsRead;

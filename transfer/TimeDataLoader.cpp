@@ -5,9 +5,11 @@
 #include "toolmodel/UnitTables.h"
 #include "transfer/ChannelLabels.h"
 #include "transfer/DataFileQueries.h"
+#include "transfer/LasLines.h"
 #include "transfer/PlotState.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -43,6 +45,31 @@ std::string Lower(std::string_view text) {
 
 bool IsRowBlank(char c) {
     return TextScanner::IsBlank(c);
+}
+
+// White space between the values of one row: any but the line end. One
+// look-up per character, as the rows' padding is most of a file.
+constexpr auto kInRowBlanks = [] {
+    std::array<bool, 256> blanks{};
+    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'})
+        blanks[c] = true;
+    return blanks;
+}();
+
+bool IsInRowBlank(char c) {
+    return kInRowBlanks[static_cast<unsigned char>(c)];
+}
+
+// What may follow a value: a blank or the row's end.
+bool EndsValue(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Nothing but blanks from p to the line end or the end of the text.
+bool RestOfLineBlank(const char* p, const char* end) {
+    while (p < end && IsInRowBlank(*p))
+        ++p;
+    return p == end || *p == '\n';
 }
 
 // A small reader of the header's date fields with scanf's rules: "%f" skips
@@ -139,8 +166,9 @@ int DecimalsOf(std::string_view token) {
 }
 
 // The rows of one part of the data, read where every row is a clean line of
-// numbers. Anything else (an invalid point, a row the part or the file ends
-// inside) gives up, and the file is read again one row after the other.
+// numbers. Anything else (an invalid point, a row short or long, a row the
+// part or the file ends inside) gives up, and the file is read again one row
+// after the other.
 struct RowChunk {
     std::vector<float> values;
     std::vector<int64_t> rowEnds; // position after each row
@@ -166,9 +194,9 @@ void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char
             return;
         p += used;
         for (int c = 1; c < columns; ++c) {
-            while (p < end && IsRowBlank(*p))
+            while (p < end && IsInRowBlank(*p))
                 ++p;
-            if (p >= end)
+            if (p >= end || *p == '\n')
                 return;
             used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
             if (used == 0)
@@ -176,7 +204,9 @@ void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char
             p += used;
             if (p < end) {
                 const char after = *p++;
-                if (after != ' ' && after != '\t' && after != '\n')
+                if (!EndsValue(after) || (after == '\n' && c + 1 < columns))
+                    return;
+                if (after != '\n' && c + 1 == columns && !RestOfLineBlank(p, end))
                     return;
             }
         }
@@ -250,6 +280,7 @@ bool TimeDataLoader::ReadHeader() {
     m_dayMonthYearForm = false;
     m_dateRead = false;
     m_curveBlock = -1;
+    m_wrapped = false;
 
     std::string_view line;
     bool endedByNewline = false;
@@ -273,6 +304,9 @@ bool TimeDataLoader::ReadHeader() {
     SetStartTime();
     if (!ended || !endedByNewline)
         return Fail(404, kIncorrectDataFormat);
+    // Its rows spread over several lines each: no row would read whole.
+    if (m_wrapped)
+        return Fail(404, kWrappedLasNotRead);
     m_columnLine = m_scanner.Position();
     return true;
 }
@@ -291,6 +325,8 @@ void TimeDataLoader::ReadTextHeaderLine(std::string_view line) {
 }
 
 void TimeDataLoader::ReadLasHeaderLine(std::string_view line) {
+    if (laslines::IsWrapYes(line))
+        m_wrapped = true;
     if (Holds(line, "~CURVE INFORMATION BLOCK"))
         m_curveBlock = m_scanner.Position();
     if (Holds(line, "#Job Starting Date:") || Holds(line, "#Connection Time:")) {
@@ -471,17 +507,26 @@ bool TimeDataLoader::ReadColumns(PlotState& axis) {
     m_record.dataOffset = scan.Position();
     m_record.rowOffsets.assign(1, m_record.dataOffset);
 
-    // The first line with a decimal separator tells the number format.
+    // The first line with a decimal separator tells the number format; the
+    // comment lines of a LAS file tell nothing.
     const std::string_view text = scan.Text();
-    const size_t found = text.find_first_of(".,", size_t(m_record.dataOffset));
-    if (found == std::string_view::npos)
-        return Fail(409, kNoValidDataFound);
-    const size_t lineStart = text.rfind('\n', found);
-    const size_t from = lineStart == std::string_view::npos || lineStart < size_t(m_record.dataOffset)
-                            ? size_t(m_record.dataOffset)
-                            : lineStart + 1;
-    const size_t lineEnd = std::min(text.find('\n', from), text.size());
-    m_decimal = text.substr(from, lineEnd - from).find('.') != std::string_view::npos ? '.' : ',';
+    size_t searchFrom = size_t(m_record.dataOffset);
+    std::string_view separatorLine;
+    for (;;) {
+        const size_t found = text.find_first_of(".,", searchFrom);
+        if (found == std::string_view::npos)
+            return Fail(409, kNoValidDataFound);
+        const size_t lineStart = text.rfind('\n', found);
+        const size_t from = lineStart == std::string_view::npos || lineStart < size_t(m_record.dataOffset)
+                                ? size_t(m_record.dataOffset)
+                                : lineStart + 1;
+        const size_t lineEnd = std::min(text.find('\n', from), text.size());
+        separatorLine = text.substr(from, lineEnd - from);
+        if (m_textFormat || !laslines::IsComment(separatorLine))
+            break;
+        searchFrom = lineEnd;
+    }
+    m_decimal = separatorLine.find('.') != std::string_view::npos ? '.' : ',';
     m_record.localeName = m_decimal == '.' ? "English" : "esp";
     return true;
 }
@@ -600,17 +645,36 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         p += std::min<ptrdiff_t>(skip, end - p);
     };
 
-    // First row: the time, then each value as a token.
+    auto skipInRowBlanks = [&] {
+        while (p < end && IsInRowBlank(*p))
+            ++p;
+    };
+    // The line (from 1) a row starts on, for the warning that ends the rows.
+    auto lineOf = [&](const char* at) { return int64_t(std::count(base, at, '\n')) + 1; };
+    m_stopLine = 0;
+
+    // Comment lines of a LAS file may stand between its rows.
+    const bool comments = !m_textFormat;
+    auto skipBetweenRows = [&] {
+        skipBlanks();
+        while (comments && p < end && *p == '#') {
+            const void* lineEnd = std::memchr(p, '\n', size_t(end - p));
+            p = lineEnd ? static_cast<const char*>(lineEnd) + 1 : end;
+            skipBlanks();
+        }
+    };
+
+    // First row: the time, then each value as a token, all on one line.
     skipRowFields();
     float time = 0;
-    skipBlanks();
+    skipBetweenRows();
     size_t used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, time);
     if (used == 0)
         return Fail(409, kNoValidDataFound);
     p += used;
     matrix.push_back(time);
     for (int c = 0; c < m_channels; ++c) {
-        skipBlanks();
+        skipInRowBlanks();
         const char* tokenStart = p;
         skipToken();
         const std::string_view token(tokenStart, size_t(p - tokenStart));
@@ -620,6 +684,8 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         matrix.push_back(value);
         m_record.decimals[size_t(c)] = DecimalsOf(token);
     }
+    if (!RestOfLineBlank(p, end))
+        return Fail(409, kNoValidDataFound);
     float windowStart = time, windowEnd = time;
     float scaleMin[DataFileRecord::kMaxChannels], scaleMax[DataFileRecord::kMaxChannels];
     for (int c = 0; c < m_channels; ++c)
@@ -693,13 +759,17 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         }
     }
 
+    // Each row is one line of exactly one value per column: a row short or
+    // long by a value ends the rows there (read on, every later row would
+    // be shifted), the rows before it kept.
     float row[DataFileRecord::kMaxChannels + 1];
     for (; !done;) {
         NoteRowOffset(int64_t(p - base), rows);
         skipRowFields();
-        skipBlanks();
+        skipBetweenRows();
         if (p >= end)
             break;
+        const char* const rowStart = p;
         used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
         if (used == 0) {
             if (!invalidPoint(row[0], 0))
@@ -707,26 +777,34 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         } else {
             p += used;
         }
-        bool complete = true;
-        for (int c = 1; c < columns; ++c) {
-            skipBlanks();
-            if (p >= end) {
-                complete = false;
+        // A value ended by the line end leaves the line end where it is, so
+        // that a row short by a value stops at the next one.
+        int c = 1;
+        for (; c < columns; ++c) {
+            skipInRowBlanks();
+            if (p >= end || *p == '\n')
                 break;
-            }
             used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
             bool valid = used > 0;
             p += used;
             if (valid && p < end) {
-                const char after = *p++;
-                valid = after == ' ' || after == '\t' || after == '\n';
+                const char after = *p;
+                if (after == ' ' || after == '\t')
+                    ++p;
+                else if (after != '\n')
+                    valid = false;
             }
             if (!valid && !invalidPoint(row[c], c))
                 return Fail(410, kInvalidDataPoints);
         }
-        // A row the file ends inside is not one.
-        if (!complete)
+        if (c < columns || !RestOfLineBlank(p, end)) {
+            m_stopLine = lineOf(rowStart);
             break;
+        }
+        // The row ends after the one character behind its last value, as
+        // the parts read at once count it.
+        if (p < end && *p == '\n' && !IsInRowBlank(p[-1]))
+            ++p;
         if (rows == INT_MAX)
             throw std::length_error("rows");
         if (row[0] < matrix[matrix.size() - size_t(columns)])

@@ -71,6 +71,9 @@ public:
     int PressureChannel() const { return m_pressureChannel; }
     int TemperatureChannel() const { return m_temperatureChannel; }
     char Decimal() const { return m_decimal; }
+    // The line (from 1) of the row that ended the rows early, one whose count
+    // of values differs from the columns; 0 when the rows ran to the end.
+    int64_t StopLine() const { return m_stopLine; }
 
     // Everything in one go, as the fuzz target and the benchmark load a file.
     bool LoadAll(PlotState& axis, const std::function<bool()>& acceptInvalidPoints);
@@ -110,12 +113,14 @@ private:
     bool m_dateRead = false;
     uint8_t m_startTimeParts[6] = {};
     int64_t m_curveBlock = -1;
+    bool m_wrapped = false;
 
     // Columns
     int64_t m_columnLine = 0;
     int m_channels = 0;
     int m_rowSkipBytes = 0;
     char m_decimal = '.';
+    int64_t m_stopLine = 0;
 
     int m_accelZChannel = -1;
     int m_pressureChannel = -1;

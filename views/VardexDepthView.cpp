@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -161,12 +162,19 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     m_host->SetLastUserFolder(folder);
     m_depthFilePath = path;
     m_host->SetDepthFilePath(path);
+    if (error == DepthLoadError::Wrapped) {
+        messages.PostError(454, kWrappedLasNotRead);
+        ClearDepthData();
+        return false;
+    }
     if (error != DepthLoadError::None) {
         messages.PostError(error == DepthLoadError::NoMarker ? 453 : 454, kIncorrectDepthDataFormat);
         ClearDepthData();
         return false;
     }
 
+    if (data.stopLine > 0)
+        messages.PostWarning(455, kRowsEndAtBadRow, std::to_string(data.stopLine));
     m_synchronizedFile = data.synchronizedFile ? 1 : 0;
     m_rowLeadingToken = data.rowLeadingToken ? 1 : 0;
     if (data.dateKnown) {

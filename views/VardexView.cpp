@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -179,6 +180,8 @@ bool CVardexView::LoadDataFile() {
         CleanUpFailedLoad();
         return false;
     }
+    if (loader.StopLine() > 0)
+        sink.PostWarning(412, kRowsEndAtBadRow, std::to_string(loader.StopLine()));
     m_accelZChannel = loader.AccelZChannel();
     m_pressureChannel = loader.PressureChannel();
     m_temperatureChannel = loader.TemperatureChannel();

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -417,6 +420,102 @@ TEST(DepthFileReader, UnitsTimesAndClockTexts) {
         EXPECT_EQ(m, c.minute) << c.text;
         EXPECT_EQ(s, c.second) << c.text;
     }
+}
+
+// A hand-written LAS file of the shapes other programs write.
+std::string Shape(const std::string& name) {
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "lasshapes" / "depth" / name;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The line (from 1) that starts with `row`, in a file with LF line ends.
+int64_t LineOf(const std::string& text, const std::string& row) {
+    const size_t at = text.find("\n" + row);
+    return at == std::string::npos ? -1 : int64_t(std::count(text.begin(), text.begin() + at + 1, '\n')) + 1;
+}
+
+TEST(DepthFileReader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
+    // Every shape holds the rows (0 s, 100 m, 5 m/min), (1, 101.5, 5.5),
+    // (2, 103, 6) unless it says otherwise.
+    const std::vector<float> times = {0, 1, 2}, depths = {100, 101.5f, 103}, speeds = {5, 5.5f, 6};
+    struct Case {
+        const char* file;
+        DepthLoadError error;
+        int rows;            // of the three above, from the first
+        const char* stopRow; // the row that ends the rows early, or null
+        float lastSpeed = 6; // of the third row
+    } cases[] = {
+        {"las20.las", DepthLoadError::None, 3, nullptr},
+        {"las12.las", DepthLoadError::None, 3, nullptr},
+        {"comments.las", DepthLoadError::None, 3, nullptr},
+        {"crlf.las", DepthLoadError::None, 3, nullptr},
+        {"cr.las", DepthLoadError::None, 3, nullptr},
+        {"tabs.las", DepthLoadError::None, 3, nullptr},
+        {"no_final_line_end.las", DepthLoadError::None, 3, nullptr},
+        {"long_header_lines.las", DepthLoadError::None, 3, nullptr},
+        {"latin1.las", DepthLoadError::None, 3, nullptr},
+        // The NULL value is a value of the file like any other here.
+        {"null_value.las", DepthLoadError::None, 3, nullptr},
+        {"row_short.las", DepthLoadError::None, 1, "1.0 101.5\n"},
+        {"row_long.las", DepthLoadError::None, 1, "1.0 101.5 5.5 9.9"},
+        {"wrapped.las", DepthLoadError::Wrapped, 0, nullptr},
+        {"empty_data.las", DepthLoadError::NoDataRows, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = Shape(c.file);
+        ASSERT_FALSE(text.empty());
+        DepthFileData d;
+        ASSERT_EQ(Load(text, DEPTH_FILE_LAS, d), c.error);
+        if (c.error != DepthLoadError::None)
+            continue;
+        EXPECT_EQ(d.layout, DepthLayout::LasCurveBlock);
+        ASSERT_EQ(d.labels, (std::vector<std::string>{"Hook Depth [Meters]", "Line Speed [Meters/min]"}));
+        ASSERT_EQ(d.record.rowCount, c.rows);
+        for (int row = 0; row < c.rows; ++row) {
+            EXPECT_FLOAT_EQ(d.record.At(row, 0), times[size_t(row)]);
+            EXPECT_FLOAT_EQ(d.record.At(row, 1), depths[size_t(row)]);
+            const float speed =
+                std::string(c.file) == "null_value.las" && row == 1 ? -999.25f : speeds[size_t(row)];
+            EXPECT_FLOAT_EQ(d.record.At(row, 2), speed);
+        }
+        EXPECT_EQ(d.stopLine, c.stopRow ? LineOf(text, c.stopRow) : 0);
+        if (c.stopRow) {
+            EXPECT_GT(d.stopLine, 0);
+        }
+    }
+}
+
+TEST(DepthFileReader, LasCurveSectionSkipsCommentCurvesAndFindsItsRows) {
+    // Comment lines among the curves and a parameter section whose line
+    // begins with a number, before the rows.
+    const std::string text = "~Version Information\nDATE. 03/15/2021  02:30:00 pm :Date\n"
+                             "~Curve Information Section\n\n\n#MNEM.UNIT\nELTIM.sec   :Elapsed\n"
+                             "#DEPT is the depth\nDEPT.m      :Depth\n# SPEED.m/min :no curve\n\n"
+                             "~Parameter\n7 8 9\n~A Time Depth\n0.0 1000.0\n1.0 1001.0";
+    DepthFileData d;
+    ASSERT_EQ(Load(text, DEPTH_FILE_LAS, d), DepthLoadError::None);
+    EXPECT_EQ(d.layout, DepthLayout::LasCurveSection);
+    EXPECT_EQ(d.labels, std::vector<std::string>{"DEPT [Meters]"});
+    ASSERT_EQ(d.record.rowCount, 2);
+    EXPECT_FLOAT_EQ(d.record.At(1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(d.record.At(1, 1), 1001.0f);
+    EXPECT_EQ(d.stopLine, 0);
+
+    // The time and 26 tracks: 25 kept, every row still counted against all
+    // 27 curves.
+    std::string curves, row;
+    for (int t = 0; t < 27; ++t) {
+        curves += "C" + std::to_string(t) + ".m : curve\n";
+        row += " " + std::to_string(t);
+    }
+    const std::string wide = "~Curve Information Block\n" + curves + "~A\n" + row + "\n" + row + " 99\n";
+    ASSERT_EQ(Load(wide, DEPTH_FILE_LAS, d), DepthLoadError::None);
+    EXPECT_EQ(d.Tracks(), 25);
+    EXPECT_EQ(d.record.rowCount, 1);
+    EXPECT_EQ(d.stopLine, 31);
 }
 
 TEST(DepthFileReader, ExtensionChoosesTheType) {

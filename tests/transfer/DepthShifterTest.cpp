@@ -20,6 +20,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <sys/resource.h>
 
 namespace {
@@ -199,6 +201,82 @@ TEST_F(DepthShifterTest, ShortFilesAreReadWithoutGoingPastTheirEnd) {
     }
     // A last row cut short is no row: one whole row is too few.
     EXPECT_EQ(Read(SmallLas(1) + "  100.500      21.000"), 1);
+}
+
+// The hand-written LAS files of the shapes other programs write: each is
+// read and written out uncorrected; the rows written are the rows the file
+// holds, or the reading says why not.
+TEST_F(DepthShifterTest, LasShapesWriteTheRowsTheFileHoldsOrSayWhy) {
+    const auto shape = [](const std::string& name) {
+        return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "lasshapes" / "shift" /
+                name)
+            .string();
+    };
+    struct Case {
+        const char* file;
+        int result;
+        std::vector<int> codes;
+        std::vector<std::string> rows; // as written, blanks squeezed
+    };
+    const std::vector<std::string> three = {"100.000 10.000 20.000", "100.500 11.000 21.000",
+                                            "101.000 12.000 22.000"};
+    const Case cases[] = {
+        {"las20.las", 0, {}, three},
+        {"las12.las", 0, {}, three},
+        {"comments.las", 0, {}, three},
+        {"crlf.las", 0, {}, three},
+        {"tabs.las", 0, {}, three},
+        {"no_final_line_end.las", 0, {}, three},
+        {"long_header_lines.las", 0, {}, three},
+        {"latin1.las", 0, {}, three},
+        {"null_value.las", 0, {}, {three[0], "100.500 -999.2500 21.000", three[2]}},
+        {"row_short.las", 0, {607}, {three[0], three[1]}},
+        {"row_long.las", 0, {607}, {three[0], three[1]}},
+        {"wrapped.las", 1, {609}, {}},
+        // Lone CR line ends: no line is the data marker.
+        {"cr.las", 1, {}, {}},
+        {"empty_data.las", 1, {604}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_host.sink.posted.clear();
+        std::optional<TextScanner> file = TextScanner::FromFile(shape(c.file));
+        ASSERT_TRUE(file);
+        m_shifter.m_lasFile = std::move(*file);
+        m_shifter.m_lasPath = shape(c.file);
+        ASSERT_EQ(m_shifter.ReadLasFile(), c.result);
+        EXPECT_EQ(Codes(), c.codes);
+        if (c.result != 0)
+            continue;
+        EXPECT_FLOAT_EQ(m_shifter.m_firstDepth, 100.0f);
+        EXPECT_FLOAT_EQ(m_shifter.m_depthStep, 0.5f);
+        ASSERT_EQ(m_shifter.m_channels.size(), 2u);
+        EXPECT_EQ(m_shifter.m_channels[0].name, "GR");
+        if (!c.codes.empty()) {
+            EXPECT_EQ(m_host.sink.posted[0].text, "17");
+        }
+
+        m_shifter.m_standalone = 0;
+        m_shifter.m_gridDepths = {0.0, 0.0};
+        m_shifter.m_outputPath = m_dir.File("out.LAS");
+        ASSERT_TRUE(m_shifter.m_outputFile.Open(m_shifter.m_outputPath));
+        ASSERT_TRUE(m_shifter.OnGenerateCorrectedLas());
+        const std::string out = ReadBytes(m_shifter.m_outputPath);
+        size_t at = out.find("#WELL DATA");
+        ASSERT_NE(at, std::string::npos);
+        for (int skip = 0; skip < 4; ++skip)
+            at = out.find('\n', at) + 1;
+        std::vector<std::string> rows;
+        std::istringstream lines(out.substr(at));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream tokens(line);
+            std::string row, token;
+            while (tokens >> token)
+                row += (row.empty() ? "" : " ") + token;
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST_F(DepthShifterTest, CorrectedFilesMatchTheirWorkedExamples) {

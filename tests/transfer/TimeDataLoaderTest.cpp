@@ -7,6 +7,10 @@
 #include "transfer/DataFileQueries.h"
 #include "transfer/PlotState.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,6 +206,112 @@ TEST(TimeDataLoader, RefusalsOfMalformedFiles) {
     TimeDataLoader missing(true);
     EXPECT_FALSE(missing.Open("/nonexistent/folder/run.txt"));
     EXPECT_EQ(missing.GetFailure().code, 403);
+}
+
+// A hand-written LAS file of the shapes other programs and people write.
+std::string TimeShape(const std::string& name) {
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "lasshapes" / "time" / name;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(TimeDataLoader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
+    // Every shape holds the rows (0 s, 1.5 u, 10 v), (1, 2.5, 11), (2, 3.5,
+    // 12) unless it says otherwise.
+    struct Case {
+        const char* file;
+        int code;            // failure, 0 none
+        unsigned stringId;   // of the failure
+        int rows;            // of the three above, from the first
+        const char* stopRow; // the row that ends the rows early, or null
+    } cases[] = {
+        {"las20.las", 0, 0, 3, nullptr},
+        {"las12.las", 0, 0, 3, nullptr},
+        {"comments.las", 0, 0, 3, nullptr},
+        {"crlf.las", 0, 0, 3, nullptr},
+        {"tabs.las", 0, 0, 3, nullptr},
+        {"no_final_line_end.las", 0, 0, 3, nullptr},
+        {"long_header_lines.las", 0, 0, 3, nullptr},
+        {"latin1.las", 0, 0, 3, nullptr},
+        // The NULL value is loaded as the file writes it.
+        {"null_value.las", 0, 0, 3, nullptr},
+        {"row_short.las", 0, 0, 1, "        1.00      2.500\n"},
+        {"row_long.las", 0, 0, 1, "        1.00      2.500     11.000      7.000"},
+        {"wrapped.las", 404, kWrappedLasNotRead, 0, nullptr},
+        // Lone CR line ends: the header is one line that never ends.
+        {"cr.las", 404, kIncorrectDataFormat, 0, nullptr},
+        {"empty_data.las", 409, kNoValidDataFound, 0, nullptr},
+    };
+    const std::vector<float> times = {0, 1, 2}, amps = {1.5f, 2.5f, 3.5f}, volts = {10, 11, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = TimeShape(c.file);
+        ASSERT_FALSE(bytes.empty());
+        // One thread and several alike: the parts read at once give way to
+        // the row-by-row reading wherever a row is not clean.
+        for (const size_t parallelBytes : {size_t(4) << 20, size_t(1)}) {
+            const size_t savedBytes = TimeDataLoader::s_parallelBytes;
+            const unsigned savedThreads = TimeDataLoader::s_threads;
+            TimeDataLoader::s_parallelBytes = parallelBytes;
+            TimeDataLoader::s_threads = parallelBytes == 1 ? 3 : 1;
+            Load load(bytes, false);
+            TimeDataLoader::s_parallelBytes = savedBytes;
+            TimeDataLoader::s_threads = savedThreads;
+            EXPECT_EQ(load.asked, 0);
+            if (c.code != 0) {
+                EXPECT_FALSE(load.ok);
+                EXPECT_EQ(load.loader.GetFailure().code, c.code);
+                EXPECT_EQ(load.loader.GetFailure().stringId, c.stringId);
+                continue;
+            }
+            ASSERT_TRUE(load.ok) << load.loader.GetFailure().code;
+            ASSERT_EQ(load.Record().columnCount, 3);
+            ExpectValues(load.Column(0), std::vector<float>(times.begin(), times.begin() + c.rows));
+            ExpectValues(load.Column(1), std::vector<float>(amps.begin(), amps.begin() + c.rows));
+            std::vector<float> v(volts.begin(), volts.begin() + c.rows);
+            if (std::string(c.file) == "null_value.las")
+                v[1] = -999.25f;
+            ExpectValues(load.Column(2), v);
+            int64_t line = 0;
+            if (c.stopRow) {
+                const size_t at = bytes.find(c.stopRow);
+                ASSERT_NE(at, std::string::npos);
+                line = int64_t(std::count(bytes.begin(), bytes.begin() + ptrdiff_t(at), '\n')) + 1;
+            }
+            EXPECT_EQ(load.loader.StopLine(), line);
+        }
+    }
+}
+
+// Read as one stream, a row short by a value took the next row's first
+// value and shifted every later row; now the rows end at that row.
+TEST(TimeDataLoader, ARowShortOrLongEndsTheRowsThere) {
+    const std::string head = "\nTime P T\ns u v\n0.0 1.5 10.0\n";
+    struct Case {
+        const char* name;
+        std::string rows;
+        int kept;
+        int64_t line;
+    } cases[] = {
+        {"short", "1.0 2.5\n2.0 3.5 12.0\n3.0 4.5 13.0\n", 1, 5},
+        {"long", "1.0 2.5 11.0 9.0\n2.0 3.5 12.0\n", 1, 5},
+        {"time only", "1.0\n2.0 3.5 12.0\n", 1, 5},
+        {"short last row without line end", "1.0 2.5 11.0\n2.0 3.5", 2, 6},
+        {"blank lines and trailing blanks are no values", "\n1.0 2.5 11.0   \n\n2.0 3.5 12.0\t\n", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load load(head + c.rows, true);
+        ASSERT_TRUE(load.ok) << load.loader.GetFailure().code;
+        EXPECT_EQ(load.Record().rowCount, c.kept);
+        EXPECT_EQ(load.loader.StopLine(), c.line);
+        for (int row = 0; row < load.Record().rowCount; ++row)
+            EXPECT_FLOAT_EQ(load.Record().At(row, 0), float(row));
+    }
+    Load longFirst(head.substr(0, head.rfind("0.0")) + "0.0 1.5 10.0 7.0\n1.0 2.5 11.0\n", true);
+    EXPECT_FALSE(longFirst.ok);
+    EXPECT_EQ(longFirst.loader.GetFailure().code, 409);
 }
 
 TEST(TimeDataLoader, InvalidPointsAskOnceAndTakeThePreviousValue) {
