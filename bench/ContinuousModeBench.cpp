@@ -1,6 +1,6 @@
 // Continuous mode on a four-hour survey: 216,000 samples at 15 per second, 40 two-position stops. The goal is
 // the whole computation (stop table, movements, integration and accelerometer corrections) in under half a
-// second on one core.
+// second on one core (goal_ms beside the figure).
 
 #include "tests/kestrin/SyntheticRun.h"
 
@@ -83,6 +83,7 @@ void Report(benchmark::State& state, const Survey& s) {
     state.counters["corrections"] = corrections;
     state.counters["worstClosureDeg"] = worstClosure;
     state.counters["worstWellErrorDeg"] = synthetic::WorstWellError(*s.k, s.run);
+    state.counters["goal_ms"] = 500.0;
 }
 
 void BM_ContinuousModeFourHours(benchmark::State& state) {
@@ -100,7 +101,8 @@ BENCHMARK(BM_ContinuousModeFourHours)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
-// The program's log then asks for the well attitude of every sample.
+// The program's log then asks for the well attitude of every sample; it is
+// held to the same half second as the computation before it.
 void BM_WellAttitudeOfEverySample(benchmark::State& state) {
     const auto survey = MakeSurvey(false);
     Process(*survey);
@@ -111,6 +113,7 @@ void BM_WellAttitudeOfEverySample(benchmark::State& state) {
             benchmark::DoNotOptimize(p);
         }
     }
+    state.counters["goal_ms"] = 500.0;
 }
 BENCHMARK(BM_WellAttitudeOfEverySample)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,8 @@
 // whose 25 channels are all selected, some of them filtered, converted to a
 // LAS file of over 250 MB on one core. The figure is the MB/s of LAS
 // written; the file goes to memory-backed storage where there is one, so
-// the disk does not set the pace.
+// the disk does not set the pace. Goal: at least 200 MB/s (goal_MB_per_s
+// beside MB_per_s).
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
@@ -171,6 +172,7 @@ void ConvertLargeBin(benchmark::State& state) {
     }
     state.counters["LAS_MB"] = double(std::filesystem::file_size(lasPath)) / 1e6;
     state.counters["MB_per_s"] = seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0;
+    state.counters["goal_MB_per_s"] = 200.0;
     state.SetBytesProcessed(int64_t(bytes));
     std::filesystem::remove_all(folder);
 }

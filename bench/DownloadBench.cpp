@@ -2,17 +2,25 @@
 // played by a thread that sends pages or blocks at the line's own byte rate
 // (25,000 bytes/s). The figure is how close the download comes to that
 // rate: the time lost between requests, on polls, frame echoes and the
-// .BIN writes.
+// .BIN writes, and on the DALK road the decoding of every record by the
+// program's own tool string (FENQ + HURB + DALK, every channel selected,
+// some filtered) into the data file. Goal: at least 95 % of the line's rate
+// (goal_line_ratio beside line_ratio).
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "toolmodel/PressureConverter.h"
+#include "toolmodel/TOOLS.h"
+#include "toolmodel/xDALK.h"
+#include "toolmodel/xTOOL.h"
 #include "transfer/DalkDownload.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/RecordDecoder.h"
+#include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
 #include "transfer/VornMDownload.h"
 
@@ -24,7 +32,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -35,6 +45,11 @@ namespace {
 
 constexpr uint32_t kBaud = 250000;
 constexpr double kLineBytesPerSecond = kBaud / 10.0;
+constexpr double kGoalLineRatio = 0.95;
+
+// One memory record of the DALK string: the sample number in, the record's
+// bytes out.
+using RecordMaker = std::function<void(uint32_t sample, std::span<uint8_t> record)>;
 
 // A box and its tool on the master side of a pseudo-terminal. As a VORN-M
 // box it echoes every byte, acknowledges each frame and sends the pages asked
@@ -44,7 +59,8 @@ class PacedTool {
 public:
     enum class Framing { Vorn, Dalk };
 
-    PacedTool(Framing framing, uint32_t units) : m_framing(framing), m_units(units) {
+    PacedTool(Framing framing, uint32_t units, size_t recordSize = 0, RecordMaker makeRecord = {})
+        : m_framing(framing), m_units(units), m_recordSize(recordSize), m_makeRecord(std::move(makeRecord)) {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128] = {};
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
@@ -135,13 +151,11 @@ private:
             ++m_block;
         else if (f[2] != download::kDalkReadFirst)
             return;
-        // 40-byte records of a FENQ and the head, the counts moving.
         std::vector<uint8_t> block(binfile::kDalkBlockSize, 0);
-        for (size_t r = 0; r < 26; ++r) {
-            const uint32_t sample = uint32_t(m_block) * 26 + uint32_t(r);
-            bytes::PutU16LE(&block[r * 40], uint16_t(1000 + sample % 500));
-            block[r * 40 + 36] = 0x5A;
-        }
+        const size_t perBlock = m_recordSize > 0 ? binfile::RecordsPerBlock(m_recordSize) : 0;
+        for (size_t r = 0; r < perBlock && m_makeRecord; ++r)
+            m_makeRecord(uint32_t(m_block * perBlock + r),
+                         std::span<uint8_t>(block).subspan(r * m_recordSize, m_recordSize));
         SendPaced(block);
     }
 
@@ -174,6 +188,8 @@ private:
 
     Framing m_framing;
     uint32_t m_units; // pages or blocks of the job
+    size_t m_recordSize;
+    RecordMaker m_makeRecord;
     uint16_t m_block = 0;
     int m_master = -1;
     int m_slave = -1;
@@ -182,6 +198,14 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_sent{0};
 };
+
+std::string TempPath(const char* suffix) {
+    std::string path = std::string("/tmp/vardex-download-bench-XXXXXX") + suffix;
+    const int fd = mkstemps(path.data(), int(std::strlen(suffix)));
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
 
 class QuietSink : public MessageSink {
 public:
@@ -193,55 +217,120 @@ public:
     }
 };
 
-// One FENQ count channel with a sliding window of 8 records either side.
-class CountDecoder : public RecordDecoder {
-public:
-    size_t RecordSize() const override { return 40; }
-    int MaxFilterWidth() const override { return 8; }
-    void ResetHistory() override { m_history.clear(); }
-    void ClearEmptyCounts() override {}
-    bool DecodeRecord(std::span<const uint8_t> record) override {
-        m_history.push_back(bytes::U16LE(record.data()));
-        if (m_history.size() > 17)
-            m_history.erase(m_history.begin());
-        return true;
+// The connected string as the program holds it after Tool Connection and
+// the download's preparation: FENQ, HURB and the DALK head, the gauge's and
+// the gamma module's calibrations, every channel selected and the filters
+// of ChannelFilters.txt loaded.
+struct FenqHurbDalkString {
+    explicit FenqHurbDalkString(MessageSink& sink) : tools(sink), decoder(tools) {
+        tools.CreateTools();
+        tools.AppendTool(TOOL_FENQ);
+        tools.AppendTool(TOOL_HURB);
+        tools.AppendTool(TOOL_DALK);
+        converter.SetDisplayUnit(14.5038f, 0.0f);
+        tools.SetPressureConverter(&converter);
+        // A gauge whose pressure follows its count: 100 bar per unit of the
+        // polynomial's V, the temperature from U.
+        std::array<double, HurbCalibration::kCount> c{};
+        c[4] = 100.0;
+        c[20] = 20.0;
+        c[21] = 1.0;
+        c[25] = 1.0;
+        std::vector<uint8_t> image(HurbCalibration::kImageSize);
+        for (size_t i = 0; i < c.size(); ++i)
+            std::memcpy(&image[i * 8], &c[i], 8);
+        tools.SetHurbCalibration(image);
+        const uint8_t fenq[4] = {0xD2, 0x04, 7, 0}; // gain 1.234, offset 7
+        tools.SetFenqCalibration(fenq);
+
+        filtersPath = TempPath(".txt");
+        std::FILE* f = std::fopen(filtersPath.c_str(), "wb");
+        if (f) {
+            std::fputs("&START  V1.t\nFENQ-GR 2\nHURB-PT100 1\nHURB-Pressure 1\n&END\n", f);
+            std::fclose(f);
+        }
+        tools.m_channelFiltersPath = filtersPath;
+        for (int e = 0; e < tools.m_stringToolCount; ++e)
+            if (const xTOOL* tool = tools.m_stringTools[size_t(e)])
+                for (int ch = 0; ch < tool->m_channelCount; ++ch)
+                    tools.SelectChannel(tool->m_channels[size_t(ch)].m_longName);
+        filtersLoaded = tools.LoadChannelFilters() != 0;
+        decoder.m_heading = [this] {
+            ToolsRecordDecoder::Heading heading = ToolsRecordDecoder::Heading::FromHeader(header.dalk);
+            heading.tempUnitLabel = "degC";
+            heading.pressureUnitLabel = "psia";
+            return heading;
+        };
+
+        // The head reports the modules below it; the tool information keeps
+        // the head's own pair after them.
+        const auto map = tools.ModuleMap();
+        size_t at = 0;
+        while (at + 1 < map.size() && map[at] != 0) {
+            header.dalk.moduleMap[at] = map[at];
+            header.dalk.moduleMap[at + 1] = map[at + 1];
+            at += 2;
+        }
+        header.dalk.moduleMap[at] = tools.m_dalk->m_address;
+        header.dalk.moduleMap[at + 1] = uint8_t(tools.m_dalk->m_recordSize);
+        header.dalk.subsample = 15;
     }
-    std::string FilteredRowText() override {
-        double sum = 0;
-        for (double v : m_history)
-            sum += v;
-        return numbers::Format(" %9.3f", m_history.empty() ? 0.0 : sum / double(m_history.size()));
-    }
-    bool DecodeHeadVoltage(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
-    bool DecodeHeadCurrent(std::span<const uint8_t, 4> raw) override { return raw[0] == 0x5A; }
-    std::vector<ToolEmptyCount> EmptyRecordCounts() const override {
-        return {{"FENQ", true, 0}, {"DALK", false, 0}};
-    }
-    std::string DataFileHeader(const std::string& binPath, bool) override {
-        return "#Original BIN File: " + binPath + "\n";
+    ~FenqHurbDalkString() { std::remove(filtersPath.c_str()); }
+    FenqHurbDalkString(const FenqHurbDalkString&) = delete;
+    FenqHurbDalkString& operator=(const FenqHurbDalkString&) = delete;
+
+    // Counts that move as a log's would: the gamma count on a slow wave,
+    // the pressure rising, the collar locator around its rest level, the
+    // head's voltage word.
+    static void MakeRecord(uint32_t sample, std::span<uint8_t> record) {
+        uint8_t* fenq = record.data();
+        bytes::PutU16BE(fenq, uint16_t(1000 + (sample * 7) % 500));
+        fenq[2] = 200;
+        fenq[3] = uint8_t(40 + sample % 20);
+        fenq[4] = 0;
+        uint8_t* hurb = fenq + 5;
+        const uint32_t pressure = 8'400'000u + (sample * 13u) % 200'000u;
+        hurb[0] = 0x11;
+        hurb[1] = uint8_t(pressure >> 16);
+        hurb[2] = uint8_t(pressure >> 8);
+        hurb[3] = uint8_t(pressure);
+        bytes::PutU16BE(hurb + 4, uint16_t(30000 + sample % 1000));
+        bytes::PutU16LE(hurb + 6, uint16_t(28000 + sample % 3000));
+        for (int i = 8; i < 12; ++i)
+            hurb[i] = uint8_t(127 + int((sample + uint32_t(i)) % 9) - 4);
+        hurb[12] = 180;
+        hurb[13] = 0;
+        hurb[14] = 0;
+        hurb[15] = 0;
+        bytes::PutU16LE(fenq + 21, uint16_t(0x0100 + sample % 64));
+        fenq[23] = 0;
+        fenq[24] = 0;
     }
 
-private:
-    std::vector<double> m_history;
+    PressureConverter converter;
+    CTOOLS tools;
+    ToolsRecordDecoder decoder;
+    BinFileHeader header;
+    std::string filtersPath;
+    bool filtersLoaded = false;
 };
 
 class BenchHost : public TransferHost {
 public:
-    BenchHost(Serial& serial, int interfaceMode, uint32_t units)
+    // The DALK road decodes with the string's decoder and starts from its
+    // tool information; the VORN-M road uses neither.
+    BenchHost(Serial& serial, int interfaceMode, uint32_t units, RecordDecoder* decoder = nullptr,
+              BinFileHeader* toolInfo = nullptr)
         : m_serial(serial), m_interfaceMode(interfaceMode),
           m_senders(serial, Clock::System(),
-                    {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}) {
+                    {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}),
+          m_decoder(decoder), m_header(toolInfo ? toolInfo : &m_ownHeader) {
         VornMJobEntry job;
         job.lastPage = units - 1;
         job.info[10] = 242;
         job.info[11] = 1;
         m_jobs = {job};
         m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
-        m_header.dalk.moduleMap[0] = 0xD2;
-        m_header.dalk.moduleMap[1] = 36;
-        m_header.dalk.moduleMap[2] = 0xFF;
-        m_header.dalk.moduleMap[3] = 4;
-        m_header.dalk.subsample = 15;
     }
     MessageSink& Messages() override { return m_sink; }
     Clock& GetClock() override { return Clock::System(); }
@@ -249,8 +338,12 @@ public:
     LinkSenders& Senders() override { return m_senders; }
     int InterfaceMode() const override { return m_interfaceMode; }
     int BoxKind() const override { return m_interfaceMode == 3 ? BOX_VORNM : BOX_DALKB; }
-    RecordDecoder& Decoder() override { return m_decoder; }
-    BinFileHeader& ToolInfo() override { return m_header; }
+    RecordDecoder& Decoder() override {
+        if (!m_decoder)
+            throw std::logic_error("the VORN-M road decodes nothing");
+        return *m_decoder;
+    }
+    BinFileHeader& ToolInfo() override { return *m_header; }
     std::vector<DalkJobEntry> DalkDirectory() const override { return m_dalkJobs; }
     std::vector<VornMJobEntry> VornMDirectory() const override { return m_jobs; }
     std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
@@ -277,8 +370,9 @@ private:
     int m_interfaceMode;
     LinkSenders m_senders;
     QuietSink m_sink;
-    CountDecoder m_decoder;
-    BinFileHeader m_header;
+    RecordDecoder* m_decoder;
+    BinFileHeader m_ownHeader;
+    BinFileHeader* m_header;
     CHeaderInfoDlg m_headerDlg{*this};
     double m_gaugeSerialNumber = 0;
     std::vector<VornMJobEntry> m_jobs;
@@ -287,7 +381,9 @@ private:
 
 // The link of a simulated box at 250000 baud, opened as the program opens it.
 struct PtyLink {
-    PtyLink(PacedTool::Framing framing, uint32_t units, const char* serialNumber) : tool(framing, units) {
+    PtyLink(PacedTool::Framing framing, uint32_t units, const char* serialNumber, size_t recordSize = 0,
+            RecordMaker makeRecord = {})
+        : tool(framing, units, recordSize, std::move(makeRecord)) {
         if (tool.Path().empty())
             return;
         setenv("VARDEX_BOXES", (tool.Path() + "=" + serialNumber).c_str(), 1);
@@ -301,18 +397,11 @@ struct PtyLink {
     bool opened = false;
 };
 
-std::string TempPath(const char* suffix) {
-    std::string path = std::string("/tmp/vardex-download-bench-XXXXXX") + suffix;
-    const int fd = mkstemps(path.data(), int(std::strlen(suffix)));
-    if (fd >= 0)
-        close(fd);
-    return path;
-}
-
 void Report(benchmark::State& state, uint64_t bytes, double seconds) {
     const double rate = seconds > 0 ? double(bytes) / seconds : 0.0;
     state.counters["bytes_per_s"] = rate;
     state.counters["line_ratio"] = rate / kLineBytesPerSecond;
+    state.counters["goal_line_ratio"] = kGoalLineRatio;
 }
 
 void VornMDownloadOverPty(benchmark::State& state) {
@@ -350,12 +439,19 @@ BENCHMARK(VornMDownloadOverPty)->Arg(640)->Iterations(1)->Unit(benchmark::kMilli
 
 void DalkDownloadOverPty(benchmark::State& state) {
     const uint32_t blocks = uint32_t(state.range(0));
-    PtyLink link(PacedTool::Framing::Dalk, blocks, "2001");
+    QuietSink sink;
+    FenqHurbDalkString connected(sink);
+    if (!connected.filtersLoaded) {
+        state.SkipWithError("the channel filters were not read");
+        return;
+    }
+    PtyLink link(PacedTool::Framing::Dalk, blocks, "2001", connected.tools.m_recordSize,
+                 FenqHurbDalkString::MakeRecord);
     if (!link.opened) {
         state.SkipWithError("the pseudo-terminal did not open as a box");
         return;
     }
-    BenchHost host(link.serial, 1, blocks);
+    BenchHost host(link.serial, 1, blocks, &connected.decoder, &connected.header);
     const std::string binPath = TempPath(".BIN");
     const std::string dataPath = TempPath(".las");
     double seconds = 0.0;
@@ -377,6 +473,7 @@ void DalkDownloadOverPty(benchmark::State& state) {
             state.SkipWithError("the download did not complete");
             break;
         }
+        state.counters["data_rows"] = double(download.RowsWritten());
     }
     std::remove(binPath.c_str());
     std::remove(dataPath.c_str());

@@ -2,6 +2,8 @@
 // second one core takes from the port through the decoding (the tool sends 15);
 // then the same with what the session does for every sample on top: the
 // live attitude and the continuous-mode propagation with a calibration.
+// Goals: 1,000,000 frames a second through the decoding, 50,000 samples a
+// second with the session's work on top (goal_ counters beside the figures).
 #include "link/Port.h"
 #include "online/OnlineAttitude.h"
 #include "online/VornLiveStream.h"
@@ -82,6 +84,7 @@ void BM_LiveStreamTick(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * frames);
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate);
+    state.counters["goal_frames/s"] = 1'000'000.0;
 }
 BENCHMARK(BM_LiveStreamTick)->Arg(8)->Arg(240);
 
@@ -138,6 +141,7 @@ void BM_LiveAttitudeTick(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * frames);
     state.counters["samples/s"] =
         benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate);
+    state.counters["goal_samples/s"] = 50'000.0;
 }
 // Nearly a full ring: 248 frames and their stray bytes fill 9,944 of its 10,000.
 BENCHMARK(BM_LiveAttitudeTick)->Arg(248);

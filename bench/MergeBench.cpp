@@ -4,7 +4,8 @@
 // iteration merges both passes at 0.05 m (resampling, header, density, the
 // sensor offset shift, the verification code). The figure is the pass-file
 // rows written per second. Files go to memory-backed storage where there is
-// one, so the disk does not set the pace.
+// one, so the disk does not set the pace. Goal: at least 100,000 rows a
+// second on one core (goal_rows/s beside rows/s).
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -239,6 +240,7 @@ void MergeBothPasses(benchmark::State& state) {
     }
     state.counters["rows/s"] =
         benchmark::Counter(double(passRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["goal_rows/s"] = 100'000.0;
 }
 
 } // namespace

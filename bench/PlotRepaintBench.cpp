@@ -4,7 +4,8 @@
 // files; the zoomed window and the depth plot's curves are shown beside it,
 // and the envelope build that a load pays once. What a repaint adds to the
 // curves, the frame, grid, scales, titles and legend of 25 channels, is
-// shown apart: it does not grow with the file.
+// shown apart: it does not grow with the file. Each case shows its goal as
+// goal_ms.
 #include "platform/MessageSink.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "transfer/MinMaxPyramid.h"
@@ -34,6 +35,11 @@ constexpr int kChannels = 25;
 constexpr int kColumns = kChannels + 1;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 600;
+// Every repaint, the curves and what is drawn around them alike, stays under
+// 20 ms. The envelope build adds to a load a user waits for: a tenth of a
+// second at most.
+constexpr double kRepaintGoalMs = 20.0;
+constexpr double kBuildGoalMs = 100.0;
 
 // A logging run: one sample a second with slow trends, noise and spikes.
 struct LoggedFile {
@@ -111,6 +117,7 @@ void Repaint(benchmark::State& state, float windowStart, float windowEnd, JoinSt
     state.counters["ms_per_repaint"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["goal_ms"] = kRepaintGoalMs;
 }
 
 void BM_FullWindow(benchmark::State& state) {
@@ -133,6 +140,7 @@ void BM_PyramidBuild(benchmark::State& state) {
     state.counters["ms_per_build"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["goal_ms"] = kBuildGoalMs;
 }
 
 class QuietSink : public MessageSink {
@@ -226,6 +234,7 @@ void BM_AxesAndLegend(benchmark::State& state) {
     state.counters["ms_per_repaint"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["goal_ms"] = kRepaintGoalMs;
 }
 
 BENCHMARK(BM_FullWindow)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
 // Station computation on a synthetic 4-hour VORN-M log (216,000 samples, 40
 // stations): one station's input (its window scans only), the table's
 // coarse azimuth search per station and the fine search of ProcessStation.
+// Goals, so that 40 stations fit a third of the 0.7 s survey: an input in
+// 100 us, a table station in 0.5 ms, a fine station in 5 ms (goal_ counters
+// beside the figures).
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
 
@@ -52,6 +55,7 @@ void StationInput(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(s.survey->BuildStationInput(r.start, r.end, 0.0, 0.0, 0.0));
     state.counters["seconds"] = double(r.end - r.start);
+    state.counters["goal_us"] = 100.0;
 }
 BENCHMARK(StationInput)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -59,6 +63,7 @@ void TableStation(benchmark::State& state) {
     FourHourSurvey& s = Survey();
     for (auto _ : state)
         s.survey->DisambiguateAzimuths(2);
+    state.counters["goal_ms"] = 0.5;
 }
 BENCHMARK(TableStation)->Unit(benchmark::kMillisecond);
 
@@ -68,6 +73,7 @@ void FineStation(benchmark::State& state) {
     for (auto _ : state)
         s.survey->ProcessStation(2, out);
     benchmark::DoNotOptimize(out);
+    state.counters["goal_ms"] = 5.0;
 }
 BENCHMARK(FineStation)->Unit(benchmark::kMillisecond);
 

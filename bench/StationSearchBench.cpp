@@ -1,5 +1,7 @@
 // Find Stations on a synthetic 4-hour VORN-M log (216,000 samples, 40
 // stations): the station search and the interval refinement after it.
+// Goal: the whole of it under 0.2 s on one core; its parts are held to the
+// same (goal_ms beside the figure).
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
 
@@ -43,6 +45,8 @@ struct FourHourSurvey {
     synthsurvey::SyntheticSurvey synth;
 };
 
+constexpr double kGoalMs = 200.0;
+
 FourHourSurvey& Survey() {
     static FourHourSurvey s;
     return s;
@@ -57,6 +61,7 @@ void SearchAndRefine(benchmark::State& state) {
     }
     state.counters["rows"] = double(s.host.record.rowCount);
     state.counters["stations"] = double(s.survey->m_table.StationCount());
+    state.counters["goal_ms"] = kGoalMs;
 }
 BENCHMARK(SearchAndRefine)->Unit(benchmark::kMillisecond);
 
@@ -66,6 +71,7 @@ void SearchOnly(benchmark::State& state) {
         s.survey->m_table.OnClearTable();
         s.survey->SearchStations();
     }
+    state.counters["goal_ms"] = kGoalMs;
 }
 BENCHMARK(SearchOnly)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +85,7 @@ void SampleFlags(benchmark::State& state) {
         FlagNoisyRows(r, turning.data(), 5, 4.0f, 11);
         benchmark::DoNotOptimize(motion.data());
     }
+    state.counters["goal_ms"] = kGoalMs;
 }
 BENCHMARK(SampleFlags)->Unit(benchmark::kMillisecond);
 

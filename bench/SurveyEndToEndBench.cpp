@@ -1,7 +1,8 @@
 // A synthetic 4-hour VORN-M log (216,000 samples, 40 stations) from the
 // .BIN on disk to the finished continuous-mode LAS file: load, Find
 // Stations, the stops from the table, the library's table and movements,
-// and the file. Each stage's mean time is a counter (ms).
+// and the file. Each stage's mean time is a counter (ms). Goal: the whole
+// survey under 0.7 s on one core (goal_ms beside total_ms).
 
 // GCC 12 at -O3 reports a bound of the log generator's vector inserts that
 // no index reaches (false bound warnings on the inlined memmove).
@@ -98,6 +99,12 @@ void EndToEnd(benchmark::State& state) {
         stations = survey->m_table.StationCount();
         if (survey->m_bContinuousLasWritten != 1)
             state.SkipWithError("the continuous-mode file was not written");
+        // A log without its calibration (the calibration file is found by
+        // the source path the compiler recorded, which a compiler cache
+        // makes relative to the build folder) finds one station, not 40:
+        // a figure of nothing.
+        if (stations != 40)
+            state.SkipWithError("the log did not give its 40 stations; run from the build folder");
     }
     const auto mean = [](double total) {
         return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
@@ -107,6 +114,8 @@ void EndToEnd(benchmark::State& state) {
     state.counters["stops_ms"] = mean(stops);
     state.counters["library_ms"] = mean(library);
     state.counters["las_ms"] = mean(las);
+    state.counters["total_ms"] = mean(load + find + stops + library + las);
+    state.counters["goal_ms"] = 700.0;
     state.counters["samples"] = double(log.samples);
     state.counters["stations"] = double(stations);
 }

@@ -1,6 +1,8 @@
 // The text pane's work at each paint on a 4-hour log sampled at 100 Hz
 // (1,440,000 rows, 12 channels): the row at the cursor, and the row and
-// the lines of a pane 600 pixels high.
+// the lines of a pane 600 pixels high. Goal: each within a millisecond of
+// the paint, so that the pane follows the cursor as the mouse moves it
+// (goal_ns beside the figure, in the figure's unit).
 #include "views/TextRows.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@ namespace {
 
 constexpr int kRows = 1440000;
 constexpr int kChannels = 12;
+constexpr double kGoalNs = 1'000'000.0;
 
 struct Log {
     Log() {
@@ -54,6 +57,7 @@ void ChooseRow(benchmark::State& state) {
         if (cursor > 14400.0)
             cursor -= 14400.0;
     }
+    state.counters["goal_ns"] = kGoalNs;
 }
 BENCHMARK(ChooseRow);
 
@@ -68,6 +72,7 @@ void RowAndLines(benchmark::State& state) {
         if (cursor > 14400.0)
             cursor -= 14400.0;
     }
+    state.counters["goal_ns"] = kGoalNs;
 }
 BENCHMARK(RowAndLines);
 

@@ -6,12 +6,7 @@
 #include <utility>
 
 using kestrin::ClampedAcos;
-using kestrin::Cross;
-using kestrin::DirectionOrZero;
-using kestrin::kHalfPi;
 using kestrin::kPi;
-using kestrin::kThreeHalfPi;
-using kestrin::kTwoPi;
 
 // ---------------------------------------------------------------------------
 // Value records
@@ -140,72 +135,18 @@ CARTXYZ NEP2VECT(CARTNEP v) {
 // ---------------------------------------------------------------------------
 
 double VectorAngle(double x, double y) {
-    if (x == 0.0) {
-        if (y == 0.0)
-            return -1.0;
-        return y > 0.0 ? kHalfPi : kThreeHalfPi;
-    }
-    double t = std::atan(y / x);
-    if (x < 0.0)
-        t += kPi;
-    if (t < 0.0)
-        t += kTwoPi;
-    return t;
+    kestrin::LibmCalls calls;
+    return kestrin::VectorAngleWith(calls, x, y);
 }
 
 MATXYZ Param2Matrix(POS_PARAM P) {
-    const double I = P.inclination;
-    const double A = P.azimuth;
-    const double T = P.toolFace;
-    const double F = P.refAngle;
-
-    if (I == 0.0) {
-        return MATXYZ{std::cos(F), std::sin(F), 0.0, std::sin(F), -std::cos(F), 0.0, 0.0, 0.0, -1.0};
-    }
-    if (I == kPi) {
-        return MATXYZ{std::cos(F), -std::sin(F), 0.0, std::sin(F), std::cos(F), 0.0, 0.0, 0.0, 1.0};
-    }
-
-    const double sinI = std::fabs(std::sin(I));
-    const CARTXYZ t(sinI * std::cos(A), sinI * std::sin(A), std::cos(I));
-    CARTXYZ h(std::cos(A) * std::cos(I), std::sin(A) * std::cos(I), -std::sin(I));
-    if (I == kHalfPi)
-        h = CARTXYZ(0.0, 0.0, -1.0);
-    const CARTXYZ r = Cross(t, h);
-
-    CARTXYZ c0;
-    if (T <= kTwoPi) {
-        c0 = Scaled(h, std::cos(T)) + Scaled(r, std::sin(T));
-    } else {
-        const double tanF = std::tan(F);
-        const double tp =
-            std::atan(std::cos(I) * (tanF * std::cos(A) - std::sin(A)) / (std::cos(A) + tanF * std::sin(A)));
-        const CARTXYZ c0p = Scaled(h, std::cos(tp)) + Scaled(r, std::sin(tp));
-        // The derived face points either along refAngle or half a turn away;
-        // compare around the circle so that a direction just below 2*pi
-        // still counts as close to a refAngle just above 0.
-        double diff = std::fabs(VectorAngle(c0p.x, c0p.y) - F);
-        if (diff > kPi)
-            diff = kTwoPi - diff;
-        c0 = diff <= kHalfPi ? c0p : Scaled(c0p, -1.0);
-    }
-    const CARTXYZ c1 = Cross(c0, t);
-    const CARTXYZ c2 = Scaled(t, -1.0);
-    return MATXYZ{c0.x, c1.x, c2.x, c0.y, c1.y, c2.y, c0.z, c1.z, c2.z};
+    kestrin::LibmCalls calls;
+    return kestrin::Param2MatrixWith(calls, P);
 }
 
 POS_PARAM Matrix2Param(MATXYZ M) {
-    POS_PARAM p;
-    p.inclination = ClampedAcos(-M.m22);
-    if (std::fabs(M.m22) == 1.0) {
-        p.azimuth = 0.0;
-        p.toolFace = 0.0;
-    } else {
-        p.azimuth = DirectionOrZero(-M.m02, -M.m12);
-        p.toolFace = DirectionOrZero(-M.m20, -M.m21);
-    }
-    p.refAngle = std::fabs(M.m20) == 1.0 ? 0.0 : DirectionOrZero(M.m00, M.m10);
-    return p;
+    kestrin::LibmCalls calls;
+    return kestrin::Matrix2ParamWith(calls, M);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,11 +2,17 @@
 
 #include "kestrin/KestrinMath.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 using kestrin::kPi;
+using kestrin::Triple;
 
 namespace {
 
@@ -47,16 +53,151 @@ MATXYZ BaseAttitude(CKestrin& k, const ESTACIONin& in, double* q) {
     return MatxMat(TurnAboutVertical(-a0 - 90.0), m0);
 }
 
-// Rates the gyros would read, in their own axes, with the module at this index angle in a housing at this
-// attitude and only the earth turning.
-CARTXYZ PredictedRates(CKestrin& k, const POS_PARAM& housing, double indexAngle) {
-    const POS_PARAM p = k.AjustePOSenPARAM(indexAngle, 0.0, housing);
-    const MATXYZ r = MatxMat(Param2Matrix(p), k.m_housingToImu);
-    const CARTXYZ w = MatxVect(MatTrasp(r), k.m_earthRate);
-    return MatxVect(k.m_mechToGyro, w);
+// The C library's answers for the arguments met last, keyed by their bits: a hit is the very value the call
+// would give. Over the hypotheses of one search the inclination, the tool faces and the shifts repeat, and
+// the two positions share their azimuths, so most calls are answered here.
+class MemoCalls {
+public:
+    MemoCalls() {
+        kestrin::LibmCalls libm;
+        for (auto& e : m_sinCos) {
+            e.key = 0;
+            libm.SinCos(0.0, e.sin, e.cos);
+        }
+        for (auto& e : m_atan)
+            e = {0, libm.Atan(0.0)};
+        for (auto& e : m_acos)
+            e = {0, libm.Acos(0.0)};
+        for (auto& e : m_fmod)
+            e = {0, libm.Fmod2Pi(0.0)};
+    }
+    void SinCos(double x, double& sine, double& cosine) {
+        const uint64_t key = std::bit_cast<uint64_t>(x);
+        SinCosEntry& e = m_sinCos[Slot(key)];
+        if (e.key != key) {
+            e.key = key;
+            kestrin::LibmCalls::SinCos(x, e.sin, e.cos);
+        }
+        sine = e.sin;
+        cosine = e.cos;
+    }
+    double Atan(double x) {
+        return Lookup(m_atan, x, [](double v) { return kestrin::LibmCalls::Atan(v); });
+    }
+    double Acos(double x) {
+        return Lookup(m_acos, x, [](double v) { return kestrin::LibmCalls::Acos(v); });
+    }
+    double Fmod2Pi(double x) {
+        return Lookup(m_fmod, x, [](double v) { return kestrin::LibmCalls::Fmod2Pi(v); });
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    struct SinCosEntry {
+        uint64_t key;
+        double sin;
+        double cos;
+    };
+    struct Entry {
+        uint64_t key;
+        double value;
+    };
+
+    static size_t Slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)); }
+
+    template <class F> static double Lookup(std::array<Entry, 1 << kSlotBits>& table, double x, F f) {
+        const uint64_t key = std::bit_cast<uint64_t>(x);
+        Entry& e = table[Slot(key)];
+        if (e.key != key)
+            e = {key, f(x)};
+        return e.value;
+    }
+
+    std::array<SinCosEntry, 1 << kSlotBits> m_sinCos;
+    std::array<Entry, 1 << kSlotBits> m_atan;
+    std::array<Entry, 1 << kSlotBits> m_acos;
+    std::array<Entry, 1 << kSlotBits> m_fmod;
+};
+
+Triple Apply(const MATXYZ& m, const Triple& v) {
+    return Triple{m.m00 * v.x + m.m01 * v.y + m.m02 * v.z, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z,
+                  m.m20 * v.x + m.m21 * v.y + m.m22 * v.z};
 }
 
-double SquaredDistanceXY(const CARTXYZ& a, const CARTXYZ& b) {
+// Rates the gyros would read, in their own axes, with the module at each of the index angles in a housing at
+// the attitude h and only the earth turning: the housing as Matrix2Param gives it, each index angle turned in
+// as AjustePOSenPARAM(indexAngle, 0, housing) does, step for step. The positions share the housing's
+// inclination and azimuth, so the parts of the matrices those fix are made once; a refAngle is worked out
+// only where a matrix reads it.
+template <int Positions> struct RatePrediction {
+    // (0 - indexAngle) degrees in radians, as the tool-face shift makes it.
+    double shift[Positions];
+    Triple rates[Positions];
+};
+
+template <class Calls, int Positions>
+void PredictRates(const CKestrin& k, Calls& calls, const MATXYZ& h, RatePrediction<Positions>& out) {
+    POS_PARAM housing{};
+    kestrin::TiltOf(calls, h, housing.inclination, housing.azimuth);
+    housing.toolFace = kestrin::ToolFaceOf(calls, h);
+    bool housingRefAngle = false;
+    const kestrin::AttitudeAxes axes = kestrin::AxesOf(calls, housing.inclination, housing.azimuth);
+
+    MATXYZ shifted[Positions];
+    for (int j = 0; j < Positions; ++j) {
+        const double shift = out.shift[j];
+        POS_PARAM p = housing;
+        p.toolFace = kestrin::WrapTwoPiWith(calls, housing.toolFace - shift);
+        const bool vertical = p.inclination == 0.0;
+        if (vertical || kestrin::ReadsRefAngle(axes, p.toolFace)) {
+            if (!housingRefAngle) {
+                housing.refAngle = kestrin::RefAngleOf(calls, h);
+                housingRefAngle = true;
+            }
+            p.refAngle = housing.refAngle;
+            if (vertical)
+                p.refAngle = kestrin::WrapTwoPiWith(calls, p.refAngle - shift);
+        }
+        shifted[j] = kestrin::MatrixOnAxes(calls, axes, p.toolFace, p.refAngle);
+    }
+
+    // Every shifted matrix has the same third column.
+    POS_PARAM q{};
+    kestrin::TiltOf(calls, shifted[0], q.inclination, q.azimuth);
+    const kestrin::AttitudeAxes axes2 = kestrin::AxesOf(calls, q.inclination, q.azimuth);
+    const Triple earth{k.m_earthRate.x, k.m_earthRate.y, k.m_earthRate.z};
+    for (int j = 0; j < Positions; ++j) {
+        const double toolFace = kestrin::ToolFaceOf(calls, shifted[j]);
+        const double refAngle =
+            kestrin::ReadsRefAngle(axes2, toolFace) ? kestrin::RefAngleOf(calls, shifted[j]) : 0.0;
+        const MATXYZ r =
+            kestrin::MatProduct(kestrin::MatrixOnAxes(calls, axes2, toolFace, refAngle), k.m_housingToImu);
+        const Triple w = Apply(MATXYZ{r.m00, r.m10, r.m20, r.m01, r.m11, r.m21, r.m02, r.m12, r.m22}, earth);
+        out.rates[j] = Apply(k.m_mechToGyro, w);
+    }
+}
+
+// The turns about the vertical of every hypothesis of one resolution. They depend on the step alone, so they
+// are made once per process; null when there is no memory for them.
+const MATXYZ* SearchTurns(int n) {
+    static std::mutex lock;
+    static std::array<std::unique_ptr<std::vector<MATXYZ>>, kMaxResolution + 1> tables;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<std::vector<MATXYZ>>& table = tables[size_t(n)];
+    if (!table) {
+        try {
+            auto turns = std::make_unique<std::vector<MATXYZ>>(size_t(360 * n));
+            for (int i = 0; i < 360 * n; ++i)
+                (*turns)[size_t(i)] = TurnAboutVertical(static_cast<double>(i) / n);
+            table = std::move(turns);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return table->data();
+}
+
+double SquaredDistanceXY(const Triple& a, const Triple& b) {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
     return dx * dx + dy * dy;
@@ -105,7 +246,7 @@ Choice ChooseSolution(const CKestrin& k, const double* cost, int n) {
 
 // Number of grid steps, in the wider of the two directions, before the predicted readings leave the
 // threshold around the solution's; a whole half circle when they never do.
-int UncertaintySteps(const CARTXYZ* predicted, int k, int n, double threshold) {
+int UncertaintySteps(const Triple* predicted, int k, int n, double threshold) {
     const int count = 360 * n;
     const int half = 180 * n;
     const double limit = threshold * threshold;
@@ -145,9 +286,30 @@ void NoteAmbiguity(CKestrin& k, const Choice& c, double u, double qc) {
     }
 }
 
-// Scratch space of one search; a station that cannot get it comes back with zero quality.
-std::unique_ptr<CARTXYZ[]> Scratch(int count) {
-    return std::unique_ptr<CARTXYZ[]>(new (std::nothrow) CARTXYZ[count]);
+// Scratch space of the searches, kept by each thread from one station to the next: fresh pages for every
+// station cost a good part of the search itself. Null when there is no memory for it; the station then comes
+// back with zero quality.
+struct SearchScratch {
+    std::vector<Triple> first;
+    std::vector<Triple> second;
+    std::vector<Triple> differences;
+    std::vector<double> costs;
+};
+
+SearchScratch* Scratch(int count) {
+    thread_local SearchScratch scratch;
+    try {
+        for (std::vector<Triple>* v : {&scratch.first, &scratch.second, &scratch.differences})
+            v->resize(size_t(count));
+        scratch.costs.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &scratch;
+}
+
+CARTXYZ ToCart(const Triple& t) {
+    return CARTXYZ(t.x, t.y, t.z);
 }
 
 ESTACIONout Unprocessed() {
@@ -183,33 +345,38 @@ double CKestrin::CalculaQC(double u) const {
 ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
     n = ClampResolution(n);
     const int count = 360 * n;
-    auto predicted = Scratch(count);
-    auto costs = std::unique_ptr<double[]>(new (std::nothrow) double[count]);
-    if (!predicted || !costs)
+    SearchScratch* scratch = Scratch(count);
+    const MATXYZ* turns = SearchTurns(n);
+    if (!scratch || !turns)
         return Unprocessed();
+    Triple* predicted = scratch->first.data();
+    double* costs = scratch->costs.data();
 
     double q = 1.0;
     const MATXYZ base = BaseAttitude(*this, in, &q);
+    MemoCalls calls;
+    RatePrediction<1> prediction;
+    prediction.shift[0] = (0.0 - in.indexAngle) / 180.0 * kPi;
     for (int i = 0; i < count; ++i) {
-        const MATXYZ h = MatxMat(TurnAboutVertical(static_cast<double>(i) / n), base);
-        predicted[i] = PredictedRates(*this, Matrix2Param(h), in.indexAngle);
+        PredictRates(*this, calls, kestrin::MatProduct(turns[i], base), prediction);
+        predicted[i] = prediction.rates[0];
         const double dx = in.gyro.x - predicted[i].x;
         const double dy = in.gyro.y - predicted[i].y;
         costs[i] = dx * dx + dy * dy;
     }
 
-    const Choice c = ChooseSolution(*this, costs.get(), n);
+    const Choice c = ChooseSolution(*this, costs, n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
     ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
-    const CARTXYZ res = CartResta(in.gyro, predicted[c.k]);
+    const CARTXYZ res = CartResta(in.gyro, ToCart(predicted[c.k]));
     r.gyroBias = res;
     r.residualXY = CARTXYZ(res.x, res.y, 0.0);
 
     const double threshold = ((in.gyroNoise.x + in.gyroNoise.y) / 2.0) / std::sqrt(2.0) +
                              std::sqrt(res.x * res.x + res.y * res.y) + 0.1;
-    const double u = static_cast<double>(UncertaintySteps(predicted.get(), c.k, n, threshold)) / n;
+    const double u = static_cast<double>(UncertaintySteps(predicted, c.k, n, threshold)) / n;
     r.azimuthUncertainty = u;
     r.qc = CalculaQC(u) * q;
     NoteAmbiguity(*this, c, u, r.qc);
@@ -219,12 +386,14 @@ ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
 ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     n = ClampResolution(n);
     const int count = 360 * n;
-    auto predictedA = Scratch(count);
-    auto predictedB = Scratch(count);
-    auto differences = Scratch(count);
-    auto costs = std::unique_ptr<double[]>(new (std::nothrow) double[count]);
-    if (!predictedA || !predictedB || !differences || !costs)
+    SearchScratch* scratch = Scratch(count);
+    const MATXYZ* turns = SearchTurns(n);
+    if (!scratch || !turns)
         return Unprocessed();
+    Triple* predictedA = scratch->first.data();
+    Triple* predictedB = scratch->second.data();
+    Triple* differences = scratch->differences.data();
+    double* costs = scratch->costs.data();
 
     double qa = 1.0;
     double qb = 1.0;
@@ -232,24 +401,28 @@ ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     CalcularDeviHstf(b.acel, &qb);
 
     const CARTXYZ measured = CartResta(a.gyro, b.gyro);
+    MemoCalls calls;
+    RatePrediction<2> prediction;
+    prediction.shift[0] = (0.0 - a.indexAngle) / 180.0 * kPi;
+    prediction.shift[1] = (0.0 - b.indexAngle) / 180.0 * kPi;
     for (int i = 0; i < count; ++i) {
-        const MATXYZ h = MatxMat(TurnAboutVertical(static_cast<double>(i) / n), base);
-        const POS_PARAM housing = Matrix2Param(h);
-        predictedA[i] = PredictedRates(*this, housing, a.indexAngle);
-        predictedB[i] = PredictedRates(*this, housing, b.indexAngle);
-        differences[i] = CartResta(predictedA[i], predictedB[i]);
+        PredictRates(*this, calls, kestrin::MatProduct(turns[i], base), prediction);
+        predictedA[i] = prediction.rates[0];
+        predictedB[i] = prediction.rates[1];
+        differences[i] = Triple{predictedA[i].x - predictedB[i].x, predictedA[i].y - predictedB[i].y,
+                                predictedA[i].z - predictedB[i].z};
         const double dx = measured.x - differences[i].x;
         const double dy = measured.y - differences[i].y;
         costs[i] = dx * dx + dy * dy;
     }
 
-    const Choice c = ChooseSolution(*this, costs.get(), n);
+    const Choice c = ChooseSolution(*this, costs, n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
     ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
-    const CARTXYZ ra = CartResta(a.gyro, predictedA[c.k]);
-    const CARTXYZ rb = CartResta(b.gyro, predictedB[c.k]);
+    const CARTXYZ ra = CartResta(a.gyro, ToCart(predictedA[c.k]));
+    const CARTXYZ rb = CartResta(b.gyro, ToCart(predictedB[c.k]));
     const double dx = measured.x - differences[c.k].x;
     const double dy = measured.y - differences[c.k].y;
     r.gyroBias = CARTXYZ((ra.x + rb.x) / 2.0, (ra.y + rb.y) / 2.0, (ra.z + rb.z) / 2.0);
@@ -258,7 +431,7 @@ ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     const double threshold =
         ((a.gyroNoise.x + a.gyroNoise.y + b.gyroNoise.x + b.gyroNoise.y) / 4.0) / std::sqrt(2.0) +
         std::sqrt(dx * dx + dy * dy) + 0.1;
-    const double u = static_cast<double>(UncertaintySteps(differences.get(), c.k, n, threshold)) / n;
+    const double u = static_cast<double>(UncertaintySteps(differences, c.k, n, threshold)) / n;
     r.azimuthUncertainty = u;
     r.qc = CalculaQC(u) * (qa + qb) / 2.0;
     NoteAmbiguity(*this, c, u, r.qc);
