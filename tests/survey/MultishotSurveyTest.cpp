@@ -238,7 +238,7 @@ TEST(MultishotSurvey, AMistypedDepthKeepsTheStationAndAnEmptyOneLeavesItOut) {
                                       [](const auto& e) { return e.code == 562; });
     EXPECT_EQ(warning->kind, MessageKind::WARNING);
     EXPECT_EQ(warning->text,
-              LoadString(kBlankText) + "Stations without a depth are left out of the report: 3");
+              std::string(LoadString(kBlankText)) + "Stations without a depth are left out of the report: 3");
 }
 
 // --- Small tables over a sample matrix ---
