@@ -270,9 +270,8 @@ TEST(StationGridEditor, TheDepthEditorStoresTwoDecimalsAndIsCommittedByAScroll) 
         ASSERT_EQ(f.host.sink.entries.size(), c.refused ? 1u : 0u);
         if (c.refused) {
             EXPECT_TRUE(f.host.sink.entries[0].showBox);
-            EXPECT_NE(
-                f.host.sink.entries[0].text.find(std::string("\"") + c.typed + "\" is not a number"),
-                std::string::npos);
+            EXPECT_NE(f.host.sink.entries[0].text.find(std::string("\"") + c.typed + "\" is not a number"),
+                      std::string::npos);
         }
     }
     // Enter commits too.
