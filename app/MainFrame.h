@@ -5,7 +5,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <utility>
 
 class CVardexApp;
 class StationGridEditor;
@@ -124,6 +126,11 @@ private:
     void UpdateKeyIndicators();
     void LayOutPanes();
     void OpenDataCollection(int mode, const char* title);
+    // The picks of a collection move the text pane's cursor, and the plots
+    // mark its values; when the window goes, the cursor returns to where the
+    // operator had it, and the picks' marks go with the window.
+    void KeepTextCursorForCollection();
+    void RestoreTextCursorAfterCollection();
     // A box captioned "Message", also listed in the messages window when asked.
     void RefuseCollection(int code, unsigned stringId, bool listed = false);
     bool DepthChannelPresent();
@@ -141,4 +148,6 @@ private:
     QLabel* m_scrollIndicator = nullptr;
     bool m_panesLaidOut = false;
     bool m_closing = false;
+    // The text pane's cursor (time, source) when the collection window opened.
+    std::optional<std::pair<double, uint8_t>> m_textCursorBeforeCollection;
 };

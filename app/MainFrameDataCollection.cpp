@@ -6,11 +6,15 @@
 #include "app/VardexApp.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "views/AsciiView.h"
+#include "views/VardexDepthView.h"
+#include "views/VardexView.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,11 +34,34 @@ bool CMainFrame::DepthChannelPresent() {
     return false;
 }
 
+void CMainFrame::KeepTextCursorForCollection() {
+    if (const CAsciiView* pane = m_app.m_asciiView)
+        m_textCursorBeforeCollection = std::make_pair(pane->m_textCursorTime, pane->m_cursorSource);
+}
+
+void CMainFrame::RestoreTextCursorAfterCollection() {
+    const std::optional<std::pair<double, uint8_t>> kept = std::exchange(m_textCursorBeforeCollection, {});
+    CAsciiView* pane = m_app.m_asciiView;
+    if (!kept || !pane)
+        return;
+    pane->m_textCursorTime = kept->first;
+    pane->m_cursorSource = kept->second;
+    // The pane finds its rows again as it paints and then marks them anew.
+    pane->update();
+    if (m_app.m_plotView)
+        m_app.m_plotView->update();
+    if (m_app.m_depthView)
+        m_app.m_depthView->update();
+}
+
 void CMainFrame::OpenDataCollection(int mode, const char* title) {
     CDataCollectionDlg& dialog = m_app.m_dataCollection;
+    KeepTextCursorForCollection();
     dialog.m_mode = mode;
     dialog.m_frameRect = frameGeometry();
     dialog.Create(this);
+    if (!dialog.HasWindow())
+        m_textCursorBeforeCollection.reset();
     dialog.SetTitle(title);
 }
 
@@ -116,6 +143,7 @@ void CMainFrame::OnCollectGradientPoints() {
 void CMainFrame::OnCloseDataCollection() {
     m_app.m_dataCollection.m_collecting = 0;
     m_app.m_dataCollection.DestroyWindow();
+    RestoreTextCursorAfterCollection();
 }
 
 void CMainFrame::OnVornDataMerge() {
@@ -157,6 +185,7 @@ void CMainFrame::OnVornDataMerge() {
         window->showMinimized();
     dialog.m_collecting = 0;
     dialog.DestroyWindow();
+    RestoreTextCursorAfterCollection();
 
     if (m_app.m_messages.AddMessage(300, MessageKind::QUESTION, kOpenMergedFilesQuestion, {}, false, false,
                                     true, kCaption) != 1)

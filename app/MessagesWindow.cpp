@@ -60,9 +60,14 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
         if (showBox)
             Ui().ShowMessage(caption, text, UiServices::Icon::Information);
         return 0;
+    // A warning or an error that asks for a box gets one: a refusal the
+    // operator must see at once cannot wait for the session log.
     case MessageKind::WARNING:
         if (toLog)
             WriteLogLine(" WARNING" + codeText + " : " + text);
+        if (showBox)
+            Ui().ShowMessage(caption.empty() ? std::string("Warning") : caption, text,
+                             UiServices::Icon::Warning);
         if (toWindow)
             list("WARNING");
         return 0;
@@ -73,6 +78,8 @@ int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, c
         }
         if (toLog)
             WriteLogLine(" ERROR" + codeText + "   : " + text);
+        if (showBox)
+            Ui().ShowMessage(caption.empty() ? std::string("Error") : caption, text, UiServices::Icon::Error);
         if (toWindow)
             list("ERROR");
         return 0;

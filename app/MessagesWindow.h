@@ -18,7 +18,7 @@ public:
 
     // Posts one entry: code (0 or less: no code), kind, string-table id of
     // the text, a variable part appended to it, and whether to list it in the
-    // window (warnings, errors), to log it, and to show a box (messages), with
+    // window (warnings, errors), to log it, and to show a box (any kind), with
     // the box caption. Returns 1 when a question was answered Yes, else 0.
     int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText, bool toWindow,
                    bool toLog, bool showBox, const std::string& caption) override;

@@ -367,6 +367,7 @@ public:
     // The online station machine's azimuth question.
     int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                       double* chosen) override;
+    void ToolLinkLost() override;
 
     // --- Members ---
     std::array<ProgramParameter, kProgramParameterCount> m_parameters;
@@ -479,6 +480,8 @@ public:
     uint8_t m_jobDirectorySize = 0;
     uint8_t m_jobSlotBytes = 0;
     uint8_t m_vornMConnected = 0;
+    // An online session lost its link: the next one asks for Tool Connection.
+    bool m_vornMLinkLost = false;
     uint8_t m_toolInfo[320] = {};
     int m_toolInfoLength = 0;
     uint8_t m_jobDirectory[256] = {};

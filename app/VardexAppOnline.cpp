@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ProgramParameter.h"
+#include "app/ToolConnectionCommand.h"
 #include "res/StringIds.h"
 #include "transfer/AcimutDesambiguacion.h"
 
@@ -10,6 +11,9 @@
 
 namespace {
 constexpr int kConnectFirstCode = 154;
+constexpr const char* kReconnectText =
+    "The link to the VORN-M was lost in the last Online session: the tool must be connected again "
+    "(Tool Connection) before a new session.\nRun Tool Connection now?";
 } // namespace
 
 void CVardexApp::SaveParameterText(int index, const std::string& value) {
@@ -29,11 +33,25 @@ CTime CVardexApp::Now() const {
     return CTime::GetCurrentTime();
 }
 
+void CVardexApp::ToolLinkLost() {
+    m_vornMConnected = 0;
+    m_vornMLinkLost = true;
+}
+
 void CVardexApp::OnVornMOnline() {
+    if (!m_vornMConnected && m_vornMLinkLost) {
+        // Opening on a dead link would only show an empty tool and the same
+        // loss again: the way on is a new Tool Connection.
+        if (m_messages.AskQuestion(kConnectFirstCode, kBlankText, kReconnectText, "VORN-M Online") != 1)
+            return;
+        if (!toolconnection::Run(*this, MainFrame()) || !m_vornMConnected)
+            return;
+    }
     if (!m_vornMConnected) {
         m_messages.ShowMessage(kConnectFirstCode, kConnectVornMForOnline, {}, "Message");
         return;
     }
+    m_vornMLinkLost = false;
     m_vornMOnline.m_strWellName = m_headerDlg.m_well;
     m_vornMOnline.DoModal(MainFrame());
 }

@@ -72,4 +72,7 @@ public:
     // the question was dismissed (it is then asked again).
     virtual int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                               double* chosen) = 0;
+    // The session ended with its link to the tool lost: the tool counts as
+    // not connected until Tool Connection reads it again.
+    virtual void ToolLinkLost() {}
 };

@@ -726,7 +726,6 @@ void VORNM_Online::StatusPoll() {
 }
 
 void VORNM_Online::LinkLost(bool portWorks) {
-    const bool measuring = m_stationState != 0 || m_bContinuousMode;
     if (m_stationState != 0)
         StationAbandoned("Com is lost");
     if (m_bContinuousMode)
@@ -748,8 +747,9 @@ void VORNM_Online::LinkLost(bool portWorks) {
     Enable(kExportReportButton, true);
     Refresh();
     m_host.Messages().PostError(kLinkLostCode, kReplyTimeout, kLinkLostText);
-    if (measuring)
-        SaveReportAfterLinkLoss();
+    // The stations measured so far are written at once: the next session
+    // starts a new list.
+    SaveReportAfterLinkLoss();
 }
 
 // --- Exit ---
@@ -767,6 +767,10 @@ void VORNM_Online::OnOK() {
     if (Sampling())
         OnSampling();
     m_armed.clear();
+    // A session that ends on a lost link leaves the tool to be connected
+    // again before the next one.
+    if (m_bLinkLost)
+        m_host.ToolLinkLost();
     EndDialog(IdOk);
 }
 
@@ -796,7 +800,7 @@ void VORNM_Online::OnChangeLatitude() {
     if (result == IdOk && dialog.m_fLatitude != before) {
         const float value = dialog.m_fLatitude;
         kestrin.SetLatitud(value);
-        m_strLatitude = numbers::Format("%0.4fdeg", double(value));
+        m_strLatitude = numbers::Format("%0.4f deg", double(value));
         m_host.SetWellLatitude(value);
         m_host.SaveParameterReal(kParamLatitude, value);
     }
@@ -812,7 +816,7 @@ void VORNM_Online::OnChangeLongitude() {
     if (result == IdOk && dialog.m_fLongitude != before) {
         const float value = dialog.m_fLongitude;
         kestrin.SetLongitud(value);
-        m_strLongitude = numbers::Format("%0.4fdeg", double(value));
+        m_strLongitude = numbers::Format("%0.4f deg", double(value));
         m_host.SetWellLongitude(value);
         m_host.SaveParameterReal(kParamLongitude, value);
     }

@@ -152,6 +152,7 @@ void VORNM_Online::StepJobStart() {
             if (reply[0] == 0xA0 && reply[1] == 0xA0) {
                 port.Purge();
                 m_jobState = 5;
+                Refresh();
                 break;
             }
         }
@@ -162,9 +163,11 @@ void VORNM_Online::StepJobStart() {
             m_jobTicks = 0;
             m_progressMax = m_countdown;
             m_progressPos = 0;
-            Refresh();
             m_jobState = 6;
         }
+        // The bar shows every counted second: the self-test and the wait
+        // for the log start last over a minute.
+        Refresh();
         break;
     case 5:
         m_strStationStatus = "SelfTest OK - Waiting Initial Delay";
@@ -183,13 +186,13 @@ void VORNM_Online::StepJobStart() {
             m_progressPos = 0;
             m_jobTicks = 0;
             m_countdown = 0;
-            Refresh();
             m_jobState = 7;
         } else if (m_jobTicks >= m_countdown) {
             m_strStationStatus = "Com Error";
             EndJobStart();
             return;
         }
+        Refresh();
         break;
     case 7:
         // Only Stop JOB: an assembly calibration would turn the rotor of a

@@ -1,9 +1,11 @@
 #include "survey/StationGridEditor.h"
 
 #include "platform/Grid.h"
+#include "platform/MessageSink.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "survey/LogTime.h"
+#include "survey/SurveyHost.h"
 #include "survey/VornStationTable.h"
 #include "survey/VornSurvey.h"
 
@@ -19,6 +21,7 @@ using Table = VornStationTable;
 
 // The mouse buttons as the grid numbers them.
 constexpr int kRightButton = 2;
+constexpr int kDepthNotANumberCode = 2103;
 
 int RunQtPopupMenu(QWidget* parent, const std::vector<std::string>& items, const QPoint& at) {
     QMenu menu(parent);
@@ -208,7 +211,12 @@ void StationGridEditor::OnKillFocusCellEdit() {
     m_committing = false;
     if (m_editColumn != Table::kColDepth)
         return;
-    m_survey.m_table.CommitDepthEdit(m_editRow, text);
+    if (!m_survey.m_table.CommitDepthEdit(m_editRow, text)) {
+        m_survey.Host().Messages().ShowMessage(
+            kDepthNotANumberCode, kBlankText,
+            "The depth \"" + text + "\" is not a number: the station keeps the depth it had.", "Message");
+        return;
+    }
     m_owner.MirrorGrid();
 }
 

@@ -54,4 +54,9 @@ void CVornDataDialog::ApplyLayout() {
     ShowControl(IDC_ONLY_DIFFERENTIAL, s.m_hasVornC);
     ShowControl(IDC_RAW_VALUES, s.m_hasVornC);
     ShowControl(IDC_APPLY_AXIS_CORR, s.Host().IsUnlistedUserMode());
+    // The noise-interval window is for the users who edit the stations by
+    // hand; a Basic user keeps the automatic search alone.
+    const bool noiseWindow = !s.Host().IsBasicUser();
+    ShowControl(IDC_NOISE_INTERVALS, noiseWindow);
+    EnableControl(IDC_NOISE_INTERVALS, noiseWindow);
 }

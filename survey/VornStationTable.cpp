@@ -691,27 +691,33 @@ void VornStationTable::OnTimeFormat(bool hms) {
             }
 }
 
-void VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
+bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
     if (row < 2 || row >= m_rows)
-        return;
+        return true;
     float v = 0.0f;
-    const std::string text = ScanFloat(typed, &v) ? numbers::Format("%0.2f", double(v)) : std::string();
+    const bool blank = typed.find_first_not_of(" \t") == std::string_view::npos;
+    // A slip of the keyboard must not turn a measured depth into no depth,
+    // which a report would then show as 0.00 m.
+    if (!blank && (!ScanFloat(typed, &v) || !std::isfinite(v)))
+        return false;
+    const std::string text = blank ? std::string() : numbers::Format("%0.2f", double(v));
     if (m_survey.IsVornM()) {
         const int a = ARow(row);
         SetManualDepth(a / 2 - 1, true);
         SetText(a, kColDepth, text);
         SetText(a + 1, kColDepth, text);
-        return;
+        return true;
     }
     SetText(row, kColDepth, text);
     if (!m_survey.m_hasVornC)
-        return;
+        return true;
     const int other = (row % 2 == 1) ? row - 1 : row + 1;
     const auto hasTime = [this](int r) { return HasText(r, kColStart) || HasText(r, kColEnd); };
     if (!hasTime(other))
-        return;
+        return true;
     if (!text.empty() || hasTime(row))
         SetText(other, kColDepth, text);
+    return true;
 }
 
 void VornStationTable::WriteGridTime(float seconds, int row, int column) {

@@ -145,8 +145,10 @@ public:
     void OnClearTable();
     // The time-format box switched: every time cell rewritten.
     void OnTimeFormat(bool hms);
-    // The depth typed into the cell editor over (row, 3).
-    void CommitDepthEdit(int row, std::string_view text);
+    // The depth typed into the cell editor over (row, 3). A text that holds
+    // no number is refused (false) and leaves every cell as it was; an empty
+    // one empties the depth.
+    bool CommitDepthEdit(int row, std::string_view text);
 
     // Times into and out of cells, in the table's display mode.
     void WriteGridTime(float seconds, int row, int column);

@@ -19,6 +19,7 @@ using Table = VornStationTable;
 
 constexpr int kNoIntervalCode = 560;
 constexpr int kNoCompleteStationCode = 561;
+constexpr int kStationWithoutDepthCode = 562;
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // A turn whose gap is this long or longer is not checked against the Z gyro.
 constexpr double kTurnCheckGap = 30.0;
@@ -111,6 +112,7 @@ void VornSurvey::OnMultishotSurvey() {
     // once before anything is written, so that the header can carry the
     // earth-rate averages at once.
     std::vector<ReportStation> stations;
+    std::string withoutDepth;
     std::array<double, 6> offsets{};
     if (!rawSensor) {
         for (int row = 2; row < m_table.Rows() - 2; row += 2) {
@@ -119,6 +121,14 @@ void VornSurvey::OnMultishotSurvey() {
                 continue;
             if (positions == 0 || (positions != 3 && m_bOnlyDifferential))
                 continue;
+            // An empty depth cell would read as 0.00 m: a station at the
+            // surface in the middle of the well.
+            const bool depthA = m_table.HasText(row, Table::kColDepth);
+            const bool depthB = m_table.HasText(row + 1, Table::kColDepth);
+            if (positions == 3 ? !depthA && !depthB : !(positions == 1 ? depthA : depthB)) {
+                withoutDepth += (withoutDepth.empty() ? "" : ", ") + m_table.Text(row, Table::kColNumber);
+                continue;
+            }
             ReportStation s;
             s.row = row;
             s.positions = positions;
@@ -139,6 +149,9 @@ void VornSurvey::OnMultishotSurvey() {
             stations.push_back(s);
         }
     }
+    if (!withoutDepth.empty())
+        sink.PostWarning(kStationWithoutDepthCode, kBlankText,
+                         "Stations without a depth are left out of the report: " + withoutDepth);
 
     // Earth-rate table: the horizontal earth rate and gravity of every
     // station, and their averages.

@@ -11,10 +11,15 @@
 #include "app/VardexApp.h"
 #include "link/ScriptRunner.h"
 #include "platform/Clock.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -232,6 +237,38 @@ TEST_F(LinkCommandsTest, DalkCommandWindowOpensOnAnAnsweringHeadOnly) {
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Message:  Not Available for VORN-M"});
     EXPECT_EQ(sim.Commands().size(), 2u);
+}
+
+TEST_F(LinkCommandsTest, ARefusedConsoleArgumentShowsABox) {
+    toolsim::ToolSim sim(toolsim::BoxKind::DalkC);
+    Start(&sim);
+    m_app->m_messages.m_runModal = nullptr;
+    // The operator picks WRITE DALK SN, types letters and sends.
+    QTimer typist;
+    bool sent = false;
+    QObject::connect(&typist, &QTimer::timeout, [&sent] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || sent)
+            return;
+        auto* combo = dialog->findChild<QComboBox*>("command");
+        const int row = combo ? combo->findText("WRITE DALK SN") : -1;
+        if (row < 0)
+            return;
+        sent = true;
+        combo->setCurrentIndex(row);
+        emit combo->activated(row);
+        dialog->findChild<QLineEdit*>("arguments")->setText("sn");
+        dialog->findChild<QPushButton*>("send")->click();
+    });
+    typist.start(5);
+    Run(ID_DALK_COMMAND_WINDOW);
+    typist.stop();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: " + std::string(LoadString(kBlankText)) +
+                                                "Incorrect Arguments"});
+    EXPECT_NE(Log().find(" ERROR      : " + std::string(LoadString(kBlankText)) + "Incorrect Arguments"),
+              std::string::npos);
+    EXPECT_EQ(Codes(sim.Commands()), (std::vector<int>{0x20, 7})) << "nothing sent";
 }
 
 TEST_F(LinkCommandsTest, ScriptFileRunsTheChosenScriptIntoItsReport) {

@@ -128,13 +128,64 @@ TEST_F(MessagesWindowTest, WarningsAndErrorsAreListedAndShown) {
                                                       "The requested file could not be opened /x.bin"}));
     EXPECT_EQ(run->m_detailText, "ERROR012\n08:17:05\nThe requested file could not be opened /x.bin\n");
     EXPECT_EQ(m_modalRuns, 3);
-    // The box switch has no effect on warnings.
-    EXPECT_TRUE(m_ui.Records().empty());
+    // The first warning asked for a box as well.
+    ASSERT_EQ(m_ui.Records().size(), 1u);
+    EXPECT_EQ(m_ui.Records()[0].text, "Battery low");
 
     run->AddMessage(0, MessageKind::WARNING, 0, "", true, false, false, "");
     EXPECT_EQ(run->m_detailText, "WARNING   \n08:17:05\n\n");
     run->ClearLists();
     EXPECT_TRUE(run->m_times.empty() && run->m_types.empty() && run->m_texts.empty());
+}
+
+TEST_F(MessagesWindowTest, EveryKindShowsTheBoxItAsksFor) {
+    using Kind = ScriptedUiServices::Kind;
+    using Icon = UiServices::Icon;
+    struct Case {
+        MessageKind kind;
+        bool toWindow;
+        bool showBox;
+        const char* caption;
+        Kind shownKind; // what the box is, when one is shown
+        Icon icon;
+        const char* shownCaption;
+        int listed;
+    };
+    const Case cases[] = {
+        {MessageKind::MESSAGE, false, true, "Message", Kind::Message, Icon::Information, "Message", 0},
+        {MessageKind::MESSAGE, true, false, "Message", Kind::Message, Icon::Information, nullptr, 0},
+        {MessageKind::WARNING, false, true, "Note", Kind::Message, Icon::Warning, "Note", 0},
+        {MessageKind::WARNING, true, true, "", Kind::Message, Icon::Warning, "Warning", 1},
+        {MessageKind::WARNING, true, false, "Note", Kind::Message, Icon::Warning, nullptr, 1},
+        {MessageKind::ERROR, false, true, "Error", Kind::Message, Icon::Error, "Error", 0},
+        {MessageKind::ERROR, true, true, "", Kind::Message, Icon::Error, "Error", 1},
+        {MessageKind::ERROR, true, false, "Error", Kind::Message, Icon::Error, nullptr, 1},
+        {MessageKind::QUESTION, false, true, "Ask", Kind::YesNo, Icon::Question, "Ask", 0},
+        {MessageKind::QUESTION, false, false, "Ask", Kind::YesNo, Icon::Question, "Ask", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " window " << c.toWindow << " box " << c.showBox);
+        auto run = NewRun();
+        m_ui.Clear();
+        m_modalRuns = 0;
+        m_ui.QueueAnswer(UiServices::No);
+        run->AddMessage(0, c.kind, kBlankText, "Incorrect Arguments", c.toWindow, false, c.showBox,
+                        c.caption);
+        const auto& records = m_ui.Records();
+        if (!c.shownCaption) {
+            EXPECT_TRUE(records.empty());
+        } else {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].kind, c.shownKind);
+            EXPECT_EQ(records[0].caption, c.shownCaption);
+            EXPECT_EQ(records[0].text, std::string(LoadString(kBlankText)) + "Incorrect Arguments");
+            if (c.shownKind == Kind::Message) {
+                EXPECT_EQ(records[0].icon, c.icon);
+            }
+        }
+        EXPECT_EQ(int(run->m_texts.size()), c.listed);
+        EXPECT_EQ(m_modalRuns, c.listed);
+    }
 }
 
 TEST_F(MessagesWindowTest, BoxesQuestionsAndTheLinkTimeout) {

@@ -11,6 +11,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/RecordFixtures.h"
+#include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -160,6 +161,42 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     for (const auto& box : boxes)
         EXPECT_EQ(box.text, "Close de Data 'Points Collection' window");
     EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
+}
+
+TEST_F(PointPickingTest, ThePicksMarksGoWithTheWindow) {
+    CVardexView& time = *m_app->m_plotView;
+    CVardexDepthView& depth = *m_app->m_depthView;
+    CAsciiView& pane = *m_app->m_asciiView;
+    // The operator's own text cursor at 5 s: both plots mark its values.
+    Click(time, 50);
+    ASSERT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
+    const uint8_t source = pane.m_cursorSource;
+
+    StartCollecting(ID_STATION_INTERVAL_SELECTION);
+    Click(time, 170);
+    Click(depth, 250);
+    // Each pick moved the marks to itself.
+    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 25.0f);
+
+    // Exit, confirming that the table's values go.
+    m_ui.QueueAnswer(UiServices::Yes);
+    Dialog().Window()->findChild<QPushButton*>("exit")->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Dialog().HasWindow());
+    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
+    EXPECT_EQ(pane.m_cursorSource, source);
+    EXPECT_FALSE(time.m_cursorMode);
+    EXPECT_FALSE(depth.m_cursorMode);
+
+    // The next mode opens without the last one's picks, and closing it
+    // unpicked leaves the operator's cursor alone.
+    Run(ID_SYNCHRONIZE_FILES);
+    ASSERT_TRUE(Dialog().HasWindow());
+    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
+    Dialog().Window()->findChild<QPushButton*>("exit")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Dialog().HasWindow());
+    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
 }
 
 } // namespace

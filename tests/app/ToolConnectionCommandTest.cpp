@@ -11,6 +11,7 @@
 #include "app/ToolConnectionCommand.h"
 #include "app/VardexApp.h"
 #include "platform/MessageSink.h"
+#include "platform/ScriptedUiServices.h"
 #include "toolmodel/xTOOL.h"
 
 #include <QAction>
@@ -204,6 +205,51 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
             "Successful Connection:   \nVORN-M SN: 031\nVORN-M FirmwareVersion: 515\nInitial Delay: 600\n"
             "Total Sampling Time: 5400\n# Jobs: 1\n")),
         std::string::npos);
+}
+
+TEST_F(ToolConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
+    auto tool = std::make_shared<toolsim::VornMTool>();
+    tool->SetSerial(31, 4);
+    tool->SetFirmware(0x0203);
+    tool->SetSupply({{30755, 0, 0, 0}});
+    toolsim::ToolSim sim(toolsim::BoxKind::VornM, tool);
+    Connect(&sim);
+    ASSERT_EQ(m_app->m_vornMConnected, 1);
+    // What an online session reports when it ends on a pulled cable.
+    m_app->ToolLinkLost();
+    EXPECT_EQ(m_app->m_vornMConnected, 0);
+
+    // Declined: nothing opens and nothing goes to the tool.
+    m_shown.clear();
+    const size_t commands = sim.Commands().size();
+    m_ui.QueueAnswer(UiServices::No);
+    EXPECT_TRUE(m_app->MainFrame()->Commands().Dispatch(ID_VORNM_ONLINE));
+    const auto questions = m_ui.RecordsOf(ScriptedUiServices::Kind::YesNo);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, "VORN-M Online");
+    EXPECT_NE(questions[0].text.find("must be connected again (Tool Connection)"), std::string::npos);
+    EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::Message).empty());
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_EQ(sim.Commands().size(), commands);
+
+    // Accepted: Tool Connection reads the tool again, then the session opens.
+    m_ui.QueueAnswer(UiServices::Yes);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            m_shown.push_back(dialog->windowTitle().toStdString());
+            dialog->accept();
+        }
+    });
+    closer.start(20);
+    EXPECT_TRUE(m_app->MainFrame()->Commands().Dispatch(ID_VORNM_ONLINE));
+    closer.stop();
+    ASSERT_GE(m_shown.size(), 2u) << ::testing::PrintToString(m_app->m_messages.m_texts);
+    EXPECT_EQ(std::vector<std::string>(m_shown.end() - 2, m_shown.end()),
+              (std::vector<std::string>{"Connection Report", "VORNM Online"}))
+        << ::testing::PrintToString(m_app->m_messages.m_texts);
+    EXPECT_EQ(m_app->m_vornMConnected, 1);
+    EXPECT_FALSE(m_app->m_vornMLinkLost);
 }
 
 TEST_F(ToolConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {

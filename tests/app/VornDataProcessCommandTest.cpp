@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,40 @@ TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLay
         EXPECT_FALSE(Control(dialog, id)->isEnabled()) << id;
     for (int id : {SurveyDialog::IDC_MULTISHOT, SurveyDialog::IDC_CHANGE_LATITUDE, SurveyDialog::IDC_GRID})
         EXPECT_TRUE(Control(dialog, id)->isEnabled()) << id;
+}
+
+TEST_F(VornDataProcessCommandTest, NoiseIntervalsOpenFromTheVornCDialogForNormalAndAdvancedUsers) {
+    struct Case {
+        bool vornC;
+        int user;
+        bool shown;
+    };
+    const Case cases[] = {
+        {true, USER_NORMAL, true},   {true, USER_ADVANCED, true},   {true, USER_BASIC, false},
+        {false, USER_NORMAL, false}, {false, USER_ADVANCED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vornC ? "VORN-C" : "VORN-M") << " user " << c.user);
+        SetUser(c.user);
+        Open(WriteLog(c.vornC));
+        SurveyDialog& dialog =
+            c.vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg) : m_app->m_vornMProcess;
+        ASSERT_TRUE(dialog.HasWindow());
+        auto* button = qobject_cast<QPushButton*>(Control(dialog, SurveyDialog::IDC_NOISE_INTERVALS));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(!button->isHidden(), c.shown);
+        if (c.shown) {
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog.GridEditor().m_noiseWindow.HasWindow());
+            EXPECT_TRUE(dialog.Survey().m_noiseDialogOpen);
+            dialog.GridEditor().OnIgnoreIntervalsDone();
+            EXPECT_FALSE(dialog.GridEditor().m_noiseWindow.HasWindow());
+        }
+        Close(dialog);
+        EXPECT_FALSE(dialog.HasWindow());
+    }
 }
 
 TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {

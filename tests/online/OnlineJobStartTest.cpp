@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -191,6 +192,33 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     screenshots::Keep(s.dialog->Window()->grab(), "online-job.png");
     const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    s.dialog->OnOK();
+    s.dialog->DestroyWindow();
+}
+
+// The bar counts the seconds of the self-test and of the wait for the log
+// start, one step a second, so the window never looks frozen.
+TEST(OnlineJobStart, TheBarMovesEverySecond) {
+    JobSession s(true);
+    s.Start({19500ms, {0xA0, 0xA0}, 59500ms, 4, 10000ms});
+    auto* bar = s.dialog->Window()->findChild<QProgressBar*>("progress");
+    ASSERT_NE(bar, nullptr);
+    std::vector<int> selfTest;
+    for (int i = 0; i < 4; ++i) {
+        s.Run(1000);
+        selfTest.push_back(bar->value());
+    }
+    EXPECT_EQ(bar->maximum(), 55);
+    EXPECT_EQ(selfTest, (std::vector<int>{1, 2, 3, 4}));
+
+    s.Run(20000);
+    ASSERT_EQ(s.dialog->m_jobState, 6) << s.Status();
+    EXPECT_EQ(bar->maximum(), 45);
+    const int waited = bar->value();
+    EXPECT_GT(waited, 0);
+    s.Run(3000);
+    EXPECT_EQ(bar->value(), waited + 3);
+    EXPECT_EQ(bar->value(), s.dialog->ProgressPos());
     s.dialog->OnOK();
     s.dialog->DestroyWindow();
 }

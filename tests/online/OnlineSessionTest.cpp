@@ -12,6 +12,7 @@
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
 #include "transfer/SetLatitude.h"
+#include "transfer/SetLongitude.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,9 @@ TEST(OnlineSession, SilentToolMidStreamEndsTheSessionCleanly) {
     s.dialog->OnSampling();
     EXPECT_TRUE(s.dialog->Sampling());
     EXPECT_FALSE(s.dialog->m_bLinkLost);
+    // The link came back: the tool stays connected after the session.
+    s.dialog->OnOK();
+    EXPECT_EQ(s.host.linkLosses, 0);
 }
 
 TEST(OnlineSession, GoneDeviceOrDeadPollEndsTheSession) {
@@ -407,7 +411,8 @@ TEST(OnlineSession, WellPositionChangesReachKestrinAndParameters) {
         return int(DialogObject::IdOk);
     };
     s.dialog->OnChangeLatitude();
-    EXPECT_EQ(s.dialog->Text(VORNM_Online::kLatitudeText), "12.2500deg");
+    // The same form as on opening.
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kLatitudeText), "12.2500 deg");
     EXPECT_DOUBLE_EQ(s.dialog->m_tools.m_vornM->m_kestrin.GetLatitud(), 12.25);
     EXPECT_FLOAT_EQ(s.host.latitude, 12.25f);
     EXPECT_DOUBLE_EQ(s.host.reals.at(12), 12.25);
@@ -420,6 +425,12 @@ TEST(OnlineSession, WellPositionChangesReachKestrinAndParameters) {
     s.dialog->OnChangeLongitude();
     EXPECT_TRUE(s.host.reals.empty());
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kLongitudeText), "-70.6500 deg");
+    s.modal = [](DialogObject& d) {
+        dynamic_cast<SetLongitude&>(d).m_fLongitude = -3.5f;
+        return int(DialogObject::IdOk);
+    };
+    s.dialog->OnChangeLongitude();
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kLongitudeText), "-3.5000 deg");
 }
 
 TEST(OnlineSession, BasicUserSeesNoJobOrAssemblyButtons) {

@@ -274,6 +274,27 @@ TEST(OnlineStation, LostLinkInContinuousModeSavesTheReport) {
     EXPECT_TRUE(named);
 }
 
+TEST(OnlineStation, APulledCableKeepsTheMeasuredStations) {
+    Station s;
+    s.RunStation();
+    ASSERT_EQ(s.dialog->GridRows(), 3);
+    // Continuous mode over, the session rests: then the cable comes out.
+    s.dialog->m_bContinuousMode = false;
+    s.host.port.box().Disconnect();
+    s.Run(2000);
+    EXPECT_EQ(s.dialog->Text(VORNM_Online::kLinkStateText), "Com is lost");
+    const std::string path = s.dir.Path() + "/" + online_report::DefaultName(7, 5123, s.host.Now()) + ".txt";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(textfile::ReadLines(path, lines));
+    EXPECT_EQ(lines.back(), online_report::RowLine(s.dialog->GridRowTexts(2)));
+    // The application hears of the lost tool when the session ends.
+    EXPECT_EQ(s.host.linkLosses, 0);
+    s.dialog->OnOK();
+    EXPECT_EQ(s.host.linkLosses, 1);
+}
+
 TEST(OnlineStation, SaturatedGyroEndsContinuousMode) {
     Station s;
     s.RunStation();

@@ -61,6 +61,7 @@ public:
     }
     bool IsUnlistedUserMode() const override { return unlisted; }
     void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
+    void ToolLinkLost() override { ++linkLosses; }
     // Answers from the script, oldest first; the last answer repeats.
     int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                       double* chosen) override {
@@ -88,6 +89,7 @@ public:
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
     int64_t verificationOffset = 0;
     bool unlisted = false;
+    int linkLosses = 0;
     std::string dataFolder = "/nonexistent";
 
     RecordingSink sink;

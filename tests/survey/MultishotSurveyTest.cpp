@@ -5,9 +5,12 @@
 
 #include "platform/ScriptedUiServices.h"
 #include "platform/VerificationCode.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/BinFileGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -205,6 +208,39 @@ TEST(MultishotSurvey, OnlyDifferentialBasicUserAndRawTable) {
     EXPECT_EQ(f.host.prints.back().documentName, "Northseeking Survey Report");
 }
 
+TEST(MultishotSurvey, AMistypedDepthKeepsTheStationAndAnEmptyOneLeavesItOut) {
+    LoadedSurvey& f = Shared();
+    TempDir dir;
+    const std::string unit = "        m      deg      deg      deg";
+    const std::string second = f.Text(4, T::kColDepth);
+    const std::string third = f.Text(6, T::kColDepth);
+    // Letters typed over station 2's depth change nothing.
+    EXPECT_FALSE(f.table.CommitDepthEdit(5, "abc"));
+    // Station 3's depth emptied in both rows.
+    f.table.SetText(6, T::kColDepth, {});
+    f.table.SetText(7, T::kColDepth, {});
+    // Station 4's A row alone lost it: the B row's depth still serves.
+    const std::string fourth = f.Text(8, T::kColDepth);
+    f.table.SetText(8, T::kColDepth, {});
+    f.host.sink.entries.clear();
+    const std::vector<std::string> rows = StationLines(Lines(RunReport(*f.survey, dir, "depths")), unit);
+    f.table.SetText(6, T::kColDepth, third);
+    f.table.SetText(7, T::kColDepth, third);
+    f.table.SetText(8, T::kColDepth, fourth);
+
+    ASSERT_EQ(rows.size(), 29u);
+    EXPECT_DOUBLE_EQ(Numbers(rows[1])[0], std::stod(second));
+    EXPECT_DOUBLE_EQ(Numbers(rows[2])[0], std::stod(fourth));
+    for (const std::string& row : rows)
+        EXPECT_NE(Numbers(row)[0], 0.0) << row;
+    ASSERT_EQ(f.host.sink.Count(562), 1);
+    const auto warning = std::find_if(f.host.sink.entries.begin(), f.host.sink.entries.end(),
+                                      [](const auto& e) { return e.code == 562; });
+    EXPECT_EQ(warning->kind, MessageKind::WARNING);
+    EXPECT_EQ(warning->text,
+              std::string(LoadString(kBlankText)) + "Stations without a depth are left out of the report: 3");
+}
+
 // --- Small tables over a sample matrix ---
 
 struct SmallSurvey : SurveyFixture {
@@ -253,7 +289,8 @@ TEST(MultishotSurvey, OnlyRefStationsGiveATableWithoutLines) {
 TEST(MultishotSurvey, ShortIntervalAndTurnRemarksOfACloseTurn) {
     SmallSurvey f;
     // A at rotor 0 over [60, 100), B at 180 from 101: a one-second turn.
-    f.AddStation(60, 99, 101, 104);
+    const int a = f.AddStation(60, 99, 101, 104);
+    f.table.SetText(a, T::kColDepth, "100.00");
     const std::vector<std::string> lines = Lines(f.Run("short"));
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("  - Short Interval! "), std::string::npos) << lines.back();
@@ -290,6 +327,11 @@ struct LoadedVornC : SurveyFixture {
         SetSearchDefaults();
         LoadLog(folder.File("vornc.BIN"), vornlog::Write(synthsurvey::VornCLog(s)));
         survey->m_bRawValues = true;
+        for (int k = 0; k < table.StationCount() && k < int(s.plan.stations.size()); ++k) {
+            const std::string md = numbers::Format("%0.2f", s.plan.stations[size_t(k)].md);
+            table.SetText(2 + 2 * k, T::kColDepth, md);
+            table.SetText(3 + 2 * k, T::kColDepth, md);
+        }
     }
     bingen::TempFolder folder;
     synthsurvey::SyntheticSurvey s;

@@ -243,9 +243,15 @@ TEST(StationGridEditor, TheDepthEditorStoresTwoDecimalsAndIsCommittedByAScroll) 
     struct Case {
         const char* typed;
         const char* stored;
+        bool refused;
     };
-    for (const Case& c : {Case{"1234,5", "1234.00"}, Case{"abc", ""}, Case{"17.256", "17.26"}}) {
+    // Text that holds no number is refused with a box and the station keeps
+    // its depth; an emptied cell empties the depth.
+    for (const Case& c :
+         {Case{"1234,5", "1234.00", false}, Case{"abc", "1234.00", true}, Case{"nan", "1234.00", true},
+          Case{"17.256", "17.26", false}, Case{"", "", false}, Case{"x12", "", true}}) {
         SCOPED_TRACE(c.typed);
+        f.host.sink.entries.clear();
         f.grid()->verticalScrollBar()->setValue(0);
         ClickCell(f.grid(), 3, Table::kColDepth);
         QLineEdit* edit = f.editor->m_cellEdit.data();
@@ -262,6 +268,12 @@ TEST(StationGridEditor, TheDepthEditorStoresTwoDecimalsAndIsCommittedByAScroll) 
         EXPECT_EQ(f.Text(3, Table::kColDepth), c.stored);
         EXPECT_EQ(f.grid()->GetTextMatrix(3, Table::kColDepth), c.stored);
         EXPECT_TRUE(f.table.IsManualDepth(0));
+        ASSERT_EQ(f.host.sink.entries.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_TRUE(f.host.sink.entries[0].showBox);
+            EXPECT_NE(f.host.sink.entries[0].text.find(std::string("\"") + c.typed + "\" is not a number"),
+                      std::string::npos);
+        }
     }
     // Enter commits too.
     f.grid()->verticalScrollBar()->setValue(0);

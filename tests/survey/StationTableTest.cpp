@@ -372,7 +372,11 @@ TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates)
     f.host.depthRecord.lastTime = 30;
     f.survey->UpdateAllStationDepths();
     EXPECT_EQ(f.Text(a, 3), "123.00");
-    f.table.CommitDepthEdit(a, "abc");
+    // Letters are refused: the station keeps its depth.
+    EXPECT_FALSE(f.table.CommitDepthEdit(a, "abc"));
+    EXPECT_EQ(f.Text(a, 3), "123.00");
+    EXPECT_EQ(f.Text(a + 1, 3), "123.00");
+    EXPECT_TRUE(f.table.CommitDepthEdit(a, " "));
     EXPECT_EQ(f.Text(a, 3), "");
 }
 
