@@ -11,6 +11,7 @@
 #include "tests/support/TextsShown.h"
 #include "toolmodel/xVORNM.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -189,9 +190,12 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
     if (const char* folder = std::getenv("VARDEX_SCREENSHOT_DIR"))
         s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/online-job.png"));
+    // The window lays out its new read-outs and merges its headings once
+    // the events of the changes are handled.
+    QCoreApplication::processEvents();
+    const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
     if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
         s.dialog->Window()->grab().save(QString::fromStdString(std::string(folder) + "/VornMOnline.png"));
-    const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     s.dialog->OnOK();
     s.dialog->DestroyWindow();
