@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -266,6 +267,17 @@ void VORNM_Online::ShowGrid() {
         if (quality)
             g->SetTextMatrix(0, c, m_grid[0][size_t(c)]);
     }
+    // The three quality columns share the widening their heading needs.
+    const QFontMetrics metrics(g->font());
+    const int heading =
+        metrics.horizontalAdvance(QString::fromStdString(m_grid[0][8])) + 2 * metrics.averageCharWidth();
+    int spanned = 0;
+    for (int c = 8; c < online_report::kColumns; ++c)
+        spanned += g->columnWidth(c);
+    const int columns = online_report::kColumns - 8;
+    if (columns > 0 && heading > spanned)
+        for (int c = 8; c < online_report::kColumns; ++c)
+            g->setColumnWidth(c, g->columnWidth(c) + (heading - spanned + columns - 1) / columns);
     // The highlight shows the current row, the selection nothing.
     g->SetCurrent(m_gridCurrentRow, 0);
     g->clearSelection();

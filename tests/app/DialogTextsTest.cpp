@@ -38,6 +38,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QSplitter>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,27 @@ protected:
     void Expect(DialogObject& dialog, const char* name, bool modeless = false) {
         const QStringList cut = textsshown::OpenAndFindCutTexts(dialog, name, modeless);
         EXPECT_TRUE(cut.isEmpty()) << name << ":\n" << cut.join('\n').toStdString();
+    }
+
+    // A text time file with pressure and temperature and a depth file.
+    void LoadPlots() {
+        CVardexView& time = *m_app->m_plotView;
+        testrecords::FillRows(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
+        time.Record().channelName[0] = "Press";
+        time.Record().channelUnit[0] = "psia";
+        time.Record().channelName[1] = "PT100";
+        time.Record().channelUnit[1] = "degC";
+        time.m_pressureChannel = 0;
+        time.m_temperatureChannel = 1;
+        time.m_textFormat = true;
+        m_app->m_timeDataLoaded = 1;
+        m_app->m_dataFileTitle = "run.txt";
+        CVardexDepthView& depth = *m_app->m_depthView;
+        testrecords::FillRows(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+        depth.m_records[0].channelName[0] = "Depth";
+        depth.m_records[0].channelUnit[0] = "Meters";
+        depth.m_depthTrack = 0;
+        m_app->m_depthDataLoaded = 1;
     }
 
     apptest::TempFolder m_folder;
@@ -152,23 +174,7 @@ TEST_F(DialogTextsTest, DialogsOfTheApplicationShowTheirTextsWhole) {
 }
 
 TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
-    CVardexView& time = *m_app->m_plotView;
-    testrecords::FillRows(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
-    time.Record().channelName[0] = "Press";
-    time.Record().channelUnit[0] = "psia";
-    time.Record().channelName[1] = "PT100";
-    time.Record().channelUnit[1] = "degC";
-    time.m_pressureChannel = 0;
-    time.m_temperatureChannel = 1;
-    time.m_textFormat = true;
-    m_app->m_timeDataLoaded = 1;
-    m_app->m_dataFileTitle = "run.txt";
-    CVardexDepthView& depth = *m_app->m_depthView;
-    testrecords::FillRows(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
-    depth.m_records[0].channelName[0] = "Depth";
-    depth.m_records[0].channelUnit[0] = "Meters";
-    depth.m_depthTrack = 0;
-    m_app->m_depthDataLoaded = 1;
+    LoadPlots();
 
     const std::pair<int, const char*> modes[] = {{ID_STATION_INTERVAL_SELECTION, "StationIntervalSelection"},
                                                  {ID_MERGE_INTERVAL_SELECTION, "MergeIntervalSelection"},
@@ -190,6 +196,23 @@ TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     });
+}
+
+// The main window on a 1600 x 1000 screen: the plots take the height.
+TEST_F(DialogTextsTest, TheMainWindowAtFieldLaptopSizeGivesTheHeightToThePlots) {
+    LoadPlots();
+    m_app->m_plotView->m_plotted = 1;
+    m_app->m_depthView->m_plotted = 1;
+    CMainFrame& frame = *m_app->MainFrame();
+    const int textPane = frame.m_splitter->sizes()[2];
+    frame.resize(1600, 1000);
+    QCoreApplication::processEvents();
+    const QList<int> sizes = frame.m_splitter->sizes();
+    EXPECT_EQ(sizes[2], textPane);
+    EXPECT_GT(sizes[0], 300);
+    EXPECT_GT(sizes[1], 300);
+    if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
+        frame.grab().save(QString::fromLocal8Bit(folder) + "/MainWindow1600x1000.png");
 }
 
 // The check itself: a label planted too narrow for its text is found, and

@@ -12,6 +12,7 @@
 #include "tests/support/TextsShown.h"
 #include "toolmodel/xVORNM.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -189,6 +190,9 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), s.Status());
     EXPECT_FALSE(s.dialog->Window()->findChild<QPushButton*>("assemblyCal")->isEnabled());
+    // The window lays out its new read-outs and merges its headings once
+    // the events of the changes are handled.
+    QCoreApplication::processEvents();
     screenshots::Keep(s.dialog->Window()->grab(), "online-job.png");
     const QStringList cut = textsshown::CutTexts(*s.dialog->Window());
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
