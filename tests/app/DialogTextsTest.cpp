@@ -3,6 +3,8 @@
 // desktop's usual 9-point face as well.
 #include "AppTestSupport.h"
 
+#include "tests/support/Screenshots.h"
+
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -189,8 +191,7 @@ TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
             ASSERT_TRUE(dialog.HasWindow());
             const QStringList cut = textsshown::CutTexts(*dialog.Window());
             EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-            if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
-                dialog.Window()->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            screenshots::Keep(dialog.Window()->grab(), std::string(name) + ".png");
             dialog.DestroyWindow();
             dialog.m_collecting = 0;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -211,8 +212,7 @@ TEST_F(DialogTextsTest, TheMainWindowAtFieldLaptopSizeGivesTheHeightToThePlots) 
     EXPECT_EQ(sizes[2], textPane);
     EXPECT_GT(sizes[0], 300);
     EXPECT_GT(sizes[1], 300);
-    if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
-        frame.grab().save(QString::fromLocal8Bit(folder) + "/MainWindow1600x1000.png");
+    screenshots::Keep(frame.grab(), "MainWindow1600x1000.png");
 }
 
 // The check itself: a label planted too narrow for its text is found, and

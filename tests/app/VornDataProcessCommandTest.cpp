@@ -552,9 +552,8 @@ TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
             QCoreApplication::processEvents();
             const QStringList cut = textsshown::CutTexts(*dialog.Window());
             EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-            if (const char* shots = std::getenv("VARDEX_SCREENSHOTS"); shots && font == original)
-                dialog.Window()->grab().save(QString(shots) +
-                                             (vornC ? "/VornCSurvey.png" : "/VornMSurvey.png"));
+            if (font == original)
+                screenshots::Keep(dialog.Window()->grab(), vornC ? "VornCSurvey.png" : "VornMSurvey.png");
             Close(dialog);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "platform/DialogObject.h"
 #include "platform/Grid.h"
+#include "tests/support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -188,8 +189,8 @@ inline QStringList CutTexts(const QWidget& window) {
 }
 
 // Opens `dialog` (modally, or modeless when `modeless`), finds the texts its
-// window shows cut and closes it again. With VARDEX_SCREENSHOTS set to a
-// folder the window is kept there as `name`.png for a person to look at.
+// window shows cut and closes it again. With VARDEX_SCREENSHOT_DIR set to
+// a folder the window is kept there as `name`.png for a person to look at.
 // Empty when nothing is cut; one line "not opened" when no window came up.
 inline QStringList OpenAndFindCutTexts(DialogObject& dialog, const QString& name, bool modeless = false,
                                        const std::function<void(QDialog&)>& before = {}) {
@@ -202,8 +203,7 @@ inline QStringList OpenAndFindCutTexts(DialogObject& dialog, const QString& name
             before(*window);
         QCoreApplication::processEvents();
         cut = CutTexts(*window);
-        if (const char* folder = std::getenv("VARDEX_SCREENSHOTS"))
-            window->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+        screenshots::Keep(window->grab(), name.toStdString() + ".png");
     };
     if (modeless) {
         if (dialog.Create()) {

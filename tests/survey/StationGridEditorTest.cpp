@@ -510,6 +510,5 @@ TEST(StationGridEditor, TheNoiseWindowShowsItsTextsWhole) {
     QCoreApplication::processEvents();
     const QStringList cut = textsshown::CutTexts(*w.Window());
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-    if (const char* shots = std::getenv("VARDEX_SCREENSHOTS"))
-        w.Window()->grab().save(QString(shots) + "/NoiseIntervals.png");
+    screenshots::Keep(w.Window()->grab(), "NoiseIntervals.png");
 }
