@@ -3,7 +3,8 @@
 // program's own synchronised LAS file, a Fecha/Hora recorder file (a leading
 // row number, CR CR LF line ends) and a Corrected Depth file (a date and a
 // clock per row). The figure is the time of one load and the rate in MB/s,
-// as the time data files report it, so the two compare per MB.
+// as the time data files report it, so the two compare per MB; goal_MBps is
+// the rate every layout is to reach on one core.
 #include "transfer/DepthFileReader.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kRows = 1'000'000;
+constexpr double kGoalMBps = 450;
 
 // Made once per run in the system's temporary folder, removed at exit.
 class DepthFile {
@@ -63,6 +65,7 @@ void LoadWhole(benchmark::State& state, const DepthFile& file, uint8_t type) {
     state.counters["MB"] = file.Megabytes();
     state.counters["MB/s"] =
         benchmark::Counter(file.Megabytes() * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["goal_MBps"] = kGoalMBps;
 }
 
 void BM_LoadDtr(benchmark::State& state) {

@@ -1,23 +1,33 @@
 // Loading a whole converted time data file into the time view's record: one
 // million rows of 25 channels (about 260 MB), in the LAS layout and in the
-// text layout. The figure is the time of one load and the rate in MB/s.
+// text layout. The figure is the time of one load and the rate in MB/s,
+// beside the goal (goal_ms). The Fresh case loads once in a new process each
+// time, as the user's first load is: the file in the page cache, but none of
+// the process's memory touched before; it gives the most memory the load
+// held too, in times the file's size (peak_x_file).
 #include "transfer/PlotState.h"
 #include "transfer/TimeDataLoader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kRows = 1'000'000;
 constexpr int kChannels = 25;
+// One load of the million rows, first or later, in milliseconds.
+constexpr double kGoalMs = 580;
 
 // Appends value in a right-aligned field of width with the given decimals.
 void AppendFixed(std::string& out, double value, int width, int decimals) {
@@ -113,6 +123,74 @@ void LoadWhole(benchmark::State& state, bool text) {
     state.counters["MB"] = megabytes;
     state.counters["MB/s"] =
         benchmark::Counter(megabytes * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["goal_ms"] = kGoalMs;
+}
+
+struct FreshLoad {
+    double seconds = -1; // negative when the file did not load
+    double peakMegabytes = 0;
+    double cpuSeconds = 0; // of every thread, the system's work for it included
+};
+
+// The load timed in a child process made for it alone, with the most memory
+// the child held, which the parent's few megabytes start.
+FreshLoad LoadInFreshProcess(const std::string& path, bool text) {
+    FreshLoad result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        FreshLoad load;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TimeDataLoader loader(text);
+            PlotState axis;
+            if (loader.Open(path) && loader.LoadAll(axis, [] { return false; }) &&
+                loader.Record().rowCount == kRows)
+                load.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        load.peakMegabytes = double(usage.ru_maxrss) * 1024 / 1e6;
+        load.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const ssize_t written = write(pipeEnds[1], &load, sizeof load);
+        _exit(written == ssize_t(sizeof load) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    if (child < 0 || read(pipeEnds[0], &result, sizeof result) != ssize_t(sizeof result))
+        result = FreshLoad();
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return result;
+}
+
+void BM_LoadLasFresh(benchmark::State& state) {
+    Files& files = TheFiles();
+    double peak = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const FreshLoad load = LoadInFreshProcess(files.las, false);
+        if (load.seconds < 0) {
+            state.SkipWithError("the file did not load whole");
+            return;
+        }
+        state.SetIterationTime(load.seconds);
+        peak = std::max(peak, load.peakMegabytes);
+        cpu += load.cpuSeconds;
+    }
+    // The processor time the load took, on every core it used.
+    state.counters["cpu_ms"] = state.iterations() ? cpu * 1e3 / double(state.iterations()) : 0;
+    // The most memory the load held, in times the file's size.
+    state.counters["peak_x_file"] = peak / files.lasMegabytes;
+    state.counters["MB"] = files.lasMegabytes;
+    state.counters["MB/s"] =
+        benchmark::Counter(files.lasMegabytes * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["goal_ms"] = kGoalMs;
 }
 
 void BM_LoadLas(benchmark::State& state) {
@@ -126,4 +204,5 @@ void BM_LoadText(benchmark::State& state) {
 
 BENCHMARK(BM_LoadLas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLasFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();

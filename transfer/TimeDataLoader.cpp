@@ -165,13 +165,22 @@ int DecimalsOf(std::string_view token) {
     return separator == std::string_view::npos ? 0 : int(token.size() - separator - 1);
 }
 
-// The rows of one part of the data, read where every row is a clean line of
-// numbers. Anything else (an invalid point, a row short or long, a row the
-// part or the file ends inside) gives up, and the file is read again one row
-// after the other.
-struct RowChunk {
-    std::vector<float> values;
-    std::vector<int64_t> rowEnds; // position after each row
+// One part of the data, read by its own thread straight into its place in
+// the matrix, where every line of it is a clean row of numbers. Anything
+// else (an invalid point, a row short or long, a blank line before its
+// last row, a row the file ends inside) gives up, and the file is read again
+// one row after the other.
+struct RowPart {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    size_t lines = 0;    // the rows it can hold at most
+    size_t firstRow = 0; // the matrix row its first row goes to
+    size_t rows = 0;
+    const char* lastRowEnd = nullptr;
+    // The position after each row that completes a multiple of the first
+    // stride of the row index, with the count of rows then: all the index
+    // can ever keep of this part.
+    std::vector<std::pair<int, int64_t>> marks;
     float timeMin = 0, timeMax = 0;
     float scaleMin[DataFileRecord::kMaxChannels] = {};
     float scaleMax[DataFileRecord::kMaxChannels] = {};
@@ -179,16 +188,26 @@ struct RowChunk {
     bool ok = false;
 };
 
-void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char* end, int columns,
-               char decimal, RowChunk& out) {
-    out.values.reserve(size_t((chunkEnd - p) / (2 * columns) + 1) * size_t(columns));
-    float row[DataFileRecord::kMaxChannels + 1];
+void CountPartLines(RowPart& part) {
+    part.lines = size_t(std::count(part.begin, part.end, '\n'));
+    if (part.end > part.begin && part.end[-1] != '\n')
+        ++part.lines;
+}
+
+void ReadPart(const char* base, const char* end, int columns, char decimal, float* matrix, bool lastPart,
+              RowPart& part) {
+    const char* p = part.begin;
+    float* row = matrix + part.firstRow * size_t(columns);
     float previousTime = 0;
+    size_t rows = 0;
+    part.marks.reserve(part.lines / size_t(TimeDataLoader::kFirstRowsPerOffset) + 1);
     for (;;) {
         while (p < end && IsRowBlank(*p))
             ++p;
-        if (p >= chunkEnd)
+        if (p >= part.end)
             break;
+        if (rows == part.lines)
+            return;
         size_t used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
         if (used == 0)
             return;
@@ -210,31 +229,40 @@ void ReadChunk(const char* base, const char* p, const char* chunkEnd, const char
                     return;
             }
         }
-        if (p > chunkEnd)
+        if (p > part.end)
             return;
-        if (out.rowEnds.empty()) {
-            out.timeMin = out.timeMax = row[0];
+        if (rows == 0) {
+            part.timeMin = part.timeMax = row[0];
             for (int c = 1; c < columns; ++c)
-                out.scaleMin[c - 1] = out.scaleMax[c - 1] = row[c];
+                part.scaleMin[c - 1] = part.scaleMax[c - 1] = row[c];
         } else {
             if (row[0] < previousTime)
-                out.nonDecreasing = false;
-            out.timeMin = std::min(out.timeMin, row[0]);
-            out.timeMax = std::max(out.timeMax, row[0]);
+                part.nonDecreasing = false;
+            part.timeMin = std::min(part.timeMin, row[0]);
+            part.timeMax = std::max(part.timeMax, row[0]);
             for (int c = 1; c < columns; ++c) {
-                out.scaleMin[c - 1] = std::min(out.scaleMin[c - 1], row[c]);
-                out.scaleMax[c - 1] = std::max(out.scaleMax[c - 1], row[c]);
+                part.scaleMin[c - 1] = std::min(part.scaleMin[c - 1], row[c]);
+                part.scaleMax[c - 1] = std::max(part.scaleMax[c - 1], row[c]);
             }
         }
         previousTime = row[0];
-        out.values.insert(out.values.end(), row, row + columns);
-        out.rowEnds.push_back(int64_t(p - base));
+        row += columns;
+        ++rows;
+        const size_t stored = part.firstRow + rows;
+        if (stored % size_t(TimeDataLoader::kFirstRowsPerOffset) == 0)
+            part.marks.emplace_back(int(stored), int64_t(p - base));
+        part.lastRowEnd = p;
     }
-    out.ok = true;
+    // Blank lines only after the last row of the data: before it, they
+    // would leave a gap in the rows of the parts after this one.
+    if (rows != part.lines && !lastPart)
+        return;
+    part.rows = rows;
+    part.ok = true;
 }
 
 // The processors this process may run on (a program held to one core gains
-// nothing from threads and pays for the parts' copies).
+// nothing from threads).
 unsigned UsableProcessors() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -615,15 +643,22 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     m_record.rowsPerOffset = kFirstRowsPerOffset;
     m_record.rowOffsets.assign(1, m_record.dataOffset);
 
-    // Room for the rows the rest of the file can hold: at most one per line,
-    // and each value takes a character and a separator.
+    // Large files whose rows are clean lines are read in parts at once, each
+    // by its own thread straight into the matrix; the parts give the rows,
+    // ranges and positions the one-by-one reading would.
     const size_t remaining = size_t(end - p);
-    const size_t lines = size_t(std::count(p, end, '\n')) + 1;
-    const size_t rowsBound = std::min(lines, remaining / (2 * size_t(columns)) + 1);
+    const unsigned threads = s_threads != 0 ? s_threads : std::min(8u, UsableProcessors());
+    const bool inParts = skip == 0 && threads > 1 && remaining >= s_parallelBytes;
     std::vector<float>& matrix = m_record.matrix;
     matrix.clear();
-    matrix.reserve(rowsBound * size_t(columns));
-    AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+    if (!inParts) {
+        // Room for the rows the rest of the file can hold: at most one per
+        // line, and each value takes a character and a separator.
+        const size_t lines = size_t(std::count(p, end, '\n')) + 1;
+        const size_t rowsBound = std::min(lines, remaining / (2 * size_t(columns)) + 1);
+        matrix.reserve(rowsBound * size_t(columns));
+        AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+    }
 
     auto skipBlanks = [&] {
         while (p < end && IsRowBlank(*p))
@@ -706,56 +741,73 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         return true;
     };
 
-    // Large files whose rows are clean lines are read in parts at once; the
-    // parts give the rows, ranges and positions the one-by-one reading would.
     bool done = false;
-    const size_t rest = size_t(end - p);
-    const unsigned threads = s_threads != 0 ? s_threads : std::min(8u, UsableProcessors());
-    if (skip == 0 && threads > 1 && rest >= s_parallelBytes) {
-        std::vector<const char*> bounds{p};
-        for (unsigned i = 1; i < threads; ++i) {
-            const char* b = p + rest * i / threads;
-            b = static_cast<const char*>(std::memchr(b, '\n', size_t(end - b)));
-            b = b ? b + 1 : end;
-            if (b > bounds.back())
-                bounds.push_back(b);
-        }
-        bounds.push_back(end);
-        std::vector<RowChunk> chunks(bounds.size() - 1);
-        std::vector<std::thread> workers;
-        for (size_t i = 0; i < chunks.size(); ++i)
-            workers.emplace_back(ReadChunk, base, bounds[i], bounds[i + 1], end, columns, decimal,
-                                 std::ref(chunks[i]));
-        for (std::thread& worker : workers)
-            worker.join();
-        done = std::all_of(chunks.begin(), chunks.end(), [](const RowChunk& chunk) { return chunk.ok; });
-        if (done) {
-            size_t total = 0;
-            for (const RowChunk& chunk : chunks)
-                total += chunk.rowEnds.size();
-            if (total + 1 > size_t(INT_MAX))
-                throw std::length_error("rows");
-            matrix.reserve(matrix.size() + total * size_t(columns));
-            for (const RowChunk& chunk : chunks) {
-                if (chunk.rowEnds.empty())
-                    continue;
-                NoteRowOffset(int64_t(p - base), rows);
-                if (chunk.values.front() < matrix[matrix.size() - size_t(columns)])
-                    nonDecreasing = false;
-                nonDecreasing = nonDecreasing && chunk.nonDecreasing;
-                matrix.insert(matrix.end(), chunk.values.begin(), chunk.values.end());
-                windowStart = std::min(windowStart, chunk.timeMin);
-                windowEnd = std::max(windowEnd, chunk.timeMax);
-                for (int c = 0; c < m_channels; ++c) {
-                    scaleMin[c] = std::min(scaleMin[c], chunk.scaleMin[c]);
-                    scaleMax[c] = std::max(scaleMax[c], chunk.scaleMax[c]);
-                }
-                for (size_t r = 0; r + 1 < chunk.rowEnds.size(); ++r)
-                    NoteRowOffset(chunk.rowEnds[r], rows + int(r) + 1);
-                rows += int(chunk.rowEnds.size());
-                p = base + chunk.rowEnds.back();
+    if (inParts) {
+        std::vector<RowPart> parts;
+        // The parts begin on the line after the first row.
+        const void* firstEnd = std::memchr(p, '\n', size_t(end - p));
+        const char* const start = firstEnd ? static_cast<const char*>(firstEnd) + 1 : end;
+        const char* from = start;
+        for (unsigned i = 1; i <= threads && from < end; ++i) {
+            const char* to = i == threads ? end : start + (end - start) * ptrdiff_t(i) / ptrdiff_t(threads);
+            if (to < end) {
+                const void* lineEnd = std::memchr(to, '\n', size_t(end - to));
+                to = lineEnd ? static_cast<const char*>(lineEnd) + 1 : end;
             }
-            NoteRowOffset(int64_t(p - base), rows);
+            if (to <= from)
+                continue;
+            parts.emplace_back();
+            parts.back().begin = from;
+            parts.back().end = to;
+            from = to;
+        }
+        const auto runAll = [&parts](const auto& work) {
+            std::vector<std::thread> workers;
+            workers.reserve(parts.size());
+            for (size_t i = 1; i < parts.size(); ++i)
+                workers.emplace_back(work, i);
+            work(0);
+            for (std::thread& worker : workers)
+                worker.join();
+        };
+        runAll([&parts](size_t i) { CountPartLines(parts[i]); });
+        size_t total = 1;
+        for (RowPart& part : parts) {
+            part.firstRow = total;
+            total += part.lines;
+        }
+        if (total > size_t(INT_MAX))
+            throw std::length_error("rows");
+        // Room for exactly the lines, each part's rows written in place.
+        matrix.reserve(total * size_t(columns));
+        AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+        matrix.resize(total * size_t(columns));
+        float* const rowsStart = matrix.data();
+        runAll([&](size_t i) {
+            ReadPart(base, end, columns, decimal, rowsStart, i + 1 == parts.size(), parts[i]);
+        });
+        done = std::all_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.ok; });
+        if (done) {
+            for (const RowPart& part : parts) {
+                if (part.rows == 0)
+                    continue;
+                if (matrix[part.firstRow * size_t(columns)] < matrix[(part.firstRow - 1) * size_t(columns)])
+                    nonDecreasing = false;
+                nonDecreasing = nonDecreasing && part.nonDecreasing;
+                windowStart = std::min(windowStart, part.timeMin);
+                windowEnd = std::max(windowEnd, part.timeMax);
+                for (int c = 0; c < m_channels; ++c) {
+                    scaleMin[c] = std::min(scaleMin[c], part.scaleMin[c]);
+                    scaleMax[c] = std::max(scaleMax[c], part.scaleMax[c]);
+                }
+                for (const auto& [stored, position] : part.marks)
+                    NoteRowOffset(position, stored);
+                rows = int(part.firstRow + part.rows);
+                p = part.lastRowEnd;
+            }
+            matrix.resize(size_t(rows) * size_t(columns));
+        } else {
+            matrix.resize(size_t(columns));
         }
     }
 

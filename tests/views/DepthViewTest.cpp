@@ -212,6 +212,8 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
         {"bad.TXT", "BenchMark 1\n\n15/03/21,10:00:00 1 2\n", 453},
         {"bad.dtr", "Job start time: 15/03/2021 10:00:00\nTime Depth\ns m\n", 454},
         {"empty.dtr", "Job start time: 15/03/2021 10:00:00\n\nTime Depth\ns m\n--\n", 454},
+        {"wrapped.LAS",
+         "~Version\n WRAP. YES : many lines\n~Curve Information Block\nT.s : t\nD.m : d\n~A\n0\n1\n", 454},
     };
     TimeDataAt(0);
     for (const Case& c : cases) {
@@ -229,6 +231,22 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
     host->sink.posts.clear();
     EXPECT_FALSE(view.LoadDepthFile(dir.File("missing.dtr"), "missing.dtr", true));
     EXPECT_TRUE(host->sink.Has(452));
+}
+
+TEST_F(DepthViewTest, ALasRowWithTheWrongCountOfValuesEndsTheRowsWithAWarning) {
+    TimeDataAt(0);
+    host->sink.posts.clear();
+    ASSERT_TRUE(
+        Load("run.LAS", "~Version\n~Curve Information Block\nT.s : t\nD.m : d\n~A\n0 10\n1 11 99\n2 12\n"));
+    ASSERT_TRUE(host->sink.Has(455));
+    for (const Posted& p : host->sink.posts) {
+        if (p.code == 455) {
+            EXPECT_EQ(p.kind, MessageKind::WARNING);
+            EXPECT_EQ(p.stringId, kRowsEndAtBadRow);
+            EXPECT_EQ(p.text, "7");
+        }
+    }
+    EXPECT_EQ(view.m_records[0].rowCount, 1);
 }
 
 TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {

@@ -218,6 +218,18 @@ TEST_F(VardexViewTest, InvalidPointsQuestionDecidesTheLoad) {
     EXPECT_FLOAT_EQ(View().GetValue(1, 1), View().GetValue(0, 1));
 }
 
+TEST_F(VardexViewTest, ARowShortByAValueEndsTheRowsWithAWarningNamingItsLine) {
+    ASSERT_TRUE(Choose("short.txt", "\nTime P T\nsecs psia degC\n0.0 1.0 2.0\n1.0 3.0\n2.0 4.0 5.0\n"));
+    ASSERT_EQ(m_host.sink.entries.size(), 3u);
+    const auto& warning = m_host.sink.entries[0];
+    EXPECT_EQ(warning.code, 412);
+    EXPECT_EQ(warning.kind, MessageKind::WARNING);
+    EXPECT_EQ(warning.stringId, kRowsEndAtBadRow);
+    EXPECT_EQ(warning.extraText, "5");
+    EXPECT_TRUE(warning.toWindow && warning.toLog);
+    EXPECT_EQ(View().Record().rowCount, 1);
+}
+
 TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
     ASSERT_TRUE(Choose("dated.txt", "\nSamples Date Time P\n"
                                     "                                        s psia\n"
