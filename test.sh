@@ -40,7 +40,7 @@ cmake --build "$out/build-test"
 
 step "release build (as ./run.sh)"
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_CCACHE=OFF -DVARDEX_UNITY=ON
-cmake --build "$out/build" --target vardex
+cmake --build "$out/build" --target vardex vardex-toolsim
 
 # A decimal-comma locale of the build's own, so the number tests can prove
 # that no file reading depends on the process locale. Without it that test
