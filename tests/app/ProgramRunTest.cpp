@@ -52,7 +52,7 @@ std::vector<std::string> ProgramEnvironment(const std::string& root) {
 }
 
 // The month's session log in the program folder, once it is there.
-fs::path SessionLog(const std::string& folder) {
+fs::path SessionLogIn(const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (entry.path().filename().string().rfind("VardexQDX_SessionLog_", 0) == 0)
@@ -88,7 +88,7 @@ TEST(ProgramRun, StartsInAFreshFolderAndEndsCleanlyWhenTheSessionEnds) {
     // Up once its start-up has seeded the program folder and begun the
     // session log; ChannelFilters.txt is the last thing it writes.
     const bool up =
-        WaitFor([&] { return fs::exists(folder + "/ChannelFilters.txt") && !SessionLog(folder).empty(); },
+        WaitFor([&] { return fs::exists(folder + "/ChannelFilters.txt") && !SessionLogIn(folder).empty(); },
                 milliseconds(60000));
     int status = 0;
     if (!up) {
@@ -114,7 +114,7 @@ TEST(ProgramRun, StartsInAFreshFolderAndEndsCleanlyWhenTheSessionEnds) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    const std::string log = ReadBytes(SessionLog(folder).string());
+    const std::string log = ReadBytes(SessionLogIn(folder).string());
     EXPECT_EQ(log.rfind("Vardex QDX Session LOG File\r\n", 0), 0u) << log;
     EXPECT_NE(log.find("DATE: "), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(folder + "/ToolList.txt")) << "the program folder is seeded";

@@ -19,7 +19,7 @@
 
 namespace {
 
-double Gap(double a, double b) {
+double HeadingGap(double a, double b) {
     const double d = std::fmod(std::fabs(a - b), 360.0);
     return d > 180.0 ? 360.0 - d : d;
 }
@@ -74,7 +74,7 @@ TEST(StandardVornM, OnlineSessionSamplesTakesAStationAndStartsAJob) {
           VORNM_Online::kPos180Button, VORNM_Online::kStartJobButton})
         EXPECT_TRUE(s.dialog->IsEnabled(control)) << control;
     EXPECT_NEAR(std::stod(s.dialog->Text(VORNM_Online::kDeviationText)), 20.0, 0.05);
-    EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 70.0), 0.0, 0.2);
+    EXPECT_NEAR(HeadingGap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 70.0), 0.0, 0.2);
 
     s.dialog->OnStation();
     for (int t = 0; t < 200000 && s.dialog->m_stationState != 0; t += 500)
@@ -83,7 +83,7 @@ TEST(StandardVornM, OnlineSessionSamplesTakesAStationAndStartsAJob) {
     EXPECT_EQ(s.statuses.back(), "Station Completed");
     const online_report::GridRow& row = s.dialog->GridRowTexts(2);
     EXPECT_NEAR(std::stod(row[4]), 20.0, 0.1);
-    EXPECT_NEAR(Gap(std::stod(row[5]), 135.0), 0.0, 1.0);
+    EXPECT_NEAR(HeadingGap(std::stod(row[5]), 135.0), 0.0, 1.0);
     for (const auto& box : s.ui.RecordsOf(ScriptedUiServices::Kind::Message))
         EXPECT_EQ(box.text.find("Assembly Calibration"), std::string::npos) << "the axis record is today's";
 
