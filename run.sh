@@ -8,5 +8,5 @@ cd "$(dirname "$0")"
 out=${VARDEX_BUILD_DIR:-$PWD}
 ./scripts/install-deps.sh
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=OFF -DVARDEX_UNITY=ON
-cmake --build "$out/build" --target vardex
+cmake --build "$out/build" --target vardex vardex-toolsim
 exec "$out/build/vardex" "$@"

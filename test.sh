@@ -43,7 +43,7 @@ step "release build (as ./run.sh, with warnings as errors)"
 # A folder of its own: ./run.sh builds build/ without -Werror, and the two
 # would otherwise rebuild everything each time the other one ran.
 cmake -S . -B "$out/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_TESTS=OFF -DVARDEX_WERROR=ON -DVARDEX_UNITY=ON
-cmake --build "$out/build-release" --target vardex
+cmake --build "$out/build-release" --target vardex vardex-toolsim
 
 # A decimal-comma locale of the build's own, so the number tests can prove
 # that no file reading depends on the process locale. Without it that test

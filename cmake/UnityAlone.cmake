@@ -64,6 +64,7 @@ vardex_unity_alone(toolmodel_tests
 )
 vardex_unity_alone(toolsim
   tests/sim/DalkHeadTool.cpp
+  tests/sim/DalkRecording.cpp
   tests/sim/LineSpeed.cpp
   tests/sim/VornMTool.cpp
 )

@@ -108,8 +108,9 @@ public:
 // Over the simulated VORN-M on a virtual clock.
 class OnlineTestHost : public StoringOnlineHost {
 public:
-    OnlineTestHost()
-        : tool(std::make_shared<toolsim::VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
+    explicit OnlineTestHost(
+        std::shared_ptr<toolsim::VornMTool> vornM = std::make_shared<toolsim::VornMTool>())
+        : tool(std::move(vornM)), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
 
     Port& LinkPort() override { return port; }
     Clock& GetClock() override { return clock; }

@@ -19,6 +19,10 @@ constexpr uint8_t kWriteModuleMap = 0x18;
 constexpr uint8_t kWriteCommandFrame = 0x23;
 constexpr uint8_t kWriteModuleAddresses = 0x17;
 constexpr uint8_t kEraseData = 0x09;
+constexpr uint8_t kSelectBlock = 5;
+constexpr uint8_t kReadBlock = 128;
+constexpr uint8_t kReadNextBlock = 129;
+constexpr size_t kMemoryBlockBytes = 1056;
 constexpr uint8_t kAck = 0xBA;
 constexpr uint8_t kWrongAck = 0x55;
 constexpr int kBlockBytes = 8;
@@ -77,6 +81,55 @@ void DalkHeadTool::SetJobDirectoryBytes(int bytes) {
     m_jobDirectory.resize(size_t(std::max(bytes, 0)), 0);
 }
 
+void DalkHeadTool::SetMemory(std::function<std::vector<uint8_t>(uint16_t block)> memory) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_memory = std::move(memory);
+}
+
+void DalkHeadTool::SetDownloadFaults(const DownloadFaults& faults) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_downloadFaults = faults;
+    m_lostReads = 0;
+    m_fallenSilent = false;
+}
+
+uint16_t DalkHeadTool::SelectedBlock() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_selectedBlock;
+}
+
+// Select, read, and advance-and-read, with the download's fault switches.
+std::optional<std::vector<uint8_t>> DalkHeadTool::AnswerBlockCommand(const Command& command) {
+    const DownloadFaults& f = m_downloadFaults;
+    auto fallsSilent = [&](uint16_t block) {
+        if (f.silentFromBlock >= 0 && block >= f.silentFromBlock)
+            m_fallenSilent = true;
+        return m_fallenSilent;
+    };
+    if (command.code == kSelectBlock) {
+        if (command.data.size() != 2)
+            return std::nullopt;
+        const uint16_t block = uint16_t(command.data[0] | (command.data[1] << 8));
+        if (fallsSilent(block))
+            return std::nullopt;
+        m_selectedBlock = block;
+        return std::vector<uint8_t>{kAck};
+    }
+    if (command.code == kReadNextBlock)
+        ++m_selectedBlock;
+    if (fallsSilent(m_selectedBlock))
+        return std::nullopt;
+    if (f.loseBlock >= 0 && m_selectedBlock == f.loseBlock && m_lostReads < f.loseTimes) {
+        ++m_lostReads;
+        return std::nullopt;
+    }
+    std::vector<uint8_t> block = m_memory ? m_memory(m_selectedBlock) : std::vector<uint8_t>{};
+    block.resize(kMemoryBlockBytes, 0xFF);
+    if (f.cutFromBlock >= 0 && m_selectedBlock >= f.cutFromBlock)
+        block.resize(block.size() - std::min(block.size(), size_t(std::max(f.cutBy, 0))));
+    return block;
+}
+
 void DalkHeadTool::SetSilent(uint8_t command) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_silent.insert(command);
@@ -128,7 +181,7 @@ int DalkHeadTool::CommandCount(uint8_t command) const {
 
 std::optional<std::vector<uint8_t>> DalkHeadTool::Answer(const Command& command) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (command.framing != Framing::Dalk || m_silent.count(command.code))
+    if (command.framing != Framing::Dalk || m_silent.count(command.code) || m_fallenSilent)
         return std::nullopt;
     const bool hasData = !command.data.empty();
     if (hasData && m_silentWithData.count({command.code, command.data[0]}))
@@ -182,6 +235,10 @@ std::optional<std::vector<uint8_t>> DalkHeadTool::Answer(const Command& command)
     if (wrong)
         return ack;
     switch (command.code) {
+    case kSelectBlock:
+    case kReadBlock:
+    case kReadNextBlock:
+        return AnswerBlockCommand(command);
     case kPing:
         return std::vector<uint8_t>{0xBA};
     case kReadRegister:

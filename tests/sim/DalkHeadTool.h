@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,23 @@ public:
     // Job entry index: end block and the six time-stamp bytes as stored.
     void SetJob(int index, uint16_t endBlock, const std::array<uint8_t, 6>& stamp);
     void SetJobDirectoryBytes(int bytes);
+    // The memory the block reads give: a 1056-byte block by its number.
+    // Without one every block reads erased (FF).
+    void SetMemory(std::function<std::vector<uint8_t>(uint16_t block)> memory);
+
+    // How the job download misbehaves. Block numbers count from the start
+    // of the memory; -1 switches a fault off.
+    struct DownloadFaults {
+        int loseBlock = -1;       // the reads of this block go unanswered...
+        int loseTimes = 1;        // ...this many times, then it is sent
+        int cutFromBlock = -1;    // every reply of this block and later...
+        int cutBy = 100;          // ...comes this many bytes short
+        int silentFromBlock = -1; // once this block is selected or read, the head answers nothing more
+    };
+    void SetDownloadFaults(const DownloadFaults& faults);
+    // The block the head reads next, as the host selected or advanced it.
+    uint16_t SelectedBlock() const;
+
     // The command goes unanswered.
     void SetSilent(uint8_t command);
     // The command goes unanswered when its first data byte is this (a cell).
@@ -82,6 +100,13 @@ private:
     std::vector<uint8_t> m_moduleAddresses;
     std::array<uint8_t, 16> m_commandFrame{};
     std::map<uint8_t, int> m_commandCounts;
+    std::function<std::vector<uint8_t>(uint16_t)> m_memory;
+    DownloadFaults m_downloadFaults;
+    int m_lostReads = 0;
+    uint16_t m_selectedBlock = 0;
+    bool m_fallenSilent = false;
+
+    std::optional<std::vector<uint8_t>> AnswerBlockCommand(const Command& command);
 };
 
 } // namespace toolsim

@@ -31,6 +31,9 @@ constexpr uint8_t kReadMemory = 161;
 constexpr uint8_t kWriteMemory = 162;
 constexpr uint8_t kEnableWrite = 163;
 constexpr uint8_t kReadSerial = 0xF2;
+constexpr uint8_t kPrepareTransfer = 179;
+constexpr uint8_t kSendPages = 79;
+constexpr uint8_t kResendPage = 72;
 constexpr uint8_t kReadFirmware = 0xF3;
 
 constexpr uint16_t kTurning = 0x1000;
@@ -117,6 +120,43 @@ void VornMTool::SetJob(int index, uint32_t lastPage) {
     entry[0] = uint8_t(lastPage);
     entry[1] = uint8_t(lastPage >> 8);
     entry[2] = uint8_t(lastPage >> 16);
+}
+
+void VornMTool::SetJob(int index, uint32_t lastPage, const std::array<uint8_t, 6>& start, int viduSerial) {
+    SetJob(index, lastPage);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || index >= kJobDirectoryBytes / kJobEntryBytes)
+        return;
+    uint8_t* entry = m_jobDirectory.data() + index * kJobEntryBytes;
+    std::copy(start.begin(), start.end(), entry + 3);
+    entry[13] = uint8_t(viduSerial / 1000);
+    entry[14] = uint8_t(viduSerial % 1000);
+}
+
+void VornMTool::SetMemory(std::vector<uint8_t> memory, std::vector<uint32_t> badSumOnce) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_memory = std::move(memory);
+    m_badSumOnce = {badSumOnce.begin(), badSumOnce.end()};
+}
+
+int VornMTool::PagesSent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pagesSent;
+}
+
+// 256 data bytes and their plain sum, low byte first.
+void VornMTool::AppendPage(std::vector<uint8_t>* out, uint32_t page) {
+    uint16_t sum = 0;
+    const size_t at = size_t(page) * kMemoryPageBytes;
+    for (size_t i = 0; i < kMemoryPageBytes; ++i) {
+        const uint8_t b = at + i < m_memory.size() ? m_memory[at + i] : 0xFF;
+        out->push_back(b);
+        sum = uint16_t(sum + b);
+    }
+    if (m_badSumOnce.erase(page))
+        sum = uint16_t(sum ^ 0x0101);
+    PutU16(out, sum);
+    ++m_pagesSent;
 }
 
 int VornMTool::JobCount() {
@@ -326,6 +366,20 @@ std::optional<std::vector<uint8_t>> VornMTool::Answer(const Command& command) {
         return reply;
     case kReadJobDirectory:
         return std::vector<uint8_t>(m_jobDirectory.begin(), m_jobDirectory.end());
+    case kPrepareTransfer:
+        return reply;
+    case kSendPages:
+        // 0, first page (24 bits), page count.
+        if (data.size() == 5) {
+            const uint32_t first = uint32_t(data[1] | (data[2] << 8) | (data[3] << 16));
+            for (uint32_t p = first; p < first + data[4]; ++p)
+                AppendPage(&reply, p);
+        }
+        return reply;
+    case kResendPage:
+        if (data.size() == 4)
+            AppendPage(&reply, uint32_t(data[1] | (data[2] << 8) | (data[3] << 16)));
+        return reply;
     case kResetJobs:
         m_jobDirectory.fill(0xFF);
         return reply;

@@ -81,6 +81,16 @@ public:
     std::array<uint8_t, 6> ToolClock();
     // Job entry index with its last memory page; the other bytes stay 0.
     void SetJob(int index, uint32_t lastPage);
+    // The same with the job's start (hour, minute, second, day, month,
+    // year - 2000) and the VIDU-M that recorded it.
+    void SetJob(int index, uint32_t lastPage, const std::array<uint8_t, 6>& start, int viduSerial);
+    // The recorded memory from page 0, in 256-byte pages, as the download
+    // commands send it (pages past it read erased). A page given in
+    // badSumOnce goes out with a wrong sum the first time it is sent.
+    static constexpr int kMemoryPageBytes = 256;
+    void SetMemory(std::vector<uint8_t> memory, std::vector<uint32_t> badSumOnce = {});
+    // Pages sent by the download commands, resends included.
+    int PagesSent();
     int JobCount();
     // Supply readings, answered in turn and over again.
     void SetSupply(std::vector<Supply> readings);
@@ -191,6 +201,10 @@ private:
     int m_jobSent = 0; // 0 nothing, 1 self-test reply, 2 log start, then heartbeats + 2
     std::optional<TimePoint> NextJobSend() const;
     std::vector<uint8_t> m_rawTail; // the last raw bytes, for the stop and turn sequences
+    std::vector<uint8_t> m_memory;
+    std::set<uint32_t> m_badSumOnce;
+    int m_pagesSent = 0;
+    void AppendPage(std::vector<uint8_t>* out, uint32_t page);
 };
 
 } // namespace toolsim

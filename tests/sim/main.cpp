@@ -4,17 +4,21 @@
 //   vardex-toolsim --box vornm
 //   VARDEX_BOXES=/dev/pts/7=1044 vardex
 //
-// --tool head puts a DALK head with a HURB and a FENQ below it and one
-// recorded job behind the box; --tool vornm a VORN-M with one job, which is
-// also what a VORN-M box holds when nothing is scripted: it answers the
-// online session's commands and streams live samples after command 120.
+// --tool head puts a DALK head with a FENQ and a HURB below it and three
+// recorded jobs behind the box (--write-cal gives the gauge's .cal file);
+// --tool vornm a calibrated VORN-M with a recorded survey job, which is also
+// what a VORN-M box holds when nothing is scripted: it answers the online
+// session's commands and streams live samples after command 120.
 //
 // or type the terminal's path into the COM port selection.
 #include "DalkHeadTool.h"
+#include "DalkRecording.h"
+#include "StandardTools.h"
 #include "ToolSim.h"
 #include "VornMTool.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +37,22 @@ void Usage() {
         "                      [--reply vorn|dalk:CODE:HEXBYTES]... [--silent-command vorn|dalk:CODE]...\n"
         "                      [--drop-echo] [--echo-delay MS] [--wrong-ack] [--short-reply N]\n"
         "                      [--silent] [--stray HEXBYTES]\n"
+        "                      [--lose-block N[:TIMES]] [--cut-block N[:BYTES]] [--silent-from-block N]\n"
+        "                      [--write-cal FILE]\n"
+        "                      [--inclination DEG] [--azimuth DEG] [--tool-face DEG] [--latitude DEG]\n"
+        "                      [--rate-noise DEG_PER_H] [--accel-noise G] [--seed N] [--stations N]\n"
+        "                      [--initial-delay S]\n"
         "CODE is decimal or 0x hexadecimal; HEXBYTES like 0A1BFF.\n"
-        "--reply and --silent-command script the plain tool, not the one --tool chooses.\n");
+        "--reply and --silent-command script the plain tool, not the one --tool chooses.\n"
+        "With --tool head: --lose-block leaves the reads of block N unanswered TIMES\n"
+        "times (1); --cut-block sends every block from N on BYTES short (100);\n"
+        "--silent-from-block makes the head fall silent once block N is asked for;\n"
+        "--write-cal writes the pressure gauge's calibration file (.cal) the\n"
+        "recorded pressures decode with.\n"
+        "With --tool vornm (the default behind a VORN-M box): the tool rests at the\n"
+        "inclination (25), azimuth (130) and tool face (40) at the latitude (48 N)\n"
+        "with the sensor noise given; its recorded survey job has --stations stops\n"
+        "(8); Start JOB logs after the initial delay (30 s).\n");
 }
 
 bool ParseHex(const std::string& text, std::vector<uint8_t>* bytes) {
@@ -83,39 +101,33 @@ bool ParseScriptEntry(const std::string& text, bool withBytes, toolsim::Framing*
     return ParseCode(rest.substr(0, second), code) && ParseHex(rest.substr(second + 1), bytes);
 }
 
-// A DALK head with a HURB and a FENQ below it, five CAN errors and one job.
-std::shared_ptr<toolsim::Tool> DemoHead(toolsim::BoxKind kind) {
-    const bool dalkC = kind == toolsim::BoxKind::DalkC;
-    auto head = std::make_shared<toolsim::DalkHeadTool>(dalkC ? 112 : 48);
-    // Register addresses of the initial delay, sampling time, subsample and
-    // CAN errors behind each box kind.
-    const uint8_t canLow = dalkC ? 0x07 : 0xB0;
-    head->SetFirmware(0x21);
-    head->SetRegister(0x06, 17);
-    head->SetModules({{0xE8, 16}, {0xD2, 5}});
-    head->SetRegister(0x00, 0x2C);
-    head->SetRegister(0x01, 0x01);
-    head->SetRegister(0x02, 0x20);
-    head->SetRegister(0x03, 0x1C);
-    head->SetRegister(0x04, 15);
-    head->SetRegister(canLow, 5);
-    head->SetClock({11, 22, 33, 14, 2, 26});
-    head->SetJob(0, 40, {8, 30, 0, 14, 2, 26});
-    return head;
+// "N" or "N:M" into two numbers; the second keeps its value when left out.
+bool ParseBlockFault(const std::string& text, int* block, int* second) {
+    char* end = nullptr;
+    const long b = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || b < 0 || b > 0xFFFF)
+        return false;
+    *block = int(b);
+    if (*end == '\0')
+        return true;
+    if (*end != ':' || second == nullptr)
+        return false;
+    const char* rest = end + 1;
+    const long s = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || s < 0 || s > 100000)
+        return false;
+    *second = int(s);
+    return true;
 }
 
-// A VORN-M, serial 4031, with one job filling a tenth of its memory.
-std::shared_ptr<toolsim::Tool> DemoVornM() {
-    auto tool = std::make_shared<toolsim::VornMTool>();
-    tool->SetSerial(31, 4);
-    tool->SetFirmware(0x0203);
-    tool->SetConfigWord(32, 600);
-    tool->SetConfigWord(34, 90);
-    tool->SetConfigWord(38, 0);
-    tool->SetConfigWord(40, 0);
-    tool->SetJob(0, 13107);
-    tool->SetSupply({{30755, 0, 0, 0}}); // a 20 V battery
-    return tool;
+// A number of a flag within its range.
+bool ParseNumber(const std::string& text, double low, double high, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= low && v <= high))
+        return false;
+    *out = v;
+    return true;
 }
 
 } // namespace
@@ -130,6 +142,11 @@ int main(int argc, char** argv) {
     };
     std::vector<Entry> script;
     std::string toolName;
+    toolsim::DalkHeadTool::DownloadFaults blockFaults;
+    bool hasBlockFaults = false;
+    std::string calPath;
+    toolsim::VornMOptions vornM;
+    bool hasVornMOptions = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -180,6 +197,56 @@ int main(int argc, char** argv) {
         } else if (arg == "--stray" && value(&v)) {
             if (!ParseHex(v, &faults.strayBeforeReply))
                 return Usage(), 2;
+        } else if (arg == "--lose-block" && value(&v)) {
+            if (!ParseBlockFault(v, &blockFaults.loseBlock, &blockFaults.loseTimes))
+                return Usage(), 2;
+            hasBlockFaults = true;
+        } else if (arg == "--cut-block" && value(&v)) {
+            if (!ParseBlockFault(v, &blockFaults.cutFromBlock, &blockFaults.cutBy))
+                return Usage(), 2;
+            hasBlockFaults = true;
+        } else if (arg == "--silent-from-block" && value(&v)) {
+            if (!ParseBlockFault(v, &blockFaults.silentFromBlock, nullptr))
+                return Usage(), 2;
+            hasBlockFaults = true;
+        } else if (arg == "--write-cal" && value(&v)) {
+            calPath = v;
+        } else if ((arg == "--inclination" || arg == "--azimuth" || arg == "--tool-face" ||
+                    arg == "--latitude" || arg == "--rate-noise" || arg == "--accel-noise" ||
+                    arg == "--seed" || arg == "--stations" || arg == "--initial-delay") &&
+                   value(&v)) {
+            double number = 0.0;
+            bool ok = false;
+            if (arg == "--inclination")
+                ok = ParseNumber(v, 0.0, 180.0, &vornM.inclination);
+            else if (arg == "--azimuth")
+                ok = ParseNumber(v, 0.0, 360.0, &vornM.azimuth);
+            else if (arg == "--tool-face")
+                ok = ParseNumber(v, 0.0, 360.0, &vornM.toolFace);
+            else if (arg == "--latitude")
+                ok = ParseNumber(v, -89.0, 89.0, &vornM.latitude);
+            else if (arg == "--rate-noise")
+                ok = ParseNumber(v, 0.0, 1000.0, &vornM.rateNoise);
+            else if (arg == "--accel-noise")
+                ok = ParseNumber(v, 0.0, 1.0, &vornM.accelNoise);
+            else if (arg == "--seed")
+                ok = ParseNumber(v, 0.0, 4294967295.0, &number);
+            else if (arg == "--stations")
+                ok = ParseNumber(v, 2.0, 200.0, &number);
+            else
+                ok = ParseNumber(v, 10.0, 3600.0, &number);
+            // Counts are whole numbers.
+            if (arg == "--seed" || arg == "--stations" || arg == "--initial-delay")
+                ok = ok && number == double(int64_t(number));
+            if (arg == "--seed")
+                vornM.seed = uint32_t(number);
+            else if (arg == "--stations")
+                vornM.surveyStations = int(number);
+            else if (arg == "--initial-delay")
+                vornM.initialDelay = uint16_t(number);
+            if (!ok)
+                return Usage(), 2;
+            hasVornMOptions = true;
         } else {
             Usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -195,16 +262,35 @@ int main(int argc, char** argv) {
 
     try {
         std::shared_ptr<toolsim::Tool> tool;
-        if (toolName == "head")
-            tool = DemoHead(kind);
-        else if (toolName == "vornm")
-            tool = DemoVornM();
+        if (hasBlockFaults && toolName != "head")
+            return Usage(), 2;
+        const bool vornMTool =
+            toolName == "vornm" || (toolName.empty() && script.empty() && toolsim::SpeaksVorn(kind));
+        if (hasVornMOptions && !vornMTool)
+            return Usage(), 2;
+        if (!calPath.empty()) {
+            std::FILE* cal = std::fopen(calPath.c_str(), "wb");
+            const std::string text = toolsim::DalkRecording::PressureCalibrationText();
+            bool written = cal && std::fwrite(text.data(), 1, text.size(), cal) == text.size();
+            if (cal) {
+                written = std::fclose(cal) == 0 && written;
+                if (!written)
+                    std::remove(calPath.c_str());
+            }
+            if (!written) {
+                std::fprintf(stderr, "vardex-toolsim: %s could not be written\n", calPath.c_str());
+                return 1;
+            }
+        }
+        if (toolName == "head") {
+            auto head = toolsim::StandardHead(kind);
+            head->SetDownloadFaults(blockFaults);
+            tool = head;
+        } else if (vornMTool) {
+            tool = toolsim::MakeStandardVornM(vornM).tool;
+        }
         if (tool && !script.empty())
             return Usage(), 2;
-        // A VORN-M box with nothing scripted has a VORN-M behind it, which
-        // streams live samples once told to.
-        if (!tool && script.empty() && toolsim::SpeaksVorn(kind))
-            tool = DemoVornM();
         toolsim::ToolSim sim(kind, tool);
         for (const Entry& e : script) {
             if (e.reply)

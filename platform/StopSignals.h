@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// The end of a session as the desktop or a terminal asks for it (SIGTERM at
+// log-out or from a service manager, SIGINT from Ctrl-C): the request is
+// carried into the event loop, where the program closes as its own Exit
+// command would, instead of dying with its files half written.
+namespace stopsignals {
+
+// Installs the handlers; onStop then runs in the event loop of the
+// application object whenever a signal has come. Needs a QCoreApplication; false when
+// the handlers could not be set up (the signals keep their default).
+bool Install(std::function<void()> onStop);
+
+} // namespace stopsignals
