@@ -16,6 +16,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "online/OnlineReport.h"
 #include "online/VORNM_Online.h"
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
@@ -46,6 +47,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -561,6 +563,8 @@ protected:
             if (online.m_stationState != 0)
                 return false;
             m_stationRows = online.GridRows();
+            if (m_stationRows > VORNM_Online::kGridHeadingRows)
+                m_stationRow = online.GridRowTexts(VORNM_Online::kGridHeadingRows);
             m_stationStatus = online.Text(VORNM_Online::kStationStatusText);
             d.findChild<QPushButton*>("exit")->click();
             return true;
@@ -592,6 +596,7 @@ protected:
     std::string m_downloadStatus;
     bool m_downloadBarAtEnd = false;
     std::string m_stationStatus;
+    online_report::GridRow m_stationRow{};
 };
 
 TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
@@ -783,7 +788,17 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
 
     Step("VORN-M Online: one station", {}, [&] {
         OnlineStation();
-        EXPECT_EQ(m_stationRows, VORNM_Online::kGridHeadingRows + 1) << m_stationStatus;
+        ASSERT_EQ(m_stationRows, VORNM_Online::kGridHeadingRows + 1) << m_stationStatus;
+        // The station reads the attitude the tool stands at.
+        const auto near = [this](double value, double within) {
+            for (const std::string& text : m_stationRow)
+                if (const auto number = numbers::ParseDoubleStrict(text);
+                    number && std::abs(*number - value) < within)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(near(toolsim::VornMOptions{}.inclination, 0.5)) << online_report::RowLine(m_stationRow);
+        EXPECT_TRUE(near(toolsim::VornMOptions{}.azimuth, 3.0)) << online_report::RowLine(m_stationRow);
     });
 }
 
