@@ -9,6 +9,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TimeDataFixtures.h"
+#include "transfer/DepthFileReader.h"
 #include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
@@ -64,6 +65,7 @@ protected:
 
         CVardexDepthView& depth = *m_app->m_depthView;
         depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+        m_app->m_depthFileType = DEPTH_FILE_DTR;
         const std::string path = m_folder.File("run.dtr");
         apptest::WriteBytes(path, DepthDtr());
         ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SourceRoot() {
-    return fs::path(__FILE__).lexically_normal().parent_path().parent_path().parent_path();
+    return fs::path(VARDEX_SOURCE_DIR);
 }
 
 std::string ReadText(const fs::path& path) {
@@ -129,7 +129,7 @@ TEST(PostedStrings, ScannerFindsEveryFormOfLiteralId) {
     std::set<unsigned> ids;
     for (const PostedId& p : LiteralIds(sample, "sample"))
         ids.insert(p.id);
-    EXPECT_EQ(ids, (std::set<unsigned>{136, 141, 159, 258, 297}));
+    EXPECT_EQ(ids, (std::set<unsigned>{141, 159, 258, 297})) << "136 is the code, not the text";
 }
 
 TEST(PostedStrings, EveryPostedIdHasText) {

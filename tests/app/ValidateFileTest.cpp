@@ -65,8 +65,7 @@ TEST_F(ValidateFileTest, ChosenFileIsCheckedAndTheOutcomeShown) {
     };
     const Case cases[] = {
         {valid, Validation::Valid, "Valid File. \n Verification Code Validated."},
-        {changed, Validation::Corrupted,
-         "Corrupted File.\n   Verification Code doesn't match."},
+        {changed, Validation::Corrupted, "Corrupted File.\n   Verification Code doesn't match."},
         {withoutLine, Validation::LineNotFound, "Verification Code not found"},
         {unfinished, Validation::UnknownVersion,
          "Verification Code Version not recognized.\n Update Vardex Version"},

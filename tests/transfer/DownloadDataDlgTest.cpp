@@ -512,8 +512,8 @@ TEST(DownloadDataDlg, TheBarIsFullBeforeTheSuccessBox) {
         DownloadProgress progress;
         std::string status;
     };
-    const auto watch = [](RecordingSink& sink, CDownloadDataDlg& dialog, Seen& seen) {
-        sink.onPost = [&dialog, &seen](const Posted& p) {
+    const auto watch = [](fakedl::RecordingSink& sink, CDownloadDataDlg& dialog, Seen& seen) {
+        sink.onPost = [&dialog, &seen](const fakedl::Posted& p) {
             if (p.code != download::kCodeCompleted)
                 return;
             seen.boxed = p.showBox;
@@ -642,7 +642,7 @@ TEST(DownloadDataDlgWindow, TheBarReadsFullWhenTheSuccessBoxShows) {
     CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
     QProgressBar* bar = nullptr;
     int atBox = -1, maximum = 0;
-    rig.host.sink.onPost = [&](const Posted& p) {
+    rig.host.sink.onPost = [&](const fakedl::Posted& p) {
         if (p.code == download::kCodeCompleted && bar) {
             atBox = bar->value();
             maximum = bar->maximum();

@@ -185,15 +185,15 @@ TEST_F(PassMergeTest, PassesAreResampledInwardNamedByDirectionAndVerified) {
 // The offsets are confirmed once, before the passes give the step its sign:
 // the dialog shows the step's size, never the 0 of a step not yet set.
 TEST_F(PassMergeTest, OffsetConfirmationSeesTheStepsSize) {
-    std::vector<float> seen;
+    std::vector<std::string> shown;
     PassMerger merger(m_ctx);
     merger.Merge({{1, {"700", Cell(150.7), "1300", Cell(100.3)}}}, 5, m_shifter, std::nullopt,
-                 [this, &seen] { seen.push_back(m_shifter.m_depthStep); });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_GT(seen[0], 0.0f);
-    EXPECT_FLOAT_EQ(seen[0], float(std::fabs(MergeDepthStep(m_ctx.unitsMask, 5))));
-    m_shifter.PrepareTable();
-    EXPECT_EQ(m_shifter.m_depthStepText, numbers::Format("%0.2f", double(seen[0])));
+                 [this, &shown] {
+                     m_shifter.PrepareTable(); // as the dialog does when it opens
+                     shown.push_back(m_shifter.m_depthStepText);
+                 });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], numbers::Format("%0.2f", std::fabs(MergeDepthStep(m_ctx.unitsMask, 5))));
 }
 
 TEST_F(PassMergeTest, ChannelsAreWrittenInDisplayUnitsWithTheDensityColumn) {
