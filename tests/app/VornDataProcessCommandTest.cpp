@@ -535,8 +535,6 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
     }
 }
 
-} // namespace
-
 TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
     QFont desktop(QStringLiteral("DejaVu Sans"));
     desktop.setPointSize(9);
@@ -559,3 +557,5 @@ TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
     }
     QApplication::setFont(original);
 }
+
+} // namespace

@@ -806,8 +806,6 @@ TEST(PlotText, PaperFontsKeepTheFacesProportions) {
     }
 }
 
-} // namespace
-
 TEST_F(PlotPaintTest, TickLabelsAreLegibleInLowPanesAndTheMarginsHoldThem) {
     LoadTime("five.las", timedata::LasFile());
     LoadDepth("four.dtr", FourTrackDtr());
@@ -836,3 +834,5 @@ TEST_F(PlotPaintTest, TickLabelsAreLegibleInLowPanesAndTheMarginsHoldThem) {
         }
     }
 }
+
+} // namespace
