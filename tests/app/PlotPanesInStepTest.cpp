@@ -95,13 +95,12 @@ protected:
         m_app->MainFrame()->Commands().Action(id)->trigger();
         QCoreApplication::processEvents();
     }
-    // Paints both panes as the user sees them, then reads the time under
+    // Lets both panes paint as the user sees them, then reads the time under
     // each pixel column of the two plots: one axis means one time per pixel.
     void ExpectSameTimeAtEveryPixel(const char* when) {
         CVardexView& time = *m_app->m_plotView;
         CVardexDepthView& depth = *m_app->m_depthView;
-        time.grab();
-        depth.grab();
+        QCoreApplication::processEvents();
         ASSERT_FALSE(time.m_plotRect.isNull()) << when;
         ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
         const QRect& plot = time.m_plotRect;
@@ -219,6 +218,17 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     ExpectOneAxis("next collection");
     ExpectSameTimeAtEveryPixel("next collection");
     dialog.DestroyWindow();
+}
+
+// The depth pane lines its plot up under the time pane's at every size, in
+// whatever order the two panes paint.
+TEST_F(PlotPanesInStepTest, AResizedWindowKeepsOneTimePerPixel) {
+    m_app->MainFrame()->show();
+    for (int width : {1600, 1200, 900, 1500, 700}) {
+        m_app->MainFrame()->resize(width, 900);
+        const std::string when = "window " + std::to_string(width) + " wide";
+        ExpectSameTimeAtEveryPixel(when.c_str());
+    }
 }
 
 } // namespace
