@@ -148,11 +148,7 @@ float CAppDepthViewHost::TimeUnitFactor() const {
 
 bool CAppDepthViewHost::TimePlotSpan(int& left, int& right) const {
     const CVardexView* view = m_app.m_plotView;
-    if (!view || !view->m_plotted || view->m_plotRect.isNull())
-        return false;
-    left = view->m_plotRect.left();
-    right = view->m_plotRect.right();
-    return true;
+    return view && view->ScreenPlotSpan(left, right);
 }
 
 void CAppDepthViewHost::TimeFollowWindow() {

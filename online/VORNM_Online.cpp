@@ -7,6 +7,7 @@
 #include "platform/DayCount.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -1339,7 +1340,7 @@ std::unique_ptr<TextFileWriter> VORNM_Online::OpenReportFile(const std::string& 
     const std::string name =
         numbers::Format("VORNM_SN%03d_PELQM_SN%i", m_toolSerialNumber, m_viduSerial) + suffix;
     const std::string chosen =
-        Ui().GetSaveFileName("Save As", (folder.empty() ? "" : folder + "/") + name + ".pdf", filter);
+        Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + ".pdf"), filter);
     if (chosen.empty())
         return nullptr;
     const std::string textPath = online_report::TextPathFor(chosen);
@@ -1367,10 +1368,11 @@ void VORNM_Online::OnExportReport() {
     m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
     if (m_host.IsBasicUser())
         std::remove(m_strReportPath.c_str());
-    if (m_host.IsUnlistedUserMode())
-        Ui().OpenFileForUser(m_strReportPath);
-    else
-        Ui().OpenFileForUser(m_strReportPdfPath);
+    const std::string& shown = m_host.IsUnlistedUserMode() ? m_strReportPath : m_strReportPdfPath;
+    // Without a desktop opener the report is still on disk: the user must
+    // learn where.
+    if (!Ui().OpenFileForUser(shown))
+        m_host.Messages().PostMessage(0, kReportWrittenTo, shown, "Message");
 }
 
 void VORNM_Online::SaveReportAfterLinkLoss() {
@@ -1378,8 +1380,8 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
         return;
     const CTime now = m_host.Now();
     const std::string folder = m_host.DataFolder();
-    const std::string path = (folder.empty() ? "" : folder + "/") +
-                             online_report::DefaultName(m_toolSerialNumber, m_viduSerial, now) + ".txt";
+    const std::string path = proposedpath::Join(
+        folder, online_report::DefaultName(m_toolSerialNumber, m_viduSerial, now) + ".txt");
     TextFileWriter file;
     if (!file.Open(path, "w")) {
         m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile, ": " + path);

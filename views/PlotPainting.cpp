@@ -54,10 +54,13 @@ int ScreenTextPixels(double applicationPoints, int textScale, int dotsPerInch) {
 }
 
 QFont ScreenTextFont(const QPainter& painter, int textScale) {
+    return ScreenTextFont(painter.device(), textScale);
+}
+
+QFont ScreenTextFont(const QPaintDevice* device, int textScale) {
     const QFont application = QApplication::font();
     double points = application.pointSizeF();
-    const int dpi =
-        painter.device() && painter.device()->logicalDpiY() > 0 ? painter.device()->logicalDpiY() : 96;
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
     if (points <= 0.0) // a font given in pixels
         points = application.pixelSize() * 72.0 / dpi;
     return PlotFont(ScreenTextPixels(points, textScale, dpi), 0);

@@ -37,6 +37,8 @@ int ScreenTextPixels(double applicationPoints, int textScale, int dotsPerInch);
 // The font of tick labels, axis titles and the legend on the screen, for
 // the device the painter paints on; the face keeps its proportions.
 QFont ScreenTextFont(const QPainter& painter, int textScale);
+// The same for a device not being painted yet (a layout worked out ahead).
+QFont ScreenTextFont(const QPaintDevice* device, int textScale);
 
 // A font whose average character is `width` wide in the painter's units,
 // the face keeping its proportions (paper, where a stretched face reads

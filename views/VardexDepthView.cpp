@@ -287,6 +287,14 @@ void CVardexDepthView::ResyncStartTime() {
 }
 
 void CVardexDepthView::DepthFullWindow(float& start, float& end) const {
+    // A synchronisation moves the record on the time data's clock after it
+    // was loaded: the full window follows where the data are now.
+    const DataFileRecord& record = m_records[0];
+    if (record.loaded) {
+        start = record.firstTime + record.timeOffset;
+        end = record.lastTime + record.timeOffset;
+        return;
+    }
     start = m_fullState.windowStart;
     end = m_fullState.windowEnd;
 }

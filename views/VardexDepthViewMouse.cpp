@@ -121,7 +121,9 @@ void CVardexDepthView::OnRButtonDblClk() {
     float timeEnd = 0.0f;
     if (timeData)
         m_host->TimeDataFullWindow(timeStart, timeEnd);
-    // The depth view's full window is already on the time data's clock.
+    // The depth view's full window is on the time data's clock, where the
+    // last synchronisation put the data.
+    DepthFullWindow(m_fullState.windowStart, m_fullState.windowEnd);
     pi::FullView(axis, m_fullState, TrackCount(), 0.0f, timeData, timeStart, timeEnd);
     axis.loaded = m_fullState.loaded;
     m_host->ChooseAxisSteps(axis);

@@ -10,6 +10,7 @@
 #include "views/PlotPrint.h"
 #include "views/TimeAxisProp.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -148,6 +149,10 @@ public:
     // paint (right and bottom as the layout gives them), its scales, the
     // band the job header takes, and each channel's legend row.
     QRect m_plotRect;
+    // Left and right of the plot on screen at the pane's present size, as
+    // its next paint lays it out: the depth pane puts its plot under it.
+    // False while nothing is plotted.
+    bool ScreenPlotSpan(int& left, int& right) const;
     float m_pixelsPerSecond = 0.0f;
     float m_pixelsPerUnit[PlotState::kMaxChannels] = {};
     int m_currentRecord = 0;
@@ -186,6 +191,8 @@ protected:
     virtual void DrawOverlay(QPainter& painter) { (void)painter; }
 
 private:
+    // The screen layout's left margin (and the right one before the legend).
+    static int ScreenLeftMargin(int width, const QFontMetrics& metrics);
     plotpaint::CacheKey PaintKey() const;
     plotprint::PaintPage PagePainter();
     // The legend row under a point, or -1.

@@ -58,6 +58,26 @@ void CVardexView::OnDraw(QPainter& painter, const QRect& area) {
     m_marksFresh = true;
 }
 
+int CVardexView::ScreenLeftMargin(int width, const QFontMetrics& metrics) {
+    return std::max(width / 100 * 6, plotpaint::ValueScaleRoom(metrics, plotpaint::kScreenTextGap));
+}
+
+bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
+    if (!m_host || !m_plotted)
+        return false;
+    // Worked out for a device like the one the pane paints into (its cached
+    // image), from the pane's present size: never from its last paint, which
+    // a resize leaves behind until the pane paints again.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    probe.setDevicePixelRatio(devicePixelRatioF());
+    const QFont font = plotpaint::ScreenTextFont(&probe, m_host->TimeAxis().textScale);
+    const int W = width();
+    const int margin = ScreenLeftMargin(W, QFontMetrics(font, &probe));
+    left = margin;
+    right = W - W / 6 - margin;
+    return right > left;
+}
+
 void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
@@ -88,7 +108,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     int BM = H / 100 * 7;
     if (!printing) {
         const QFontMetrics metrics(tickFont, painter.device());
-        LM = std::max(LM, plotpaint::ValueScaleRoom(metrics, gap));
+        LM = ScreenLeftMargin(W, metrics);
         BM = std::max(BM, 2 * metrics.height() + gap);
     }
     m_plotRect = QRect(QPoint(left + LM, top + BM), QPoint(W - W / 6 - LM, H - BM));

@@ -3,6 +3,7 @@
 // at once, before and after the synchronised file is saved and reloaded.
 #include "AppTestSupport.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
 #include "platform/ProgramFolder.h"
@@ -11,9 +12,11 @@
 #include "tests/support/TimeDataFixtures.h"
 #include "transfer/DepthFileReader.h"
 #include "views/AsciiView.h"
+#include "views/PlotInteraction.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -88,6 +91,25 @@ protected:
         m_app->MarkPlotsZoomed();
     }
 
+    void Run(int id) {
+        m_app->MainFrame()->Commands().Action(id)->trigger();
+        QCoreApplication::processEvents();
+    }
+    // Lets both panes paint as the user sees them, then reads the time under
+    // each pixel column of the two plots: one axis means one time per pixel.
+    void ExpectSameTimeAtEveryPixel(const char* when) {
+        CVardexView& time = *m_app->m_plotView;
+        CVardexDepthView& depth = *m_app->m_depthView;
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(time.m_plotRect.isNull()) << when;
+        ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
+        const QRect& plot = time.m_plotRect;
+        for (int x = plot.left(); x <= plot.right(); x += std::max(1, plot.width() / 8))
+            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->m_timeAxis, time.m_plotRect, x),
+                        plotinteraction::TimeAtX(m_app->m_depthAxis, depth.m_plotRect, x), 0.01)
+                << when << " at pixel " << x;
+    }
+
     apptest::TempFolder m_folder;
     ScopedScriptedUi m_ui;
     std::unique_ptr<CVardexApp> m_app;
@@ -132,6 +154,81 @@ TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
     EXPECT_GT(pane.paints, 0) << "the text pane's depth rows follow the shift at once";
     ExpectOneAxis("synchronised");
     m_app->m_asciiView->removeEventFilter(&pane);
+}
+
+// The road a field engineer walks: the Synchronize window's two reference
+// times, Synchronize, Save Synch Depth File, then the next collection with
+// picks in both panes. At every step a pixel column is one time in both
+// panes, the text pane's depth row is the shifted one, and the full view of
+// either pane holds the shifted depth data.
+TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel) {
+    m_app->MainFrame()->resize(1600, 1000);
+    m_app->MainFrame()->show();
+    CAsciiView& text = *m_app->m_asciiView;
+    text.m_textCursorTime = 100.0;
+    text.update();
+    QCoreApplication::processEvents();
+    ExpectSameTimeAtEveryPixel("loaded");
+    ASSERT_TRUE(text.HasDepthRow());
+    EXPECT_NEAR(text.m_depthRowValues[0], 150.0f, 0.01f);
+
+    m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->MainFrame()->UpdateCommands();
+    Run(ID_SYNCHRONIZE_FILES);
+    CDataCollectionDlg& dialog = m_app->m_dataCollection;
+    ASSERT_TRUE(dialog.HasWindow());
+    // The event seen at 20 s in the time data is at 60 s in the depth data.
+    dialog.m_table.SetCell(1, 0, "      20.00");
+    dialog.m_table.SetCell(1, 1, "      60.00");
+    dialog.OnMergeFiles();
+    ASSERT_FLOAT_EQ(m_app->m_depthView->m_records[0].timeOffset, -40.0f);
+    QCoreApplication::processEvents();
+    ExpectOneAxis("synchronised");
+    ExpectSameTimeAtEveryPixel("synchronised");
+    // The text pane's depth row at the same cursor time is the shifted one,
+    // without a click.
+    EXPECT_NEAR(text.m_depthRowTime, 100.0f, 0.01f);
+    EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
+
+    // Full view from either pane, before saving: the shifted data are in it.
+    m_app->m_depthView->m_zoomed = 1;
+    m_app->m_depthView->OnRButtonDblClk();
+    ExpectOneAxis("synchronised, depth pane full view");
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 560.0f);
+    m_app->m_plotView->m_zoomed = 1;
+    m_app->m_plotView->OnRButtonDblClk();
+    ExpectOneAxis("synchronised, time pane full view");
+    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, 560.0f);
+    ExpectSameTimeAtEveryPixel("synchronised, full view");
+
+    m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
+    dialog.OnSaveSynchDepthFile();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_app->m_depthView->m_synchronizedFile, 1);
+    EXPECT_FALSE(dialog.HasWindow());
+    ExpectOneAxis("reloaded");
+    ExpectSameTimeAtEveryPixel("reloaded");
+    EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
+
+    Run(ID_STATION_INTERVAL_SELECTION);
+    ASSERT_TRUE(dialog.HasWindow());
+    QCoreApplication::processEvents();
+    ExpectOneAxis("next collection");
+    ExpectSameTimeAtEveryPixel("next collection");
+    dialog.DestroyWindow();
+}
+
+// The depth pane lines its plot up under the time pane's at every size, in
+// whatever order the two panes paint.
+TEST_F(PlotPanesInStepTest, AResizedWindowKeepsOneTimePerPixel) {
+    m_app->MainFrame()->show();
+    for (int width : {1600, 1200, 900, 1500, 700}) {
+        m_app->MainFrame()->resize(width, 900);
+        const std::string when = "window " + std::to_string(width) + " wide";
+        ExpectSameTimeAtEveryPixel(when.c_str());
+    }
 }
 
 } // namespace

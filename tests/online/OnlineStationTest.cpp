@@ -250,6 +250,29 @@ TEST(OnlineStation, ExportReportWritesTextCodeAndPdf) {
     EXPECT_TRUE(std::filesystem::exists(s.dir.Path() + "/B.pdf"));
 }
 
+TEST(OnlineStation, ReportOnAFreshProgramFolderSaysWhereItWent) {
+    Station s;
+    s.RunStation();
+    s.dialog->OnCmSample();
+    // No data folder yet: the proposal is a folder of the user's, never the
+    // filesystem root.
+    s.host.dataFolder.clear();
+    s.ui.QueuePath(s.dir.Path() + "/R.pdf");
+    s.ui.SetOpenFileResult(false);
+    s.dialog->OnExportReport();
+    const auto asked = s.ui.RecordsOf(ScriptedUiServices::Kind::SaveFile);
+    ASSERT_EQ(asked.size(), 1u);
+    const std::filesystem::path proposed(asked[0].text);
+    EXPECT_NE(proposed.parent_path(), std::filesystem::path("/")) << asked[0].text;
+    EXPECT_FALSE(proposed.parent_path().empty()) << asked[0].text;
+    EXPECT_EQ(proposed.filename().string().rfind("VORNM_SN007_PELQM_SN5123", 0), 0u) << asked[0].text;
+
+    // No desktop opener: the user learns where the report is.
+    ASSERT_FALSE(s.host.sink.entries.empty());
+    EXPECT_EQ(s.host.sink.entries.back().text,
+              "The report could not be opened for viewing. It was written to " + s.dir.Path() + "/R.pdf");
+}
+
 TEST(OnlineStation, LostLinkInContinuousModeSavesTheReport) {
     Station s;
     s.RunStation();
