@@ -27,8 +27,8 @@ bool IsDigit(char c) {
 }
 
 // Integers up to 2^24 and powers of ten up to 1e10 are exact in a float.
-constexpr uint32_t kExactFloatInteger = uint32_t(1) << 24;
-constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr uint32_t kExactFloatInteger = static_cast<uint32_t>(detail::kExactFloatMantissa);
+constexpr const auto& kPowersOfTen = detail::kPowersOfTenFloat;
 
 } // namespace
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,39 +23,127 @@ size_t ParseFloatPrefix(std::string_view text, char decimal, float& value);
 // The general reading behind ParseFloatPrefix.
 size_t ParseFloatPrefixFull(std::string_view text, char decimal, float& value);
 
-// Short plain decimals ("-123.4567") are most of what data files hold: at
-// most seven digits make an integer exact in a float, and one division by an
-// exact power of ten rounds as the full conversion rounds, so both roads
-// give the same float. Anything longer or with more to it takes the full road.
-inline size_t ParseFloatPrefix(std::string_view text, char decimal, float& value) {
-    constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
-        ++p;
-    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
-    uint32_t mantissa = 0;
-    int digits = 0;
-    while (p < end && isDigit(*p) && digits < 7) {
-        mantissa = mantissa * 10 + static_cast<uint32_t>(*p++ - '0');
-        ++digits;
-    }
-    int fraction = 0;
-    if (p < end && *p == decimal) {
-        ++p;
-        while (p < end && isDigit(*p) && digits < 7) {
-            mantissa = mantissa * 10 + static_cast<uint32_t>(*p++ - '0');
-            ++digits;
-            ++fraction;
+namespace detail {
+
+// Eight characters as one word, the first in the lowest byte.
+inline uint64_t LoadEight(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the word's characters, from the first, are digits (0 to 8).
+// A carry from a byte that is no digit only reaches the bytes after it.
+inline unsigned LeadingDigits(uint64_t word) {
+    const uint64_t high = 0xF0 * kEachByte;
+    const uint64_t off =
+        ((word & high) ^ (0x30 * kEachByte)) | (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
+    return off == 0 ? 8u : static_cast<unsigned>(std::countr_zero(off)) / 8;
+}
+
+// The value of the word's first count digits (count below 8), three
+// multiplications for all of them.
+inline uint64_t DigitsValue(uint64_t word, unsigned count) {
+    if (count == 0)
+        return 0;
+    // The digits move to the top; the bytes below them read as leading zeros.
+    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32)))) >>
+        32;
+    return v;
+}
+
+inline constexpr uint32_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+inline constexpr float kPowersOfTenFloat[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                              1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Integers up to 2^24 are exact in a float.
+inline constexpr uint64_t kExactFloatMantissa = uint64_t(1) << 24;
+
+} // namespace detail
+
+// Short plain decimals ("-123.4567") are most of what data files hold: when
+// the digits make an integer exact in a float and the power of ten is exact
+// too, one division rounds as the full conversion rounds, so both roads give
+// the same float. Reads an optional sign, digits and a fraction from p (no
+// blanks skipped) and returns where they stop, or null when the text there
+// is no such decimal (no digit, or too many for the quick road); value is
+// written only on success. An exponent or anything else after the stop is
+// the caller's to judge.
+inline const char* ReadPlainDecimal(const char* p, const char* end, char decimal, float& value) {
+    using namespace detail;
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+'))
+        ++q;
+    uint64_t mantissa = 0;
+    ptrdiff_t digits = 0;
+    ptrdiff_t fraction = 0;
+    bool read = false;
+    // Whole part and fraction of up to seven digits each, eight characters at
+    // a time: no loop whose end depends on the number's length. Longer runs
+    // and the last characters of the text take the loops below.
+    if (end - q >= 16) {
+        const uint64_t whole = LoadEight(q);
+        const unsigned w = LeadingDigits(whole);
+        if (w < 8) {
+            const char* const point = q + w;
+            if (*point != decimal) {
+                mantissa = DigitsValue(whole, w);
+                digits = w;
+                q = point;
+                read = true;
+            } else {
+                const uint64_t part = LoadEight(point + 1);
+                const unsigned f = LeadingDigits(part);
+                if (f < 8) {
+                    mantissa = DigitsValue(whole, w) * kPowersOfTenInt[f] + DigitsValue(part, f);
+                    digits = w + f;
+                    fraction = f;
+                    q = point + 1 + f;
+                    read = true;
+                }
+            }
         }
     }
-    if (digits == 0 || (p < end && (isDigit(*p) || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')))
-        return ParseFloatPrefixFull(text, decimal, value);
-    const float parsed = static_cast<float>(mantissa) / kPowers[fraction];
-    value = negative ? -parsed : parsed;
-    return static_cast<size_t>(p - begin);
+    if (!read) {
+        const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+        // Up to 19 digits cannot overflow; longer numbers take the full road.
+        const char* const wholeStart = q;
+        while (q < end && isDigit(*q))
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+        digits = q - wholeStart;
+        if (q < end && *q == decimal) {
+            const char* const fractionStart = ++q;
+            while (q < end && isDigit(*q))
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+            fraction = q - fractionStart;
+            digits += fraction;
+        }
+    }
+    if (digits == 0 || digits > 19 || mantissa > kExactFloatMantissa ||
+        fraction >= static_cast<ptrdiff_t>(std::size(kPowersOfTenFloat)))
+        return nullptr;
+    const float v = static_cast<float>(mantissa) / kPowersOfTenFloat[fraction];
+    value = negative ? -v : v;
+    return q;
+}
+
+inline size_t ParseFloatPrefix(std::string_view text, char decimal, float& value) {
+    const char* const end = text.data() + text.size();
+    float plain = 0;
+    const char* const stop = ReadPlainDecimal(text.data(), end, decimal, plain);
+    // An exponent, or the 'x' of a hexadecimal number, is the full road's.
+    if (stop != nullptr && (stop == end || (*stop != 'e' && *stop != 'E' && *stop != 'x' && *stop != 'X'))) {
+        value = plain;
+        return static_cast<size_t>(stop - text.data());
+    }
+    return ParseFloatPrefixFull(text, decimal, value);
 }
 
 } // namespace numbers

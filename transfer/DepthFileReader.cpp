@@ -154,24 +154,52 @@ DateFields ParseDateAndClock(std::string_view text, char separator, Marker marke
 // Whole numbers of one to six digits separated by exactly the given
 // characters, and nothing else in the token: what "%f" fields and the
 // conversion to int give there, without a float in between. False for any
-// other token, which then takes the full scan.
-bool ReadWholeFields(std::string_view token, std::string_view separators, int* fields) {
-    size_t i = 0;
-    for (size_t k = 0; k <= separators.size(); ++k) {
+// other token, which then takes the full scan. The separators are a literal,
+// so the fields unroll.
+template <size_t N> bool ReadWholeFields(std::string_view token, const char (&separators)[N], int* fields) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    for (size_t k = 0; k < N; ++k) {
         if (k > 0) {
-            if (i >= token.size() || token[i] != separators[k - 1])
+            if (p == end || *p != separators[k - 1])
                 return false;
-            ++i;
+            ++p;
         }
-        const size_t start = i;
+        const char* const start = p;
+        const char* const stop = end - p > 6 ? p + 6 : end;
         int value = 0;
-        while (i < token.size() && i - start < 6 && static_cast<unsigned>(token[i] - '0') < 10u)
-            value = value * 10 + (token[i++] - '0');
-        if (i == start)
+        while (p < stop && static_cast<unsigned>(*p - '0') < 10u)
+            value = value * 10 + (*p++ - '0');
+        if (p == start)
             return false;
         fields[k] = value;
     }
-    return i == token.size();
+    return p == end;
+}
+
+// The first white-space character from p on, or end. Nearly every
+// character of a row is above ' ', which one compare tells (eight at a time
+// where the text allows); only those at or below it are looked at closely.
+inline const char* TokenEnd(const char* p, const char* end) {
+    using numbers::detail::kEachByte;
+    for (;;) {
+        while (end - p >= 8) {
+            // The lowest byte flagged is the first below '!' (a borrow can
+            // only flag bytes after it).
+            const uint64_t word = numbers::detail::LoadEight(p);
+            const uint64_t low = (word - 0x21 * kEachByte) & ~word & (0x80 * kEachByte);
+            if (low != 0) {
+                p += std::countr_zero(low) / 8;
+                break;
+            }
+            p += 8;
+        }
+        while (p<end&& static_cast<unsigned char>(*p)> ' ')
+            ++p;
+        if (p == end || IsSpace(*p))
+            return p;
+        ++p; // a control character that is no blank belongs to the token
+    }
 }
 
 // Rows are split at LF and at a lone CR alike, as a stream read by values
@@ -188,17 +216,16 @@ bool NextRowTokens(std::string_view text, size_t& pos, std::string_view* tokens,
     const char* const end = data + size;
     size_t n = 0;
     for (;;) {
-        while (p < end && *p != '\n' && *p != '\r' && IsSpace(*p))
+        while (p < end && IsRowBlank(*p))
             ++p;
         if (p == end) {
             pos = size;
             return false;
         }
-        if (*p == '\n' || *p == '\r')
+        if (IsLineEnd(*p))
             break;
         const char* const start = p;
-        while (p < end && !IsSpace(*p))
-            ++p;
+        p = TokenEnd(p, end);
         if (n < limit)
             tokens[n++] = std::string_view(start, static_cast<size_t>(p - start));
     }
@@ -226,114 +253,13 @@ size_t CountRowEnds(const char* p, const char* end) {
     return total;
 }
 
-// A plain decimal ("-12.345") whose digits make an integer up to 2^24 is
-// exact as that integer over a power of ten, and one float division of exact
-// values is rounded as the full conversion rounds it, so both give the same
-// float.
-const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr uint32_t kExactFloatInteger = uint32_t(1) << 24;
-
-// Eight characters as one word, the first in the lowest byte.
-inline uint64_t LoadEight(const char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-constexpr uint64_t kEachByte = 0x0101010101010101u;
-
-// How many of the word's characters, from the first, are digits (0 to 8).
-// A carry from a byte that is no digit only reaches the bytes after it.
-inline unsigned LeadingDigits(uint64_t word) {
-    const uint64_t high = 0xF0 * kEachByte;
-    const uint64_t off =
-        ((word & high) ^ (0x30 * kEachByte)) | (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
-    return off == 0 ? 8u : static_cast<unsigned>(std::countr_zero(off)) / 8;
-}
-
-// The value of the word's first count digits (count below 8), three
-// multiplications for all of them.
-inline uint64_t DigitsValue(uint64_t word, unsigned count) {
-    if (count == 0)
-        return 0;
-    // The digits move to the top; the bytes below them read as leading zeros.
-    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - count));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32))) +
-         (((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32)))) >>
-        32;
-    return v;
-}
-
-constexpr uint32_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-// The quick road: a plain decimal from p on; returns where it stops, or
-// null when the text there is no such decimal.
-inline const char* ReadPlainValue(const char* p, const char* end, char decimal, float& value) {
-    const char* q = p;
-    const bool negative = q < end && *q == '-';
-    if (q < end && (*q == '-' || *q == '+'))
-        ++q;
-    uint64_t mantissa = 0;
-    ptrdiff_t digits = 0;
-    ptrdiff_t fraction = 0;
-    bool read = false;
-    // Whole part and fraction of up to seven digits each, eight characters at
-    // a time: no loop whose end depends on the number's length. Longer runs
-    // and the last characters of the text take the loops below.
-    if (end - q >= 16) {
-        const uint64_t whole = LoadEight(q);
-        const unsigned w = LeadingDigits(whole);
-        if (w < 8) {
-            const char* const point = q + w;
-            if (*point != decimal) {
-                mantissa = DigitsValue(whole, w);
-                digits = w;
-                q = point;
-                read = true;
-            } else {
-                const uint64_t part = LoadEight(point + 1);
-                const unsigned f = LeadingDigits(part);
-                if (f < 8) {
-                    mantissa = DigitsValue(whole, w) * kPowersOfTenInt[f] + DigitsValue(part, f);
-                    digits = w + f;
-                    fraction = f;
-                    q = point + 1 + f;
-                    read = true;
-                }
-            }
-        }
-    }
-    if (!read) {
-        const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
-        // Up to 19 digits cannot overflow; longer numbers take the full road.
-        const char* const wholeStart = q;
-        while (q < end && isDigit(*q))
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
-        digits = q - wholeStart;
-        if (q < end && *q == decimal) {
-            const char* const fractionStart = ++q;
-            while (q < end && isDigit(*q))
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
-            fraction = q - fractionStart;
-            digits += fraction;
-        }
-    }
-    if (digits == 0 || digits > 19 || mantissa > kExactFloatInteger ||
-        fraction >= static_cast<ptrdiff_t>(std::size(kPowersOfTen)))
-        return nullptr;
-    const float v = static_cast<float>(mantissa) / kPowersOfTen[fraction];
-    value = negative ? -v : v;
-    return q;
-}
-
 // A track or time token as "%f" reads it, after every ".." became ".".
-bool ParseValue(std::string_view token, char decimal, float& value) {
+// textEnd, where the text the token lies in ends, lets the quick road read
+// past the token (it stops at the blank after it) a word at a time.
+bool ParseValue(std::string_view token, char decimal, float& value, const char* textEnd = nullptr) {
     const char* const end = token.data() + token.size();
     float plain = 0;
-    if (ReadPlainValue(token.data(), end, decimal, plain) == end) {
+    if (numbers::ReadPlainDecimal(token.data(), textEnd != nullptr ? textEnd : end, decimal, plain) == end) {
         value = plain;
         return true;
     }
@@ -358,7 +284,7 @@ bool ParseValue(std::string_view token, char decimal, float& value) {
 inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& value, bool& ok,
                          bool endEndsRow = false) {
     float plain = 0;
-    const char* const q = ReadPlainValue(p, end, decimal, plain);
+    const char* const q = numbers::ReadPlainDecimal(p, end, decimal, plain);
     if (q != nullptr && ((q < end && IsSpace(*q)) || (q == end && endEndsRow))) {
         value = plain;
         ok = true;
@@ -853,7 +779,9 @@ bool DepthFileReader::ReadRows(char decimal) {
     // Every row ends at an LF or a CR: room for as many rows as there are,
     // filled in place.
     std::vector<float>& matrix = r.matrix;
-    size_t room = CountRowEnds(p, end) + (las ? 1 : 0);
+    // One row more, as a row's place is taken before it is known to be one
+    // (a last row the end of the text cuts off, the end of the dated rows).
+    size_t room = CountRowEnds(p, end) + 1;
     matrix.clear();
     matrix.reserve(room * columns);
     AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
@@ -888,24 +816,85 @@ bool DepthFileReader::ReadRows(char decimal) {
     };
 
     if (dated) {
-        // A date and a clock per row: few files, read token by token.
+        // A date and a clock per row.
         const size_t timeTokens = m_out.layout == DepthLayout::CorrectedDepth ? 2 : 1;
         const size_t wanted = timeTokens + static_cast<size_t>(tracks);
         std::string_view tokens[DepthFileData::kMaxTracks + 2];
-        // The calendar is asked once per minute of the file.
+        // The calendar (a slow call, with the zone looked up each time) is
+        // asked twice per hour of the file: when the hour's last minute lies
+        // 59 minutes after its first, the zone keeps one offset through the
+        // hour and each minute follows from the first. An hour the offset
+        // changes in asks for each of its minutes.
         int lastKey[5] = {-1, -1, -1, -1, -1};
         CTime minuteStart;
+        CTime hourStart;
+        bool evenHour = false;
+        const bool benchMark = m_out.layout == DepthLayout::BenchMark;
+        // The usual row (a whole-number date and clock, every value, a line
+        // end) read straight from the text in one pass; anything else gives
+        // null and the row is read again token by token, which gives the same
+        // for the usual row.
+        const auto skipRowBlanks = [end](const char* q) {
+            while (q < end && IsRowBlank(*q))
+                ++q;
+            return q;
+        };
+        const auto quickRow = [&](const char* q, float* row, const float* previous, int* f) -> const char* {
+            for (size_t k = 0; k < timeTokens; ++k) {
+                q = skipRowBlanks(q);
+                if (q == end || IsLineEnd(*q))
+                    return nullptr;
+                const char* const tokenEnd = TokenEnd(q, end);
+                if (tokenEnd == end || !IsRowBlank(*tokenEnd))
+                    return nullptr;
+                const std::string_view token(q, static_cast<size_t>(tokenEnd - q));
+                const bool whole = benchMark ? ReadWholeFields(token, "//,::", f)
+                                   : k == 0  ? ReadWholeFields(token, "//", f)
+                                             : ReadWholeFields(token, "::", f + 3);
+                if (!whole)
+                    return nullptr;
+                q = tokenEnd;
+            }
+            for (int t = 1; t <= tracks; ++t) {
+                q = skipRowBlanks(q);
+                if (q == end || IsLineEnd(*q))
+                    return nullptr;
+                bool ok = false;
+                if (!ReadRowValue(q, end, decimal, row[t], ok))
+                    return nullptr;
+                if (!ok)
+                    row[t] = previous[t];
+            }
+            q = skipRowBlanks(q);
+            return q < end && IsLineEnd(*q) ? q + 1 : nullptr;
+        };
         size_t pos = static_cast<size_t>(p - begin);
         size_t n = 0;
-        while (NextRowTokens(text, pos, tokens, wanted, n)) {
-            if (n == 0)
-                continue;
+        for (;;) {
+            float* const row = place();
+            const float* const previous = previousOf(row);
             // Day, month, year, hour, minute, second.
             int f[6] = {0, 0, 0, 0, 0, 0};
-            const bool whole = m_out.layout == DepthLayout::BenchMark
-                                   ? ReadWholeFields(tokens[0], "//,::", f)
-                                   : ReadWholeFields(tokens[0], "//", f) &&
-                                         (n < 2 || ReadWholeFields(tokens[1], "::", f + 3));
+            const char* const next = pos < text.size() ? quickRow(begin + pos, row, previous, f) : nullptr;
+            if (next != nullptr) {
+                pos = static_cast<size_t>(next - begin);
+            } else {
+                if (!NextRowTokens(text, pos, tokens, wanted, n))
+                    break;
+                if (n == 0)
+                    continue;
+                std::fill(f, f + 6, 0);
+                for (int t = 0; t < tracks; ++t) {
+                    const size_t k = timeTokens + static_cast<size_t>(t);
+                    float value = 0;
+                    row[t + 1] =
+                        k < n && ParseValue(tokens[k], decimal, value, end) ? value : previous[t + 1];
+                }
+            }
+            const bool whole =
+                next != nullptr || (benchMark ? ReadWholeFields(tokens[0], "//,::", f)
+                                              : ReadWholeFields(tokens[0], "//", f) &&
+                                                    (n < 2 || ReadWholeFields(tokens[1], "::", f + 3)));
             if (!whole) {
                 DateFields d;
                 if (m_out.layout == DepthLayout::BenchMark) {
@@ -926,17 +915,15 @@ bool DepthFileReader::ReadRows(char decimal) {
             }
             const int key[5] = {f[2], f[1], f[0], f[3], f[4]};
             if (!std::equal(key, key + 5, lastKey)) {
+                if (!std::equal(key, key + 4, lastKey)) {
+                    hourStart = MakeTime(key[0], key[1], key[2], key[3], 0, 0);
+                    evenHour = MakeTime(key[0], key[1], key[2], key[3], 59, 0) - hourStart == 59 * 60;
+                }
                 std::copy(key, key + 5, lastKey);
-                minuteStart = MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
+                minuteStart = evenHour ? hourStart + 60 * std::clamp(key[4], 0, 59)
+                                       : MakeTime(key[0], key[1], key[2], key[3], key[4], 0);
             }
-            float* const row = place();
-            const float* const previous = previousOf(row);
             row[0] = static_cast<float>((minuteStart - m_out.fileDate) + std::clamp(f[5], 0, 59));
-            for (int t = 0; t < tracks; ++t) {
-                const size_t k = timeTokens + static_cast<size_t>(t);
-                float value = 0;
-                row[t + 1] = k < n && ParseValue(tokens[k], decimal, value) ? value : previous[t + 1];
-            }
             keep(row);
         }
     } else {
@@ -946,7 +933,8 @@ bool DepthFileReader::ReadRows(char decimal) {
         const auto skipBlanks = [&] {
             // Columns are padded with runs of blanks: eight at a time.
             while (end - p >= 8) {
-                const uint64_t blanks = LoadEight(p) ^ (uint64_t(' ') * kEachByte);
+                const uint64_t blanks =
+                    numbers::detail::LoadEight(p) ^ (uint64_t(' ') * numbers::detail::kEachByte);
                 if (blanks != 0) {
                     p += std::countr_zero(blanks) / 8;
                     break;

@@ -341,6 +341,32 @@ TEST(DepthFileReader, DatedRowsReadEverySpellingAsTheFieldScanDoes) {
     }
 }
 
+TEST(DepthFileReader, DatedRowsOfEveryShapeKeepTheirRowRules) {
+    // Plain rows between rows that are short, long, padded, blank or hold a
+    // word, across the turn of an hour; the last row has no line end.
+    const std::string text = "Date (dd-mm-yyyy)\tTime (hh:mm:sec)\tCorrected Depth (m)\tSpeed (m/min)\n"
+                             "15/03/2021\t10:59:59\t100.5\t1.25\n"
+                             "15/03/2021\t11:00:00\t101\n"
+                             "15/03/2021\t11:00:01\tx\t2 extra tokens\n"
+                             "\n"
+                             "  15/03/2021  12:30:00   102   3  \n"
+                             "15/03/2021\t12:31:00\t104.25\t-0.5\r"
+                             "15/03/2021\t12:31:01\t105\t6";
+    DepthFileData d;
+    ASSERT_EQ(Load(text, DEPTH_FILE_TXT, d), DepthLoadError::None);
+    ASSERT_EQ(d.layout, DepthLayout::CorrectedDepth);
+    const DataFileRecord& r = d.record;
+    ASSERT_EQ(r.rowCount, 5);
+    const float expected[5][3] = {
+        {0, 100.5f, 1.25f}, {1, 101, 1.25f}, {2, 101, 2}, {5401, 102, 3}, {5461, 104.25f, -0.5f}};
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(r.At(row, column), expected[row][column]) << row << " " << column;
+    }
+    EXPECT_EQ(r.lastTime, 5461.0f);
+    EXPECT_EQ(r.dataMin[1], -0.5f);
+}
+
 TEST(DepthFileReader, TimesBeyondTheFloatRangeInSecondsAreHeldAtIt) {
     DepthFileData d;
     ASSERT_EQ(Load("Job start time: 15/03/2021 10:00:00\n\nTime Depth\nmin m\n--\n0 1\n3e38 2\n-3e38 3\n",
