@@ -223,8 +223,9 @@ TEST_F(ShellTest, HelpOpensTheManualOrSaysWhyNot) {
         app.OnHelpVornMBasics();
         const auto opened = ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
         ASSERT_EQ(opened.size(), c.present ? 1u : 0u) << c.name;
-        if (c.present)
+        if (c.present) {
             EXPECT_EQ(opened[0].text, manual) << c.name;
+        }
         const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
         if (!c.told) {
             EXPECT_TRUE(boxes.empty()) << c.name;

@@ -411,7 +411,8 @@ TEST_F(ProgramTest, OpeningAgainstASilentToolEndsAtTheFirstUnansweredRead) {
     ASSERT_EQ(host.sink.entries.size(), 1u);
     EXPECT_EQ(host.sink.entries[0].code, 103);
     EXPECT_EQ(host.sink.entries[0].kind, MessageKind::ERROR);
-    EXPECT_EQ(host.sink.entries[0].stringId, unsigned(kReplyTimeout));
+    EXPECT_EQ(host.sink.entries[0].text.rfind(LoadString(int(kReplyTimeout)), 0), 0u)
+        << host.sink.entries[0].text;
     for (int field :
          {CVORNM_Program::kClockText, CVORNM_Program::kBatteryText, CVORNM_Program::kInitialDelayEdit,
           CVORNM_Program::kMaxJobTimeEdit, CVORNM_Program::kStationTimeEdit,

@@ -35,6 +35,8 @@ namespace {
 using fakedl::Bytes;
 using fakedl::FakeDownloadTool;
 using fakedl::FakeHost;
+using fakedl::Posted;
+using fakedl::RecordingSink;
 namespace fs = std::filesystem;
 
 CTime Dec15() {
