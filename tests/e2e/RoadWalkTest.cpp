@@ -262,6 +262,10 @@ protected:
         m_replies.clear();
         EXPECT_TRUE(m_unexpected.empty()) << "unexpected window: " << m_unexpected.front();
         EXPECT_EQ(m_ui.UnusedAnswers(), 0u) << "an answer the step never asked for";
+        // An operator answers every question and file dialog; one the script
+        // left to the declining default walks a road nobody takes.
+        for (const auto& record : m_ui.Records())
+            EXPECT_FALSE(record.defaulted) << "\"" << record.caption << "\" went unanswered: " << record.text;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a modal window stays open";
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(top) && top->isVisible() &&
@@ -754,8 +758,16 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
     const std::string report = m_work + "/SURVEY_MultishotReport";
     int stations = 0;
     Step("VORN Data Process of the log", {}, [&] {
+        // The DALK run's plots and depth record go: a depth record left
+        // loaded would limit the station search to its own times.
+        m_ui.QueueAnswer(UiServices::Yes);
         Run(ID_CLEAR_PLOTS);
+        EXPECT_EQ(m_app->m_timeDataLoaded, 0);
+        EXPECT_EQ(m_app->m_depthDataLoaded, 0);
         m_ui.QueuePath(vornBin);
+        // No depth recorder ran with the survey: the operator types the
+        // station depths and cancels the depth file the program asks for.
+        m_ui.QueuePath("");
         Run(ID_VORN_DATA_PROCESS);
         m_staysOpen.insert("VORNM Interval Selection");
         ASSERT_TRUE(Survey().HasWindow());
