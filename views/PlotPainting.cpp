@@ -53,6 +53,12 @@ int ScreenTextPixels(double applicationPoints, int textScale, int dotsPerInch) {
     return std::max(1, static_cast<int>(std::lround(points * dotsPerInch / 72.0)));
 }
 
+TickText TickTextFor(const QPainter& painter, bool printing, int textScale, int width) {
+    if (printing)
+        return {PlotFontOfWidth(textScale * std::abs(width / 200) / 100, kMinPrintTextHeight), kPrintTextGap};
+    return {ScreenTextFont(painter, textScale), kScreenTextGap};
+}
+
 QFont ScreenTextFont(const QPainter& painter, int textScale) {
     return ScreenTextFont(painter.device(), textScale);
 }

@@ -53,6 +53,15 @@ constexpr int kMinPrintTextHeight = 7 * 2540 / 72;
 constexpr int kPrintTextGap = 106;
 constexpr int kScreenTextGap = 3;
 
+// The tick-label font and its gap from the axis for a plot `width` wide:
+// paper keeps the layout's proportions; the screen shows its texts at the
+// desktop's size.
+struct TickText {
+    QFont font;
+    int gap;
+};
+TickText TickTextFor(const QPainter& painter, bool printing, int textScale, int width);
+
 // Room left of a plot for a turned axis title and the tick labels of a value
 // scale, in the font of those texts (screen layouts).
 int ValueScaleRoom(const QFontMetrics& metrics, int gap);

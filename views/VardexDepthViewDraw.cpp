@@ -58,12 +58,10 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     const int R = area.right();
     const int B = area.bottom();
     const int textScale = axis.textScale;
-    // Paper keeps the layout's proportions; the screen shows its texts at
-    // the desktop's size and widens the margins to hold them.
-    const QFont tickFont = printing ? plotpaint::PlotFontOfWidth(textScale * std::abs(R / 200) / 100,
-                                                                 plotpaint::kMinPrintTextHeight)
-                                    : plotpaint::ScreenTextFont(painter, textScale);
-    const int gap = printing ? plotpaint::kPrintTextGap : plotpaint::kScreenTextGap;
+    // The screen widens the margins to hold its texts.
+    const plotpaint::TickText tickText = plotpaint::TickTextFor(painter, printing, textScale, R);
+    const QFont tickFont = tickText.font;
+    const int gap = tickText.gap;
     int columnWidth = R / 100 * 6;
     int margin = B / 100 * 7;
     if (!printing) {

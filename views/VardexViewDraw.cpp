@@ -98,12 +98,10 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const int textScale = axis.textScale;
-    // Paper keeps the layout's proportions; the screen shows its texts at
-    // the desktop's size and widens the margins to hold them.
-    const QFont tickFont = printing ? plotpaint::PlotFontOfWidth(textScale * std::abs(W / 200) / 100,
-                                                                 plotpaint::kMinPrintTextHeight)
-                                    : plotpaint::ScreenTextFont(painter, textScale);
-    const int gap = printing ? plotpaint::kPrintTextGap : plotpaint::kScreenTextGap;
+    // The screen widens the margins to hold its texts.
+    const plotpaint::TickText tickText = plotpaint::TickTextFor(painter, printing, textScale, W);
+    const QFont tickFont = tickText.font;
+    const int gap = tickText.gap;
     int LM = W / 100 * 6;
     int BM = H / 100 * 7;
     if (!printing) {
