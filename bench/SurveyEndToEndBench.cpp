@@ -22,14 +22,36 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The log's calibration file is found by the source path the compiler
+// recorded, which a compiler cache makes relative to the build folder: the
+// log is made from there, wherever the benchmark is started.
+class InBuildFolder {
+public:
+    InBuildFolder() : m_was(std::filesystem::current_path()) {
+        std::error_code error;
+        std::filesystem::current_path(VARDEX_BUILD_ROOT, error);
+    }
+    ~InBuildFolder() {
+        std::error_code error;
+        std::filesystem::current_path(m_was, error);
+    }
+    InBuildFolder(const InBuildFolder&) = delete;
+    InBuildFolder& operator=(const InBuildFolder&) = delete;
+
+private:
+    std::filesystem::path m_was;
+};
+
 struct FourHourLog {
     FourHourLog() {
+        const InBuildFolder here;
         synthsurvey::SurveyPlan plan = synthsurvey::DefaultPlan(40);
         // 2 x 30 s at the ends, 39 moves of 30 s and 40 long stops: 4 hours.
         plan.minLegSeconds = 30.0;
@@ -99,12 +121,10 @@ void EndToEnd(benchmark::State& state) {
         stations = survey->m_table.StationCount();
         if (survey->m_bContinuousLasWritten != 1)
             state.SkipWithError("the continuous-mode file was not written");
-        // A log without its calibration (the calibration file is found by
-        // the source path the compiler recorded, which a compiler cache
-        // makes relative to the build folder) finds one station, not 40:
-        // a figure of nothing.
+        // A log without its calibration finds one station, not 40: a figure
+        // of nothing.
         if (stations != 40)
-            state.SkipWithError("the log did not give its 40 stations; run from the build folder");
+            state.SkipWithError("the log did not give its 40 stations: its calibration file was not found");
     }
     const auto mean = [](double total) {
         return benchmark::Counter(total, benchmark::Counter::kAvgIterations);

@@ -2,10 +2,12 @@
 
 #include "kestrin/KestrinMath.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -210,21 +212,208 @@ struct Choice {
     double gap = 0.0;
 };
 
+double NormXY(const Triple& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// Scratch space of the searches, kept by each thread from one station to the next: fresh pages for every
+// station cost a good part of the search itself. Null when there is no memory for it; the station then comes
+// back with zero quality.
+struct SearchScratch {
+    std::vector<Triple> first;
+    std::vector<Triple> second;
+    std::vector<Triple> signal;
+    std::vector<double> costs;
+    std::vector<uint8_t> known;
+};
+
+SearchScratch* Scratch(int count) {
+    thread_local SearchScratch scratch;
+    try {
+        for (std::vector<Triple>* v : {&scratch.first, &scratch.second, &scratch.signal})
+            v->resize(size_t(count));
+        scratch.costs.resize(size_t(count));
+        scratch.known.assign(size_t(count), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &scratch;
+}
+
+// The hypotheses of one search, each worked out the full way only when it is asked for. What a search
+// compares is its signal: the one position's predicted rates, or the difference of the two positions'.
+template <int Positions> class Hypotheses {
+public:
+    Hypotheses(const CKestrin& k, const MATXYZ& base, const MATXYZ* turns, const double (&shift)[Positions],
+               SearchScratch& scratch)
+        : m_k(k), m_base(base), m_turns(turns), m_first(scratch.first.data()),
+          m_second(scratch.second.data()), m_signal(scratch.signal.data()), m_known(scratch.known.data()) {
+        for (int j = 0; j < Positions; ++j)
+            m_prediction.shift[j] = shift[j];
+    }
+    const Triple& Signal(int i) {
+        Ensure(i);
+        return m_signal[i];
+    }
+    const Triple& Rates(int i, int position) {
+        Ensure(i);
+        return position == 0 ? m_first[i] : m_second[i];
+    }
+    const MATXYZ& Turn(int i) const { return m_turns[i]; }
+
+private:
+    void Ensure(int i) {
+        if (m_known[i])
+            return;
+        PredictRates(m_k, m_calls, kestrin::MatProduct(m_turns[i], m_base), m_prediction);
+        const Triple& a = m_prediction.rates[0];
+        m_first[i] = a;
+        if constexpr (Positions == 2) {
+            const Triple& b = m_prediction.rates[1];
+            m_second[i] = b;
+            m_signal[i] = Triple{a.x - b.x, a.y - b.y, a.z - b.z};
+        } else {
+            m_signal[i] = a;
+        }
+        m_known[i] = 1;
+    }
+
+    const CKestrin& m_k;
+    MATXYZ m_base;
+    const MATXYZ* m_turns;
+    Triple* m_first;
+    Triple* m_second;
+    Triple* m_signal;
+    uint8_t* m_known;
+    MemoCalls m_calls;
+    RatePrediction<Positions> m_prediction;
+};
+
+// Turning the housing about the vertical by an angle turns the earth rate it sees by that angle, so the
+// signal of a hypothesis is a + b cos + c sin of its turn. Fitted to the full working of a few hypotheses
+// round the circle, this says where the signal lies to within `reach` in the first two axes, far cheaper
+// than the working itself; a hypothesis the model shows to be out of the running is never worked out, and
+// the ones that decide anything are. The reach is many times the largest misfit seen, so it holds the
+// rounding of the full working too; when the fit fails (or a value is not finite) every hypothesis is
+// worked out.
+struct SignalModel {
+    bool on = false;
+    Triple a{}, b{}, c{};
+    double reach = 0.0;
+    double scale = 0.0;
+
+    // The first two axes: the costs and the uncertainty read no others.
+    Triple At(const MATXYZ& turn) const {
+        const double u = turn.m00;
+        const double v = turn.m10;
+        return Triple{a.x + b.x * u + c.x * v, a.y + b.y * u + c.y * v, 0.0};
+    }
+};
+
+// Checkpoints of the fit: every this many degrees round the circle.
+constexpr int kFitStepDegrees = 2;
+constexpr int kFitPoints = 360 / kFitStepDegrees;
+// Reach of the model over the largest misfit at the checkpoints.
+constexpr double kReachFactor = 16.0;
+// Relative allowance for the rounding of the model's own arithmetic.
+constexpr double kRounding = 1e-12;
+
+template <int Positions> SignalModel FitSignal(Hypotheses<Positions>& h, int n) {
+    SignalModel m;
+    // At the coarsest resolution the checkpoints would be half of all hypotheses.
+    if (n < 2)
+        return m;
+    const int stride = kFitStepDegrees * n;
+    Triple sum{}, sumU{}, sumV{};
+    for (int p = 0; p < kFitPoints; ++p) {
+        const int i = p * stride;
+        const Triple& s = h.Signal(i);
+        const double u = h.Turn(i).m00;
+        const double v = h.Turn(i).m10;
+        sum = Triple{sum.x + s.x, sum.y + s.y, sum.z + s.z};
+        sumU = Triple{sumU.x + s.x * u, sumU.y + s.y * u, sumU.z + s.z * u};
+        sumV = Triple{sumV.x + s.x * v, sumV.y + s.y * v, sumV.z + s.z * v};
+    }
+    // Evenly spread round the circle, cos and sin are orthogonal with a mean square of one half.
+    const double mean = 1.0 / kFitPoints;
+    const double half = 2.0 / kFitPoints;
+    m.a = Triple{sum.x * mean, sum.y * mean, sum.z * mean};
+    m.b = Triple{sumU.x * half, sumU.y * half, sumU.z * half};
+    m.c = Triple{sumV.x * half, sumV.y * half, sumV.z * half};
+    double misfit = 0.0;
+    bool numbers = true;
+    for (int p = 0; p < kFitPoints; ++p) {
+        const int i = p * stride;
+        const Triple& s = h.Signal(i);
+        const Triple f = m.At(h.Turn(i));
+        const double d = NormXY(Triple{s.x - f.x, s.y - f.y, 0.0});
+        numbers = numbers && !std::isnan(d);
+        misfit = std::max(misfit, d);
+    }
+    m.scale = NormXY(m.a) + NormXY(m.b) + NormXY(m.c);
+    m.reach = kReachFactor * misfit + kRounding * m.scale;
+    m.on = numbers && std::isfinite(m.reach) && std::isfinite(m.scale);
+    return m;
+}
+
 // Best hypothesis of each half circle, then the solution: the one the reference favours when the two are
-// equally good and a reference is set, otherwise the cheaper one.
-Choice ChooseSolution(const CKestrin& k, const double* cost, int n) {
+// equally good and a reference is set, otherwise the cheaper one. A hypothesis whose modelled cost is
+// beyond the half's best by more than the model's reach cannot be the half's best, so only the others are
+// worked out; they are taken in order, as a scan of every hypothesis takes them.
+template <int Positions>
+Choice ChooseSolution(const CKestrin& k, Hypotheses<Positions>& h, SignalModel& model, const Triple& target,
+                      double* rootCost, int n) {
     const int count = 360 * n;
     const int half = 180 * n;
-    int i1 = 0;
-    for (int i = 1; i < half; ++i)
-        if (cost[i] < cost[i1])
-            i1 = i;
-    int i2 = half;
-    for (int i = half + 1; i < count; ++i)
-        if (cost[i] < cost[i2])
-            i2 = i;
-    const double best1 = cost[i1];
-    const double best2 = cost[i2];
+    const auto cost = [&](int i) {
+        const Triple& s = h.Signal(i);
+        const double dx = target.x - s.x;
+        const double dy = target.y - s.y;
+        return dx * dx + dy * dy;
+    };
+
+    double floor[2] = {0.0, 0.0};
+    if (model.on) {
+        for (int side = 0; side < 2; ++side) {
+            double lowest = std::numeric_limits<double>::infinity();
+            bool finite = true;
+            for (int i = side * half; i < (side + 1) * half; ++i) {
+                const Triple s = model.At(h.Turn(i));
+                const double r = NormXY(Triple{target.x - s.x, target.y - s.y, 0.0});
+                rootCost[i] = r;
+                lowest = std::min(lowest, r);
+                finite = finite && std::isfinite(r);
+            }
+            floor[side] = lowest;
+            // A cost the model cannot give rules nothing out.
+            if (!finite)
+                model.on = false;
+        }
+    }
+    const double slack = kRounding * (NormXY(target) + model.scale);
+
+    int best[2] = {0, half};
+    double bestCost[2] = {0.0, 0.0};
+    for (int side = 0; side < 2; ++side) {
+        const double bar = floor[side] * (1.0 + kRounding) + 2.0 * model.reach + slack;
+        int b = -1;
+        double bc = 0.0;
+        for (int i = side * half; i < (side + 1) * half; ++i) {
+            if (model.on && !(rootCost[i] <= bar))
+                continue;
+            const double c = cost(i);
+            if (b < 0 || c < bc) {
+                b = i;
+                bc = c;
+            }
+        }
+        best[side] = b;
+        bestCost[side] = bc;
+    }
+    const int i1 = best[0];
+    const int i2 = best[1];
+    const double best1 = bestCost[0];
+    const double best2 = bestCost[1];
 
     Choice c;
     c.z1 = static_cast<double>(i1) / n - 90.0;
@@ -245,17 +434,36 @@ Choice ChooseSolution(const CKestrin& k, const double* cost, int n) {
 }
 
 // Number of grid steps, in the wider of the two directions, before the predicted readings leave the
-// threshold around the solution's; a whole half circle when they never do.
-int UncertaintySteps(const Triple* predicted, int k, int n, double threshold) {
+// threshold around the solution's; a whole half circle when they never do. Where the model puts a
+// hypothesis clearly inside or clearly outside the threshold, that is its answer; near the edge the
+// hypothesis is worked out.
+template <int Positions>
+int UncertaintySteps(Hypotheses<Positions>& h, const SignalModel& model, int k, int n, double threshold) {
     const int count = 360 * n;
     const int half = 180 * n;
     const double limit = threshold * threshold;
+    const Triple at = h.Signal(k);
+    const double radius = std::sqrt(limit);
+    const double slack = kRounding * (NormXY(at) + model.scale + radius);
+    const double outside = radius + model.reach + slack;
+    const double inside = radius - model.reach - slack;
+    const auto leaves = [&](int j) {
+        if (model.on) {
+            const Triple s = model.At(h.Turn(j));
+            const double d = NormXY(Triple{at.x - s.x, at.y - s.y, 0.0});
+            if (d > outside)
+                return true;
+            if (d < inside)
+                return false;
+        }
+        return SquaredDistanceXY(at, h.Signal(j)) > limit;
+    };
     int forward = half;
     for (int s = 1; s < half; ++s) {
         int j = k + s;
         if (j >= count)
             j -= count;
-        if (SquaredDistanceXY(predicted[k], predicted[j]) > limit) {
+        if (leaves(j)) {
             forward = s;
             break;
         }
@@ -265,7 +473,7 @@ int UncertaintySteps(const Triple* predicted, int k, int n, double threshold) {
         int j = k - s;
         if (j < 0)
             j += count;
-        if (SquaredDistanceXY(predicted[k], predicted[j]) > limit) {
+        if (leaves(j)) {
             backward = s;
             break;
         }
@@ -284,28 +492,6 @@ void NoteAmbiguity(CKestrin& k, const Choice& c, double u, double qc) {
         if (qc > 60.0)
             k.m_azimuthAmbiguous = true;
     }
-}
-
-// Scratch space of the searches, kept by each thread from one station to the next: fresh pages for every
-// station cost a good part of the search itself. Null when there is no memory for it; the station then comes
-// back with zero quality.
-struct SearchScratch {
-    std::vector<Triple> first;
-    std::vector<Triple> second;
-    std::vector<Triple> differences;
-    std::vector<double> costs;
-};
-
-SearchScratch* Scratch(int count) {
-    thread_local SearchScratch scratch;
-    try {
-        for (std::vector<Triple>* v : {&scratch.first, &scratch.second, &scratch.differences})
-            v->resize(size_t(count));
-        scratch.costs.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return &scratch;
 }
 
 CARTXYZ ToCart(const Triple& t) {
@@ -349,34 +535,26 @@ ESTACIONout CKestrin::ProcesarEstacionSimple(ESTACIONin in, int n) {
     const MATXYZ* turns = SearchTurns(n);
     if (!scratch || !turns)
         return Unprocessed();
-    Triple* predicted = scratch->first.data();
-    double* costs = scratch->costs.data();
 
     double q = 1.0;
     const MATXYZ base = BaseAttitude(*this, in, &q);
-    MemoCalls calls;
-    RatePrediction<1> prediction;
-    prediction.shift[0] = (0.0 - in.indexAngle) / 180.0 * kPi;
-    for (int i = 0; i < count; ++i) {
-        PredictRates(*this, calls, kestrin::MatProduct(turns[i], base), prediction);
-        predicted[i] = prediction.rates[0];
-        const double dx = in.gyro.x - predicted[i].x;
-        const double dy = in.gyro.y - predicted[i].y;
-        costs[i] = dx * dx + dy * dy;
-    }
+    const double shift[1] = {(0.0 - in.indexAngle) / 180.0 * kPi};
+    Hypotheses<1> h(*this, base, turns, shift, *scratch);
+    SignalModel model = FitSignal(h, n);
+    const Triple target{in.gyro.x, in.gyro.y, in.gyro.z};
 
-    const Choice c = ChooseSolution(*this, costs, n);
+    const Choice c = ChooseSolution(*this, h, model, target, scratch->costs.data(), n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
     ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
-    const CARTXYZ res = CartResta(in.gyro, ToCart(predicted[c.k]));
+    const CARTXYZ res = CartResta(in.gyro, ToCart(h.Rates(c.k, 0)));
     r.gyroBias = res;
     r.residualXY = CARTXYZ(res.x, res.y, 0.0);
 
     const double threshold = ((in.gyroNoise.x + in.gyroNoise.y) / 2.0) / std::sqrt(2.0) +
                              std::sqrt(res.x * res.x + res.y * res.y) + 0.1;
-    const double u = static_cast<double>(UncertaintySteps(predicted, c.k, n, threshold)) / n;
+    const double u = static_cast<double>(UncertaintySteps(h, model, c.k, n, threshold)) / n;
     r.azimuthUncertainty = u;
     r.qc = CalculaQC(u) * q;
     NoteAmbiguity(*this, c, u, r.qc);
@@ -390,10 +568,6 @@ ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     const MATXYZ* turns = SearchTurns(n);
     if (!scratch || !turns)
         return Unprocessed();
-    Triple* predictedA = scratch->first.data();
-    Triple* predictedB = scratch->second.data();
-    Triple* differences = scratch->differences.data();
-    double* costs = scratch->costs.data();
 
     double qa = 1.0;
     double qb = 1.0;
@@ -401,37 +575,28 @@ ESTACIONout CKestrin::ProcesarEstacion(ESTACIONin a, ESTACIONin b, int n) {
     CalcularDeviHstf(b.acel, &qb);
 
     const CARTXYZ measured = CartResta(a.gyro, b.gyro);
-    MemoCalls calls;
-    RatePrediction<2> prediction;
-    prediction.shift[0] = (0.0 - a.indexAngle) / 180.0 * kPi;
-    prediction.shift[1] = (0.0 - b.indexAngle) / 180.0 * kPi;
-    for (int i = 0; i < count; ++i) {
-        PredictRates(*this, calls, kestrin::MatProduct(turns[i], base), prediction);
-        predictedA[i] = prediction.rates[0];
-        predictedB[i] = prediction.rates[1];
-        differences[i] = Triple{predictedA[i].x - predictedB[i].x, predictedA[i].y - predictedB[i].y,
-                                predictedA[i].z - predictedB[i].z};
-        const double dx = measured.x - differences[i].x;
-        const double dy = measured.y - differences[i].y;
-        costs[i] = dx * dx + dy * dy;
-    }
+    const double shift[2] = {(0.0 - a.indexAngle) / 180.0 * kPi, (0.0 - b.indexAngle) / 180.0 * kPi};
+    Hypotheses<2> h(*this, base, turns, shift, *scratch);
+    SignalModel model = FitSignal(h, n);
+    const Triple target{measured.x, measured.y, measured.z};
 
-    const Choice c = ChooseSolution(*this, costs, n);
+    const Choice c = ChooseSolution(*this, h, model, target, scratch->costs.data(), n);
     const MATXYZ hk = MatxMat(TurnAboutVertical(static_cast<double>(c.k) / n), base);
 
     ESTACIONout r;
     r.pos = Matrix2Param(MatxMat(hk, m_housingToWell));
-    const CARTXYZ ra = CartResta(a.gyro, ToCart(predictedA[c.k]));
-    const CARTXYZ rb = CartResta(b.gyro, ToCart(predictedB[c.k]));
-    const double dx = measured.x - differences[c.k].x;
-    const double dy = measured.y - differences[c.k].y;
+    const CARTXYZ ra = CartResta(a.gyro, ToCart(h.Rates(c.k, 0)));
+    const CARTXYZ rb = CartResta(b.gyro, ToCart(h.Rates(c.k, 1)));
+    const Triple& difference = h.Signal(c.k);
+    const double dx = measured.x - difference.x;
+    const double dy = measured.y - difference.y;
     r.gyroBias = CARTXYZ((ra.x + rb.x) / 2.0, (ra.y + rb.y) / 2.0, (ra.z + rb.z) / 2.0);
     r.residualXY = CARTXYZ(dx / 2.0, dy / 2.0, 0.0);
 
     const double threshold =
         ((a.gyroNoise.x + a.gyroNoise.y + b.gyroNoise.x + b.gyroNoise.y) / 4.0) / std::sqrt(2.0) +
         std::sqrt(dx * dx + dy * dy) + 0.1;
-    const double u = static_cast<double>(UncertaintySteps(differences, c.k, n, threshold)) / n;
+    const double u = static_cast<double>(UncertaintySteps(h, model, c.k, n, threshold)) / n;
     r.azimuthUncertainty = u;
     r.qc = CalculaQC(u) * (qa + qb) / 2.0;
     NoteAmbiguity(*this, c, u, r.qc);

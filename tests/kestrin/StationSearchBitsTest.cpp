@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -43,12 +44,27 @@ const SearchCase kSearchCases[] = {
      270.0,
      0.1,
      -1.0},
+    {"no gravity", 48.0, {0.0, 0.0, 0.0}, {5.0, 7.0, 3.0}, {-5.0, -7.0, 3.0}, 0.0, 180.0, 0.0, -1.0},
+    {"gyro lost", 48.0, {0.3, 0.2, -0.93}, {NAN, 7.0, 3.0}, {-5.0, -7.0, 3.0}, 0.0, 180.0, 0.0, -1.0},
+    {"gyro out of range",
+     48.0,
+     {0.3, 0.2, -0.93},
+     {5.0, 7.0, 3.0},
+     {-5.0, HUGE_VAL, 3.0},
+     0.0,
+     180.0,
+     0.3,
+     -1.0},
 };
 
 // Every bit of what the searches hand out, folded into one number.
 class BitHash {
 public:
     void Add(double v) {
+        // A value that is not a number is one value, whatever sign the
+        // arithmetic that made it left on it.
+        if (std::isnan(v))
+            v = NAN;
         uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
         for (int i = 0; i < 8; ++i) {
@@ -110,11 +126,87 @@ uint64_t SearchBits(const SearchCase& c) {
 TEST(StationSearchBits, EveryCaseKeepsItsBits) {
     const uint64_t expected[] = {
         0xfbdc0677f89de5a7ull, 0xf70d3c479932e579ull, 0x197ba0c0b23eeebcull, 0x4b562561aab0ed95ull,
-        0x894b8bf1df526be6ull, 0x176b8303e47f02bfull, 0x7f312eaedbf5709eull,
+        0x894b8bf1df526be6ull, 0x176b8303e47f02bfull, 0x7f312eaedbf5709eull, 0x636b225722bee48cull,
+        0x23f6b0741a563625ull, 0xe43ecbce0dac271dull,
     };
     static_assert(std::size(expected) == std::size(kSearchCases));
     for (size_t i = 0; i < std::size(kSearchCases); ++i)
         EXPECT_EQ(SearchBits(kSearchCases[i]), expected[i]) << kSearchCases[i].name;
+}
+
+// Stations drawn at random over the whole sphere of attitudes, the latitudes,
+// the index angles and the frame tilts, with some near the vertical, upside
+// down and level, at every resolution from the coarsest to the finest: the
+// search only works out the hypotheses that can matter, and must still land
+// on the very bits of the search that worked out every one. The figure was
+// taken from that search.
+class SplitMix {
+public:
+    double Next() { // in [-1, 1)
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return double(z >> 11) / double(1ull << 52) - 1.0;
+    }
+
+private:
+    uint64_t m_state = 20231115;
+};
+
+uint64_t RandomStationBits(int stations) {
+    SplitMix r;
+    BitHash h;
+    for (int c = 0; c < stations; ++c) {
+        auto k = std::make_unique<CKestrin>();
+        k->SetLatitud(r.Next() * 80.0);
+        if (c % 3 == 0) {
+            k->SetIMU2HOUSING(r.Next() * 2.0, r.Next() * 180.0);
+            k->SetHOUSING2WELL(r.Next(), r.Next() * 180.0);
+        }
+        if (c % 7 == 0) {
+            k->m_useReferenceAzimuth = true;
+            k->m_referenceAzimuth = (r.Next() + 1.0) * 180.0;
+        }
+        ESTACIONin a;
+        switch (c % 6) {
+        case 1: // a hair off the vertical
+            a.acel = CARTXYZ(r.Next() * 1e-9, r.Next() * 1e-9, -1.0);
+            break;
+        case 2: // near the vertical, either way up
+            a.acel = CARTXYZ(r.Next() * 1e-4, r.Next() * 1e-4, c % 4 == 2 ? 1.0 : -1.0);
+            break;
+        case 3: // level
+            a.acel = CARTXYZ(r.Next(), r.Next(), 0.0);
+            break;
+        case 4: // exactly vertical
+            a.acel = CARTXYZ(0.0, 0.0, -1.0);
+            break;
+        default:
+            a.acel = CARTXYZ(r.Next(), r.Next(), r.Next());
+            break;
+        }
+        a.gyro = CARTXYZ(r.Next() * 15.0, r.Next() * 15.0, r.Next() * 15.0);
+        a.gyroNoise = CARTXYZ(0.05 + 0.5 * (r.Next() + 1.0), 0.07, 0.1);
+        a.indexAngle = c % 4 == 0 ? 0.0 : (r.Next() + 1.0) * 180.0;
+        ESTACIONin b = a;
+        b.gyro = CARTXYZ(r.Next() * 15.0, r.Next() * 15.0, r.Next() * 15.0);
+        b.indexAngle = c % 4 == 0 ? 180.0 : (r.Next() + 1.0) * 180.0;
+        if (c % 5 == 0) // two positions that nearly agree with half a turn: a sharp minimum
+            b.gyro = CARTXYZ(-a.gyro.x + r.Next() * 0.01, -a.gyro.y, a.gyro.z);
+        for (const int n : {100, 10, 7, 2, 1})
+            h.Add(k->ProcesarEstacion(a, b, n));
+        for (const int n : {100, 3, 1})
+            h.Add(k->ProcesarEstacionSimple(b, n));
+        h.Add(k->m_candidateAzimuth1);
+        h.Add(k->m_candidateAzimuth2);
+        h.Add(k->m_azimuthAmbiguous ? 1.0 : 0.0);
+    }
+    return h.Value();
+}
+
+TEST(StationSearchBits, RandomStationsKeepTheirBits) {
+    EXPECT_EQ(RandomStationBits(120), 0xb6f240e3b81c88aeull);
 }
 
 } // namespace
