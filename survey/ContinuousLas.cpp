@@ -1,5 +1,6 @@
 #include "survey/ContinuousLas.h"
 
+#include "platform/FixedText.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
@@ -49,8 +50,7 @@ bool HasDepth(double depth) {
 // lines are most of the file.
 void AppendFixed2(std::string& out, double value) {
     char buffer[400];
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    const std::to_chars_result r = numbers::FixedToChars(buffer, buffer + sizeof buffer, value, 2);
     if (r.ec != std::errc()) {
         out += numbers::Format("%8.2f", value);
         return;
