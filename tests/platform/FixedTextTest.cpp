@@ -24,7 +24,7 @@ std::string ToChars(double value, int precision) {
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("error");
 }
 
-TEST(Numbers, FixedTextRoundsTheBinaryValueAsPrintfDoes) {
+TEST(FixedText, RoundsTheBinaryValueAsPrintfDoes) {
     const struct {
         double value;
         int precision;
@@ -68,7 +68,7 @@ TEST(Numbers, FixedTextRoundsTheBinaryValueAsPrintfDoes) {
     }
 }
 
-TEST(Numbers, FixedTextNeedsItsRoom) {
+TEST(FixedText, NeedsItsRoom) {
     char small[4];
     EXPECT_EQ(numbers::FixedToChars(small, small + sizeof small, 12345.678, 2).ec,
               std::errc::value_too_large);
