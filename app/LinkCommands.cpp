@@ -3,8 +3,8 @@
 
 #include "app/LinkCommands.h"
 
+#include "app/ConnectionCommand.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnectionCommand.h"
 #include "app/VardexApp.h"
 #include "link/LowLevelCommand.h"
 #include "link/ScriptRunner.h"

@@ -1,8 +1,8 @@
 #include "app/VardexApp.h"
 
+#include "app/ConnectionCommand.h"
 #include "app/MainFrame.h"
 #include "app/ProgramParameter.h"
-#include "app/ToolConnectionCommand.h"
 #include "res/StringIds.h"
 #include "transfer/AcimutDesambiguacion.h"
 

@@ -1,10 +1,10 @@
-#include "app/ToolConnectionCommand.h"
+#include "app/ConnectionCommand.h"
 
+#include "app/DalkConnectionReport.h"
 #include "app/LinkCommands.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnexion.h"
-#include "app/VORNMToolConnection.h"
 #include "app/VardexApp.h"
+#include "app/VornMConnectionReport.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "res/StringIds.h"

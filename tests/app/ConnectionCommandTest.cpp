@@ -7,8 +7,8 @@
 #include "ToolSim.h"
 #include "VornMTool.h"
 #include "app/CommandIds.h"
+#include "app/ConnectionCommand.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnectionCommand.h"
 #include "app/VardexApp.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
@@ -36,7 +36,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class ToolConnectionCommandTest : public ::testing::Test {
+class ConnectionCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::EnsureQtApplication();
@@ -103,7 +103,7 @@ protected:
 
 } // namespace
 
-TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
+TEST_F(ConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     auto head = std::make_shared<toolsim::DalkHeadTool>(112);
     head->SetFirmware(0x21);
     head->SetRegister(0x06, 17);
@@ -164,7 +164,7 @@ TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
         << log;
 }
 
-TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
+TEST_F(ConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
     auto tool = std::make_shared<toolsim::VornMTool>();
     tool->SetSerial(31, 4);
     tool->SetFirmware(0x0203);
@@ -207,7 +207,7 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
         std::string::npos);
 }
 
-TEST_F(ToolConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
+TEST_F(ConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     auto tool = std::make_shared<toolsim::VornMTool>();
     tool->SetSerial(31, 4);
     tool->SetFirmware(0x0203);
@@ -252,7 +252,7 @@ TEST_F(ToolConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     EXPECT_FALSE(m_app->m_vornMLinkLost);
 }
 
-TEST_F(ToolConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
+TEST_F(ConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
     Connect(nullptr);
     EXPECT_EQ(m_app->m_messages.m_types, std::vector<std::string>{"ERROR102"});
     EXPECT_EQ(m_shown, std::vector<std::string>{"Messages"});
