@@ -15,9 +15,9 @@
 CAboutDlg::CAboutDlg(CVardexApp& app) : DialogObject("About Vardex"), m_app(app) {}
 
 bool CAboutDlg::OnInitDialog() {
-    m_versionText = m_app.m_versionText;
-    m_revisionText = m_app.m_revisionText;
-    m_libraryText = numbers::Format("DLL v%0.2f", static_cast<double>(m_app.m_libraryVersion));
+    m_versionText = m_app.titles.m_versionText;
+    m_revisionText = m_app.titles.m_revisionText;
+    m_libraryText = numbers::Format("DLL v%0.2f", static_cast<double>(m_app.titles.m_libraryVersion));
     const auto set = [this](const char* name, const std::string& text) {
         if (auto* label = Window()->findChild<QLabel*>(name))
             label->setText(QString::fromStdString(text));

@@ -9,28 +9,28 @@ MessageSink& CAppDepthViewHost::Messages() {
 }
 
 PlotState& CAppDepthViewHost::DepthAxis() {
-    return m_app.m_depthAxis;
+    return m_app.plots.m_depthAxis;
 }
 
 PlotState& CAppDepthViewHost::TimeAxis() {
-    return m_app.m_timeAxis;
+    return m_app.plots.m_timeAxis;
 }
 
 int64_t CAppDepthViewHost::LogStartTime() const {
-    return m_app.m_logStartTime;
+    return m_app.plots.m_logStartTime;
 }
 
 void CAppDepthViewHost::SetLogStartTime(int64_t start) {
-    m_app.m_logStartTime = start;
+    m_app.plots.m_logStartTime = start;
 }
 
 bool CAppDepthViewHost::TimeDataLoaded() const {
-    return m_app.m_timeDataLoaded != 0;
+    return m_app.plots.m_timeDataLoaded != 0;
 }
 
 // The time loader sets the log start to its file's start date.
 CTime CAppDepthViewHost::TimeDataStart() const {
-    return CTime(m_app.m_logStartTime);
+    return CTime(m_app.plots.m_logStartTime);
 }
 
 void CAppDepthViewHost::TimeDataFullWindow(float& start, float& end) const {
@@ -38,61 +38,61 @@ void CAppDepthViewHost::TimeDataFullWindow(float& start, float& end) const {
         m_timeFullWindow(start, end);
         return;
     }
-    start = m_app.m_timeAxis.windowStart;
-    end = m_app.m_timeAxis.windowEnd;
+    start = m_app.plots.m_timeAxis.windowStart;
+    end = m_app.plots.m_timeAxis.windowEnd;
 }
 
 void CAppDepthViewHost::SetDepthDataLoaded(bool loaded) {
-    m_app.m_depthDataLoaded = loaded ? 1 : 0;
+    m_app.plots.m_depthDataLoaded = loaded ? 1 : 0;
 }
 
 void CAppDepthViewHost::SetDepthTrackCount(int tracks) {
-    m_app.m_depthTrackCount = static_cast<uint8_t>(tracks);
+    m_app.plots.m_depthTrackCount = static_cast<uint8_t>(tracks);
 }
 
 int32_t CAppDepthViewHost::UnitsMask() const {
-    return m_app.m_unitsMask;
+    return m_app.units.m_unitsMask;
 }
 
 uint8_t CAppDepthViewHost::DepthFileType() const {
-    return m_app.m_depthFileType;
+    return m_app.params.m_depthFileType;
 }
 
 void CAppDepthViewHost::SetDepthFileType(uint8_t type) {
-    m_app.m_depthFileType = type;
-    m_app.m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue = type;
+    m_app.params.m_depthFileType = type;
+    m_app.params.m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue = type;
     m_app.SaveParameter(PARAM_DEPTH_FILE_TYPE);
 }
 
 std::string CAppDepthViewHost::LastUserFolder() const {
-    return m_app.m_lastUserFolder;
+    return m_app.folders.m_lastUserFolder;
 }
 
 void CAppDepthViewHost::SetLastUserFolder(const std::string& folder) {
     std::string stored = folder;
     if (stored.size() > 1 && stored.back() == '/')
         stored.pop_back();
-    m_app.m_lastUserFolder = stored;
+    m_app.folders.m_lastUserFolder = stored;
     m_app.SaveLastUsedFolder(stored);
 }
 
 std::string CAppDepthViewHost::OutputFolder() const {
-    return m_app.m_outputFolder;
+    return m_app.folders.m_outputFolder;
 }
 
 void CAppDepthViewHost::SetOutputFolder(const std::string& folder) {
     std::string stored = folder;
     if (stored.size() > 1 && stored.back() == '/')
         stored.pop_back();
-    m_app.m_outputFolder = stored;
+    m_app.folders.m_outputFolder = stored;
 }
 
 void CAppDepthViewHost::SetDepthFilePath(const std::string& path) {
-    m_app.m_depthFilePath = path;
+    m_app.plots.m_depthFilePath = path;
 }
 
 void CAppDepthViewHost::SetDepthFileTitle(const std::string& title) {
-    m_app.m_depthFileTitle = title;
+    m_app.plots.m_depthFileTitle = title;
     m_app.UpdateMainTitle();
 }
 
@@ -103,8 +103,8 @@ void CAppDepthViewHost::ChooseAxisSteps(PlotState& state) {
 void CAppDepthViewHost::RepaintMainWindow() {
     if (CMainFrame* frame = m_app.MainFrame())
         frame->update();
-    if (m_app.m_depthView)
-        m_app.m_depthView->update();
+    if (m_app.plots.m_depthView)
+        m_app.plots.m_depthView->update();
 }
 
 bool CAppDepthViewHost::Collecting() const {
@@ -112,11 +112,11 @@ bool CAppDepthViewHost::Collecting() const {
 }
 
 std::string CAppDepthViewHost::TempUnitLabel() const {
-    return m_app.m_tempUnitLabel;
+    return m_app.units.m_tempUnitLabel;
 }
 
 std::string CAppDepthViewHost::PressureUnitLabel() const {
-    return m_app.m_pressureUnitLabel;
+    return m_app.units.m_pressureUnitLabel;
 }
 
 void CAppDepthViewHost::CollectionCursorMove(double seconds) {
@@ -129,11 +129,11 @@ void CAppDepthViewHost::CollectionPick(double seconds) {
 }
 
 bool CAppDepthViewHost::PlotViewFree() const {
-    return m_app.m_plotViewFree != 0;
+    return m_app.plots.m_plotViewFree != 0;
 }
 
 bool CAppDepthViewHost::VornMProcessOpen() const {
-    return m_app.m_vornMProcessOpen != 0;
+    return m_app.survey.m_vornMProcessOpen != 0;
 }
 
 void CAppDepthViewHost::SyncSurveyDepthData(bool vornM) {
@@ -143,23 +143,23 @@ void CAppDepthViewHost::SyncSurveyDepthData(bool vornM) {
 }
 
 float CAppDepthViewHost::TimeUnitFactor() const {
-    return m_app.m_timeUnitFactor;
+    return m_app.units.m_timeUnitFactor;
 }
 
 bool CAppDepthViewHost::TimePlotSpan(int& left, int& right) const {
-    const CVardexView* view = m_app.m_plotView;
+    const CVardexView* view = m_app.plots.m_plotView;
     return view && view->ScreenPlotSpan(left, right);
 }
 
 void CAppDepthViewHost::TimeFollowWindow() {
-    if (CVardexView* view = m_app.m_plotView) {
+    if (CVardexView* view = m_app.plots.m_plotView) {
         view->m_zoomed = 1;
         view->update();
     }
 }
 
 void CAppDepthViewHost::TimeReturnToFullView() {
-    if (CVardexView* view = m_app.m_plotView) {
+    if (CVardexView* view = m_app.plots.m_plotView) {
         view->m_zoomed = 1;
         view->OnRButtonDblClk();
     }

@@ -18,7 +18,7 @@ LinkSenders& CAppProgramHost::Senders() {
 }
 
 Port& CAppProgramHost::LinkPort() {
-    return m_app.m_link;
+    return m_app.link.m_link;
 }
 
 Clock& CAppProgramHost::LinkClock() {
@@ -27,46 +27,46 @@ Clock& CAppProgramHost::LinkClock() {
 
 std::array<uint8_t, ProgramHost::kAddressMapBytes> CAppProgramHost::BoxAddressMap() {
     std::array<uint8_t, kAddressMapBytes> map{};
-    std::copy(std::begin(m_app.m_boxAddressMap), std::end(m_app.m_boxAddressMap), map.begin());
+    std::copy(std::begin(m_app.link.m_boxAddressMap), std::end(m_app.link.m_boxAddressMap), map.begin());
     return map;
 }
 
 int CAppProgramHost::ToolFirmware() {
-    return m_app.m_toolFirmware;
+    return m_app.link.m_toolFirmware;
 }
 
 std::span<uint8_t> CAppProgramHost::JobDirectory() {
-    return m_app.m_jobDirectory;
+    return m_app.link.m_jobDirectory;
 }
 
 int CAppProgramHost::TransferBlockSize() {
     // The tool connection sets the directory's size as the block the head's
     // erase empties.
-    return m_app.m_jobDirectorySize;
+    return m_app.link.m_jobDirectorySize;
 }
 
 void CAppProgramHost::SetInitialDelay(uint16_t seconds) {
-    m_app.m_initialDelay = seconds;
+    m_app.link.m_initialDelay = seconds;
 }
 
 void CAppProgramHost::SetSubsampleCode(uint8_t code) {
-    m_app.m_subsampleCode = code;
+    m_app.link.m_subsampleCode = code;
 }
 
 void CAppProgramHost::SetTotalSamplingTime(uint16_t seconds) {
-    m_app.m_totalSamplingTime = seconds;
+    m_app.link.m_totalSamplingTime = seconds;
 }
 
 std::string CAppProgramHost::ProgramFolder() {
-    return m_app.m_mainProgramFolder;
+    return m_app.folders.m_mainProgramFolder;
 }
 
 std::string CAppProgramHost::OutputFolder() {
-    return m_app.m_outputFolder;
+    return m_app.folders.m_outputFolder;
 }
 
 std::string CAppProgramHost::VersionText() {
-    return m_app.m_versionText;
+    return m_app.titles.m_versionText;
 }
 
 CTime CAppProgramHost::Now() {

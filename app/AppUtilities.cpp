@@ -44,35 +44,35 @@ std::string CVardexApp::PadLeft(const std::string& text, int width) {
 }
 
 void CVardexApp::UpdateMainTitle() {
-    std::string title = m_baseTitle;
-    if (!m_dataFileTitle.empty())
-        title += " - [" + m_dataFileTitle + "]";
-    if (!m_depthFileTitle.empty())
-        title += " - [" + m_depthFileTitle + "]";
-    if (m_setMainWindowText)
-        m_setMainWindowText(title);
-    m_windowTitle = title;
+    std::string title = titles.m_baseTitle;
+    if (!plots.m_dataFileTitle.empty())
+        title += " - [" + plots.m_dataFileTitle + "]";
+    if (!plots.m_depthFileTitle.empty())
+        title += " - [" + plots.m_depthFileTitle + "]";
+    if (titles.m_setMainWindowText)
+        titles.m_setMainWindowText(title);
+    titles.m_windowTitle = title;
 }
 
 ViewUnits CVardexApp::Units() const {
-    ViewUnits units;
-    units.unitsMask = m_unitsMask;
-    units.timeUnitFactor = m_timeUnitFactor;
-    units.timeUnitLabel = m_timeUnitLabel;
-    units.tempFactor = m_tempFactor;
-    units.tempOffset = m_tempOffset;
-    units.tempUnitLabel = m_tempUnitLabel;
-    units.pressureFactor = m_pressureFactor;
-    units.pressureOffset = m_pressureOffset;
-    units.pressureUnitLabel = m_pressureUnitLabel;
-    units.depthUnitLabel = m_depthUnitLabel;
-    return units;
+    ViewUnits shown;
+    shown.unitsMask = units.m_unitsMask;
+    shown.timeUnitFactor = units.m_timeUnitFactor;
+    shown.timeUnitLabel = units.m_timeUnitLabel;
+    shown.tempFactor = units.m_tempFactor;
+    shown.tempOffset = units.m_tempOffset;
+    shown.tempUnitLabel = units.m_tempUnitLabel;
+    shown.pressureFactor = units.m_pressureFactor;
+    shown.pressureOffset = units.m_pressureOffset;
+    shown.pressureUnitLabel = units.m_pressureUnitLabel;
+    shown.depthUnitLabel = units.m_depthUnitLabel;
+    return shown;
 }
 
 void CVardexApp::ChooseAxisSteps(PlotState* state) const {
     if (state)
-        ::ChooseAxisSteps(
-            *state, {m_timeUnitFactor, m_tempFactor, m_pressureFactor, (m_unitsMask & UNITS_FEET) != 0});
+        ::ChooseAxisSteps(*state, {units.m_timeUnitFactor, units.m_tempFactor, units.m_pressureFactor,
+                                   (units.m_unitsMask & UNITS_FEET) != 0});
 }
 
 bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,

@@ -3,8 +3,8 @@
 
 #include "app/LinkCommands.h"
 
+#include "app/ConnectionCommand.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnectionCommand.h"
 #include "app/VardexApp.h"
 #include "link/LowLevelCommand.h"
 #include "link/ScriptRunner.h"
@@ -36,18 +36,18 @@ void Redraw() {
 // AppLinkHost
 
 bool AppLinkHost::OpenBox(uint32_t baud, bool enumerate) {
-    if (enumerate && m_app.m_link.EnumerateDevices() == 0)
+    if (enumerate && m_app.link.m_link.EnumerateDevices() == 0)
         return false;
-    return m_app.m_link.OpenByIndex(baud, 0);
+    return m_app.link.m_link.OpenByIndex(baud, 0);
 }
 
 void AppLinkHost::CloseLink() {
-    if (m_app.m_link.m_isOpen)
-        m_app.m_link.Close();
+    if (m_app.link.m_link.m_isOpen)
+        m_app.link.m_link.Close();
 }
 
 int AppLinkHost::BoxType() {
-    return m_app.m_link.m_isOpen && m_app.m_link.m_isUsb ? int(m_app.m_link.m_boxType) : 0;
+    return m_app.link.m_link.m_isOpen && m_app.link.m_link.m_isUsb ? int(m_app.link.m_link.m_boxType) : 0;
 }
 
 std::string AppLinkHost::DriverService(int boxSerial) {
@@ -55,48 +55,50 @@ std::string AppLinkHost::DriverService(int boxSerial) {
 }
 
 void AppLinkHost::SetInterfaceMode(int mode) {
-    m_app.m_interfaceMode = uint8_t(mode);
+    m_app.link.m_interfaceMode = uint8_t(mode);
 }
 
 int AppLinkHost::InterfaceMode() {
-    return m_app.m_interfaceMode;
+    return m_app.link.m_interfaceMode;
 }
 
 void AppLinkHost::UseAddressMap(int boxType) {
     const auto map = toolconnection::AddressMapOf(boxType);
-    std::copy(map.begin(), map.end(), m_app.m_boxAddressMap);
+    std::copy(map.begin(), map.end(), m_app.link.m_boxAddressMap);
 }
 
 uint8_t AppLinkHost::AddressMapEntry(int index) {
-    return index >= 0 && index < int(std::size(m_app.m_boxAddressMap)) ? m_app.m_boxAddressMap[index] : 0;
+    return index >= 0 && index < int(std::size(m_app.link.m_boxAddressMap))
+               ? m_app.link.m_boxAddressMap[index]
+               : 0;
 }
 
 void AppLinkHost::SetTransferSizes(int block, int half) {
-    m_app.m_jobDirectorySize = uint8_t(block);
-    m_app.m_jobSlotBytes = uint8_t(half);
+    m_app.link.m_jobDirectorySize = uint8_t(block);
+    m_app.link.m_jobSlotBytes = uint8_t(half);
 }
 
 void AppLinkHost::SetToolSerial(int serial) {
-    m_app.m_toolSerial = serial;
+    m_app.link.m_toolSerial = serial;
 }
 
 void AppLinkHost::SetToolFirmware(int firmware) {
-    m_app.m_toolFirmware = firmware;
+    m_app.link.m_toolFirmware = firmware;
 }
 
 void AppLinkHost::SetVornMConnected(bool connected) {
-    m_app.m_vornMConnected = connected ? 1 : 0;
+    m_app.link.m_vornMConnected = connected ? 1 : 0;
 }
 
 void AppLinkHost::ReadRadioSettings() {
     // The modem's answers come in real time whatever clock the waits use.
-    Serial& link = m_app.m_link;
+    Serial& link = m_app.link.m_link;
     XbeeRadio radio(link, Clock::System(), [&link] { return link.OpenByIndex(kRadioBaud, 0); });
     radio.ReadSettings();
 }
 
 LinkHost::Opened AppLinkHost::OpenForConsole(uint32_t baud, bool bySerial) {
-    Serial& link = m_app.m_link;
+    Serial& link = m_app.link.m_link;
     Opened opened;
     opened.ok = link.Open(baud, bySerial, &m_consoleBox, kDalkCSerialText);
     opened.isUsb = link.m_isUsb != 0;
@@ -105,7 +107,7 @@ LinkHost::Opened AppLinkHost::OpenForConsole(uint32_t baud, bool bySerial) {
 }
 
 bool AppLinkHost::ConfigureConsoleComPort() {
-    Serial& link = m_app.m_link;
+    Serial& link = m_app.link.m_link;
     link.m_readIntervalTimeout = 0xFFFFFFFF;
     link.m_readTimeoutMultiplier = 0xFFFFFFFF;
     link.m_readTimeoutConstant = 2000;
@@ -164,36 +166,39 @@ namespace linkcommands {
 LinkOutcome Run(CVardexApp& app, LinkOutcome (TestCommands::*command)()) {
     AppLinkHost host(app);
     ProgressDlgWindow progress(app.m_progressDlg, app.MainFrame());
-    TestCommands commands(host, app.m_link, app.Senders(), *app.m_commandClock, app.m_messages, progress);
+    TestCommands commands(host, app.link.m_link, app.Senders(), *app.link.m_commandClock, app.m_messages,
+                          progress);
     return (commands.*command)();
 }
 
 void RunDalkConsole(CVardexApp& app, QWidget* parent) {
     AppLinkHost host(app);
-    LowLevelCommand console(g_dalkCommands, host, app.m_link, app.Senders(), app.m_messages);
+    LowLevelCommand console(g_dalkCommands, host, app.link.m_link, app.Senders(), app.m_messages);
     if (console.Connect().ok)
         console.DoModal(parent);
 }
 
 void RunScriptFile(CVardexApp& app) {
-    const std::string path = Ui().GetOpenFileName("Open", app.m_outputFolder, "Vardex Script files (*.zsc)");
+    const std::string path =
+        Ui().GetOpenFileName("Open", app.folders.m_outputFolder, "Vardex Script files (*.zsc)");
     if (path.empty())
         return;
     CScriptRunner::Context context;
-    context.port = &app.m_link;
+    context.port = &app.link.m_link;
     context.senders = &app.Senders();
-    context.clock = app.m_commandClock;
+    context.clock = app.link.m_commandClock;
     context.sink = &app.m_messages;
     context.progress = &app.m_scriptProgress;
-    context.programVersion =
-        zsc::VersionNumber(app.m_versionBytes[0], app.m_versionBytes[1], app.m_versionBytes[2]);
-    context.vornMConnected = [&app] { return app.m_vornMConnected != 0; };
-    context.reopenBox = [&app](uint32_t baud) { app.m_link.OpenByIndex(baud, 0); };
+    context.programVersion = zsc::VersionNumber(app.titles.m_versionBytes[0], app.titles.m_versionBytes[1],
+                                                app.titles.m_versionBytes[2]);
+    context.vornMConnected = [&app] { return app.link.m_vornMConnected != 0; };
+    context.reopenBox = [&app](uint32_t baud) { app.link.m_link.OpenByIndex(baud, 0); };
     context.chooseReportFile = [&app](const std::string& proposedName) {
         // A script proposes a name only: where the report goes is the
         // operator's choice, starting in the output folder.
         const std::string name = std::filesystem::path(proposedName).filename().string();
-        const std::string start = proposedpath::Join(app.m_outputFolder, name, app.m_lastUserFolder);
+        const std::string start =
+            proposedpath::Join(app.folders.m_outputFolder, name, app.folders.m_lastUserFolder);
         std::string chosen = Ui().GetSaveFileName("Save As", start, "Vardex Report files (*.zrp)");
         if (!chosen.empty() && !std::filesystem::path(chosen).has_extension())
             chosen += ".zrp";

@@ -106,7 +106,7 @@ bool CMainFrame::OnCreate() {
     if (!CreateToolBar() || !CreateStatusBar())
         return false;
     WireOwnCommands();
-    m_app.m_messages.OpenSessionLog(m_app.m_mainProgramFolder, m_app.m_unitsMask);
+    m_app.m_messages.OpenSessionLog(m_app.folders.m_mainProgramFolder, m_app.units.m_unitsMask);
     qApp->installEventFilter(this);
     UpdateCommands();
     return true;
@@ -229,7 +229,8 @@ void CMainFrame::CreateClient() {
     auto depthHost = std::make_unique<CAppDepthViewHost>(m_app);
     // The depth view widens its window to the time data's full view.
     depthHost->m_timeFullWindow = [this](float& start, float& end) {
-        const PlotState& full = m_app.m_plotView ? m_app.m_plotView->m_fullState : m_app.m_timeAxis;
+        const PlotState& full =
+            m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.plots.m_timeAxis;
         start = full.windowStart;
         end = full.windowEnd;
     };
@@ -247,11 +248,11 @@ void CMainFrame::CreateClient() {
     setCentralWidget(m_splitter);
     plotView->setFocus();
 
-    m_app.m_plotView = plotView;
+    m_app.plots.m_plotView = plotView;
     plotView->SetHost(&m_app);
     plotView->SetDepthLink(depthView);
-    m_app.m_depthView = depthView;
-    m_app.m_asciiView = asciiView;
+    m_app.plots.m_depthView = depthView;
+    m_app.plots.m_asciiView = asciiView;
 }
 
 bool CMainFrame::CreateToolBar() {
@@ -308,7 +309,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
     SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
-    SetCommandHandler(ID_PLOT_DEPTH, [this] { m_app.m_depthView->OnPlotDepth(); });
+    SetCommandHandler(ID_PLOT_DEPTH, [this] { m_app.plots.m_depthView->OnPlotDepth(); });
     SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_VORNM_ONLINE, [this] { m_app.OnVornMOnline(); });
@@ -346,8 +347,8 @@ void CMainFrame::WireOwnCommands() {
                 m_app.m_document.OpenBinFile(recent[index]);
         });
     SetCommandHandler(ID_PLOT_DATA, [this] {
-        if (m_app.m_plotView)
-            m_app.m_plotView->OnPlotData();
+        if (m_app.plots.m_plotView)
+            m_app.plots.m_plotView->OnPlotData();
     });
     WirePlotCommands();
 }
@@ -376,7 +377,7 @@ bool CMainFrame::IsLockableCommand(int id) {
 
 void CMainFrame::OnUpdateLockedCommand(CommandUi& ui) {
     ui.Enable(true);
-    const CommandLock& lock = m_app.m_commandLock;
+    const CommandLock& lock = m_app.params.m_commandLock;
     for (int i = 0; i < lock.count && i < CommandLock::kMaxIds; ++i)
         if (lock.ids[i] == ui.Id())
             ui.Enable(false);
@@ -425,7 +426,7 @@ void CMainFrame::OnParameters() {
 }
 
 void CMainFrame::OnConfiguration() {
-    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, m_app.m_plotViewFree != 0, this);
+    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, m_app.plots.m_plotViewFree != 0, this);
 }
 
 void CMainFrame::OnValidateFile() {
@@ -433,7 +434,7 @@ void CMainFrame::OnValidateFile() {
 }
 
 void CMainFrame::OnComPort() {
-    CCOMPortSelectDlg dialog(m_app.m_link, [this](int comPort, const std::string& comPath) {
+    CCOMPortSelectDlg dialog(m_app.link.m_link, [this](int comPort, const std::string& comPath) {
         m_app.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
@@ -448,13 +449,13 @@ void CMainFrame::OnHeader() {
 
 void CMainFrame::OnProgram() {
     // The VORN-M box has a programming dialog of its own.
-    if (m_app.m_interfaceMode == BOX_VORNM) {
+    if (m_app.link.m_interfaceMode == BOX_VORNM) {
         m_app.m_vornMProgram.DoModal(this);
         return;
     }
-    m_app.m_programDlg.m_connected = m_app.m_link.OpenPath().empty() ? 0 : 1;
+    m_app.m_programDlg.m_connected = m_app.link.m_link.OpenPath().empty() ? 0 : 1;
     if (m_app.m_programDlg.DoModal(this) != DialogObject::IdCancel)
-        m_app.m_link.Purge();
+        m_app.link.m_link.Purge();
 }
 
 void CMainFrame::OnNextPane(int step) {

@@ -28,30 +28,30 @@ void CMainFrame::RefuseCollection(int code, unsigned stringId, bool listed) {
 
 bool CMainFrame::DepthChannelPresent() {
     // Without a depth column there is nothing to pick depths from.
-    if (m_app.DepthTrack() >= 0)
+    if (m_app.Transfer().DepthTrack() >= 0)
         return true;
     RefuseCollection(148, kNoDepthChannel, true);
     return false;
 }
 
 void CMainFrame::KeepTextCursorForCollection() {
-    if (const CAsciiView* pane = m_app.m_asciiView)
+    if (const CAsciiView* pane = m_app.plots.m_asciiView)
         m_textCursorBeforeCollection = std::make_pair(pane->m_textCursorTime, pane->m_cursorSource);
 }
 
 void CMainFrame::RestoreTextCursorAfterCollection() {
     const std::optional<std::pair<double, uint8_t>> kept = std::exchange(m_textCursorBeforeCollection, {});
-    CAsciiView* pane = m_app.m_asciiView;
+    CAsciiView* pane = m_app.plots.m_asciiView;
     if (!kept || !pane)
         return;
     pane->m_textCursorTime = kept->first;
     pane->m_cursorSource = kept->second;
     // The pane finds its rows again as it paints and then marks them anew.
     pane->update();
-    if (m_app.m_plotView)
-        m_app.m_plotView->update();
-    if (m_app.m_depthView)
-        m_app.m_depthView->update();
+    if (m_app.plots.m_plotView)
+        m_app.plots.m_plotView->update();
+    if (m_app.plots.m_depthView)
+        m_app.plots.m_depthView->update();
 }
 
 void CMainFrame::OpenDataCollection(int mode, const char* title) {
@@ -68,11 +68,11 @@ void CMainFrame::OpenDataCollection(int mode, const char* title) {
 void CMainFrame::OnStationIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.m_timeDataLoaded) {
+    if (!m_app.plots.m_timeDataLoaded) {
         RefuseCollection(152, kRequiresDataFile);
         return;
     }
-    if (m_app.m_dataFileTitle.find(".BIN") != std::string::npos) {
+    if (m_app.plots.m_dataFileTitle.find(".BIN") != std::string::npos) {
         RefuseCollection(152, kRequiresLasOrTxtDataFile);
         return;
     }
@@ -86,11 +86,11 @@ void CMainFrame::OnStationIntervalSelection() {
 void CMainFrame::OnMergeIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.m_timeDataLoaded || !m_app.m_depthDataLoaded) {
+    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.m_timeDataFromSurvey) {
+    if (m_app.plots.m_timeDataFromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -111,7 +111,7 @@ void CMainFrame::OnMergeIntervalSelection() {
 void CMainFrame::OnSynchronizeFiles() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.m_timeDataLoaded || !m_app.m_depthDataLoaded) {
+    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
@@ -127,11 +127,11 @@ void CMainFrame::OnSynchronizeFiles() {
 void CMainFrame::OnCollectGradientPoints() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.m_timeDataLoaded || !m_app.m_depthDataLoaded) {
+    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.PressureChannel() < 0 || m_app.TemperatureChannel() < 0) {
+    if (m_app.Transfer().PressureChannel() < 0 || m_app.Transfer().TemperatureChannel() < 0) {
         RefuseCollection(141, kRequiresPressureAndTemperature);
         return;
     }
@@ -147,11 +147,11 @@ void CMainFrame::OnCloseDataCollection() {
 }
 
 void CMainFrame::OnVornDataMerge() {
-    if (!m_app.m_timeDataLoaded || !m_app.m_depthDataLoaded) {
+    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.m_timeDataFromSurvey) {
+    if (m_app.plots.m_timeDataFromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -159,11 +159,11 @@ void CMainFrame::OnVornDataMerge() {
         RefuseCollection(149, kCloseVornIntervalSelection);
         return;
     }
-    if (!std::ifstream(m_app.m_dataFilePath, std::ios::binary)) {
+    if (!std::ifstream(m_app.plots.m_dataFilePath, std::ios::binary)) {
         m_app.m_messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    if (!IsContinuousModeFile(m_app.m_dataFilePath)) {
+    if (!IsContinuousModeFile(m_app.plots.m_dataFilePath)) {
         RefuseCollection(150, kRequiresContinuousModeLas);
         return;
     }
@@ -192,7 +192,7 @@ void CMainFrame::OnVornDataMerge() {
         return;
     // Started as the operator's own program: no elevation, no arguments.
     const std::string program =
-        (std::filesystem::path(m_app.m_drawingProgramFolder) / "Vellumcraft").string();
+        (std::filesystem::path(m_app.folders.m_drawingProgramFolder) / "Vellumcraft").string();
     Ui().StartProgram(program, {});
 }
 

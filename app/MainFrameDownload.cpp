@@ -8,7 +8,7 @@
 
 void CMainFrame::OnDownloadData() {
     CVardexApp& app = m_app;
-    CalibrationPreparation preparation(app.m_messages, app.m_calibrationsFolder);
+    CalibrationPreparation preparation(app.m_messages, app.folders.m_calibrationsFolder);
     preparation.m_runModal = [this](DialogObject& dialog) { return dialog.DoModal(this); };
     preparation.m_readVornBTable = [&app](std::FILE* file) {
         if (!app.m_tools.m_vornB)
@@ -22,31 +22,31 @@ void CMainFrame::OnDownloadData() {
     };
 
     CalibrationPreparation::DownloadState state;
-    state.linkOpen = app.m_link.m_isOpen != 0;
-    state.interfaceMode = app.m_interfaceMode;
-    state.firstJobEndBlock = uint16_t(app.m_jobDirectory[0] | app.m_jobDirectory[1] << 8);
-    state.vornMJobCount = app.m_jobCount;
+    state.linkOpen = app.link.m_link.m_isOpen != 0;
+    state.interfaceMode = app.link.m_interfaceMode;
+    state.firstJobEndBlock = uint16_t(app.link.m_jobDirectory[0] | app.link.m_jobDirectory[1] << 8);
+    state.vornMJobCount = app.link.m_jobCount;
     for (int e = 0; e < app.m_tools.m_stringToolCount && e < CTOOLS::kMaxStringTools; ++e)
         if (const xTOOL* tool = app.m_tools.m_stringTools[size_t(e)])
             state.stringAddresses.push_back(tool->m_address);
     state.modules = {app.m_tools.m_hurb, app.m_tools.m_fenq, app.m_tools.m_nibr};
-    const auto start = preparation.OnDownloadData(state, std::span<uint8_t>(app.m_toolInfo));
+    const auto start = preparation.OnDownloadData(state, std::span<uint8_t>(app.link.m_toolInfo));
     if (!start.openDownloadDialog)
         return;
 
     CDownloadDataDlg::Context context;
-    context.jobSlotBytes = app.m_jobSlotBytes;
-    context.toolSerial = app.m_toolSerial;
-    context.wellFolder = app.m_wellFolder;
-    context.outputFolder = app.m_outputFolder;
-    context.lastUserFolder = app.m_lastUserFolder;
+    context.jobSlotBytes = app.link.m_jobSlotBytes;
+    context.toolSerial = app.link.m_toolSerial;
+    context.wellFolder = app.folders.m_wellFolder;
+    context.outputFolder = app.folders.m_outputFolder;
+    context.lastUserFolder = app.folders.m_lastUserFolder;
     context.sessionPath = app.SessionFilePath();
     context.rememberFolder = [&app](const std::string& folder) {
-        app.m_outputFolder = folder;
-        app.m_lastUserFolder = folder;
+        app.folders.m_outputFolder = folder;
+        app.folders.m_lastUserFolder = folder;
         app.SaveLastUsedFolder(folder);
     };
-    CDownloadDataDlg dialog(app, app.m_tools, context);
+    CDownloadDataDlg dialog(app.Transfer(), app.m_tools, context);
     dialog.m_vornCPresent = start.vornCFlag.value_or(false) ? 1 : 0;
     dialog.DoModal(this);
 }

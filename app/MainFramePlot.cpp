@@ -36,10 +36,10 @@ void CMainFrame::WirePlotCommands() {
     // focus when the operator chose it is the one served.
     auto onPane = [this](auto onDepth, auto onTime) {
         return [this, onDepth, onTime] {
-            if (HasFocus(m_app.m_depthView))
-                onDepth(*m_app.m_depthView);
-            else if (m_app.m_plotView)
-                onTime(*m_app.m_plotView);
+            if (HasFocus(m_app.plots.m_depthView))
+                onDepth(*m_app.plots.m_depthView);
+            else if (m_app.plots.m_plotView)
+                onTime(*m_app.plots.m_plotView);
         };
     };
     const auto readTitle = [this] { return windowTitle(); };
@@ -47,8 +47,8 @@ void CMainFrame::WirePlotCommands() {
     // The points collection picks on both plots; the depth plot reaches it
     // through its host.
     CDataCollectionDlg& collection = m_app.m_dataCollection;
-    if (m_app.m_plotView) {
-        PickingHooks& picking = m_app.m_plotView->m_picking;
+    if (m_app.plots.m_plotView) {
+        PickingHooks& picking = m_app.plots.m_plotView->m_picking;
         picking.collecting = [&collection] { return collection.m_collecting != 0; };
         picking.cursorMove = [&collection](double seconds) { collection.OnViewCursorMove(seconds); };
         picking.pick = [&collection](double seconds, bool fromDepthView) {
@@ -69,33 +69,35 @@ void CMainFrame::WirePlotCommands() {
     // Commands posted to the panes come queued, after the poster's handler:
     // the cursor commands of the collection and the time selectors, and the
     // cursor marks the text pane asks for after each paint.
-    if (CVardexView* view = m_app.m_plotView)
-        m_app.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
-    if (CVardexDepthView* view = m_app.m_depthView)
-        m_app.m_depthViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS); };
-    if (CAsciiView* pane = m_app.m_asciiView) {
+    if (CVardexView* view = m_app.plots.m_plotView)
+        m_app.plots.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
+    if (CVardexDepthView* view = m_app.plots.m_depthView)
+        m_app.plots.m_depthViewCommand = [view](int id) {
+            RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS);
+        };
+    if (CAsciiView* pane = m_app.plots.m_asciiView) {
         pane->SetHost(&m_app);
-        pane->SetViews(m_app.m_plotView, m_app.m_depthView);
-        pane->m_postTimeMarks = [this] { m_app.PostToTimeView(ID_TEXT_CURSOR_MARKS); };
-        pane->m_postDepthMarks = [this] { m_app.PostToDepthView(ID_DEPTH_CURSOR_MARKS); };
+        pane->SetViews(m_app.plots.m_plotView, m_app.plots.m_depthView);
+        pane->m_postTimeMarks = [this] { m_app.Transfer().PostToTimeView(ID_TEXT_CURSOR_MARKS); };
+        pane->m_postDepthMarks = [this] { m_app.Transfer().PostToDepthView(ID_DEPTH_CURSOR_MARKS); };
     }
     // The cursor line of point picking runs in both plots at once.
     SetCommandHandler(ID_CURSOR_START, [this] {
-        if (m_app.m_plotView)
-            m_app.m_plotView->OnCursorStart();
-        if (m_app.m_depthView)
-            m_app.m_depthView->OnCursorStart();
+        if (m_app.plots.m_plotView)
+            m_app.plots.m_plotView->OnCursorStart();
+        if (m_app.plots.m_depthView)
+            m_app.plots.m_depthView->OnCursorStart();
     });
     SetCommandHandler(ID_CURSOR_STOP, [this] {
-        if (m_app.m_plotView)
-            m_app.m_plotView->OnCursorStop();
-        if (m_app.m_depthView)
-            m_app.m_depthView->OnCursorStop();
+        if (m_app.plots.m_plotView)
+            m_app.plots.m_plotView->OnCursorStop();
+        if (m_app.plots.m_depthView)
+            m_app.plots.m_depthView->OnCursorStop();
     });
     // Clear Plots from either pane clears both, through the time view.
     SetCommandHandler(ID_CLEAR_PLOTS, [this] {
-        if (m_app.m_plotView)
-            m_app.m_plotView->OnClearPlots();
+        if (m_app.plots.m_plotView)
+            m_app.plots.m_plotView->OnClearPlots();
     });
     SetCommandHandler(ID_SHOW_SAMPLE_POINTS, onPane([](CVardexDepthView& view) { view.OnShowSamplePoints(); },
                                                     [](CVardexView& view) { view.OnShowSamplePoints(); }));

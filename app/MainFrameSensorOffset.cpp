@@ -13,7 +13,7 @@ void CMainFrame::OnSensorOffsetShift() {
     CVardexApp& app = m_app;
     CDepthShifter& shifter = app.m_depthShifter;
     const std::string path =
-        Ui().GetOpenFileName("Open", app.m_outputFolder, "Well Log LAS files (*.las *.LAS)");
+        Ui().GetOpenFileName("Open", app.folders.m_outputFolder, "Well Log LAS files (*.las *.LAS)");
     if (path.empty())
         return;
     std::optional<TextScanner> file = TextScanner::FromFile(path);
@@ -21,7 +21,7 @@ void CMainFrame::OnSensorOffsetShift() {
         app.m_messages.PostError(158, kRequestedFileNotOpened);
         return;
     }
-    app.m_outputFolder = std::filesystem::path(path).parent_path().string();
+    app.folders.m_outputFolder = std::filesystem::path(path).parent_path().string();
     shifter.m_lasFile = std::move(*file);
     shifter.m_lasPath = path;
     if (shifter.ReadLasFile() != 0) {

@@ -48,14 +48,14 @@ void CMainFrame::WireSurveyDialogs() {
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
         // The station picks move the cursor lines of the plots that hold data.
         dialog->GridEditor().m_postCursorCommand = [this](int command) {
-            if (m_app.HasDepthData())
-                m_app.PostToDepthView(command);
-            if (m_app.HasTimeData())
-                m_app.PostToTimeView(command);
+            if (m_app.Transfer().HasDepthData())
+                m_app.Transfer().PostToDepthView(command);
+            if (m_app.Transfer().HasTimeData())
+                m_app.Transfer().PostToTimeView(command);
         };
         dialog->GridEditor().m_repaintPlots = [this] {
-            if (m_app.m_plotView != nullptr)
-                m_app.m_plotView->update();
+            if (m_app.plots.m_plotView != nullptr)
+                m_app.plots.m_plotView->update();
         };
     }
 }
@@ -69,7 +69,7 @@ StationGridEditor* CMainFrame::ActiveSurveyEditor() {
 }
 
 bool CMainFrame::LoadContinuousLas(const std::string& path) {
-    CVardexView* view = m_app.m_plotView;
+    CVardexView* view = m_app.plots.m_plotView;
     if (view == nullptr)
         return false;
     view->m_textFormat = false;
@@ -81,8 +81,8 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
     view->m_zoomBoxStartEnabled = 1;
     view->m_zoomBoxApplyEnabled = 1;
     view->update();
-    if (m_app.m_asciiView != nullptr)
-        m_app.m_asciiView->update();
+    if (m_app.plots.m_asciiView != nullptr)
+        m_app.plots.m_asciiView->update();
     return true;
 }
 
@@ -96,7 +96,7 @@ void CMainFrame::OnVornDataProcess() {
     if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive())
         return;
     const std::string path =
-        Ui().GetOpenFileName("Open", m_app.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
+        Ui().GetOpenFileName("Open", m_app.folders.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
     if (path.empty())
         return;
 
@@ -107,8 +107,8 @@ void CMainFrame::OnVornDataProcess() {
         messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    m_app.m_outputFolder = FolderOf(path);
-    m_app.m_lastUserFolder = m_app.m_outputFolder;
+    m_app.folders.m_outputFolder = FolderOf(path);
+    m_app.folders.m_lastUserFolder = m_app.folders.m_outputFolder;
     std::array<char, 64> head{};
     file.read(head.data(), std::streamsize(head.size()));
     const bool vornM =
@@ -123,10 +123,10 @@ void CMainFrame::OnVornDataProcess() {
         return;
     }
     if (vornM)
-        m_app.SaveLastUsedFolder(m_app.m_lastUserFolder);
+        m_app.SaveLastUsedFolder(m_app.folders.m_lastUserFolder);
 
-    CVardexView* view = m_app.m_plotView;
-    if (m_app.m_timeDataLoaded && view != nullptr)
+    CVardexView* view = m_app.plots.m_plotView;
+    if (m_app.plots.m_timeDataLoaded && view != nullptr)
         view->ClearPlots(0);
     if (vornM && survey.m_tools.m_vornM != nullptr)
         survey.m_tools.m_vornM->m_invalidRecordCount = 0;
@@ -143,8 +143,8 @@ void CMainFrame::OnVornDataProcess() {
         view->OnRButtonDblClk();
     }
 
-    m_app.m_plotViewFree = 0;
-    m_app.m_vornMProcessOpen = vornM ? 1 : 0;
+    m_app.plots.m_plotViewFree = 0;
+    m_app.survey.m_vornMProcessOpen = vornM ? 1 : 0;
     dialog.Create(this);
     // The VORN-C turns its rotor counts into degrees as its window opens.
     if (!vornM && view != nullptr)
@@ -153,10 +153,10 @@ void CMainFrame::OnVornDataProcess() {
     survey.m_strWellName = m_app.m_headerDlg.m_well;
     dialog.UpdateData(false);
 
-    if (m_app.m_depthDataLoaded)
+    if (m_app.plots.m_depthDataLoaded)
         survey.SyncDepthData();
-    else if (m_app.m_depthView != nullptr)
-        m_app.m_depthView->OnPlotDepth();
+    else if (m_app.plots.m_depthView != nullptr)
+        m_app.plots.m_depthView->OnPlotDepth();
     // The depth synchronisation may have refused the log and closed it.
     if (!dialog.HasWindow() || dialog.IsClosing())
         return;
@@ -178,16 +178,16 @@ void CMainFrame::OnVornDataProcess() {
 void CMainFrame::OnSurveyDialogClosed() {
     // Only the VORN-M dialog that was open asks for the merge of its own
     // continuous-mode file.
-    const bool merge = m_app.m_vornMProcessOpen != 0 && m_app.IsBasicUser() &&
+    const bool merge = m_app.survey.m_vornMProcessOpen != 0 && m_app.IsBasicUser() &&
                        m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
     m_app.m_vornDataDlg.Survey().m_bActive = 0;
     m_app.m_vornMProcess.Survey().m_bActive = 0;
-    m_app.m_plotViewFree = 1;
-    m_app.m_vornMProcessOpen = 0;
+    m_app.plots.m_plotViewFree = 1;
+    m_app.survey.m_vornMProcessOpen = 0;
     m_app.m_vornDataDlg.DestroyWindow();
     m_app.m_vornMProcess.DestroyWindow();
-    if (m_app.m_plotView != nullptr)
-        m_app.m_plotView->update();
+    if (m_app.plots.m_plotView != nullptr)
+        m_app.plots.m_plotView->update();
     if (merge)
         OnVornDataMerge();
 }

@@ -112,7 +112,7 @@ const std::vector<std::string>& COptionsDlg::UserModeItems() {
 
 void COptionsDlg::LoadFromApplication() {
     m_app.ApplyParameters();
-    const int32_t mask = m_app.m_unitsMask;
+    const int32_t mask = m_app.units.m_unitsMask;
 
     m_pressure.clear();
     for (int row = 0; row < kPressureUnitCount; ++row) {
@@ -138,8 +138,10 @@ void COptionsDlg::LoadFromApplication() {
 
     // The survey dialogs take bit 0 of "Vorn Configuration" as their
     // inclination convention when the parameters are applied.
-    m_inclination = (m_app.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
-    m_userModeItem = m_app.m_userMode == USER_ADVANCED ? 2 : m_app.m_userMode == USER_NORMAL ? 1 : 0;
+    m_inclination = (m_app.params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
+    m_userModeItem = m_app.params.m_userMode == USER_ADVANCED ? 2
+                     : m_app.params.m_userMode == USER_NORMAL ? 1
+                                                              : 0;
 
     m_app.m_messages.LogMessage(0, kOptionDialog);
 }
@@ -171,25 +173,25 @@ void COptionsDlg::ApplyChoices() {
     const int32_t mask = BuildUnitsMask();
     for (size_t i = 0; i < std::size(kTimeBits); ++i)
         if (m_time == kTimeBits[i].name)
-            app.m_timeUnitFactor = kTimeFactors[i];
+            app.units.m_timeUnitFactor = kTimeFactors[i];
 
-    ProgramParameter& configuration = app.m_parameters[PARAM_VORN_CONFIGURATION];
+    ProgramParameter& configuration = app.params.m_parameters[PARAM_VORN_CONFIGURATION];
     configuration.m_intValue = (configuration.m_intValue & ~1) | (m_inclination == 1 ? 1 : 0);
     app.SaveParameter(PARAM_VORN_CONFIGURATION);
     app.ApplySurveyOptions();
 
-    app.m_unitsMask = mask;
+    app.units.m_unitsMask = mask;
     app.ApplyUnits();
-    app.m_parameters[PARAM_UNITS].m_intValue = mask;
+    app.params.m_parameters[PARAM_UNITS].m_intValue = mask;
     app.SaveParameter(PARAM_UNITS);
 
     const int item = m_userModeItem >= 0 && m_userModeItem <= 2 ? m_userModeItem : 0;
-    app.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
-    app.m_parameters[PARAM_USER_MODE].m_intValue = app.m_userMode;
+    app.params.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
+    app.params.m_parameters[PARAM_USER_MODE].m_intValue = app.params.m_userMode;
     app.SaveParameter(PARAM_USER_MODE);
 
-    app.ChooseAxisSteps(&app.m_depthAxis);
-    app.ChooseAxisSteps(&app.m_timeAxis);
+    app.ChooseAxisSteps(&app.plots.m_depthAxis);
+    app.ChooseAxisSteps(&app.plots.m_timeAxis);
 
     // Every window shows units: all of them are painted again.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))

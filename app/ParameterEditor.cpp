@@ -62,7 +62,7 @@ QLineEdit* CParameterEditor::EditBox() const {
 }
 
 void CParameterEditor::CopyFromApplication() {
-    m_params = m_app.m_parameters;
+    m_params = m_app.params.m_parameters;
 }
 
 std::vector<int> CParameterEditor::ParametersOfGroup(int group) const {
@@ -221,9 +221,9 @@ void CParameterEditor::OnEditKillFocus() {
 
 void CParameterEditor::OnEnter() {
     for (int i = 0; i < kProgramParameterCount; ++i) {
-        m_app.m_parameters[i].m_realValue = m_params[i].m_realValue;
-        m_app.m_parameters[i].m_intValue = m_params[i].m_intValue;
-        m_app.m_parameters[i].m_text = m_params[i].m_text;
+        m_app.params.m_parameters[i].m_realValue = m_params[i].m_realValue;
+        m_app.params.m_parameters[i].m_intValue = m_params[i].m_intValue;
+        m_app.params.m_parameters[i].m_text = m_params[i].m_text;
     }
 }
 
@@ -237,25 +237,26 @@ void CParameterEditor::OnOk() {
 // --- Export and import ---
 
 std::string CParameterEditor::AskExportPath(const std::string& filter, const std::string& nameSuffix) {
-    return Ui().GetSaveFileName(
-        "Save As",
-        proposedpath::Join(m_app.m_outputFolder, "VardexQDX_Parameters" + nameSuffix, m_app.m_lastUserFolder),
-        filter);
+    return Ui().GetSaveFileName("Save As",
+                                proposedpath::Join(m_app.folders.m_outputFolder,
+                                                   "VardexQDX_Parameters" + nameSuffix,
+                                                   m_app.folders.m_lastUserFolder),
+                                filter);
 }
 
 void CParameterEditor::OnExport() {
     const std::string path = AskExportPath(kFilter, "");
     if (path.empty())
         return;
-    if (!parameterfile::Export(path, m_params, m_app.m_versionText)) {
+    if (!parameterfile::Export(path, m_params, m_app.titles.m_versionText)) {
         m_app.m_messages.PostError(554, kCouldNotOpenFile);
         return;
     }
-    m_app.m_outputFolder = FolderOf(path);
+    m_app.folders.m_outputFolder = FolderOf(path);
 }
 
 void CParameterEditor::OnImport() {
-    const std::string path = Ui().GetOpenFileName("Open", m_app.m_outputFolder, kFilter);
+    const std::string path = Ui().GetOpenFileName("Open", m_app.folders.m_outputFolder, kFilter);
     if (path.empty())
         return;
     CMessagesWindow& messages = m_app.m_messages;
@@ -264,7 +265,7 @@ void CParameterEditor::OnImport() {
         messages.PostError(173, kCouldNotOpenFile);
         return;
     }
-    m_app.m_outputFolder = FolderOf(path);
+    m_app.folders.m_outputFolder = FolderOf(path);
     switch (result.status) {
     case parameterfile::ImportStatus::NotParameterFile:
         messages.PostError(174, kNotAParameterDefinition);

@@ -5,8 +5,9 @@
 
 std::optional<verification::Validation> RunValidateFile(CVardexApp& app) {
     // Files come from Windows users too, so either case of the extension.
-    const std::string path = Ui().GetOpenFileName(
-        "Open", app.m_lastUserFolder, "VARDEX LAS file (*.las *.LAS);;VARDEX TEXT file (*.txt *.TXT)");
+    const std::string path =
+        Ui().GetOpenFileName("Open", app.folders.m_lastUserFolder,
+                             "VARDEX LAS file (*.las *.LAS);;VARDEX TEXT file (*.txt *.TXT)");
     if (path.empty())
         return std::nullopt;
     return app.ValidateFile(path);

@@ -46,9 +46,9 @@ constexpr int kNormalLockedCommands[] = {ID_SCRIPT_FILE, ID_ENABLE_REF_STATIONS}
 
 } // namespace
 
-CVardexApp::CVardexApp() : m_senders(m_link, Clock::System(), LinkContext()) {
+CVardexApp::CVardexApp() : m_senders(link.m_link, Clock::System(), LinkContext()) {
     m_tools.CreateTools();
-    m_tools.SetPressureConverter(&m_pressureConverter);
+    m_tools.SetPressureConverter(&units.m_pressureConverter);
     WireProgramDialogs();
     // The unit members start from the default mask's rows, so that a stored
     // mask lacking a pressure or temperature bit never leaves a factor of 0.
@@ -100,7 +100,7 @@ void CVardexApp::SetSettingsStore(std::unique_ptr<SettingsStore> settings) {
 void CVardexApp::LoadSettings() {
     SettingsStore& store = Settings();
     for (int i = 0; i < kProgramParameterCount; ++i) {
-        ProgramParameter& p = m_parameters[i];
+        ProgramParameter& p = params.m_parameters[i];
         const ParameterRow& row = g_programParameters[i];
         p.m_name = row[PARAMETER_NAME];
         p.m_description = row[PARAMETER_DESCRIPTION];
@@ -126,21 +126,21 @@ void CVardexApp::LoadSettings() {
         }
     }
 
-    m_calibrationsFolder = store.GetString(kFoldersSection, "Calibrations", "");
+    folders.m_calibrationsFolder = store.GetString(kFoldersSection, "Calibrations", "");
     // The default folder is made and seeded on first use, so it is asked for
     // only when no folder is stored.
-    m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
-                              ? store.GetString(kFoldersSection, "Main Program", "")
-                              : programfolder::Path();
+    folders.m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
+                                      ? store.GetString(kFoldersSection, "Main Program", "")
+                                      : programfolder::Path();
     m_tools.m_channelFiltersPath = ChannelFiltersPath();
-    m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
-    m_link.m_comPath = store.GetString(kParametersSection, kComPortPathName, "");
-    m_outputFolder = store.GetString(kFoldersSection, "Output", "");
-    m_documentationFolder = store.GetString(kFoldersSection, "Documentation", "");
+    folders.m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
+    link.m_link.m_comPath = store.GetString(kParametersSection, kComPortPathName, "");
+    folders.m_outputFolder = store.GetString(kFoldersSection, "Output", "");
+    folders.m_documentationFolder = store.GetString(kFoldersSection, "Documentation", "");
 
-    ReadDrawingProgramFolder(&m_drawingProgramFolder);
-    if (!ReadLastWellFolder(&m_wellFolder) && !ReadWellFolders(&m_wellFolder))
-        m_wellFolder = m_outputFolder;
+    ReadDrawingProgramFolder(&folders.m_drawingProgramFolder);
+    if (!ReadLastWellFolder(&folders.m_wellFolder) && !ReadWellFolders(&folders.m_wellFolder))
+        folders.m_wellFolder = folders.m_outputFolder;
 
     ApplyParameters();
 }
@@ -148,98 +148,98 @@ void CVardexApp::LoadSettings() {
 void CVardexApp::ApplyParameters() {
     // Older versions stored the noise limit in other units; such values are
     // converted once and stored back.
-    ProgramParameter& noise = m_parameters[PARAM_MAX_NOISE_ALLOWED];
+    ProgramParameter& noise = params.m_parameters[PARAM_MAX_NOISE_ALLOWED];
     if (noise.m_realValue >= 100.0) {
         noise.m_realValue = std::floor(noise.m_realValue * 43.2 / 1000.0);
         SaveParameter(PARAM_MAX_NOISE_ALLOWED);
     }
 
-    m_unitsMask = m_parameters[PARAM_UNITS].m_intValue;
-    m_userMode = static_cast<uint8_t>(m_parameters[PARAM_USER_MODE].m_intValue);
-    m_userMode = ApplyUserModeLock(m_userMode);
+    units.m_unitsMask = params.m_parameters[PARAM_UNITS].m_intValue;
+    params.m_userMode = static_cast<uint8_t>(params.m_parameters[PARAM_USER_MODE].m_intValue);
+    params.m_userMode = ApplyUserModeLock(params.m_userMode);
 
-    m_timeAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    m_depthAxis.textScale = m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    m_timeAxis.leftCurveWidth = m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
-    m_timeAxis.rightCurveWidth[0] = m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
-    m_timeAxis.rightCurveWidth[1] = m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    plots.m_timeAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    plots.m_depthAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    plots.m_timeAxis.leftCurveWidth = params.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
+    plots.m_timeAxis.rightCurveWidth[0] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    plots.m_timeAxis.rightCurveWidth[1] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
 
-    m_mergeStepValue = m_parameters[PARAM_FIXED_STEP].m_intValue;
-    m_link.m_comPort = m_parameters[PARAM_COM_PORT].m_intValue;
-    m_depthFileType = static_cast<uint8_t>(m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue);
-    m_outputDecimals = m_parameters[PARAM_OUTPUT_DECIMALS].m_intValue;
-    m_columnSpaces = m_parameters[PARAM_COLUMN_SPACES].m_intValue;
-    m_separator = m_parameters[PARAM_SEPARATOR].m_intValue;
+    params.m_mergeStepValue = params.m_parameters[PARAM_FIXED_STEP].m_intValue;
+    link.m_link.m_comPort = params.m_parameters[PARAM_COM_PORT].m_intValue;
+    params.m_depthFileType = static_cast<uint8_t>(params.m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue);
+    params.m_outputDecimals = params.m_parameters[PARAM_OUTPUT_DECIMALS].m_intValue;
+    params.m_columnSpaces = params.m_parameters[PARAM_COLUMN_SPACES].m_intValue;
+    params.m_separator = params.m_parameters[PARAM_SEPARATOR].m_intValue;
 
     ApplySurveyOptions();
-    m_latitude = static_cast<float>(m_parameters[PARAM_LATITUDE].m_realValue);
+    survey.m_latitude = static_cast<float>(params.m_parameters[PARAM_LATITUDE].m_realValue);
 
-    m_muleShoeDate = m_parameters[PARAM_MULE_SHOE_DATE].m_text;
-    m_muleShoeAngle = static_cast<float>(m_parameters[PARAM_MULE_SHOE_ANGLE].m_realValue);
-    m_muleShoeSerial = m_parameters[PARAM_MULE_SHOE_SN].m_intValue;
-    m_longitude = static_cast<float>(m_parameters[PARAM_LONGITUDE].m_realValue);
+    survey.m_muleShoeDate = params.m_parameters[PARAM_MULE_SHOE_DATE].m_text;
+    survey.m_muleShoeAngle = static_cast<float>(params.m_parameters[PARAM_MULE_SHOE_ANGLE].m_realValue);
+    survey.m_muleShoeSerial = params.m_parameters[PARAM_MULE_SHOE_SN].m_intValue;
+    survey.m_longitude = static_cast<float>(params.m_parameters[PARAM_LONGITUDE].m_realValue);
     m_vornMOnline.m_stationTime =
-        static_cast<int>(std::floor(m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue));
+        static_cast<int>(std::floor(params.m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue));
 
     ApplyUnits();
 
-    if (static_cast<unsigned>(m_mergeStepValue) >= 10u)
-        m_mergeStepValue = 0;
+    if (static_cast<unsigned>(params.m_mergeStepValue) >= 10u)
+        params.m_mergeStepValue = 0;
 }
 
 void CVardexApp::ApplyUnits() {
     for (int row = 0; row < kPressureUnitCount; ++row) {
-        if (m_unitsMask & g_pressureUnitFlags[row]) {
-            m_pressureUnitLabel = g_pressureUnitKeys[row];
-            m_pressureFactor = 1.0f / g_pressureUnitFactors[row];
-            m_pressureOffset = 0.0f - g_pressureUnitOffsets[row];
-            m_pressureFormat = g_pressureUnitFormats[row];
+        if (units.m_unitsMask & g_pressureUnitFlags[row]) {
+            units.m_pressureUnitLabel = g_pressureUnitKeys[row];
+            units.m_pressureFactor = 1.0f / g_pressureUnitFactors[row];
+            units.m_pressureOffset = 0.0f - g_pressureUnitOffsets[row];
+            units.m_pressureFormat = g_pressureUnitFormats[row];
             break;
         }
     }
     for (int row = 0; row < kTemperatureUnitCount; ++row) {
-        if (m_unitsMask & g_temperatureUnitFlags[row]) {
-            m_tempUnitLabel = g_temperatureUnitKeys[row];
-            m_tempFactor = 1.0f / g_temperatureUnitFactors[row];
-            m_tempOffset = 0.0f - g_temperatureUnitOffsets[row];
+        if (units.m_unitsMask & g_temperatureUnitFlags[row]) {
+            units.m_tempUnitLabel = g_temperatureUnitKeys[row];
+            units.m_tempFactor = 1.0f / g_temperatureUnitFactors[row];
+            units.m_tempOffset = 0.0f - g_temperatureUnitOffsets[row];
             break;
         }
     }
-    if (m_unitsMask & UNITS_SECONDS)
-        m_timeUnitLabel = "sec";
-    else if (m_unitsMask & UNITS_MINUTES)
-        m_timeUnitLabel = "min";
-    else if (m_unitsMask & UNITS_HOURS)
-        m_timeUnitLabel = "hr";
-    if (m_unitsMask & UNITS_METERS)
-        m_depthUnitLabel = "Meters";
-    else if (m_unitsMask & UNITS_FEET)
-        m_depthUnitLabel = "Feet";
-    m_pressureConverter.SetDisplayUnit(m_pressureFactor, m_pressureOffset);
-    m_tools.SetDisplayUnits(m_pressureFormat, m_tempFactor, m_tempOffset);
+    if (units.m_unitsMask & UNITS_SECONDS)
+        units.m_timeUnitLabel = "sec";
+    else if (units.m_unitsMask & UNITS_MINUTES)
+        units.m_timeUnitLabel = "min";
+    else if (units.m_unitsMask & UNITS_HOURS)
+        units.m_timeUnitLabel = "hr";
+    if (units.m_unitsMask & UNITS_METERS)
+        units.m_depthUnitLabel = "Meters";
+    else if (units.m_unitsMask & UNITS_FEET)
+        units.m_depthUnitLabel = "Feet";
+    units.m_pressureConverter.SetDisplayUnit(units.m_pressureFactor, units.m_pressureOffset);
+    m_tools.SetDisplayUnits(units.m_pressureFormat, units.m_tempFactor, units.m_tempOffset);
 }
 
 void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {
-    m_pressureConverter.ConvertPressure(*pressure, *temperature, calibration);
+    units.m_pressureConverter.ConvertPressure(*pressure, *temperature, calibration);
 }
 
 void CVardexApp::ClearDownloadScratch() {
-    m_pressureConverter.ClearDownloadScratch();
+    units.m_pressureConverter.ClearDownloadScratch();
 }
 
 void CVardexApp::ApplyTimeUnitFactor() {
-    if (m_unitsMask & UNITS_SECONDS)
-        m_timeUnitFactor = 1.0f;
-    else if (m_unitsMask & UNITS_MINUTES)
-        m_timeUnitFactor = 60.0f;
-    else if (m_unitsMask & UNITS_HOURS)
-        m_timeUnitFactor = 3600.0f;
+    if (units.m_unitsMask & UNITS_SECONDS)
+        units.m_timeUnitFactor = 1.0f;
+    else if (units.m_unitsMask & UNITS_MINUTES)
+        units.m_timeUnitFactor = 60.0f;
+    else if (units.m_unitsMask & UNITS_HOURS)
+        units.m_timeUnitFactor = 3600.0f;
 }
 
 bool CVardexApp::StoreParameter(int index) {
     if (index < 0 || index >= kProgramParameterCount)
         return false;
-    const ProgramParameter& p = m_parameters[index];
+    const ProgramParameter& p = params.m_parameters[index];
     SettingsStore& store = Settings();
     switch (p.m_type) {
     case PARAMETER_TEXT:
@@ -286,7 +286,7 @@ bool CVardexApp::SaveLastUsedFolder(const std::string& path) {
 }
 
 bool CVardexApp::SaveComPort(int comPort, const std::string& comPath) {
-    m_parameters[PARAM_COM_PORT].m_intValue = comPort;
+    params.m_parameters[PARAM_COM_PORT].m_intValue = comPort;
     if (!SaveParameter(PARAM_COM_PORT))
         return false;
     if (Settings().SetString(kParametersSection, kComPortPathName, comPath))
@@ -331,16 +331,61 @@ uint8_t CVardexApp::ApplyUserModeLock(uint8_t mode) {
     if (!accepted)
         mode = USER_BASIC;
 
-    m_commandLock.count = 0;
+    params.m_commandLock.count = 0;
     auto lock = [this](const auto& ids) {
         for (int id : ids)
-            m_commandLock.ids[m_commandLock.count++] = id;
+            params.m_commandLock.ids[params.m_commandLock.count++] = id;
     };
     if (mode == USER_BASIC)
         lock(kBasicLockedCommands);
     else if (mode == USER_NORMAL)
         lock(kNormalLockedCommands);
     return mode;
+}
+
+int CVardexApp::ParameterInt(int index) const {
+    if (index < 0 || index >= kProgramParameterCount)
+        return 0;
+    return params.m_parameters[size_t(index)].m_intValue;
+}
+
+double CVardexApp::ParameterReal(int index) const {
+    if (index < 0 || index >= kProgramParameterCount)
+        return 0.0;
+    return params.m_parameters[size_t(index)].m_realValue;
+}
+
+void CVardexApp::SaveParameterInt(int index, int value) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return;
+    params.m_parameters[size_t(index)].m_intValue = value;
+    SaveParameter(index);
+}
+
+void CVardexApp::SaveParameterReal(int index, double value) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return;
+    params.m_parameters[size_t(index)].m_realValue = value;
+    SaveParameter(index);
+}
+
+void CVardexApp::ApplySurveyOptions() {
+    const auto options = uint32_t(params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue);
+    m_vornDataDlg.Survey().m_options = options;
+    m_vornMProcess.Survey().m_options = options;
+}
+
+void CVardexApp::SaveParameterText(int index, const std::string& value) {
+    if (index < 0 || index >= kProgramParameterCount)
+        return;
+    params.m_parameters[size_t(index)].m_text = value;
+    SaveParameter(index);
+}
+
+void CVardexApp::SetMuleShoe(float angle, const std::string& date, int serial) {
+    survey.m_muleShoeAngle = angle;
+    survey.m_muleShoeDate = date;
+    survey.m_muleShoeSerial = serial;
 }
 
 // ---------------------------------------------------------------------------
@@ -358,7 +403,7 @@ int CVardexApp::WriteTaggedSection(const std::string& path, const std::string& s
 }
 
 std::string CVardexApp::SessionFilePath() const {
-    return tagged::SessionFilePath(m_mainProgramFolder);
+    return tagged::SessionFilePath(folders.m_mainProgramFolder);
 }
 
 int CVardexApp::LoadSessionSection(const std::string& startTag, const std::string& endTag,

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kDefaultDriverService = "SIUSBXP";
-// USB serial-number texts of the box kinds, in the order of m_usbDriverService.
+// USB serial-number texts of the box kinds, in the order of link.m_usbDriverService.
 const char* const kBoxKindSerials[4] = {"1032", "1044", "1045", "1031"};
 // USB ids of the interface boxes' bridge.
 const char* const kBoxVendorId = "10c4";
@@ -76,19 +76,19 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     m_document.LoadRecentFiles(Settings());
     m_openDocumentFile = [this](const std::string& path) { return m_document.OpenBinFile(path); };
 
-    m_versionText = identity::kVersionText;
-    std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), m_versionBytes);
-    m_revisionText = identity::kRevisionText;
+    titles.m_versionText = identity::kVersionText;
+    std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), titles.m_versionBytes);
+    titles.m_revisionText = identity::kRevisionText;
 
     ApplyTimeUnitFactor();
-    m_logStartTime = static_cast<int64_t>(std::time(nullptr));
-    m_plotViewFree = 1;
-    m_vornMProcessOpen = 0;
-    m_timeAxis.highlightOn = 0;
-    m_timeAxis.loaded = 1;
-    m_timeAxis.markColors[0] = RgbColor(255, 0, 0);
-    m_timeAxis.markColors[1] = RgbColor(0, 0, 255);
-    m_timeAxis.markColors[2] = RgbColor(0, 255, 0);
+    plots.m_logStartTime = static_cast<int64_t>(std::time(nullptr));
+    plots.m_plotViewFree = 1;
+    survey.m_vornMProcessOpen = 0;
+    plots.m_timeAxis.highlightOn = 0;
+    plots.m_timeAxis.loaded = 1;
+    plots.m_timeAxis.markColors[0] = RgbColor(255, 0, 0);
+    plots.m_timeAxis.markColors[1] = RgbColor(0, 0, 255);
+    plots.m_timeAxis.markColors[2] = RgbColor(0, 255, 0);
 
     // Listed warnings and errors, and the Error LOG command, run the messages
     // window; it exists only while it runs.
@@ -96,7 +96,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
         CMessagesWindowDlg dialog(m_messages);
         dialog.DoModal(m_mainFrame.get());
     };
-    m_setMainWindowText = [this](const std::string& text) {
+    titles.m_setMainWindowText = [this](const std::string& text) {
         if (m_mainFrame)
             m_mainFrame->setWindowTitle(QString::fromStdString(text));
     };
@@ -120,20 +120,20 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
         m_mainFrame->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     }
     m_mainFrame->show();
-    m_baseTitle = m_versionText + " - " + identity::kMaker;
-    m_dataFilePath.clear();
-    m_depthFilePath.clear();
-    m_setMainWindowText(m_baseTitle);
-    m_windowTitle = m_baseTitle;
+    titles.m_baseTitle = titles.m_versionText + " - " + identity::kMaker;
+    plots.m_dataFilePath.clear();
+    plots.m_depthFilePath.clear();
+    titles.m_setMainWindowText(titles.m_baseTitle);
+    titles.m_windowTitle = titles.m_baseTitle;
 
-    std::memset(m_toolInfo, 0, sizeof m_toolInfo);
-    m_jobCount = 0;
-    m_vornMConnected = 0;
+    std::memset(link.m_toolInfo, 0, sizeof link.m_toolInfo);
+    link.m_jobCount = 0;
+    link.m_vornMConnected = 0;
     // The computation object is large; it is asked once and let go.
-    m_libraryVersion = std::make_unique<CKestrin>()->GetVersion();
+    titles.m_libraryVersion = std::make_unique<CKestrin>()->GetVersion();
 
     m_messages.ClearLists();
-    m_userMode = ApplyUserModeLock(m_userMode);
+    params.m_userMode = ApplyUserModeLock(params.m_userMode);
     m_mainFrame->UpdateCommands();
     CreateChannelFiltersFile();
     return true;
@@ -146,18 +146,18 @@ void CVardexApp::ExitInstance() {
         m_mainFrame->OnClose();
         m_mainFrame.reset();
     }
-    m_plotView = nullptr;
-    m_depthView = nullptr;
-    m_asciiView = nullptr;
+    plots.m_plotView = nullptr;
+    plots.m_depthView = nullptr;
+    plots.m_asciiView = nullptr;
     m_messages.m_runModal = nullptr;
-    m_setMainWindowText = nullptr;
+    titles.m_setMainWindowText = nullptr;
     m_printer.reset();
 }
 
 void CVardexApp::ReadUsbDriverService(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(m_usbDriverService.size()))
+    if (slot < 0 || slot >= static_cast<int>(link.m_usbDriverService.size()))
         return;
-    m_usbDriverService[slot] = FindUsbDriverService(m_sysfsRoot, kBoxKindSerials[slot]);
+    link.m_usbDriverService[slot] = FindUsbDriverService(link.m_sysfsRoot, kBoxKindSerials[slot]);
 }
 
 std::string CVardexApp::FindUsbDriverService(const std::string& sysRoot, const std::string& serialText) {
@@ -218,7 +218,7 @@ std::string CVardexApp::ChannelFiltersText() {
 }
 
 std::string CVardexApp::ChannelFiltersPath() const {
-    return m_mainProgramFolder + "/" + kChannelFiltersName;
+    return folders.m_mainProgramFolder + "/" + kChannelFiltersName;
 }
 
 void CVardexApp::CreateChannelFiltersFile() {
@@ -231,7 +231,7 @@ void CVardexApp::CreateChannelFiltersFile() {
 }
 
 void CVardexApp::OnHelpVornMBasics() {
-    const std::string path = m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+    const std::string path = folders.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
     if (!textfile::Exists(path)) {
         m_messages.PostMessage(0, kDocumentNotFound, path, "Message");
         return;

@@ -1,12 +1,12 @@
 // The application's framed senders: every exchange with the interface box
-// goes through them and the one port object, m_link.
+// goes through them and the one port object, link.m_link.
 
 #include "app/VardexApp.h"
 
 LinkSenders::Context CVardexApp::LinkContext() {
     LinkSenders::Context context;
-    context.interfaceMode = [this] { return static_cast<int>(m_interfaceMode); };
-    context.vornMConnected = [this] { return m_vornMConnected != 0; };
+    context.interfaceMode = [this] { return static_cast<int>(link.m_interfaceMode); };
+    context.vornMConnected = [this] { return link.m_vornMConnected != 0; };
     context.postError = [this](int code, int stringId) {
         m_messages.AddMessage(code, MessageKind::ERROR, static_cast<unsigned>(stringId), "", true, true,
                               false, "Message");

@@ -17,7 +17,7 @@ vardex_unity_alone(app_tests
   tests/app/MainFrameTest.cpp
   tests/app/PointPickingTest.cpp
   tests/app/TextPaneTest.cpp
-  tests/app/ToolConnectionCommandTest.cpp
+  tests/app/ConnectionCommandTest.cpp
 )
 vardex_unity_alone(kestrin_tests
   tests/kestrin/AlgebraTest.cpp
@@ -32,10 +32,10 @@ vardex_unity_alone(link_tests
   tests/link/LowLevelCommandTest.cpp
   tests/link/PtyConnectionTest.cpp
   tests/link/PtyLinkTest.cpp
-  tests/link/PtyToolConnectionTest.cpp
+  tests/link/PtyConnectionExchangesTest.cpp
   tests/link/ScriptRunnerTest.cpp
   tests/link/SenderTest.cpp
-  tests/link/ToolConnectionTest.cpp
+  tests/link/ConnectionExchangesTest.cpp
   tests/link/VornMInfoReadTest.cpp
   tests/link/XbeeRadioTest.cpp
 )
@@ -81,7 +81,7 @@ vardex_unity_alone(vardex_link
   link/LowLevelCommand.cpp
   link/ScriptRunner.cpp
   link/TestCommands.cpp
-  link/ToolConnection.cpp
+  link/ConnectionExchanges.cpp
   link/VornMInfoRead.cpp
   link/XbeeRadio.cpp
 )

@@ -23,14 +23,14 @@ TEST(AppUtilities, ForwardersKeepTheirResults) {
 TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
     CVardexApp app;
     std::vector<std::string> shown;
-    app.m_setMainWindowText = [&](const std::string& t) { shown.push_back(t); };
-    app.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
+    app.titles.m_setMainWindowText = [&](const std::string& t) { shown.push_back(t); };
+    app.titles.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
     app.UpdateMainTitle();
-    app.m_dataFileTitle = "Job1.las";
+    app.plots.m_dataFileTitle = "Job1.las";
     app.UpdateMainTitle();
-    app.m_depthFileTitle = "Depth.dtr";
+    app.plots.m_depthFileTitle = "Depth.dtr";
     app.UpdateMainTitle();
-    app.m_dataFileTitle.clear();
+    app.plots.m_dataFileTitle.clear();
     app.UpdateMainTitle();
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "VARDEX QDX V3.0.3 - Orvan Technologies",
@@ -38,7 +38,7 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
                          "VARDEX QDX V3.0.3 - Orvan Technologies - [Job1.las] - [Depth.dtr]",
                          "VARDEX QDX V3.0.3 - Orvan Technologies - [Depth.dtr]",
                      }));
-    EXPECT_EQ(app.m_windowTitle, shown.back());
+    EXPECT_EQ(app.titles.m_windowTitle, shown.back());
 }
 
 TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
@@ -68,7 +68,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
     EXPECT_FLOAT_EQ(state.scaleStep[5], 0.1f);
 
     // Feet: a metre channel's range is shown in feet; degF scales temperatures.
-    app.m_unitsMask = 0x2 | 0x20 | 0x40 | 0x800;
+    app.units.m_unitsMask = 0x2 | 0x20 | 0x40 | 0x800;
     app.ApplyUnits();
     app.ChooseAxisSteps(&state);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 5.0f / 3.28084f);             // 26.2 ft: 5 ft

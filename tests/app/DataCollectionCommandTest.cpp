@@ -44,15 +44,15 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
         // The cursor commands the collection posts; the text pane's marks,
         // posted whenever it paints, are not the collection's.
-        m_app->m_timeViewCommand = [this](int command) {
+        m_app->plots.m_timeViewCommand = [this](int command) {
             if (command != ID_TEXT_CURSOR_MARKS)
                 m_viewCommands.push_back("time " + std::to_string(command));
         };
-        m_app->m_depthViewCommand = [this](int command) {
+        m_app->plots.m_depthViewCommand = [this](int command) {
             if (command != ID_DEPTH_CURSOR_MARKS)
                 m_viewCommands.push_back("depth " + std::to_string(command));
         };
@@ -67,18 +67,18 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        CVardexView& time = *m_app->m_plotView;
+        CVardexView& time = *m_app->plots.m_plotView;
         Fill(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
              {"psia", "degC"});
         time.m_pressureChannel = 0;
         time.m_temperatureChannel = 1;
         time.m_textFormat = true;
-        m_app->m_timeDataLoaded = 1;
-        m_app->m_dataFileTitle = "run.txt";
-        CVardexDepthView& depth = *m_app->m_depthView;
+        m_app->plots.m_timeDataLoaded = 1;
+        m_app->plots.m_dataFileTitle = "run.txt";
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         Fill(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_depthTrack = 0;
-        m_app->m_depthDataLoaded = 1;
+        m_app->plots.m_depthDataLoaded = 1;
     }
 
     void Run(int id) {
@@ -104,28 +104,28 @@ TEST_F(DataCollectionCommandTest, EachCheckRefusesWithItsMessage) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.m_timeDataLoaded = 0; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
          "Requires a Data file"},
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.m_dataFileTitle = "run.BIN"; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_dataFileTitle = "run.BIN"; },
          "Requires LAS or TXT Data File"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.m_depthDataLoaded = 0; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
          "Requires Data and Depth files"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.m_timeDataFromSurvey = 1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_timeDataFromSurvey = 1; },
          "Requires LAS Data file"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.m_depthView->m_depthTrack = -1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.m_timeDataLoaded = 0; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
          "Requires Data and Depth files"},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.m_depthView->m_depthTrack = -1; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.m_depthDataLoaded = 0; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
          "Requires Data and Depth files"},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.m_plotView->m_temperatureChannel = -1; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.plots.m_plotView->m_temperatureChannel = -1; },
          "Requires Pressure and Temperature  Data Channels"},
     };
     for (const Case& c : cases) {
         LoadPlots();
-        m_app->m_timeDataFromSurvey = 0;
+        m_app->plots.m_timeDataFromSurvey = 0;
         m_ui.Clear();
         c.setup(*m_app);
         Run(c.command);
@@ -142,7 +142,7 @@ TEST_F(DataCollectionCommandTest, EachModeOpensWithItsTitleColumnsAndControls) {
         std::string firstColumn;
         std::string button;
     };
-    m_app->m_userMode = USER_BASIC;
+    m_app->params.m_userMode = USER_BASIC;
     for (const Case& c :
          {Case{ID_STATION_INTERVAL_SELECTION, "Station Interval Selection", "Start Time", "Generate Files"},
           Case{ID_MERGE_INTERVAL_SELECTION, "Merge Files Intervals Selection", "Start Time", "Merge Files"},

@@ -7,12 +7,12 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
+#include "app/DalkConnectionReport.h"
 #include "app/MainFrame.h"
 #include "app/MessagesWindowDlg.h"
 #include "app/OptionsDlg.h"
 #include "app/ParameterEditor.h"
-#include "app/ToolConnexion.h"
-#include "app/VORNMToolConnection.h"
+#include "app/VornMConnectionReport.h"
 #include "online/VornCInitSetup.h"
 #include "platform/ControlFit.h"
 #include "platform/ProgressDlg.h"
@@ -78,7 +78,7 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
     }
     void TearDown() override {
@@ -95,7 +95,7 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        CVardexView& time = *m_app->m_plotView;
+        CVardexView& time = *m_app->plots.m_plotView;
         testrecords::FillRows(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
         time.Record().channelName[0] = "Press";
         time.Record().channelUnit[0] = "psia";
@@ -104,14 +104,14 @@ protected:
         time.m_pressureChannel = 0;
         time.m_temperatureChannel = 1;
         time.m_textFormat = true;
-        m_app->m_timeDataLoaded = 1;
-        m_app->m_dataFileTitle = "run.txt";
-        CVardexDepthView& depth = *m_app->m_depthView;
+        m_app->plots.m_timeDataLoaded = 1;
+        m_app->plots.m_dataFileTitle = "run.txt";
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         testrecords::FillRows(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
         depth.m_records[0].channelName[0] = "Depth";
         depth.m_records[0].channelUnit[0] = "Meters";
         depth.m_depthTrack = 0;
-        m_app->m_depthDataLoaded = 1;
+        m_app->plots.m_depthDataLoaded = 1;
     }
 
     apptest::TempFolder m_folder;
@@ -202,8 +202,8 @@ TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
 // The main window on a 1600 x 1000 screen: the plots take the height.
 TEST_F(DialogTextsTest, TheMainWindowAtFieldLaptopSizeGivesTheHeightToThePlots) {
     LoadPlots();
-    m_app->m_plotView->m_plotted = 1;
-    m_app->m_depthView->m_plotted = 1;
+    m_app->plots.m_plotView->m_plotted = 1;
+    m_app->plots.m_depthView->m_plotted = 1;
     CMainFrame& frame = *m_app->MainFrame();
     const int textPane = frame.m_splitter->sizes()[2];
     frame.resize(1600, 1000);

@@ -61,7 +61,7 @@ protected:
         apptest::EnsureQtApplication();
         programfolder::SetPathForTesting(m_folder.File("program"));
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
-        m_app->m_commandClock = &m_clock;
+        m_app->link.m_commandClock = &m_clock;
     }
     void TearDown() override {
         m_app->ExitInstance();
@@ -75,7 +75,7 @@ protected:
     void Start(const toolsim::ToolSim* sim) {
         setenv("VARDEX_BOXES", sim ? sim->BoxesEntry().c_str() : "", 1);
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
     }
     // Runs a command from its menu item; every modal window that comes up is
@@ -144,16 +144,16 @@ TEST_F(LinkCommandsTest, TestInterfaceNamesEachDalkBox) {
         m_ui.Clear();
         toolsim::ToolSim sim(c.box);
         Start(&sim);
-        m_app->m_vornMConnected = 1;
+        m_app->link.m_vornMConnected = 1;
         Run(ID_TEST_INTERFACE);
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.shown});
-        EXPECT_EQ(m_app->m_interfaceMode, c.mode);
-        EXPECT_EQ(m_app->m_vornMConnected, 0);
+        EXPECT_EQ(m_app->link.m_interfaceMode, c.mode);
+        EXPECT_EQ(m_app->link.m_vornMConnected, 0);
         EXPECT_EQ(sim.Pings() > 0, c.pinged);
         if (!c.pinged) {
             EXPECT_TRUE(sim.Received().empty());
         }
-        EXPECT_TRUE(m_app->m_link.m_isOpen);
+        EXPECT_TRUE(m_app->link.m_link.m_isOpen);
         EXPECT_NE(Log().find(" MESSAGE    : Ping DALK"), std::string::npos);
     }
 }
@@ -170,12 +170,12 @@ TEST_F(LinkCommandsTest, PingToolReadsTheDalkCHeadThenGoStopAndCommand9Report) {
     Start(&sim);
     Run(ID_PING_TOOL);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: DALK found\nFirmware Version: 0x21"});
-    EXPECT_EQ(m_app->m_interfaceMode, 2);
-    EXPECT_EQ(m_app->m_toolSerial, 0);
-    EXPECT_EQ(m_app->m_toolFirmware, 0x21);
-    EXPECT_EQ(m_app->m_jobDirectorySize, 112);
-    EXPECT_EQ(m_app->m_jobSlotBytes, 56);
-    EXPECT_EQ(m_app->m_boxAddressMap[6], 0x07) << "the DALK-C box's map";
+    EXPECT_EQ(m_app->link.m_interfaceMode, 2);
+    EXPECT_EQ(m_app->link.m_toolSerial, 0);
+    EXPECT_EQ(m_app->link.m_toolFirmware, 0x21);
+    EXPECT_EQ(m_app->link.m_jobDirectorySize, 112);
+    EXPECT_EQ(m_app->link.m_jobSlotBytes, 56);
+    EXPECT_EQ(m_app->link.m_boxAddressMap[6], 0x07) << "the DALK-C box's map";
     EXPECT_EQ(Codes(sim.Commands()), (std::vector<int>{0x20, 7, 0x8B, 0x82}));
     EXPECT_EQ(sim.LineBaud(), 250000u);
 
@@ -227,12 +227,12 @@ TEST_F(LinkCommandsTest, DalkCommandWindowOpensOnAnAnsweringHeadOnly) {
     Run(ID_DALK_COMMAND_WINDOW);
     EXPECT_EQ(m_shown, std::vector<std::string>{"DALK-C Commands"});
     EXPECT_EQ(Codes(sim.Commands()), (std::vector<int>{0x20, 7}));
-    EXPECT_EQ(m_app->m_interfaceMode, 2);
+    EXPECT_EQ(m_app->link.m_interfaceMode, 2);
     EXPECT_NE(Log().find(" MESSAGE    : Interface Model: DALK-C"), std::string::npos);
 
     // With a VORN-M connected the console does not open and nothing is sent.
     m_shown.clear();
-    m_app->m_interfaceMode = 3;
+    m_app->link.m_interfaceMode = 3;
     Run(ID_DALK_COMMAND_WINDOW);
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Message:  Not Available for VORN-M"});
@@ -274,8 +274,8 @@ TEST_F(LinkCommandsTest, ARefusedConsoleArgumentShowsABox) {
 TEST_F(LinkCommandsTest, ScriptFileRunsTheChosenScriptIntoItsReport) {
     toolsim::ToolSim sim(toolsim::BoxKind::DalkB);
     Start(&sim);
-    m_app->m_outputFolder = m_folder.Path();
-    ASSERT_EQ(m_app->m_link.EnumerateDevices(), 1);
+    m_app->folders.m_outputFolder = m_folder.Path();
+    ASSERT_EQ(m_app->link.m_link.EnumerateDevices(), 1);
 
     zsc::ScriptWriter script;
     std::vector<uint8_t> baud;
@@ -330,7 +330,7 @@ TEST_F(LinkCommandsTest, UserModesLockTheLowLevelCommands) {
     Start(nullptr);
     for (const auto& [mode, disabled] : locked) {
         SCOPED_TRACE(mode);
-        m_app->m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
         m_app->MainFrame()->UpdateCommands();
         std::set<int> off;
         for (int id : ids)

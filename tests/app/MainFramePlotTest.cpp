@@ -33,17 +33,17 @@ TEST(MainFramePlotTest, ShowSamplePointsGoesToTheFocusedPlot) {
     EXPECT_TRUE(frame.Commands().Action(ID_FILE_PRINT_PREVIEW)->isEnabled());
 
     samplePoints->trigger();
-    EXPECT_TRUE(app->m_plotView->m_showSamplePoints);
-    EXPECT_FALSE(app->m_depthView->m_showSamplePoints);
+    EXPECT_TRUE(app->plots.m_plotView->m_showSamplePoints);
+    EXPECT_FALSE(app->plots.m_depthView->m_showSamplePoints);
 
     frame.show();
     frame.activateWindow();
-    app->m_depthView->setFocus();
+    app->plots.m_depthView->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), app->m_depthView);
+    ASSERT_EQ(QApplication::focusWidget(), app->plots.m_depthView);
     samplePoints->trigger();
-    EXPECT_TRUE(app->m_plotView->m_showSamplePoints);
-    EXPECT_TRUE(app->m_depthView->m_showSamplePoints);
+    EXPECT_TRUE(app->plots.m_plotView->m_showSamplePoints);
+    EXPECT_TRUE(app->plots.m_depthView->m_showSamplePoints);
     frame.hide();
     app->ExitInstance();
     app.reset();

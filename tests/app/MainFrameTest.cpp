@@ -175,7 +175,7 @@ TEST_F(MainFrameTest, UserModeLocksItsCommands) {
         SetUp();
         m_app->Settings().SetInt("Program Parameters", "General - UserMode", c.stored);
         CMainFrame& frame = Start();
-        EXPECT_EQ(m_app->m_userMode, c.mode);
+        EXPECT_EQ(m_app->params.m_userMode, c.mode);
 
         // Once their features are there, the lock alone decides.
         int runs = 0;
@@ -201,13 +201,13 @@ TEST_F(MainFrameTest, LockFollowsAChangedUserMode) {
     frame.SetCommandHandler(ID_GO, [] {});
     EXPECT_FALSE(Action(ID_SCRIPT_FILE)->isEnabled());
 
-    m_app->m_userMode = m_app->ApplyUserModeLock(USER_NORMAL);
+    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_NORMAL);
     frame.UpdateCommands();
     EXPECT_FALSE(Action(ID_SCRIPT_FILE)->isEnabled());
     EXPECT_TRUE(Action(ID_GO)->isEnabled());
 
     // A menu brings its items up to date when it opens.
-    m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     QMenu* lowLevel = Action(ID_SCRIPT_FILE)->associatedObjects().isEmpty()
                           ? nullptr
                           : qobject_cast<QMenu*>(Action(ID_SCRIPT_FILE)->associatedObjects().first());
@@ -330,7 +330,7 @@ TEST_F(MainFrameTest, CommandsOfTheCommonDialogsReachThem) {
     EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     // Configuration is refused while a survey dialog holds the plot view.
-    m_app->m_plotViewFree = 0;
+    m_app->plots.m_plotViewFree = 0;
     Action(ID_CONFIGURATION)->trigger();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -367,7 +367,7 @@ TEST_F(MainFrameTest, PanesStackWithThePlotsOnTop) {
     ASSERT_NE(frame.m_splitter, nullptr);
     ASSERT_EQ(frame.m_splitter->count(), 3);
     EXPECT_EQ(frame.m_splitter->orientation(), Qt::Vertical);
-    EXPECT_EQ(frame.m_splitter->widget(0), m_app->m_plotView);
+    EXPECT_EQ(frame.m_splitter->widget(0), m_app->plots.m_plotView);
     const QList<int> sizes = frame.m_splitter->sizes();
     EXPECT_EQ(sizes[0], 200);
     EXPECT_EQ(sizes[1], 200);
@@ -393,7 +393,7 @@ TEST_F(MainFrameTest, HeightTheWindowGainsGoesToThePlots) {
 TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
     CMainFrame& frame = Start();
     EXPECT_TRUE(frame.IsCommandWired(ID_VORNM_ONLINE));
-    m_app->m_vornMConnected = 0;
+    m_app->link.m_vornMConnected = 0;
     EXPECT_TRUE(frame.Commands().Dispatch(ID_VORNM_ONLINE));
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -404,7 +404,7 @@ TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
     EXPECT_EQ(Log().find("Online session"), std::string::npos);
 
     // The session's station time is the whole seconds of its parameter.
-    m_app->m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue = 45.7;
+    m_app->params.m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue = 45.7;
     m_app->ApplyParameters();
     EXPECT_EQ(m_app->m_vornMOnline.m_stationTime, 45);
 }

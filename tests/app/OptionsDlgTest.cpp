@@ -18,7 +18,7 @@ using Kind = ScriptedUiServices::Kind;
 class OptionsDlgTest : public apptest::LoadedAppTest {
 protected:
     void StoreMask(int32_t mask) {
-        m_app->m_parameters[PARAM_UNITS].m_intValue = mask;
+        m_app->params.m_parameters[PARAM_UNITS].m_intValue = mask;
         m_app->SaveParameter(PARAM_UNITS);
     }
 };
@@ -71,22 +71,22 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     EXPECT_EQ(dialog.m_time, "Seconds");
     dialog.m_inclination = 1;
     dialog.m_userModeItem = 1;
-    m_app->m_timeUnitFactor = 60.0f;
+    m_app->units.m_timeUnitFactor = 60.0f;
     dialog.ApplyChoices();
 
     const int32_t mask = 0x8 | 0x1 | 0x10 | 0x40 | 0x400 | 0x10000;
-    EXPECT_EQ(m_app->m_unitsMask, mask);
-    EXPECT_EQ(m_app->m_pressureUnitLabel, "bar");
-    EXPECT_EQ(m_app->m_timeUnitFactor, 1.0f);
-    EXPECT_EQ(m_app->m_userMode, USER_NORMAL);
+    EXPECT_EQ(m_app->units.m_unitsMask, mask);
+    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "bar");
+    EXPECT_EQ(m_app->units.m_timeUnitFactor, 1.0f);
+    EXPECT_EQ(m_app->params.m_userMode, USER_NORMAL);
     // Normal users lose the script runner and the reference stations at once.
-    EXPECT_EQ(m_app->m_commandLock.count, 2);
+    EXPECT_EQ(m_app->params.m_commandLock.count, 2);
 
     // What was saved is what the next start of the program finds.
     auto next = NewApp();
-    EXPECT_EQ(next->m_parameters[PARAM_UNITS].m_intValue, mask);
-    EXPECT_EQ(next->m_parameters[PARAM_USER_MODE].m_intValue, USER_NORMAL);
-    EXPECT_EQ(next->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 271);
+    EXPECT_EQ(next->params.m_parameters[PARAM_UNITS].m_intValue, mask);
+    EXPECT_EQ(next->params.m_parameters[PARAM_USER_MODE].m_intValue, USER_NORMAL);
+    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 271);
 
     // DEVI clears the bit again and leaves the others of the parameter.
     COptionsDlg again(*next);
@@ -97,13 +97,13 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     again.m_inclination = 0;
     again.m_userModeItem = 2;
     again.ApplyChoices();
-    EXPECT_EQ(next->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 270);
-    EXPECT_EQ(next->m_userMode, USER_ADVANCED);
-    EXPECT_EQ(next->m_commandLock.count, 0);
+    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 270);
+    EXPECT_EQ(next->params.m_userMode, USER_ADVANCED);
+    EXPECT_EQ(next->params.m_commandLock.count, 0);
 }
 
 TEST_F(OptionsDlgTest, FilterFileIsWrittenWhenMissingAndThenShown) {
-    const std::string path = m_app->m_mainProgramFolder + "/ChannelFilters.txt";
+    const std::string path = m_app->folders.m_mainProgramFolder + "/ChannelFilters.txt";
     std::remove(path.c_str());
     COptionsDlg dialog(*m_app);
     dialog.OnFilterDefinitionFile();
@@ -129,7 +129,7 @@ TEST_F(OptionsDlgTest, FilterFileIsWrittenWhenMissingAndThenShown) {
 }
 
 TEST_F(OptionsDlgTest, RefusedWhileAnotherWindowOwnsThePlots) {
-    const int32_t before = m_app->m_unitsMask;
+    const int32_t before = m_app->units.m_unitsMask;
     EXPECT_EQ(RunOptionsDialog(*m_app, true, true), 0);
     EXPECT_EQ(RunOptionsDialog(*m_app, false, false), 0);
     const auto shown = m_ui.RecordsOf(Kind::Message);
@@ -138,7 +138,7 @@ TEST_F(OptionsDlgTest, RefusedWhileAnotherWindowOwnsThePlots) {
     EXPECT_EQ(shown[1].text,
               "Close the 'Vorn Interval Selection' window to be able to change Program Options");
     EXPECT_EQ(shown[1].caption, "Message");
-    EXPECT_EQ(m_app->m_unitsMask, before);
+    EXPECT_EQ(m_app->units.m_unitsMask, before);
 }
 
 TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
@@ -159,8 +159,8 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->accept(); // OK
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdOk);
-    EXPECT_EQ(m_app->m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
-    EXPECT_EQ(m_app->m_userMode, USER_ADVANCED);
+    EXPECT_EQ(m_app->units.m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
+    EXPECT_EQ(m_app->params.m_userMode, USER_ADVANCED);
 
     // Cancel changes nothing.
     QTimer::singleShot(0, [&] {
@@ -170,7 +170,7 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->reject();
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdCancel);
-    EXPECT_EQ(m_app->m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
+    EXPECT_EQ(m_app->units.m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
 }
 
 } // namespace

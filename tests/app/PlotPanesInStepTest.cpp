@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
 
-        CVardexView& time = *m_app->m_plotView;
+        CVardexView& time = *m_app->plots.m_plotView;
         time.m_filePath = m_folder.File("run.las");
         apptest::WriteBytes(time.m_filePath, timedata::LasFile());
         time.m_fileTitle = "run.las";
@@ -66,9 +66,9 @@ protected:
         ASSERT_TRUE(time.LoadDataFile());
         time.m_plotted = 1;
 
-        CVardexDepthView& depth = *m_app->m_depthView;
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
-        m_app->m_depthFileType = DEPTH_FILE_DTR;
+        m_app->params.m_depthFileType = DEPTH_FILE_DTR;
         const std::string path = m_folder.File("run.dtr");
         apptest::WriteBytes(path, DepthDtr());
         ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
@@ -81,14 +81,14 @@ protected:
     }
 
     void ExpectOneAxis(const char* when) {
-        EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, m_app->m_depthAxis.windowStart) << when;
-        EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, m_app->m_depthAxis.windowEnd) << when;
+        EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowStart, m_app->plots.m_depthAxis.windowStart) << when;
+        EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowEnd, m_app->plots.m_depthAxis.windowEnd) << when;
     }
     // As Synchronize does: the depth data move on the time data's clock.
     void Synchronize(float shift) {
-        m_app->m_depthView->m_records[0].timeOffset += shift;
-        m_app->RepaintPlots();
-        m_app->MarkPlotsZoomed();
+        m_app->plots.m_depthView->m_records[0].timeOffset += shift;
+        m_app->Transfer().RepaintPlots();
+        m_app->Transfer().MarkPlotsZoomed();
     }
 
     void Run(int id) {
@@ -98,15 +98,15 @@ protected:
     // Lets both panes paint as the user sees them, then reads the time under
     // each pixel column of the two plots: one axis means one time per pixel.
     void ExpectSameTimeAtEveryPixel(const char* when) {
-        CVardexView& time = *m_app->m_plotView;
-        CVardexDepthView& depth = *m_app->m_depthView;
+        CVardexView& time = *m_app->plots.m_plotView;
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         QCoreApplication::processEvents();
         ASSERT_FALSE(time.m_plotRect.isNull()) << when;
         ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
         const QRect& plot = time.m_plotRect;
         for (int x = plot.left(); x <= plot.right(); x += std::max(1, plot.width() / 8))
-            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->m_timeAxis, time.m_plotRect, x),
-                        plotinteraction::TimeAtX(m_app->m_depthAxis, depth.m_plotRect, x), 0.01)
+            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->plots.m_timeAxis, time.m_plotRect, x),
+                        plotinteraction::TimeAtX(m_app->plots.m_depthAxis, depth.m_plotRect, x), 0.01)
                 << when << " at pixel " << x;
     }
 
@@ -116,44 +116,44 @@ protected:
 };
 
 TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
-    ASSERT_FLOAT_EQ(m_app->m_depthView->m_records[0].timeOffset, 0.0f);
+    ASSERT_FLOAT_EQ(m_app->plots.m_depthView->m_records[0].timeOffset, 0.0f);
     ExpectOneAxis("loaded");
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, 0.0f);
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 600.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowStart, 0.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowEnd, 600.0f);
 
     Synchronize(-40.0f);
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
-    ASSERT_TRUE(m_app->WriteSynchronizedDepthFile());
-    EXPECT_EQ(m_app->m_depthView->m_synchronizedFile, 1);
+    ASSERT_TRUE(m_app->Transfer().WriteSynchronizedDepthFile());
+    EXPECT_EQ(m_app->plots.m_depthView->m_synchronizedFile, 1);
     ExpectOneAxis("reloaded");
     // The window holds both: the depth data now at -40 .. 560 s, the time
     // data at 0 .. 60 s.
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowEnd, 560.0f);
     // A time read in either pane is the same time.
-    EXPECT_FLOAT_EQ(m_app->m_depthView->DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthView->DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
     // Back to the full view from either pane: still one axis.
-    m_app->m_depthView->m_zoomed = 1;
-    m_app->m_depthView->OnRButtonDblClk();
+    m_app->plots.m_depthView->m_zoomed = 1;
+    m_app->plots.m_depthView->OnRButtonDblClk();
     ExpectOneAxis("depth pane full view");
-    m_app->m_plotView->m_zoomed = 1;
-    m_app->m_plotView->OnRButtonDblClk();
+    m_app->plots.m_plotView->m_zoomed = 1;
+    m_app->plots.m_plotView->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
-    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowEnd, 560.0f);
 }
 
 TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
     m_app->MainFrame()->show();
     QCoreApplication::processEvents();
     PaintCounter pane;
-    m_app->m_asciiView->installEventFilter(&pane);
+    m_app->plots.m_asciiView->installEventFilter(&pane);
     Synchronize(-40.0f);
     QCoreApplication::processEvents();
     EXPECT_GT(pane.paints, 0) << "the text pane's depth rows follow the shift at once";
     ExpectOneAxis("synchronised");
-    m_app->m_asciiView->removeEventFilter(&pane);
+    m_app->plots.m_asciiView->removeEventFilter(&pane);
 }
 
 // The road a field engineer walks: the Synchronize window's two reference
@@ -164,7 +164,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
 TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel) {
     m_app->MainFrame()->resize(1600, 1000);
     m_app->MainFrame()->show();
-    CAsciiView& text = *m_app->m_asciiView;
+    CAsciiView& text = *m_app->plots.m_asciiView;
     text.m_textCursorTime = 100.0;
     text.update();
     QCoreApplication::processEvents();
@@ -172,7 +172,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     ASSERT_TRUE(text.HasDepthRow());
     EXPECT_NEAR(text.m_depthRowValues[0], 150.0f, 0.01f);
 
-    m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     m_app->MainFrame()->UpdateCommands();
     Run(ID_SYNCHRONIZE_FILES);
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
@@ -181,7 +181,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     dialog.m_table.SetCell(1, 0, "      20.00");
     dialog.m_table.SetCell(1, 1, "      60.00");
     dialog.OnMergeFiles();
-    ASSERT_FLOAT_EQ(m_app->m_depthView->m_records[0].timeOffset, -40.0f);
+    ASSERT_FLOAT_EQ(m_app->plots.m_depthView->m_records[0].timeOffset, -40.0f);
     QCoreApplication::processEvents();
     ExpectOneAxis("synchronised");
     ExpectSameTimeAtEveryPixel("synchronised");
@@ -191,22 +191,22 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
 
     // Full view from either pane, before saving: the shifted data are in it.
-    m_app->m_depthView->m_zoomed = 1;
-    m_app->m_depthView->OnRButtonDblClk();
+    m_app->plots.m_depthView->m_zoomed = 1;
+    m_app->plots.m_depthView->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->m_depthAxis.windowEnd, 560.0f);
-    m_app->m_plotView->m_zoomed = 1;
-    m_app->m_plotView->OnRButtonDblClk();
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_depthAxis.windowEnd, 560.0f);
+    m_app->plots.m_plotView->m_zoomed = 1;
+    m_app->plots.m_plotView->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
-    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->m_timeAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowEnd, 560.0f);
     ExpectSameTimeAtEveryPixel("synchronised, full view");
 
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
     dialog.OnSaveSynchDepthFile();
     QCoreApplication::processEvents();
-    ASSERT_EQ(m_app->m_depthView->m_synchronizedFile, 1);
+    ASSERT_EQ(m_app->plots.m_depthView->m_synchronizedFile, 1);
     EXPECT_FALSE(dialog.HasWindow());
     ExpectOneAxis("reloaded");
     ExpectSameTimeAtEveryPixel("reloaded");

@@ -49,24 +49,24 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
 
-        CVardexView& time = *m_app->m_plotView;
+        CVardexView& time = *m_app->plots.m_plotView;
         Fill(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
              {"psia", "degC"});
         time.m_pressureChannel = 0;
         time.m_temperatureChannel = 1;
         time.m_textFormat = true;
         time.m_plotRect = kPlot;
-        m_app->m_timeDataLoaded = 1;
-        m_app->m_dataFileTitle = "run.txt";
-        CVardexDepthView& depth = *m_app->m_depthView;
+        m_app->plots.m_timeDataLoaded = 1;
+        m_app->plots.m_dataFileTitle = "run.txt";
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         Fill(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_depthTrack = 0;
         depth.m_plotRect = kPlot;
-        m_app->m_depthDataLoaded = 1;
-        for (PlotState* axis : {&m_app->m_timeAxis, &m_app->m_depthAxis}) {
+        m_app->plots.m_depthDataLoaded = 1;
+        for (PlotState* axis : {&m_app->plots.m_timeAxis, &m_app->plots.m_depthAxis}) {
             axis->windowStart = 0.0f;
             axis->windowEnd = 30.0f;
         }
@@ -107,8 +107,8 @@ protected:
 };
 
 TEST_F(PointPickingTest, TimePlotClicksFillAStationRowWithSnappedTimes) {
-    CVardexView& time = *m_app->m_plotView;
-    CVardexDepthView& depth = *m_app->m_depthView;
+    CVardexView& time = *m_app->plots.m_plotView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
     // Without a collection the cursor line alone follows the pointer.
     Run(ID_CURSOR_START);
     ASSERT_TRUE(time.m_cursorMode);
@@ -141,7 +141,7 @@ TEST_F(PointPickingTest, TimePlotClicksFillAStationRowWithSnappedTimes) {
 
 TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     StartCollecting(ID_MERGE_INTERVAL_SELECTION);
-    CVardexDepthView& depth = *m_app->m_depthView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
     ASSERT_TRUE(depth.m_cursorMode);
     Send(depth, QEvent::MouseMove, 220);
     EXPECT_EQ(depth.m_cursorX, 220);
@@ -155,7 +155,7 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     // Plot Depth and Plot Data are refused while points are collected.
     m_ui.Clear();
     depth.OnPlotDepth();
-    m_app->m_plotView->OnPlotData();
+    m_app->plots.m_plotView->OnPlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes)
@@ -164,9 +164,9 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
 }
 
 TEST_F(PointPickingTest, ThePicksMarksGoWithTheWindow) {
-    CVardexView& time = *m_app->m_plotView;
-    CVardexDepthView& depth = *m_app->m_depthView;
-    CAsciiView& pane = *m_app->m_asciiView;
+    CVardexView& time = *m_app->plots.m_plotView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CAsciiView& pane = *m_app->plots.m_asciiView;
     // The operator's own text cursor at 5 s: both plots mark its values.
     Click(time, 50);
     ASSERT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);

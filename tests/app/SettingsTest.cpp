@@ -85,7 +85,7 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
 
     for (int i = 0; i < 36; ++i) {
         SCOPED_TRACE(i);
-        const ProgramParameter& p = m_app->m_parameters[i];
+        const ProgramParameter& p = m_app->params.m_parameters[i];
         EXPECT_EQ(p.m_displayName, expected[i].displayName);
         EXPECT_EQ(p.m_type, expected[i].type);
         if (const int* v = std::get_if<int>(&expected[i].value))
@@ -96,23 +96,23 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
         else
             EXPECT_EQ(p.m_text, std::get<const char*>(expected[i].value));
     }
-    EXPECT_EQ(m_app->m_parameters[0].m_description, "System Units");
-    EXPECT_EQ(m_app->m_parameters[13].m_unit, "sec");
+    EXPECT_EQ(m_app->params.m_parameters[0].m_description, "System Units");
+    EXPECT_EQ(m_app->params.m_parameters[13].m_unit, "sec");
 
-    EXPECT_EQ(m_app->m_unitsMask, 66642);
-    EXPECT_EQ(m_app->m_pressureUnitLabel, "psia");
-    EXPECT_EQ(m_app->m_tempUnitLabel, "degC");
-    EXPECT_EQ(m_app->m_timeUnitLabel, "sec");
-    EXPECT_EQ(m_app->m_depthUnitLabel, "Meters");
-    EXPECT_EQ(m_app->m_pressureFormat, " %9.2f");
-    EXPECT_EQ(m_app->m_userMode, USER_BASIC);
-    EXPECT_EQ(m_app->m_commandLock.count, 10);
-    EXPECT_EQ(m_app->m_mainProgramFolder, programfolder::Path());
-    EXPECT_EQ(m_app->m_wellFolder, "");
-    EXPECT_EQ(m_app->m_mergeStepValue, 4);
-    EXPECT_EQ(m_app->m_timeAxis.textScale, 100);
-    EXPECT_EQ(m_app->m_depthAxis.textScale, 100);
-    EXPECT_EQ(m_app->m_muleShoeDate, "01/01/2022");
+    EXPECT_EQ(m_app->units.m_unitsMask, 66642);
+    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
+    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degC");
+    EXPECT_EQ(m_app->units.m_timeUnitLabel, "sec");
+    EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
+    EXPECT_EQ(m_app->units.m_pressureFormat, " %9.2f");
+    EXPECT_EQ(m_app->params.m_userMode, USER_BASIC);
+    EXPECT_EQ(m_app->params.m_commandLock.count, 10);
+    EXPECT_EQ(m_app->folders.m_mainProgramFolder, programfolder::Path());
+    EXPECT_EQ(m_app->folders.m_wellFolder, "");
+    EXPECT_EQ(m_app->params.m_mergeStepValue, 4);
+    EXPECT_EQ(m_app->plots.m_timeAxis.textScale, 100);
+    EXPECT_EQ(m_app->plots.m_depthAxis.textScale, 100);
+    EXPECT_EQ(m_app->survey.m_muleShoeDate, "01/01/2022");
 }
 
 TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
@@ -144,25 +144,25 @@ TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         CVardexApp app;
-        app.m_unitsMask = c.mask;
+        app.units.m_unitsMask = c.mask;
         app.ApplyUnits();
-        EXPECT_EQ(app.m_pressureUnitLabel, c.pressure);
-        EXPECT_EQ(BitsOf(app.m_pressureFactor), BitsOf(c.pressureFactor));
-        EXPECT_EQ(BitsOf(app.m_pressureOffset), BitsOf(c.pressureOffset));
-        EXPECT_EQ(app.m_pressureFormat, c.format);
-        EXPECT_EQ(app.m_tempUnitLabel, c.temperature);
-        EXPECT_EQ(BitsOf(app.m_tempFactor), BitsOf(c.tempFactor));
-        EXPECT_EQ(BitsOf(app.m_tempOffset), BitsOf(c.tempOffset));
-        EXPECT_EQ(app.m_timeUnitLabel, c.time);
-        EXPECT_EQ(app.m_depthUnitLabel, c.depth);
+        EXPECT_EQ(app.units.m_pressureUnitLabel, c.pressure);
+        EXPECT_EQ(BitsOf(app.units.m_pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.units.m_pressureOffset), BitsOf(c.pressureOffset));
+        EXPECT_EQ(app.units.m_pressureFormat, c.format);
+        EXPECT_EQ(app.units.m_tempUnitLabel, c.temperature);
+        EXPECT_EQ(BitsOf(app.units.m_tempFactor), BitsOf(c.tempFactor));
+        EXPECT_EQ(BitsOf(app.units.m_tempOffset), BitsOf(c.tempOffset));
+        EXPECT_EQ(app.units.m_timeUnitLabel, c.time);
+        EXPECT_EQ(app.units.m_depthUnitLabel, c.depth);
         // Pressures decoded from the tool come out in the same unit.
-        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureFactor), BitsOf(c.pressureFactor));
-        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureOffset), BitsOf(c.pressureOffset));
+        EXPECT_EQ(BitsOf(app.units.m_pressureConverter.m_pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.units.m_pressureConverter.m_pressureOffset), BitsOf(c.pressureOffset));
     }
 }
 
 TEST_F(SettingsTest, DownloadScratchClearsTheNegativeReadingRing) {
-    PressureConverter& c = m_app->m_pressureConverter;
+    PressureConverter& c = m_app->units.m_pressureConverter;
     c.m_negativePressureRing[0] = -1.5;
     c.m_negativePressureRing[2] = -0.5;
     c.m_negativePressurePos = 2;
@@ -177,39 +177,39 @@ TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
     // without pressure or temperature bits never leaves a factor of 0.
     Store().SetInt("Program Parameters", "General - Units", 0x80);
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->m_pressureUnitLabel, "psia");
-    EXPECT_EQ(BitsOf(m_app->m_pressureFactor), BitsOf(1.0f / 0.06894757f));
-    EXPECT_EQ(m_app->m_tempUnitLabel, "degC");
-    EXPECT_EQ(m_app->m_tempFactor, 1.0f);
-    EXPECT_EQ(m_app->m_timeUnitLabel, "min");
-    EXPECT_EQ(m_app->m_depthUnitLabel, "Meters");
+    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
+    EXPECT_EQ(BitsOf(m_app->units.m_pressureFactor), BitsOf(1.0f / 0.06894757f));
+    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degC");
+    EXPECT_EQ(m_app->units.m_tempFactor, 1.0f);
+    EXPECT_EQ(m_app->units.m_timeUnitLabel, "min");
+    EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
 
     // A group already chosen stays when a later mask lacks it.
-    m_app->m_unitsMask = 0x20;
+    m_app->units.m_unitsMask = 0x20;
     m_app->ApplyUnits();
-    m_app->m_unitsMask = 0x8000;
+    m_app->units.m_unitsMask = 0x8000;
     m_app->ApplyUnits();
-    EXPECT_EQ(m_app->m_tempUnitLabel, "degF");
-    EXPECT_EQ(m_app->m_pressureUnitLabel, "psig");
+    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degF");
+    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psig");
 }
 
 TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
     const std::pair<int32_t, float> cases[] = {{0x40 | 0x200, 1.0f}, {0x80 | 0x200, 60.0f}, {0x200, 3600.0f}};
     for (const auto& [mask, factor] : cases) {
-        m_app->m_unitsMask = mask;
+        m_app->units.m_unitsMask = mask;
         m_app->ApplyTimeUnitFactor();
-        EXPECT_EQ(m_app->m_timeUnitFactor, factor) << mask;
+        EXPECT_EQ(m_app->units.m_timeUnitFactor, factor) << mask;
     }
-    m_app->m_unitsMask = 0x2;
+    m_app->units.m_unitsMask = 0x2;
     m_app->ApplyTimeUnitFactor();
-    EXPECT_EQ(m_app->m_timeUnitFactor, 3600.0f);
+    EXPECT_EQ(m_app->units.m_timeUnitFactor, 3600.0f);
 }
 
 TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {
     m_app->LoadSettings();
-    m_app->m_parameters[PARAM_LATITUDE].m_realValue = 0.1;
-    m_app->m_parameters[PARAM_COM_PORT].m_intValue = -3;
-    m_app->m_parameters[PARAM_MULE_SHOE_DATE].m_text = "15-3-27";
+    m_app->params.m_parameters[PARAM_LATITUDE].m_realValue = 0.1;
+    m_app->params.m_parameters[PARAM_COM_PORT].m_intValue = -3;
+    m_app->params.m_parameters[PARAM_MULE_SHOE_DATE].m_text = "15-3-27";
     m_app->SaveParameter(PARAM_LATITUDE);
     m_app->SaveParameter(PARAM_COM_PORT);
     m_app->SaveParameter(PARAM_MULE_SHOE_DATE);
@@ -219,11 +219,11 @@ TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {
 
     auto again = NewApp();
     again->LoadSettings();
-    EXPECT_EQ(again->m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(0.1f));
-    EXPECT_EQ(again->m_latitude, 0.1f);
-    EXPECT_EQ(again->m_parameters[PARAM_COM_PORT].m_intValue, -3);
-    EXPECT_EQ(again->m_parameters[PARAM_MULE_SHOE_DATE].m_text, "15-3-27");
-    EXPECT_EQ(again->m_muleShoeDate, "15-3-27");
+    EXPECT_EQ(again->params.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(0.1f));
+    EXPECT_EQ(again->survey.m_latitude, 0.1f);
+    EXPECT_EQ(again->params.m_parameters[PARAM_COM_PORT].m_intValue, -3);
+    EXPECT_EQ(again->params.m_parameters[PARAM_MULE_SHOE_DATE].m_text, "15-3-27");
+    EXPECT_EQ(again->survey.m_muleShoeDate, "15-3-27");
 }
 
 TEST_F(SettingsTest, SaveParameterOutsideTheTableStoresNothing) {
@@ -256,11 +256,11 @@ TEST_F(SettingsTest, StoredValuesAreMendedWhenApplied) {
                              static_cast<float>(c.noise));
         Store().SetInt("Program Parameters", "Merger - FixedStep", c.fixedStep);
         m_app->LoadSettings();
-        EXPECT_EQ(m_app->m_parameters[PARAM_MAX_NOISE_ALLOWED].m_realValue, c.noiseAfter);
+        EXPECT_EQ(m_app->params.m_parameters[PARAM_MAX_NOISE_ALLOWED].m_realValue, c.noiseAfter);
         EXPECT_EQ(Store().GetFloatBits("Program Parameters", "VORN - Maximun Noise Allowed", 0.0f),
                   static_cast<float>(c.storedNoise));
-        EXPECT_EQ(m_app->m_mergeStepValue, c.mergeStep);
-        EXPECT_EQ(m_app->m_parameters[PARAM_FIXED_STEP].m_intValue, c.fixedStep);
+        EXPECT_EQ(m_app->params.m_mergeStepValue, c.mergeStep);
+        EXPECT_EQ(m_app->params.m_parameters[PARAM_FIXED_STEP].m_intValue, c.fixedStep);
     }
 }
 
@@ -283,10 +283,10 @@ TEST_F(SettingsTest, UserModeSelectsTheCommandLock) {
         SCOPED_TRACE(c.stored);
         Store().SetInt("Program Parameters", "General - UserMode", c.stored);
         m_app->LoadSettings();
-        EXPECT_EQ(m_app->m_userMode, c.mode);
-        EXPECT_EQ(
-            std::vector<int>(m_app->m_commandLock.ids, m_app->m_commandLock.ids + m_app->m_commandLock.count),
-            c.locked);
+        EXPECT_EQ(m_app->params.m_userMode, c.mode);
+        EXPECT_EQ(std::vector<int>(m_app->params.m_commandLock.ids,
+                                   m_app->params.m_commandLock.ids + m_app->params.m_commandLock.count),
+                  c.locked);
         EXPECT_EQ(m_app->IsBasicUser(), c.basic);
         EXPECT_EQ(m_app->IsUnlistedUserMode(), c.unlisted);
     }
@@ -300,14 +300,14 @@ TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
     Store().SetString(maker, "Vellumcraft Execution Folder", "/opt/vellumcraft");
     Store().SetString(maker, "Well Folders", "/wells");
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->m_mainProgramFolder, "/data/vardex");
-    EXPECT_EQ(m_app->m_calibrationsFolder, "/data/cal");
-    EXPECT_EQ(m_app->m_drawingProgramFolder, "/opt/vellumcraft");
-    EXPECT_EQ(m_app->m_wellFolder, "/wells");
+    EXPECT_EQ(m_app->folders.m_mainProgramFolder, "/data/vardex");
+    EXPECT_EQ(m_app->folders.m_calibrationsFolder, "/data/cal");
+    EXPECT_EQ(m_app->folders.m_drawingProgramFolder, "/opt/vellumcraft");
+    EXPECT_EQ(m_app->folders.m_wellFolder, "/wells");
 
     Store().SetString(maker, "Last Well Folder", "/wells/W-7");
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->m_wellFolder, "/wells/W-7");
+    EXPECT_EQ(m_app->folders.m_wellFolder, "/wells/W-7");
 
     std::string untouched = "keep";
     Store().Remove(maker, "Well Folders");
@@ -326,24 +326,24 @@ TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
 
 TEST_F(SettingsTest, TypedComPortPathIsUsedAgainAfterARestart) {
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->m_link.m_comPath, "");
+    EXPECT_EQ(m_app->link.m_link.m_comPath, "");
     ASSERT_TRUE(m_app->SaveComPort(1, "/dev/pts/7"));
 
     auto again = NewApp();
     again->LoadSettings();
     // Parameter 6 stays the integer; the path stands beside it.
-    EXPECT_EQ(again->m_parameters[PARAM_COM_PORT].m_intValue, 1);
-    EXPECT_EQ(again->m_link.m_comPort, 1);
-    EXPECT_EQ(again->m_link.m_comPath, "/dev/pts/7");
-    EXPECT_EQ(again->m_link.ComPortPath(), "/dev/pts/7");
+    EXPECT_EQ(again->params.m_parameters[PARAM_COM_PORT].m_intValue, 1);
+    EXPECT_EQ(again->link.m_link.m_comPort, 1);
+    EXPECT_EQ(again->link.m_link.m_comPath, "/dev/pts/7");
+    EXPECT_EQ(again->link.m_link.ComPortPath(), "/dev/pts/7");
 
     // A port chosen by its number forgets the typed path.
     ASSERT_TRUE(again->SaveComPort(3, ""));
     auto third = NewApp();
     third->LoadSettings();
-    EXPECT_EQ(third->m_link.m_comPort, 3);
-    EXPECT_EQ(third->m_link.m_comPath, "");
-    EXPECT_EQ(third->m_link.ComPortPath(), "/dev/ttyS2");
+    EXPECT_EQ(third->link.m_link.m_comPort, 3);
+    EXPECT_EQ(third->link.m_link.m_comPath, "");
+    EXPECT_EQ(third->link.m_link.ComPortPath(), "/dev/ttyS2");
 }
 
 TEST_F(SettingsTest, StoreThatCannotBeWrittenIsReported) {
@@ -355,7 +355,7 @@ TEST_F(SettingsTest, StoreThatCannotBeWrittenIsReported) {
     app.LoadSettings();
     ASSERT_TRUE(app.m_messages.m_texts.empty());
 
-    app.m_parameters[PARAM_LATITUDE].m_realValue = 12.5;
+    app.params.m_parameters[PARAM_LATITUDE].m_realValue = 12.5;
     EXPECT_FALSE(app.SaveParameter(PARAM_LATITUDE));
     EXPECT_FALSE(app.SaveAllParameters());
     EXPECT_FALSE(app.SaveLastUsedFolder("/data/jobs"));

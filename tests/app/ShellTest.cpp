@@ -58,33 +58,33 @@ protected:
 
 TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     CVardexApp& app = StartedApp();
-    EXPECT_EQ(app.m_versionText, "VARDEX QDX V3.0.3");
-    EXPECT_EQ(app.m_revisionText, "Rev 2026.V.4.1");
-    EXPECT_EQ(app.m_versionBytes[0], 3);
-    EXPECT_EQ(app.m_versionBytes[1], 0);
-    EXPECT_EQ(app.m_versionBytes[2], 2);
-    EXPECT_FLOAT_EQ(app.m_libraryVersion, 1.34f);
-    EXPECT_EQ(app.m_baseTitle, "VARDEX QDX V3.0.3 - Orvan Technologies");
-    EXPECT_EQ(app.m_windowTitle, app.m_baseTitle);
+    EXPECT_EQ(app.titles.m_versionText, "VARDEX QDX V3.0.3");
+    EXPECT_EQ(app.titles.m_revisionText, "Rev 2026.V.4.1");
+    EXPECT_EQ(app.titles.m_versionBytes[0], 3);
+    EXPECT_EQ(app.titles.m_versionBytes[1], 0);
+    EXPECT_EQ(app.titles.m_versionBytes[2], 2);
+    EXPECT_FLOAT_EQ(app.titles.m_libraryVersion, 1.34f);
+    EXPECT_EQ(app.titles.m_baseTitle, "VARDEX QDX V3.0.3 - Orvan Technologies");
+    EXPECT_EQ(app.titles.m_windowTitle, app.titles.m_baseTitle);
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "VARDEX QDX V3.0.3 - Orvan Technologies");
     EXPECT_TRUE(app.MainFrame()->isVisible());
-    EXPECT_NE(app.m_plotView, nullptr);
-    EXPECT_NE(app.m_depthView, nullptr);
-    EXPECT_NE(app.m_asciiView, nullptr);
-    EXPECT_EQ(app.m_plotViewFree, 1);
-    EXPECT_GT(app.m_logStartTime, 0);
+    EXPECT_NE(app.plots.m_plotView, nullptr);
+    EXPECT_NE(app.plots.m_depthView, nullptr);
+    EXPECT_NE(app.plots.m_asciiView, nullptr);
+    EXPECT_EQ(app.plots.m_plotViewFree, 1);
+    EXPECT_GT(app.plots.m_logStartTime, 0);
     // The default units mask counts time in seconds.
-    EXPECT_FLOAT_EQ(app.m_timeUnitFactor, 1.0f);
+    EXPECT_FLOAT_EQ(app.units.m_timeUnitFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
-    app.m_dataFileTitle = "JOB1.las";
+    app.plots.m_dataFileTitle = "JOB1.las";
     app.UpdateMainTitle();
     EXPECT_NE(app.MainFrame()->windowTitle().toStdString().find("JOB1.las"), std::string::npos);
 
     app.ExitInstance();
     EXPECT_EQ(app.MainFrame(), nullptr);
-    EXPECT_EQ(app.m_plotView, nullptr);
+    EXPECT_EQ(app.plots.m_plotView, nullptr);
 }
 
 TEST_F(ShellTest, LeavingFromInsideTheEventLoopDoesNotTearTheFrameDown) {
@@ -186,13 +186,13 @@ TEST_F(ShellTest, DriverServiceComesFromTheDriverBoundToEachBoxKind) {
     sys.AddDevice("1-4", "1d6b", "0002", "1032", "hub");    // not a box, same serial text
 
     CVardexApp& app = NewApp();
-    app.m_sysfsRoot = sys.Root();
+    app.link.m_sysfsRoot = sys.Root();
     for (int slot = 0; slot < 4; ++slot)
         app.ReadUsbDriverService(slot);
-    EXPECT_EQ(app.m_usbDriverService[0], "SIUSBXP"); // 1032: no box of that kind
-    EXPECT_EQ(app.m_usbDriverService[1], "SIUSBXP");
-    EXPECT_EQ(app.m_usbDriverService[2], "usbfs");
-    EXPECT_EQ(app.m_usbDriverService[3], "SIUSBXP");
+    EXPECT_EQ(app.link.m_usbDriverService[0], "SIUSBXP"); // 1032: no box of that kind
+    EXPECT_EQ(app.link.m_usbDriverService[1], "SIUSBXP");
+    EXPECT_EQ(app.link.m_usbDriverService[2], "usbfs");
+    EXPECT_EQ(app.link.m_usbDriverService[3], "SIUSBXP");
 
     // Without any USB tree every slot reads the default.
     EXPECT_EQ(CVardexApp::FindUsbDriverService(m_folder.File("nothing"), "1044"), "SIUSBXP");
@@ -214,10 +214,10 @@ TEST_F(ShellTest, HelpOpensTheManualOrSaysWhyNot) {
         ScopedScriptedUi ui;
         ui.SetOpenFileResult(c.opens);
         CVardexApp& app = NewApp();
-        app.m_documentationFolder = m_folder.File(c.present ? "doc" : "nodoc");
-        const std::string manual = app.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+        app.folders.m_documentationFolder = m_folder.File(c.present ? "doc" : "nodoc");
+        const std::string manual = app.folders.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
         if (c.present) {
-            std::filesystem::create_directories(app.m_documentationFolder);
+            std::filesystem::create_directories(app.folders.m_documentationFolder);
             ASSERT_TRUE(textfile::WriteAtomically(manual, "%PDF-1.4\n"));
         }
         app.OnHelpVornMBasics();
@@ -244,7 +244,7 @@ TEST_F(ShellTest, ToolMemoryReadNeedsAVornMAndReportsAFailedExchange) {
     EXPECT_TRUE(ui.Records().empty());
 
     // With no link open the exchange fails: a "Connection Error" box only.
-    app.m_vornMConnected = 1;
+    app.link.m_vornMConnected = 1;
     EXPECT_FALSE(app.ReadToolMemory(0x100, 4, buffer));
     const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

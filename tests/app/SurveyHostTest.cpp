@@ -12,7 +12,7 @@ class SurveyHostTest : public apptest::LoadedAppTest {};
 // data are the survey's, the title the log's, and the settings a survey
 // changes are there at the next start.
 TEST_F(SurveyHostTest, SurveyLoadsIntoTheApplicationAndSavesItsSettings) {
-    auto survey = std::make_unique<VornSurvey>(VornKind::VornM, *m_app);
+    auto survey = std::make_unique<VornSurvey>(VornKind::VornM, m_app->Survey());
     vornlog::VornMLog log;
     for (int i = 0; i < 5; ++i)
         log.records.push_back(vornlog::VornMRecord(vornlog::Sample{{i, 0, 0}, {0, 0, 0}, 300}));
@@ -20,22 +20,22 @@ TEST_F(SurveyHostTest, SurveyLoadsIntoTheApplicationAndSavesItsSettings) {
     ASSERT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(log)));
     ASSERT_EQ(survey->ReadBinHeader(), 0);
     survey->LoadBinSamples();
-    EXPECT_EQ(m_app->m_surveyTimeRecord.rowCount, 4);
-    EXPECT_EQ(m_app->m_channelCount, 12);
-    EXPECT_EQ(m_app->m_timeDataLoaded, 1);
-    EXPECT_EQ(m_app->m_timeDataFromSurvey, 1);
-    EXPECT_EQ(m_app->m_dataFileTitle, survey->m_strBinPath);
-    EXPECT_EQ(m_app->m_logStartTime, survey->m_logStart.GetTime());
-    EXPECT_EQ(m_app->m_timeAxis.channelCount, 12);
+    EXPECT_EQ(m_app->survey.m_surveyTimeRecord.rowCount, 4);
+    EXPECT_EQ(m_app->plots.m_channelCount, 12);
+    EXPECT_EQ(m_app->plots.m_timeDataLoaded, 1);
+    EXPECT_EQ(m_app->plots.m_timeDataFromSurvey, 1);
+    EXPECT_EQ(m_app->plots.m_dataFileTitle, survey->m_strBinPath);
+    EXPECT_EQ(m_app->plots.m_logStartTime, survey->m_logStart.GetTime());
+    EXPECT_EQ(m_app->plots.m_timeAxis.channelCount, 12);
 
-    m_app->m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;
+    m_app->params.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;
     survey->m_options = 0x10E;
     survey->OnInitDialog();
     survey->SetOption(VORN_OPT_COMPLETE_REPORT, true);
 
     const std::unique_ptr<CVardexApp> next = NewApp();
-    EXPECT_EQ(next->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11E);
-    EXPECT_DOUBLE_EQ(next->m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue, 10.0);
+    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11E);
+    EXPECT_DOUBLE_EQ(next->params.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue, 10.0);
 }
 
 } // namespace

@@ -57,26 +57,26 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
 
-        CVardexView& time = *m_app->m_plotView;
+        CVardexView& time = *m_app->plots.m_plotView;
         Fill(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
              {"psia", "degC"});
         time.m_plotted = 1;
-        m_app->m_channelCount = 2;
-        m_app->m_timeDataLoaded = 1;
-        Shape(m_app->m_timeAxis, {"Press [psia] ", "PT100 [degC] "}, {500, 100});
-        CVardexDepthView& depth = *m_app->m_depthView;
+        m_app->plots.m_channelCount = 2;
+        m_app->plots.m_timeDataLoaded = 1;
+        Shape(m_app->plots.m_timeAxis, {"Press [psia] ", "PT100 [degC] "}, {500, 100});
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         Fill(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_plotted = 1;
-        m_app->m_depthTrackCount = 1;
-        m_app->m_depthDataLoaded = 1;
-        Shape(m_app->m_depthAxis, {"Depth [Meters] "}, {100});
+        m_app->plots.m_depthTrackCount = 1;
+        m_app->plots.m_depthDataLoaded = 1;
+        Shape(m_app->plots.m_depthAxis, {"Depth [Meters] "}, {100});
 
         // Every command posted to a plot is seen on its way.
-        m_app->m_timeViewCommand = [this, run = m_app->m_timeViewCommand](int id) {
+        m_app->plots.m_timeViewCommand = [this, run = m_app->plots.m_timeViewCommand](int id) {
             m_timePosted.push_back(id);
             run(id);
         };
-        m_app->m_depthViewCommand = [this, run = m_app->m_depthViewCommand](int id) {
+        m_app->plots.m_depthViewCommand = [this, run = m_app->plots.m_depthViewCommand](int id) {
             m_depthPosted.push_back(id);
             run(id);
         };
@@ -147,9 +147,9 @@ protected:
 };
 
 TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
-    CVardexView& time = *m_app->m_plotView;
-    CVardexDepthView& depth = *m_app->m_depthView;
-    CAsciiView& pane = *m_app->m_asciiView;
+    CVardexView& time = *m_app->plots.m_plotView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CAsciiView& pane = *m_app->plots.m_asciiView;
     ASSERT_GT(time.m_plotRect.width(), 100);
 
     ClickAt(time, 12.0f);
@@ -163,8 +163,8 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // Across, the time plot's marks stand at the cursor itself.
-    ExpectMarks(time, m_app->m_timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
-    ExpectMarks(depth, m_app->m_depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
+    ExpectMarks(time, m_app->plots.m_timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(depth, m_app->plots.m_depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
     const QRect before =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, pane.m_textCursorTime,
                            pane.m_rowValues[0], 0.0f, time.m_pixelsPerUnit[0]);
@@ -172,11 +172,11 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ClickAt(time, 27.0f);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 30.0f);
     EXPECT_FLOAT_EQ(pane.m_prevRowTime, 10.0f);
-    ExpectMarks(time, m_app->m_timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(time, m_app->plots.m_timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
     ExpectNoMarkAt(time, before.topLeft() + QPoint(1, 1));
 
     // A hidden channel has no mark.
-    m_app->m_timeAxis.hidden[1] = 1;
+    m_app->plots.m_timeAxis.hidden[1] = 1;
     const QRect hidden =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, pane.m_textCursorTime,
                            pane.m_rowValues[1], 0.0f, time.m_pixelsPerUnit[1]);
@@ -184,8 +184,8 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
 }
 
 TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
-    CVardexDepthView& depth = *m_app->m_depthView;
-    CAsciiView& pane = *m_app->m_asciiView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CAsciiView& pane = *m_app->plots.m_asciiView;
     ASSERT_GT(depth.m_plotRect.width(), 100);
     m_timePosted.clear();
     m_depthPosted.clear();
@@ -200,13 +200,14 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // The depth plot's mark stands at the row's time.
-    ExpectMarks(depth, m_app->m_depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
-    ExpectMarks(*m_app->m_plotView, m_app->m_timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(depth, m_app->plots.m_depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
+    ExpectMarks(*m_app->plots.m_plotView, m_app->plots.m_timeAxis, pane.m_textCursorTime, pane.m_rowValues,
+                2);
 }
 
 TEST_F(TextPaneTest, ClearedTimeDataLeavesNoMarksAndTheDepthBlockMovesLeft) {
-    CVardexView& time = *m_app->m_plotView;
-    CAsciiView& pane = *m_app->m_asciiView;
+    CVardexView& time = *m_app->plots.m_plotView;
+    CAsciiView& pane = *m_app->plots.m_asciiView;
     ClickAt(time, 12.0f);
     ASSERT_GT(pane.m_textWidth, 0);
     time.ClearPlots(0);

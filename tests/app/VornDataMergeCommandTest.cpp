@@ -55,9 +55,9 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
-        m_app->m_drawingProgramFolder = m_folder.File("draw");
+        m_app->folders.m_drawingProgramFolder = m_folder.File("draw");
         LoadPlots();
     }
     void TearDown() override {
@@ -70,22 +70,23 @@ protected:
     // A continuous-mode survey LAS on the time plot and a depth file with a
     // down and an up pass.
     void LoadPlots() {
-        m_app->m_dataFilePath = m_folder.File("JOB1.LAS");
-        apptest::WriteBytes(m_app->m_dataFilePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
-        CVardexView& time = *m_app->m_plotView;
+        m_app->plots.m_dataFilePath = m_folder.File("JOB1.LAS");
+        apptest::WriteBytes(m_app->plots.m_dataFilePath,
+                            "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
+        CVardexView& time = *m_app->plots.m_plotView;
         time.Record() = mergefix::TimeRecord(13010, Profile);
         time.m_pressureChannel = 0;
         time.m_temperatureChannel = 1;
         time.m_textFormat = false;
-        m_app->m_timeDataLoaded = 1;
-        m_app->m_timeDataFromSurvey = 0;
-        m_app->m_dataFileTitle = "JOB1.LAS";
-        CVardexDepthView& depth = *m_app->m_depthView;
+        m_app->plots.m_timeDataLoaded = 1;
+        m_app->plots.m_timeDataFromSurvey = 0;
+        m_app->plots.m_dataFileTitle = "JOB1.LAS";
+        CVardexDepthView& depth = *m_app->plots.m_depthView;
         depth.m_records[0] = mergefix::DepthRecord(1301, Profile);
         depth.m_depthTrack = 0;
         depth.m_tensionTrack = 1;
         depth.m_speedTrack = 2;
-        m_app->m_depthDataLoaded = 1;
+        m_app->plots.m_depthDataLoaded = 1;
     }
 
     void Run(int id) {
@@ -150,18 +151,19 @@ TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
         std::string listed; // the messages window's entry, empty for none
     };
     const std::vector<Case> cases = {
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.m_depthDataLoaded = 0; }, "Requires Data and Depth files",
-         ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.m_timeDataLoaded = 0; }, "Requires Data and Depth files",
-         ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.m_timeDataFromSurvey = 1; }, "Requires LAS Data file", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.m_dataFilePath += ".gone"; }, "", "ERROR155"},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
+         "Requires Data and Depth files", ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
+         "Requires Data and Depth files", ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_timeDataFromSurvey = 1; },
+         "Requires LAS Data file", ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_dataFilePath += ".gone"; }, "", "ERROR155"},
         {ID_VORN_DATA_MERGE,
          [](CVardexApp& a) {
-             apptest::WriteBytes(a.m_dataFilePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
+             apptest::WriteBytes(a.plots.m_dataFilePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
          },
          "Requires VORN Continuous Mode LAS file.", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.m_depthView->m_depthTrack = -1; },
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
          "No Depth Channel found in Depth File.", ""},
         {ID_ANALYSIS_MODULE, [](CVardexApp&) {}, "No Data Analisys Module installed in the system", ""},
     };
@@ -195,10 +197,10 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     // needs no sensor offsets; the plots keep the fixture records.
     std::string las = timedata::LasFile();
     las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
-    apptest::WriteBytes(m_app->m_dataFilePath, las);
-    m_app->m_depthFilePath = m_folder.File("DEPTH.LAS");
-    m_app->m_depthView->m_depthFilePath = m_app->m_depthFilePath;
-    m_app->m_outputFolder = m_folder.Path();
+    apptest::WriteBytes(m_app->plots.m_dataFilePath, las);
+    m_app->plots.m_depthFilePath = m_folder.File("DEPTH.LAS");
+    m_app->plots.m_depthView->m_depthFilePath = m_app->plots.m_depthFilePath;
+    m_app->folders.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
     const auto click = [&](const char* button) {

@@ -50,11 +50,11 @@ protected:
         m_app->m_messages.m_runModal = nullptr;
         // The station search settings the synthetic surveys are planned for.
         for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-            m_app->m_parameters[size_t(index)].m_realValue = value;
+            m_app->params.m_parameters[size_t(index)].m_realValue = value;
         auto prompts = std::make_unique<ScriptedSurveyPrompts>();
         m_prompts = prompts.get();
         m_prompts->initialAzimuth = 30.0;
-        m_app->m_surveyPrompts = std::move(prompts);
+        m_app->Survey().SetPrompts(std::move(prompts));
         SetUser(USER_ADVANCED);
     }
     void TearDown() override {
@@ -66,7 +66,7 @@ protected:
     }
 
     void SetUser(int mode) {
-        m_app->m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
         m_app->MainFrame()->UpdateCommands();
     }
     std::string WriteLog(bool vornC) {
@@ -127,9 +127,9 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
     EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORNM Interval Selection");
     EXPECT_TRUE(m_app->IsVornMProcessingActive());
-    EXPECT_EQ(m_app->m_plotViewFree, 0);
-    EXPECT_EQ(m_app->m_vornMProcessOpen, 1);
-    EXPECT_EQ(m_app->m_outputFolder, m_folder.Path());
+    EXPECT_EQ(m_app->plots.m_plotViewFree, 0);
+    EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 1);
+    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.Path());
 
     // The header texts.
     const VornSurvey& survey = dialog.Survey();
@@ -140,10 +140,10 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_NE(survey.m_strRotorPos.find("Pos A:"), std::string::npos);
 
     // The log on the time plot, its rotor column in degrees.
-    const CVardexView& view = *m_app->m_plotView;
+    const CVardexView& view = *m_app->plots.m_plotView;
     ASSERT_GT(view.Record().rowCount, 100);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(m_app->m_timeDataLoaded, 1);
+    EXPECT_EQ(m_app->plots.m_timeDataLoaded, 1);
     float rotorMax = -1e9f;
     for (int r = 0; r < view.Record().rowCount; ++r)
         rotorMax = std::max(rotorMax, view.Record().At(r, 12));
@@ -183,8 +183,8 @@ TEST_F(VornDataProcessCommandTest, VornCLogOpensTheVornCDialog) {
     EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORN Interval Selection");
     EXPECT_TRUE(m_app->IsVornCProcessingActive());
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
-    EXPECT_EQ(m_app->m_vornMProcessOpen, 0);
-    EXPECT_EQ(m_app->m_plotViewFree, 0);
+    EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
+    EXPECT_EQ(m_app->plots.m_plotViewFree, 0);
     EXPECT_GT(dialog.Survey().m_table.StationCount(), 0);
     EXPECT_EQ(dialog.Grid()->GetRows(), dialog.Survey().m_table.Rows());
     // The VORN-C's own boxes; the mule shoe is the VORN-M's.
@@ -216,13 +216,13 @@ TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
         EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text);
         EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
         EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-        EXPECT_EQ(m_app->m_plotViewFree, 1);
+        EXPECT_EQ(m_app->plots.m_plotViewFree, 1);
     }
     EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
 }
 
 TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLayout) {
-    m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x30;
+    m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x30;
     m_app->ApplyParameters();
     SetUser(USER_BASIC);
     Open(WriteLog(false));
@@ -233,7 +233,7 @@ TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLay
         EXPECT_TRUE(Check(dialog, id)->isChecked()) << id;
     for (int id : {SurveyDialog::IDC_COMPLETE_REPORT, SurveyDialog::IDC_RAW_VALUES})
         EXPECT_FALSE(Check(dialog, id)->isChecked()) << id;
-    EXPECT_EQ(m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x30);
+    EXPECT_EQ(m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x30);
     EXPECT_EQ(dialog.Survey().m_options, 0x30u);
 
     for (int id :
@@ -282,7 +282,7 @@ TEST_F(VornDataProcessCommandTest, NoiseIntervalsOpenFromTheVornCDialogForNormal
 }
 
 TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
-    m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
+    m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
     m_app->ApplyParameters();
     SetUser(USER_ADVANCED);
     Open(WriteLog(false));
@@ -290,12 +290,12 @@ TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
     ASSERT_TRUE(dialog.HasWindow());
     Check(dialog, SurveyDialog::IDC_COMPLETE_REPORT)->click();
     Check(dialog, SurveyDialog::IDC_WRAP_ANGLES)->click();
-    EXPECT_EQ(m_app->m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+    EXPECT_EQ(m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
     EXPECT_TRUE(dialog.Survey().m_bCompleteReport);
     // A later start of the program reads it back.
     CVardexApp next(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
     next.LoadSettings();
-    EXPECT_EQ(next.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+    EXPECT_EQ(next.params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
 }
 
 TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCells) {
@@ -356,8 +356,8 @@ TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAwa
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-    EXPECT_EQ(m_app->m_plotViewFree, 1);
-    EXPECT_EQ(m_app->m_vornMProcessOpen, 0);
+    EXPECT_EQ(m_app->plots.m_plotViewFree, 1);
+    EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
     EXPECT_FALSE(dialog.Survey().m_listLoaded);
 
@@ -383,10 +383,10 @@ TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedF
 
         Close(dialog);
         EXPECT_FALSE(dialog.HasWindow());
-        EXPECT_EQ(m_app->m_dataFileTitle, "CM.LAS");
-        EXPECT_FALSE(m_app->m_plotView->m_textFormat);
-        EXPECT_EQ(m_app->m_timeDataFromSurvey, 0);
-        EXPECT_EQ(m_app->m_plotView->m_plotted, 1);
+        EXPECT_EQ(m_app->plots.m_dataFileTitle, "CM.LAS");
+        EXPECT_FALSE(m_app->plots.m_plotView->m_textFormat);
+        EXPECT_EQ(m_app->plots.m_timeDataFromSurvey, 0);
+        EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
         // The merge needs depth data: its refusal shows that it ran.
         const bool merged = m_ui.RecordsOf(Kind::Message).size() > boxes &&
                             LastBox().find("Requires Data and Depth files") != std::string::npos;
@@ -399,7 +399,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     CVornMProcess& dialog = m_app->m_vornMProcess;
     ASSERT_TRUE(dialog.HasWindow());
     VornSurvey& survey = dialog.Survey();
-    const double noise = m_app->m_parameters[14].m_realValue;
+    const double noise = m_app->params.m_parameters[14].m_realValue;
     const float minTime = survey.m_stationMinTime;
 
     transfertest::WhenShown([](QDialog& window) {
@@ -408,7 +408,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
         transfertest::Click(window, QDialogButtonBox::RejectRole);
     });
     dialog.OnSearchParameters();
-    EXPECT_EQ(m_app->m_parameters[14].m_realValue, noise);
+    EXPECT_EQ(m_app->params.m_parameters[14].m_realValue, noise);
     EXPECT_EQ(survey.m_stationMinTime, minTime);
 
     // A minimum time of 0 is refused and the dialog stays.
@@ -424,7 +424,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     EXPECT_TRUE(stayed);
     EXPECT_NE(LastBox().find("Please enter a number above 0 and up to 3600."), std::string::npos);
     EXPECT_EQ(survey.m_stationMinTime, 45.0f);
-    EXPECT_EQ(m_app->m_parameters[13].m_realValue, 45.0);
+    EXPECT_EQ(m_app->params.m_parameters[13].m_realValue, 45.0);
 }
 
 TEST_F(VornDataProcessCommandTest, ToolFaceAndMuleShoeSwitchTheirControls) {
@@ -472,7 +472,7 @@ TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
     StationGridEditor& editor = dialog.GridEditor();
     ASSERT_TRUE(editor.PickUnderWay());
     EXPECT_FALSE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
-    ASSERT_TRUE(m_app->m_plotView->m_picking.showSelectorValue(start + 1.0f));
+    ASSERT_TRUE(m_app->plots.m_plotView->m_picking.showSelectorValue(start + 1.0f));
     auto* ok = editor.m_timeSelector.Window()->findChild<QPushButton*>("ok");
     ASSERT_NE(ok, nullptr);
     ok->click();
@@ -486,7 +486,7 @@ TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
     EXPECT_EQ(dialog.Grid()->GetTextMatrix(2, VornStationTable::kColStart),
               table.Text(2, VornStationTable::kColStart));
     // With no survey dialog picking, the plot's click is nobody's.
-    EXPECT_FALSE(m_app->m_plotView->m_picking.showSelectorValue(start));
+    EXPECT_FALSE(m_app->plots.m_plotView->m_picking.showSelectorValue(start));
 }
 
 TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt) {
@@ -510,8 +510,8 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
 
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
-    EXPECT_EQ(m_app->m_dataFileTitle, "cm.las");
-    EXPECT_EQ(m_app->m_plotView->m_plotted, 1);
+    EXPECT_EQ(m_app->plots.m_dataFileTitle, "cm.las");
+    EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
 }
 
 TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {

@@ -27,7 +27,7 @@ protected:
         programfolder::SetPathForTesting(m_folder.File("program"));
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     }
     void TearDown() override {
         m_app->ExitInstance();
@@ -69,14 +69,14 @@ TEST_F(VornMProgramCommandTest, ProgramRunsTheVornMDialogOnlyWithAVornMBox) {
         for (const Case& c : {Case{BOX_VORNM, "VORN-M Program"}, Case{0, "Tool Programming"},
                               Case{BOX_DALKC, "Tool Programming"}}) {
             SCOPED_TRACE(std::to_string(command) + " in mode " + std::to_string(c.mode));
-            m_app->m_interfaceMode = c.mode;
+            m_app->link.m_interfaceMode = c.mode;
             EXPECT_EQ(RunCommand(command), c.title);
         }
     }
 }
 
 TEST_F(VornMProgramCommandTest, EnableCalCommandsShowsTheCalButtonsUntilExit) {
-    m_app->m_interfaceMode = BOX_VORNM;
+    m_app->link.m_interfaceMode = BOX_VORNM;
     auto calButtonsShown = [this] {
         bool shown = false;
         RunCommand(ID_PROGRAM, [&shown](QDialog& window) {

@@ -375,11 +375,11 @@ protected:
 
     void StartProgram() {
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         // The station search as the engineer set it for this survey's stops
         // (minimum and maximum station seconds, rotor and motion limits).
         for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-            m_app->m_parameters[size_t(index)].m_realValue = value;
+            m_app->params.m_parameters[size_t(index)].m_realValue = value;
         m_app->MainFrame()->UpdateCommands();
         m_app->MainFrame()->show();
     }
@@ -459,9 +459,9 @@ protected:
     void PlotData(const std::string& path) {
         m_ui.QueuePath(path);
         Run(ID_PLOT_DATA);
-        EXPECT_EQ(m_app->m_timeDataLoaded, 1);
-        EXPECT_EQ(m_app->m_dataFilePath, path);
-        EXPECT_GT(m_app->m_plotView->Record().rowCount, 20);
+        EXPECT_EQ(m_app->plots.m_timeDataLoaded, 1);
+        EXPECT_EQ(m_app->plots.m_dataFilePath, path);
+        EXPECT_GT(m_app->plots.m_plotView->Record().rowCount, 20);
     }
 
     // The Data Points Collection window of a command: its grid, its buttons.
@@ -497,9 +497,9 @@ protected:
     void PlotDepth(const std::string& path) {
         m_ui.QueuePath(path);
         Run(ID_PLOT_DEPTH);
-        EXPECT_EQ(m_app->m_depthDataLoaded, 1);
-        EXPECT_EQ(m_app->m_depthView->m_depthFilePath, path);
-        EXPECT_GE(m_app->m_depthView->m_depthTrack, 0);
+        EXPECT_EQ(m_app->plots.m_depthDataLoaded, 1);
+        EXPECT_EQ(m_app->plots.m_depthView->m_depthFilePath, path);
+        EXPECT_GE(m_app->plots.m_depthView->m_depthTrack, 0);
     }
 
     // Download Data from the VORN-M: its one job into the typed name, the
@@ -612,8 +612,8 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
     Step("Tool Connection (DALK-C)", {}, [&] {
         ConnectTool("Connection");
         EXPECT_EQ(m_report["recordedJobs"], std::to_string(m_recording.JobCount()));
-        EXPECT_EQ(m_app->m_interfaceMode, 2);
-        EXPECT_EQ(m_app->m_toolSerial, 17);
+        EXPECT_EQ(m_app->link.m_interfaceMode, 2);
+        EXPECT_EQ(m_app->link.m_toolSerial, 17);
         EXPECT_EQ(m_app->m_tools.m_stringToolCount, 3);
     });
 
@@ -643,7 +643,7 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
 
     Step("Plot Data", {}, [&] { PlotData(converted); });
 
-    const DataFileRecord& data = m_app->m_plotView->Record();
+    const DataFileRecord& data = m_app->plots.m_plotView->Record();
     const double dataEnd = data.lastTime;
     const std::string dtr = WriteDepthFile(job, dataEnd + 120.0);
     Step("Plot Depth", {}, [&] {
@@ -739,7 +739,7 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
     Step("Tool Connection (VORN-M)", {}, [&] {
         ConnectTool("Connection Report");
         EXPECT_EQ(m_report["vornMSerialText"], "4031");
-        EXPECT_EQ(m_app->m_vornMConnected, 1);
+        EXPECT_EQ(m_app->link.m_vornMConnected, 1);
     });
 
     const std::string vornBin = m_work + "/VORNM_JOB1.bin";
@@ -762,8 +762,8 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
         // loaded would limit the station search to its own times.
         m_ui.QueueAnswer(UiServices::Yes);
         Run(ID_CLEAR_PLOTS);
-        EXPECT_EQ(m_app->m_timeDataLoaded, 0);
-        EXPECT_EQ(m_app->m_depthDataLoaded, 0);
+        EXPECT_EQ(m_app->plots.m_timeDataLoaded, 0);
+        EXPECT_EQ(m_app->plots.m_depthDataLoaded, 0);
         m_ui.QueuePath(vornBin);
         // No depth recorder ran with the survey: the operator types the
         // station depths and cancels the depth file the program asks for.

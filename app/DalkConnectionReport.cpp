@@ -1,4 +1,4 @@
-#include "app/ToolConnexion.h"
+#include "app/DalkConnectionReport.h"
 
 #include "app/ReportFields.h"
 #include "platform/Numbers.h"

@@ -7,8 +7,8 @@
 #include "ToolSim.h"
 #include "VornMTool.h"
 #include "app/CommandIds.h"
+#include "app/ConnectionCommand.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnectionCommand.h"
 #include "app/VardexApp.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
@@ -36,7 +36,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class ToolConnectionCommandTest : public ::testing::Test {
+class ConnectionCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::EnsureQtApplication();
@@ -103,7 +103,7 @@ protected:
 
 } // namespace
 
-TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
+TEST_F(ConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     auto head = std::make_shared<toolsim::DalkHeadTool>(112);
     head->SetFirmware(0x21);
     head->SetRegister(0x06, 17);
@@ -123,26 +123,27 @@ TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     EXPECT_EQ(m_fields["telemetryErrors"], "0.10582");
     EXPECT_FALSE(app.m_progressDlg.HasWindow());
 
-    EXPECT_EQ(app.m_interfaceMode, 2);
-    EXPECT_EQ(Bytes(app.m_boxAddressMap, app.m_boxAddressMap + 13),
+    EXPECT_EQ(app.link.m_interfaceMode, 2);
+    EXPECT_EQ(Bytes(app.link.m_boxAddressMap, app.link.m_boxAddressMap + 13),
               (Bytes{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D}));
-    EXPECT_EQ(app.m_toolSerial, 17);
-    EXPECT_EQ(app.m_toolFirmware, 0x21);
-    EXPECT_EQ(app.m_jobDirectorySize, 112);
-    EXPECT_EQ(app.m_jobSlotBytes, 56);
-    EXPECT_EQ(app.m_initialDelay, 300);
-    EXPECT_EQ(app.m_totalSamplingTime, 7200);
-    EXPECT_EQ(app.m_canErrors, 5);
-    EXPECT_EQ(Bytes(app.m_toolClock, app.m_toolClock + 6), (Bytes{11, 22, 33, 14, 2, 26}));
-    EXPECT_EQ(app.m_toolInfoLength, 39);
+    EXPECT_EQ(app.link.m_toolSerial, 17);
+    EXPECT_EQ(app.link.m_toolFirmware, 0x21);
+    EXPECT_EQ(app.link.m_jobDirectorySize, 112);
+    EXPECT_EQ(app.link.m_jobSlotBytes, 56);
+    EXPECT_EQ(app.link.m_initialDelay, 300);
+    EXPECT_EQ(app.link.m_totalSamplingTime, 7200);
+    EXPECT_EQ(app.link.m_canErrors, 5);
+    EXPECT_EQ(Bytes(app.link.m_toolClock, app.link.m_toolClock + 6), (Bytes{11, 22, 33, 14, 2, 26}));
+    EXPECT_EQ(app.link.m_toolInfoLength, 39);
     Bytes info(39, 0);
     const Bytes modules{0xE8, 16, 0xD2, 5, 0xFF, 4};
     const Bytes registers{0x2C, 0x01, 0x20, 0x1C, 15, 5, 0};
     std::copy(modules.begin(), modules.end(), info.begin());
     std::copy(registers.begin(), registers.end(), info.begin() + 32);
-    EXPECT_EQ(Bytes(app.m_toolInfo, app.m_toolInfo + 39), info);
-    EXPECT_EQ(app.m_jobCount, 1);
-    EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 8), (Bytes{40, 0, 8, 30, 0, 14, 0x02, 1}));
+    EXPECT_EQ(Bytes(app.link.m_toolInfo, app.link.m_toolInfo + 39), info);
+    EXPECT_EQ(app.link.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.link.m_jobDirectory, app.link.m_jobDirectory + 8),
+              (Bytes{40, 0, 8, 30, 0, 14, 0x02, 1}));
     std::vector<std::string> names;
     for (int e = 0; e < app.m_tools.m_stringToolCount; ++e)
         names.push_back(app.m_tools.m_stringTools[size_t(e)]->m_name);
@@ -151,7 +152,7 @@ TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     EXPECT_EQ(app.m_tools.m_recordSize, 25);
     EXPECT_EQ(app.m_tools.m_jobInitialDelay, 300);
     EXPECT_EQ(app.m_tools.m_subsample, 15);
-    EXPECT_EQ(app.m_vornMConnected, 0);
+    EXPECT_EQ(app.link.m_vornMConnected, 0);
     EXPECT_TRUE(app.m_messages.m_types.empty()) << "nothing listed";
 
     const std::string log = Log();
@@ -164,7 +165,7 @@ TEST_F(ToolConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
         << log;
 }
 
-TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
+TEST_F(ConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
     auto tool = std::make_shared<toolsim::VornMTool>();
     tool->SetSerial(31, 4);
     tool->SetFirmware(0x0203);
@@ -187,19 +188,20 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
                                                             {"memoryRemaining", "15.8"},
                                                             {"batteryLevel", "90.9"},
                                                             {"batteryRemaining", "14.5"}}));
-    EXPECT_EQ(app.m_interfaceMode, 3);
-    EXPECT_EQ(app.m_vornMConnected, 1);
-    EXPECT_EQ(app.m_toolSerial, 31);
-    EXPECT_EQ(app.m_toolFirmware, 0x0203);
-    EXPECT_EQ(app.m_initialDelay, 600);
+    EXPECT_EQ(app.link.m_interfaceMode, 3);
+    EXPECT_EQ(app.link.m_vornMConnected, 1);
+    EXPECT_EQ(app.link.m_toolSerial, 31);
+    EXPECT_EQ(app.link.m_toolFirmware, 0x0203);
+    EXPECT_EQ(app.link.m_initialDelay, 600);
     EXPECT_EQ(app.m_tools.m_jobInitialDelay, 600);
-    EXPECT_EQ(app.m_totalSamplingTime, 5400);
-    EXPECT_EQ(Bytes(app.m_toolClock, app.m_toolClock + 6), (Bytes{5, 4, 3, 2, 1, 26}));
-    EXPECT_EQ(app.m_jobDirectorySize, 150);
-    EXPECT_EQ(app.m_jobCount, 1);
-    EXPECT_EQ(Bytes(app.m_jobDirectory, app.m_jobDirectory + 3), (Bytes{0x33, 0x33, 0x00}));
-    EXPECT_EQ(Bytes(app.m_axisRecordA, app.m_axisRecordA + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(Bytes(app.m_axisRecordB, app.m_axisRecordB + 8), (Bytes{9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(app.link.m_totalSamplingTime, 5400);
+    EXPECT_EQ(Bytes(app.link.m_toolClock, app.link.m_toolClock + 6), (Bytes{5, 4, 3, 2, 1, 26}));
+    EXPECT_EQ(app.link.m_jobDirectorySize, 150);
+    EXPECT_EQ(app.link.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.link.m_jobDirectory, app.link.m_jobDirectory + 3), (Bytes{0x33, 0x33, 0x00}));
+    EXPECT_EQ(Bytes(app.link.m_axisRecordA, app.link.m_axisRecordA + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(app.link.m_axisRecordB, app.link.m_axisRecordB + 8),
+              (Bytes{9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_NE(
         Log().find(Logged(
             "Successful Connection:   \nVORN-M SN: 031\nVORN-M FirmwareVersion: 515\nInitial Delay: 600\n"
@@ -207,17 +209,17 @@ TEST_F(ToolConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
         std::string::npos);
 }
 
-TEST_F(ToolConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
+TEST_F(ConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     auto tool = std::make_shared<toolsim::VornMTool>();
     tool->SetSerial(31, 4);
     tool->SetFirmware(0x0203);
     tool->SetSupply({{30755, 0, 0, 0}});
     toolsim::ToolSim sim(toolsim::BoxKind::VornM, tool);
     Connect(&sim);
-    ASSERT_EQ(m_app->m_vornMConnected, 1);
+    ASSERT_EQ(m_app->link.m_vornMConnected, 1);
     // What an online session reports when it ends on a pulled cable.
-    m_app->ToolLinkLost();
-    EXPECT_EQ(m_app->m_vornMConnected, 0);
+    m_app->Online().ToolLinkLost();
+    EXPECT_EQ(m_app->link.m_vornMConnected, 0);
 
     // Declined: nothing opens and nothing goes to the tool.
     m_shown.clear();
@@ -248,14 +250,14 @@ TEST_F(ToolConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     EXPECT_EQ(std::vector<std::string>(m_shown.end() - 2, m_shown.end()),
               (std::vector<std::string>{"Connection Report", "VORNM Online"}))
         << ::testing::PrintToString(m_app->m_messages.m_texts);
-    EXPECT_EQ(m_app->m_vornMConnected, 1);
-    EXPECT_FALSE(m_app->m_vornMLinkLost);
+    EXPECT_EQ(m_app->link.m_vornMConnected, 1);
+    EXPECT_FALSE(m_app->link.m_vornMLinkLost);
 }
 
-TEST_F(ToolConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
+TEST_F(ConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
     Connect(nullptr);
     EXPECT_EQ(m_app->m_messages.m_types, std::vector<std::string>{"ERROR102"});
     EXPECT_EQ(m_shown, std::vector<std::string>{"Messages"});
     EXPECT_FALSE(m_app->m_progressDlg.HasWindow());
-    EXPECT_EQ(m_app->m_vornMConnected, 0);
+    EXPECT_EQ(m_app->link.m_vornMConnected, 0);
 }

@@ -1,7 +1,7 @@
 // The tool connection on the fake port in virtual time: each box kind's road
 // to its reader, every failure step's message and the time a silent box or
 // modem costs.
-#include "link/ToolConnection.h"
+#include "link/ConnectionExchanges.h"
 #include "DalkHeadTool.h"
 #include "FakePort.h"
 #include "FakeToolBox.h"

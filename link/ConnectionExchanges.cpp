@@ -1,4 +1,4 @@
-#include "link/ToolConnection.h"
+#include "link/ConnectionExchanges.h"
 
 #include "link/LinkSenders.h"
 #include "link/Port.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ToolConnection.h"
+#include "link/ConnectionExchanges.h"
 
 #include <array>
 #include <cstdint>

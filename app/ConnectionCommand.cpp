@@ -1,10 +1,10 @@
-#include "app/ToolConnectionCommand.h"
+#include "app/ConnectionCommand.h"
 
+#include "app/DalkConnectionReport.h"
 #include "app/LinkCommands.h"
 #include "app/MainFrame.h"
-#include "app/ToolConnexion.h"
-#include "app/VORNMToolConnection.h"
 #include "app/VardexApp.h"
+#include "app/VornMConnectionReport.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "res/StringIds.h"
@@ -36,7 +36,7 @@ int DriverSlot(int boxType) {
 namespace toolconnection {
 
 std::string DriverService(const CVardexApp& app, int boxType) {
-    return app.m_usbDriverService[size_t(DriverSlot(boxType))];
+    return app.link.m_usbDriverService[size_t(DriverSlot(boxType))];
 }
 
 std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapOf(int boxType) {
@@ -47,50 +47,50 @@ std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapOf(int boxType) {
 }
 
 void StoreBoxSettings(CVardexApp& app, const ToolConnectionResult& result) {
-    app.m_interfaceMode = uint8_t(result.interfaceMode);
+    app.link.m_interfaceMode = uint8_t(result.interfaceMode);
     if (result.dalkBox) {
-        std::copy(result.addressMap.begin(), result.addressMap.end(), app.m_boxAddressMap);
-        app.m_jobDirectorySize = uint8_t(result.jobDirectorySize);
-        app.m_jobSlotBytes = uint8_t(result.jobSlotBytes);
+        std::copy(result.addressMap.begin(), result.addressMap.end(), app.link.m_boxAddressMap);
+        app.link.m_jobDirectorySize = uint8_t(result.jobDirectorySize);
+        app.link.m_jobSlotBytes = uint8_t(result.jobSlotBytes);
     }
     if (result.interfaceMode == DalkHeadRead::kDalkBInterface)
-        app.m_toolFirmware = 0;
+        app.link.m_toolFirmware = 0;
 }
 
 void StoreDalkRead(CVardexApp& app, const DalkHeadInfo& info) {
-    app.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
-    app.m_jobSlotBytes = uint8_t(info.jobSlotBytes);
-    if (app.m_interfaceMode == DalkHeadRead::kDalkCInterface)
-        app.m_toolSerial = info.toolSerial;
-    app.m_toolFirmware = info.toolFirmware;
-    app.m_initialDelay = info.initialDelay;
-    app.m_totalSamplingTime = info.totalSamplingTime;
-    app.m_canErrors = info.canErrors;
-    std::copy(info.toolClock.begin(), info.toolClock.end(), app.m_toolClock);
-    std::copy(info.toolInfo.begin(), info.toolInfo.end(), app.m_toolInfo);
-    app.m_toolInfoLength = info.toolInfoLength;
-    std::memset(app.m_jobDirectory, 0, sizeof app.m_jobDirectory);
-    std::copy_n(info.jobDirectory.begin(), std::min(info.jobDirectory.size(), sizeof app.m_jobDirectory),
-                app.m_jobDirectory);
-    app.m_jobCount = uint8_t(info.jobCount);
+    app.link.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
+    app.link.m_jobSlotBytes = uint8_t(info.jobSlotBytes);
+    if (app.link.m_interfaceMode == DalkHeadRead::kDalkCInterface)
+        app.link.m_toolSerial = info.toolSerial;
+    app.link.m_toolFirmware = info.toolFirmware;
+    app.link.m_initialDelay = info.initialDelay;
+    app.link.m_totalSamplingTime = info.totalSamplingTime;
+    app.link.m_canErrors = info.canErrors;
+    std::copy(info.toolClock.begin(), info.toolClock.end(), app.link.m_toolClock);
+    std::copy(info.toolInfo.begin(), info.toolInfo.end(), app.link.m_toolInfo);
+    app.link.m_toolInfoLength = info.toolInfoLength;
+    std::memset(app.link.m_jobDirectory, 0, sizeof app.link.m_jobDirectory);
+    std::copy_n(info.jobDirectory.begin(), std::min(info.jobDirectory.size(), sizeof app.link.m_jobDirectory),
+                app.link.m_jobDirectory);
+    app.link.m_jobCount = uint8_t(info.jobCount);
     app.m_tools.m_jobInitialDelay = info.initialDelay;
     app.m_tools.m_subsample = info.subsample;
 }
 
 void StoreVornMRead(CVardexApp& app, const VornMInfo& info) {
-    app.m_toolSerial = info.toolSerial;
-    app.m_toolFirmware = info.toolFirmware;
-    app.m_initialDelay = info.initialDelay;
+    app.link.m_toolSerial = info.toolSerial;
+    app.link.m_toolFirmware = info.toolFirmware;
+    app.link.m_initialDelay = info.initialDelay;
     app.m_tools.m_jobInitialDelay = info.initialDelay;
-    app.m_totalSamplingTime = info.totalSamplingTime;
-    std::copy(info.toolClock.begin(), info.toolClock.end(), app.m_toolClock);
-    app.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
-    std::memset(app.m_jobDirectory, 0, sizeof app.m_jobDirectory);
-    std::copy(info.jobDirectory.begin(), info.jobDirectory.end(), app.m_jobDirectory);
-    app.m_jobCount = uint8_t(info.jobCount);
-    std::copy(info.axisRecordA.begin(), info.axisRecordA.end(), app.m_axisRecordA);
-    std::copy(info.axisRecordB.begin(), info.axisRecordB.end(), app.m_axisRecordB);
-    app.m_vornMConnected = info.connected ? 1 : 0;
+    app.link.m_totalSamplingTime = info.totalSamplingTime;
+    std::copy(info.toolClock.begin(), info.toolClock.end(), app.link.m_toolClock);
+    app.link.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
+    std::memset(app.link.m_jobDirectory, 0, sizeof app.link.m_jobDirectory);
+    std::copy(info.jobDirectory.begin(), info.jobDirectory.end(), app.link.m_jobDirectory);
+    app.link.m_jobCount = uint8_t(info.jobCount);
+    std::copy(info.axisRecordA.begin(), info.axisRecordA.end(), app.link.m_axisRecordA);
+    std::copy(info.axisRecordB.begin(), info.axisRecordB.end(), app.link.m_axisRecordB);
+    app.link.m_vornMConnected = info.connected ? 1 : 0;
 }
 
 void FillReport(CToolConnexion& report, const DalkHeadInfo& info) {
@@ -110,7 +110,7 @@ void FillReport(VORNMToolConnection& report, const VornMInfo& info) {
 }
 
 bool Run(CVardexApp& app, QWidget* parent) {
-    app.m_vornMConnected = 0;
+    app.link.m_vornMConnected = 0;
 
     CProgressDlg& window = app.m_progressDlg;
     if (app.MainFrame())
@@ -122,12 +122,13 @@ bool Run(CVardexApp& app, QWidget* parent) {
     setup.dalkBMap = AddressMapOf(BOX_DALKB);
     setup.dalkCMap = AddressMapOf(BOX_DALKC);
     setup.driverService = [&app](int boxType) { return DriverService(app, boxType); };
-    std::copy(std::begin(app.m_versionBytes), std::end(app.m_versionBytes), setup.programVersion.begin());
+    std::copy(std::begin(app.titles.m_versionBytes), std::end(app.titles.m_versionBytes),
+              setup.programVersion.begin());
     setup.boxSettled = [&app](const ToolConnectionResult& result) { StoreBoxSettings(app, result); };
     setup.toolString = ToolStringHooks(app.m_tools);
 
-    ToolConnection connection(ToolConnection::BoxOf(app.m_link), app.m_link, app.Senders(), Clock::System(),
-                              app.m_messages, progress, setup);
+    ToolConnection connection(ToolConnection::BoxOf(app.link.m_link), app.link.m_link, app.Senders(),
+                              Clock::System(), app.m_messages, progress, setup);
     ToolConnectionResult result;
     const bool read = connection.Run(&result);
     // Whatever way the connection ended, no progress window stays behind.

@@ -4,9 +4,9 @@
 #include "RecordingSink.h"
 #include "ToolSim.h"
 #include "VornMTool.h"
+#include "link/ConnectionExchanges.h"
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
-#include "link/ToolConnection.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

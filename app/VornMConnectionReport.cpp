@@ -1,4 +1,4 @@
-#include "app/VORNMToolConnection.h"
+#include "app/VornMConnectionReport.h"
 
 #include "app/ReportFields.h"
 
