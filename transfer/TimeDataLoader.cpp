@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -186,13 +187,34 @@ int64_t ReleaseReadText(const char* text, int64_t from, int64_t to) {
     return int64_t(end - base);
 }
 
+// Room for the rows of one part, taken from the system and given back whole
+// when the part is done: a room of this size left to the allocator, which
+// keeps such memory for later, would stay with the process after the load.
+class PartRoom {
+public:
+    explicit PartRoom(size_t floats) : m_bytes(std::max<size_t>(floats, 1) * sizeof(float)) {
+        void* mapped = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<float*>(mapped);
+    }
+    ~PartRoom() { munmap(m_data, m_bytes); }
+    PartRoom(const PartRoom&) = delete;
+    PartRoom& operator=(const PartRoom&) = delete;
+    float* Data() const { return m_data; }
+
+private:
+    float* m_data = nullptr;
+    size_t m_bytes;
+};
+
 // One part of the data, read by its own thread, where every line of it is a
 // clean row of numbers. Anything else (an invalid point, a row short or
 // long, a blank line before its last row, a row the file ends inside) gives
-// up, and the file is read again one row after the other. The first part's
-// rows go straight into the matrix behind the first row; each later part
-// keeps its own, appended in order once all have read: no part waits for
-// another, and no room is filled before its rows come.
+// up, and the file is read again one row after the other. Each part keeps
+// its rows in a room of its own, appended to the matrix in order once all
+// have read: no part waits for another, and no room is filled before its
+// rows come.
 struct RowPart {
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -200,7 +222,7 @@ struct RowPart {
     size_t firstRow = 0; // the matrix row its first row goes to
     size_t rows = 0;
     const char* lastRowEnd = nullptr;
-    std::vector<float> values; // the rows of a part after the first
+    std::unique_ptr<PartRoom> room; // its rows
     // The position after each row that completes a multiple of the first
     // stride of the row index, with the count of rows then: all the index
     // can ever keep of this part.
@@ -221,14 +243,14 @@ void CountPartLines(RowPart& part) {
 
 // release: the part lets the text it has read go (a file that can be read
 // again).
-void ReadPart(bool release, const char* base, const char* end, int columns, char decimal,
-              std::vector<float>& out, bool lastPart, RowPart& part) {
+void ReadPart(bool release, const char* base, const char* end, int columns, char decimal, bool lastPart,
+              RowPart& part) {
     const char* p = part.begin;
     float row[DataFileRecord::kMaxChannels + 1];
     float previousTime = 0;
     size_t rows = 0;
     part.marks.reserve(part.lines / size_t(TimeDataLoader::kFirstRowsPerOffset) + 1);
-    out.reserve(out.size() + part.lines * size_t(columns));
+    float* out = part.room->Data();
     // The part's first unit of text stays: the part before may look a few
     // characters past its own end.
     int64_t releaseFrom = int64_t(part.begin - base) + kReleaseUnit;
@@ -277,7 +299,8 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
             }
         }
         previousTime = row[0];
-        out.insert(out.end(), row, row + columns);
+        std::memcpy(out, row, size_t(columns) * sizeof(float));
+        out += columns;
         ++rows;
         const size_t stored = part.firstRow + rows;
         if (stored % size_t(TimeDataLoader::kFirstRowsPerOffset) == 0)
@@ -851,13 +874,14 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         }
         if (total > size_t(INT_MAX))
             throw std::length_error("rows");
-        // Room for exactly the lines, filled as the rows come (the first
-        // part's straight away, the others' once all have read).
+        // Room for exactly the lines, filled once all parts have read; each
+        // part's own room is taken here, where a refusal can be answered.
         matrix.reserve(total * size_t(columns));
         AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+        for (RowPart& part : parts)
+            part.room = std::make_unique<PartRoom>(part.lines * size_t(columns));
         runAll([&](size_t i) {
-            ReadPart(releasing, base, end, columns, decimal, i == 0 ? matrix : parts[i].values,
-                     i + 1 == parts.size(), parts[i]);
+            ReadPart(releasing, base, end, columns, decimal, i + 1 == parts.size(), parts[i]);
         });
         done = std::all_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.ok; });
         if (done) {
@@ -865,8 +889,9 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
                 if (part.rows == 0)
                     continue;
                 // Each part's room goes as soon as its rows are in place.
-                matrix.insert(matrix.end(), part.values.begin(), part.values.end());
-                part.values = {};
+                const float* const values = part.room->Data();
+                matrix.insert(matrix.end(), values, values + part.rows * size_t(columns));
+                part.room.reset();
                 if (matrix[part.firstRow * size_t(columns)] < matrix[(part.firstRow - 1) * size_t(columns)])
                     nonDecreasing = false;
                 nonDecreasing = nonDecreasing && part.nonDecreasing;
