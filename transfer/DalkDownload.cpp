@@ -99,6 +99,7 @@ void DalkDownload::Reset() {
     m_skipBlock.reset();
     m_lastRecord.clear();
     m_sampleCounter = m_recordsWritten = m_rowsWritten = 0;
+    m_nextAsked = false;
 }
 
 bool DalkDownload::Start(const DalkDownloadRequest& request) {
@@ -215,6 +216,10 @@ bool DalkDownload::Step() {
     const uint16_t block = m_currentBlock;
     ++m_currentBlock;
     ++m_blocksDone;
+    // The head sends the next block while this one is decoded and written:
+    // the line never waits for the decoding.
+    if (m_currentBlock < m_endBlock)
+        AskNextBlock();
     for (size_t i = 0; i < m_recordsPerBlock && m_state == DownloadState::Running; ++i) {
         const auto* at = m_block.data() + i * m_recordSize;
         Feed({std::vector<uint8_t>(at, at + m_recordSize), block, i});
@@ -224,8 +229,29 @@ bool DalkDownload::Step() {
     return m_state == DownloadState::Running;
 }
 
+void DalkDownload::AskNextBlock() {
+    Port& port = m_host.LinkPort();
+    port.Purge();
+    m_host.Senders().SendDalkCommand(kDalkReadNext, int(kDalkReadNextData.size()), kDalkReadNextData.data(),
+                                     0, nullptr);
+    m_nextAsked = true;
+}
+
+// A download that ends with a block still coming takes it off the line, so
+// that the next exchange with the head does not meet its bytes.
+void DalkDownload::DropAskedBlock() {
+    if (!m_nextAsked)
+        return;
+    m_nextAsked = false;
+    ReadWholeBlock(m_host.LinkPort(), m_block);
+    m_host.LinkPort().Purge();
+}
+
 bool DalkDownload::ReadBlock(bool first) {
-    if (first ? ReadFirstBlock(m_block) : ReadNextBlock(m_block))
+    const bool asked = m_nextAsked;
+    m_nextAsked = false;
+    if (asked ? ReadWholeBlock(m_host.LinkPort(), m_block)
+              : (first ? ReadFirstBlock(m_block) : ReadNextBlock(m_block)))
         return true;
     // Reselecting the block puts the head back where the failed read left
     // off; a read of the selected block then repeats it.
@@ -411,6 +437,7 @@ void DalkDownload::Finish() {
 }
 
 void DalkDownload::CloseFiles() {
+    DropAskedBlock();
     // A job that did not come whole is not left behind to be taken for one;
     // a file of an earlier run is not this run's to delete.
     if (m_binOpen)

@@ -80,6 +80,8 @@ private:
 
     bool ReadBlock(bool first);
     bool ReadBlockBytes(bool first);
+    void AskNextBlock();
+    void DropAskedBlock();
     void Feed(Record&& record);
     void EndHeadSearch();
     void Process(Record&& record);
@@ -123,4 +125,6 @@ private:
     uint64_t m_recordsWritten = 0;
     uint64_t m_rowsWritten = 0;
     std::array<uint8_t, binfile::kDalkBlockSize> m_block{};
+    // The next block was asked for and is on its way (or in the port).
+    bool m_nextAsked = false;
 };

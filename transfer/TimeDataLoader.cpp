@@ -14,11 +14,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -165,11 +167,54 @@ int DecimalsOf(std::string_view token) {
     return separator == std::string_view::npos ? 0 : int(token.size() - separator - 1);
 }
 
-// One part of the data, read by its own thread straight into its place in
-// the matrix, where every line of it is a clean row of numbers. Anything
-// else (an invalid point, a row short or long, a blank line before its
-// last row, a row the file ends inside) gives up, and the file is read again
-// one row after the other.
+// The text of a large file is let go behind its reader in units of this size.
+constexpr int64_t kReleaseUnit = int64_t(2) << 20;
+
+// Hands the memory behind text[from, to) back to the system, whole units
+// only: the reader has passed it and never returns, and a file's text of
+// hundreds of megabytes would otherwise be held beside the whole matrix. The
+// characters there read as zeros afterwards. Returns the end of what went,
+// from when nothing did: the next call goes on from there. Threads may
+// release ranges that do not overlap at the same time.
+int64_t ReleaseReadText(const char* text, int64_t from, int64_t to) {
+    const auto base = reinterpret_cast<uintptr_t>(text);
+    const auto unit = uintptr_t(kReleaseUnit);
+    const uintptr_t begin = (base + uintptr_t(from) + unit - 1) & ~(unit - 1);
+    const uintptr_t end = (base + uintptr_t(to)) & ~(unit - 1);
+    if (end <= begin)
+        return from;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return int64_t(end - base);
+}
+
+// Room for the rows of one part, taken from the system and given back whole
+// when the part is done: a room of this size left to the allocator, which
+// keeps such memory for later, would stay with the process after the load.
+class PartRoom {
+public:
+    explicit PartRoom(size_t floats) : m_bytes(std::max<size_t>(floats, 1) * sizeof(float)) {
+        void* mapped = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<float*>(mapped);
+    }
+    ~PartRoom() { munmap(m_data, m_bytes); }
+    PartRoom(const PartRoom&) = delete;
+    PartRoom& operator=(const PartRoom&) = delete;
+    float* Data() const { return m_data; }
+
+private:
+    float* m_data = nullptr;
+    size_t m_bytes;
+};
+
+// One part of the data, read by its own thread, where every line of it is a
+// clean row of numbers. Anything else (an invalid point, a row short or
+// long, a blank line before its last row, a row the file ends inside) gives
+// up, and the file is read again one row after the other. Each part keeps
+// its rows in a room of its own, appended to the matrix in order once all
+// have read: no part waits for another, and no room is filled before its
+// rows come.
 struct RowPart {
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -177,6 +222,7 @@ struct RowPart {
     size_t firstRow = 0; // the matrix row its first row goes to
     size_t rows = 0;
     const char* lastRowEnd = nullptr;
+    std::unique_ptr<PartRoom> room; // its rows
     // The position after each row that completes a multiple of the first
     // stride of the row index, with the count of rows then: all the index
     // can ever keep of this part.
@@ -185,6 +231,7 @@ struct RowPart {
     float scaleMin[DataFileRecord::kMaxChannels] = {};
     float scaleMax[DataFileRecord::kMaxChannels] = {};
     bool nonDecreasing = true;
+    bool released = false; // some of its text was let go
     bool ok = false;
 };
 
@@ -194,13 +241,19 @@ void CountPartLines(RowPart& part) {
         ++part.lines;
 }
 
-void ReadPart(const char* base, const char* end, int columns, char decimal, float* matrix, bool lastPart,
+// release: the part lets the text it has read go (a file that can be read
+// again).
+void ReadPart(bool release, const char* base, const char* end, int columns, char decimal, bool lastPart,
               RowPart& part) {
     const char* p = part.begin;
-    float* row = matrix + part.firstRow * size_t(columns);
+    float row[DataFileRecord::kMaxChannels + 1];
     float previousTime = 0;
     size_t rows = 0;
     part.marks.reserve(part.lines / size_t(TimeDataLoader::kFirstRowsPerOffset) + 1);
+    float* out = part.room->Data();
+    // The part's first unit of text stays: the part before may look a few
+    // characters past its own end.
+    int64_t releaseFrom = int64_t(part.begin - base) + kReleaseUnit;
     for (;;) {
         while (p < end && IsRowBlank(*p))
             ++p;
@@ -246,12 +299,18 @@ void ReadPart(const char* base, const char* end, int columns, char decimal, floa
             }
         }
         previousTime = row[0];
-        row += columns;
+        std::memcpy(out, row, size_t(columns) * sizeof(float));
+        out += columns;
         ++rows;
         const size_t stored = part.firstRow + rows;
         if (stored % size_t(TimeDataLoader::kFirstRowsPerOffset) == 0)
             part.marks.emplace_back(int(stored), int64_t(p - base));
         part.lastRowEnd = p;
+        if (release && p - base - releaseFrom >= kReleaseUnit) {
+            const int64_t released = ReleaseReadText(base, releaseFrom, int64_t(p - base));
+            part.released = part.released || released != releaseFrom;
+            releaseFrom = released;
+        }
     }
     // Blank lines only after the last row of the data: before it, they
     // would leave a gap in the rows of the parts after this one.
@@ -288,12 +347,31 @@ bool TimeDataLoader::Open(const std::string& path) {
         return Fail(403, kCouldNotOpenFile);
     m_scanner = std::move(*scanner);
     m_record.path = path;
+    m_fromFile = true;
     return true;
 }
 
 void TimeDataLoader::OpenBytes(std::string_view bytes, const std::string& path) {
     m_scanner = TextScanner(bytes);
     m_record.path = path;
+    m_fromFile = false;
+}
+
+// The text of a file read from disk again, once some of it was let go: the
+// same file, or a refusal when it has changed meanwhile.
+bool TimeDataLoader::ReadAgain() {
+    auto scanner = TextScanner::FromFile(m_record.path);
+    if (!scanner || scanner->Size() != m_scanner.Size())
+        return false;
+    m_scanner = std::move(*scanner);
+    return true;
+}
+
+// Once the rows are read, a file read from disk keeps none of its text: the
+// rows' text went on the way, and the rest is not looked at again.
+void TimeDataLoader::KeepNoText() {
+    if (m_fromFile)
+        m_scanner = TextScanner();
 }
 
 bool TimeDataLoader::ReadHeader() {
@@ -600,15 +678,19 @@ void TimeDataLoader::NoteRowOffset(int64_t position, int rowsStored) {
 
 bool TimeDataLoader::ReadData(PlotState& axis, const std::function<bool()>& acceptInvalidPoints) {
     try {
-        if (!ReadRows(axis, acceptInvalidPoints)) {
+        const bool read = ReadRows(axis, acceptInvalidPoints);
+        KeepNoText();
+        if (!read) {
             m_record.matrix = {};
             m_record.rowCount = 0;
             return false;
         }
     } catch (const std::bad_alloc&) {
+        KeepNoText();
         m_record.matrix = {};
         return Fail(403, kCouldNotOpenFile);
     } catch (const std::length_error&) {
+        KeepNoText();
         m_record.matrix = {};
         return Fail(403, kCouldNotOpenFile);
     }
@@ -631,7 +713,8 @@ bool TimeDataLoader::ReadData(PlotState& axis, const std::function<bool()>& acce
     return true;
 }
 
-bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acceptInvalidPoints) {
+bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acceptInvalidPoints,
+                              bool partsAllowed) {
     const std::string_view text = m_scanner.Text();
     const char* const base = text.data();
     const char* const end = base + text.size();
@@ -644,11 +727,11 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     m_record.rowOffsets.assign(1, m_record.dataOffset);
 
     // Large files whose rows are clean lines are read in parts at once, each
-    // by its own thread straight into the matrix; the parts give the rows,
-    // ranges and positions the one-by-one reading would.
+    // by its own thread; the parts give the rows, ranges and positions the
+    // one-by-one reading would.
     const size_t remaining = size_t(end - p);
     const unsigned threads = s_threads != 0 ? s_threads : std::min(8u, UsableProcessors());
-    const bool inParts = skip == 0 && threads > 1 && remaining >= s_parallelBytes;
+    const bool inParts = partsAllowed && skip == 0 && threads > 1 && remaining >= s_parallelBytes;
     std::vector<float>& matrix = m_record.matrix;
     matrix.clear();
     if (!inParts) {
@@ -684,8 +767,21 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         while (p < end && IsInRowBlank(*p))
             ++p;
     };
+    // A file read from disk lets the text of the rows read go on the way,
+    // counting its lines first for the warning that ends the rows.
+    const bool releasing = m_fromFile;
+    int64_t releaseFrom = m_record.dataOffset;
+    const char* counted = base;
+    int64_t countedLines = 0;
+    auto releaseBefore = [&](const char* at) {
+        if (!releasing || at - base - releaseFrom < kReleaseUnit)
+            return;
+        countedLines += int64_t(std::count(counted, at, '\n'));
+        counted = at;
+        releaseFrom = ReleaseReadText(base, releaseFrom, int64_t(at - base));
+    };
     // The line (from 1) a row starts on, for the warning that ends the rows.
-    auto lineOf = [&](const char* at) { return int64_t(std::count(base, at, '\n')) + 1; };
+    auto lineOf = [&](const char* at) { return countedLines + int64_t(std::count(counted, at, '\n')) + 1; };
     m_stopLine = 0;
 
     // Comment lines of a LAS file may stand between its rows.
@@ -778,19 +874,24 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         }
         if (total > size_t(INT_MAX))
             throw std::length_error("rows");
-        // Room for exactly the lines, each part's rows written in place.
+        // Room for exactly the lines, filled once all parts have read; each
+        // part's own room is taken here, where a refusal can be answered.
         matrix.reserve(total * size_t(columns));
         AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
-        matrix.resize(total * size_t(columns));
-        float* const rowsStart = matrix.data();
+        for (RowPart& part : parts)
+            part.room = std::make_unique<PartRoom>(part.lines * size_t(columns));
         runAll([&](size_t i) {
-            ReadPart(base, end, columns, decimal, rowsStart, i + 1 == parts.size(), parts[i]);
+            ReadPart(releasing, base, end, columns, decimal, i + 1 == parts.size(), parts[i]);
         });
         done = std::all_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.ok; });
         if (done) {
-            for (const RowPart& part : parts) {
+            for (RowPart& part : parts) {
                 if (part.rows == 0)
                     continue;
+                // Each part's room goes as soon as its rows are in place.
+                const float* const values = part.room->Data();
+                matrix.insert(matrix.end(), values, values + part.rows * size_t(columns));
+                part.room.reset();
                 if (matrix[part.firstRow * size_t(columns)] < matrix[(part.firstRow - 1) * size_t(columns)])
                     nonDecreasing = false;
                 nonDecreasing = nonDecreasing && part.nonDecreasing;
@@ -805,8 +906,17 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
                 rows = int(part.firstRow + part.rows);
                 p = part.lastRowEnd;
             }
-            matrix.resize(size_t(rows) * size_t(columns));
         } else {
+            const bool released =
+                std::any_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.released; });
+            parts.clear();
+            // The rows are read again one by one, from a text read again when
+            // some of it went.
+            if (released) {
+                if (!ReadAgain())
+                    return Fail(403, kCouldNotOpenFile);
+                return ReadRows(axis, acceptInvalidPoints, false);
+            }
             matrix.resize(size_t(columns));
         }
     }
@@ -816,6 +926,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     // be shifted), the rows before it kept.
     float row[DataFileRecord::kMaxChannels + 1];
     for (; !done;) {
+        releaseBefore(p);
         NoteRowOffset(int64_t(p - base), rows);
         skipRowFields();
         skipBetweenRows();

@@ -18,7 +18,9 @@ struct PlotState;
 // phase that fails says why in Failure() and the later phases are not run.
 //
 // The whole file is read into memory first; the matrix grows with the rows,
-// and a file that cannot be held is refused, never cut short.
+// and a file that cannot be held is refused, never cut short. A file read
+// from disk lets the text of its rows go as they are read, so the text and
+// the matrix are never held whole at once, and keeps no text afterwards.
 class TimeDataLoader {
 public:
     struct Failure {
@@ -56,6 +58,7 @@ public:
     const Failure& GetFailure() const { return m_failure; }
     DataFileRecord& Record() { return m_record; }
     const DataFileRecord& Record() const { return m_record; }
+    // The file's text; empty once the rows of a file read from disk are read.
     const TextScanner& Scanner() const { return m_scanner; }
 
     // hour, minute, second, day, month, year - 2000 as read from the header.
@@ -92,7 +95,10 @@ private:
     void ReadLasHeaderLine(std::string_view line);
     void SetStartTime();
     void ReadCurveDescriptions();
-    bool ReadRows(PlotState& axis, const std::function<bool()>& acceptInvalidPoints);
+    bool ReadRows(PlotState& axis, const std::function<bool()>& acceptInvalidPoints,
+                  bool partsAllowed = true);
+    bool ReadAgain();
+    void KeepNoText();
     void ReadFirstRow(PlotState& axis, bool* readable);
     void StartRowFields();
     void NoteRowOffset(int64_t position, int rowsStored);
@@ -104,6 +110,8 @@ private:
 
     bool m_textFormat;
     TextScanner m_scanner;
+    // The text came from the file at m_record.path and can be read again.
+    bool m_fromFile = false;
     DataFileRecord m_record;
     Failure m_failure;
 

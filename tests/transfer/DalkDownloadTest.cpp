@@ -435,6 +435,12 @@ TEST(DalkDownloadTest, CancelDeletesBothFiles) {
     EXPECT_FALSE(rig.download.Step());
     EXPECT_FALSE(std::filesystem::exists(rig.binPath));
     EXPECT_FALSE(std::filesystem::exists(rig.dataPath));
+    // The block asked for before the cancel does not reach the next run.
+    ASSERT_TRUE(rig.Run(rig.Request()));
+    EXPECT_EQ(rig.download.State(), DownloadState::Completed);
+    DalkRig clean;
+    ASSERT_TRUE(clean.Run(clean.Request()));
+    EXPECT_EQ(ReadBytes(rig.binPath), ReadBytes(clean.binPath));
 }
 
 } // namespace

@@ -461,3 +461,63 @@ TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A file read from disk lets the text of its rows go as they are read (the
+// text and the matrix are never held whole at once): what it loads is what
+// the same bytes load in memory, in parts or row by row, also where the
+// parts give way and the file is read again, and the stop line is counted
+// across the text let go.
+TEST(TimeDataLoader, FileLetsItsRowsTextGoAndLoadsTheSame) {
+    std::string clean = "\r\nTime P T\r\nsecs bar degC\r\n";
+    for (int r = 0; r < 400000; ++r)
+        clean +=
+            std::to_string(r) + ".5 " + std::to_string(r % 13) + ".25\t" + std::to_string(-r) + ".125\r\n";
+    const size_t cut = clean.rfind('\n', clean.size() * 9 / 10) + 1;
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"clean", clean},
+        {"invalid point late", clean.substr(0, cut) + "1.0 2.0x 3.0\r\n" + clean.substr(cut)},
+        {"short row late", clean.substr(0, cut) + "1.0 2.0\r\n" + clean.substr(cut)},
+    };
+    // Several units of the text let go on the way (2 MB each).
+    ASSERT_GT(clean.size(), size_t(8) << 20);
+    TempDir dir;
+    const std::string path = dir.File("run.txt");
+    const size_t savedBytes = TimeDataLoader::s_parallelBytes;
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(path, bytes);
+        for (const size_t parallelBytes : {size_t(0), size_t(-1)}) {
+            SCOPED_TRACE(std::string(name) + (parallelBytes == 0 ? ", in parts" : ", row by row"));
+            TimeDataLoader::s_parallelBytes = parallelBytes;
+            // Two parts of over two units each: each lets some text go.
+            TimeDataLoader::s_threads = 2;
+            Load memory(bytes, true);
+            TimeDataLoader disk(true);
+            PlotState axis;
+            int asked = 0;
+            ASSERT_TRUE(disk.Open(path));
+            const bool ok = disk.LoadAll(axis, [&asked] {
+                ++asked;
+                return true;
+            });
+            ASSERT_EQ(ok, memory.ok);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(asked, memory.asked);
+            EXPECT_EQ(disk.Record().rowCount, memory.Record().rowCount);
+            EXPECT_TRUE(disk.Record().matrix == memory.Record().matrix);
+            EXPECT_EQ(disk.Record().rowOffsets, memory.Record().rowOffsets);
+            EXPECT_EQ(disk.StopLine(), memory.loader.StopLine());
+            EXPECT_EQ(axis.windowEnd, memory.axis.windowEnd);
+            EXPECT_EQ(axis.scaleMin[1], memory.axis.scaleMin[1]);
+            // No text is held once the rows are in.
+            EXPECT_EQ(disk.Scanner().Size(), 0);
+        }
+    }
+    TimeDataLoader::s_parallelBytes = savedBytes;
+    TimeDataLoader::s_threads = 0;
+    EXPECT_EQ(Load(files[2].second, true).loader.StopLine(),
+              int64_t(std::count(files[2].second.begin(), files[2].second.begin() + cut, '\n')) + 1);
+}
+
+} // namespace
