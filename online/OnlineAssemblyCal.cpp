@@ -56,16 +56,11 @@ int OrientationState(int orientation, int step) {
 } // namespace
 
 void OnlineAssemblyCal::Start() {
-    m_s.SetControlCaption(kAssemblyCalButton, "Cancel");
-    m_s.EnableControls({kCmSampleButton, kStationButton, kStationX3Button, kSamplingButton, kPos0Button,
-                        kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck,
-                        kResetMuleShoeButton, kStartJobButton},
-                       false);
     m_assemblyState = 1;
-    m_s.Stream().m_rxBytes = 0;
-    m_s.ContinuousMode().ResetComTicks();
-    m_s.ContinuousMode().Stop();
-    m_s.ArmTimer(kAssemblyTimer, kAssemblyPeriodMs);
+    BeginRun(kAssemblyCalButton,
+             {kCmSampleButton, kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button,
+              kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton},
+             kAssemblyTimer, kAssemblyPeriodMs);
     Step();
     m_s.Refresh();
 }

@@ -1,9 +1,20 @@
 #include "online/OnlineRotorProcedure.h"
 
+#include "online/OnlineContinuousMode.h"
 #include "online/VornLiveStream.h"
 #include "online/VornMLink.h"
 
 #include <cstdlib>
+
+void OnlineRotorProcedure::BeginRun(int button, std::initializer_list<int> disabled, int timer,
+                                    int periodMs) {
+    m_s.SetControlCaption(button, "Cancel");
+    m_s.EnableControls(disabled, false);
+    m_s.Stream().m_rxBytes = 0;
+    m_s.ContinuousMode().ResetComTicks();
+    m_s.ContinuousMode().Stop();
+    m_s.ArmTimer(timer, periodMs);
+}
 
 void OnlineRotorProcedure::TurnStart(bool toPos180, bool firstTurn) {
     VornLiveStream& s = m_s.Stream();

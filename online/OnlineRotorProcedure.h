@@ -3,6 +3,7 @@
 #include "online/OnlineSession.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // What the station and the assembly calibration share: the rotor's turn to
 // a position and the wait for it, one tick a second, and the countdowns of
@@ -23,6 +24,10 @@ protected:
     OnlineRotorProcedure& operator=(const OnlineRotorProcedure&) = delete;
 
     OnlineTexts& Shown() { return m_s.Texts(); }
+    // A run beginning: its button becomes Cancel, the controls that would
+    // disturb it go off, the link quality counts afresh, continuous mode
+    // ends and the run's timer starts.
+    void BeginRun(int button, std::initializer_list<int> disabled, int timer, int periodMs);
     // A turn's first step: the histories restart for Pos180, the turn is
     // requested (twice for the first turn to Pos0, five times later, six
     // times to Pos180) and the wait begins.

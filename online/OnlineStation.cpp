@@ -18,16 +18,12 @@ void OnlineStation::Reset() {
 }
 
 void OnlineStation::Start() {
-    m_s.SetControlCaption(kStationButton, "Cancel");
-    m_s.EnableControls({kStationX3Button, kCmSampleButton, kSamplingButton, kPos0Button, kAssemblyCalButton,
-                        kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck,
-                        kResetMuleShoeButton, kStartJobButton},
-                       false);
     m_stationState = 1;
-    m_s.Stream().m_rxBytes = 0;
-    m_s.ContinuousMode().ResetComTicks();
-    m_s.ContinuousMode().Stop();
-    m_s.ArmTimer(kStationTimer, kStationPeriodMs);
+    BeginRun(kStationButton,
+             {kStationX3Button, kCmSampleButton, kSamplingButton, kPos0Button, kAssemblyCalButton,
+              kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton,
+              kStartJobButton},
+             kStationTimer, kStationPeriodMs);
     Step();
 }
 
