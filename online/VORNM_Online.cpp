@@ -25,16 +25,17 @@ namespace {
 namespace cmd = vornm_command;
 
 // Program parameters the session stores.
-constexpr int kParamVornConfiguration = 11;
-constexpr int kParamLatitude = 12;
-constexpr int kParamMuleShoeDate = 31;
-constexpr int kParamMuleShoeAngle = 32;
-constexpr int kParamMuleShoeSerial = 33;
+enum Parameter : int { kParamVornConfiguration = 11, kParamLatitude = 12, kParamLongitude = 35 };
+// The mule shoe's: its date, angle and the tool it was set on.
+enum MuleShoeParameter : int { kParamMuleShoeDate = 31, kParamMuleShoeAngle, kParamMuleShoeSerial };
 // The DIP display option of the survey options word.
 constexpr int kDipOption = 0x1;
-constexpr int kParamLongitude = 35;
 
 constexpr int kSilencePauseMs = 200;
+constexpr int kStartupDelayMs = 500;
+constexpr int kCalibrationWaitMs = 1000;
+// A stream that brings no byte for this long has lost its link.
+constexpr int kStreamSilenceMs = 10000;
 constexpr int kJobStartFirmware = 0x105;
 constexpr int kAxisRecordAgeDays = 60;
 constexpr int kLinkLostCode = 103;
@@ -42,10 +43,6 @@ constexpr int kReportNotOpenedCode = 554;
 constexpr int kReportSavedCode = 555;
 // Error 103 as the link reports a missing answer, with what was lost.
 constexpr const char* kLinkLostText = ": VORN-M link lost";
-
-uint16_t Word(const uint8_t* bytes) {
-    return uint16_t(bytes[0] | bytes[1] << 8);
-}
 
 // Saves the busy flag, sets it and puts the saved value back on every way out.
 class BusyScope {
@@ -63,8 +60,8 @@ private:
 } // namespace
 
 VORNM_Online::VORNM_Online(OnlineHost& host)
-    : DialogObject("VORNM Online"), m_tools(host.Messages()), m_stream(std::make_unique<VornLiveStream>()),
-      m_host(host), m_image(std::make_unique<VornCalibrationImage>()) {
+    : VornMDialog("VORNM Online"), m_tools(host.Messages()), m_stream(std::make_unique<VornLiveStream>()),
+      m_host(host) {
     // The template's captions and states.
     SetCaption(kExitButton, "Exit");
     SetCaption(kCancelButton, "Cancelar");
@@ -102,7 +99,7 @@ VORNM_Online::VORNM_Online(OnlineHost& host)
     Show(kImuCheck, false);
     SetCaption(kHousingCheck, "HOUSING");
     Show(kHousingCheck, false);
-    m_strMuleShoeAngle = "0";
+    m_texts.m_strMuleShoeAngle = "0";
     m_stream->onSample = [this](const VornLiveStream&) { OnLiveSample(); };
 }
 
@@ -120,50 +117,9 @@ xVORNM& VORNM_Online::VornM() {
     return *m_tools.m_vornM;
 }
 
-bool VORNM_Online::Send(uint8_t command, std::initializer_list<uint8_t> data) {
-    return m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), 0, nullptr) != 0;
-}
-
-bool VORNM_Online::Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply, uint8_t count) {
-    const bool ok =
-        m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), count, reply) != 0;
-    if (!ok)
-        std::fill(reply, reply + count, uint8_t(0));
-    return ok;
-}
-
 // --- Timers ---
 
-void VORNM_Online::Arm(int id, int periodMs) {
-    m_armed[id] = Armed{periodMs, m_host.GetClock().NowMs() + periodMs};
-    if (HasWindow())
-        SetTimer(id, periodMs);
-}
-
-void VORNM_Online::Disarm(int id) {
-    m_armed.erase(id);
-    if (HasWindow())
-        KillTimer(id);
-}
-
-std::optional<std::pair<int, int64_t>> VORNM_Online::NextTimer() const {
-    std::optional<std::pair<int, int64_t>> next;
-    for (const auto& [id, armed] : m_armed)
-        if (!next || armed.dueMs < next->second)
-            next = std::make_pair(id, armed.dueMs);
-    return next;
-}
-
-void VORNM_Online::OnTimer(int id) {
-    auto it = m_armed.find(id);
-    if (it == m_armed.end())
-        return;
-    // Due again one period after this tick; a tick that ran long makes the
-    // next one due at once.
-    it->second.dueMs += it->second.periodMs;
-    const int64_t now = m_host.GetClock().NowMs();
-    if (it->second.dueMs < now)
-        it->second.dueMs = now;
+void VORNM_Online::OnDueTimer(int id) {
     switch (id) {
     case kStartupTimer:
         OnStartupTimer();
@@ -175,13 +131,14 @@ void VORNM_Online::OnTimer(int id) {
         OnLinkStep();
         break;
     case kStationTimer:
-        OnStationTimer();
+        m_station.Step();
+        Refresh();
         break;
     case kJobTimer:
-        StepJobStart();
+        m_job.Step();
         break;
     case kAssemblyTimer:
-        StepAssemblyCal();
+        m_assembly.Step();
         Refresh();
         break;
     case kStreamRestartTimer:
@@ -194,93 +151,59 @@ void VORNM_Online::OnTimer(int id) {
 
 // --- Control state ---
 
-bool VORNM_Online::IsEnabled(int control) const {
-    return m_controls.IsEnabled(control);
-}
-
-bool VORNM_Online::IsShown(int control) const {
-    return m_controls.IsShown(control);
-}
-
-std::string VORNM_Online::Caption(int control) const {
-    return m_controls.Caption(control);
-}
-
-void VORNM_Online::Enable(int control, bool enabled) {
-    m_controls.Enable(control, enabled);
-}
-
-void VORNM_Online::Show(int control, bool shown) {
-    m_controls.Show(control, shown);
-}
-
-void VORNM_Online::SetCaption(int control, const std::string& caption) {
-    m_controls.SetCaption(control, caption);
-}
-
 std::string VORNM_Online::Text(int control) const {
     switch (control) {
     case kToolSerialText:
-        return m_strToolSerial;
+        return m_texts.m_strToolSerial;
     case kViduSerialText:
-        return m_strViduSerial;
+        return m_texts.m_strViduSerial;
     case kPowerStateText:
-        return m_strPowerState;
+        return m_texts.m_strPowerState;
     case kLinkStateText:
-        return m_strLinkState;
+        return m_texts.m_strLinkState;
     case kCalibrationText:
-        return m_strCalibration;
+        return m_texts.m_strCalibration;
     case kRotorText:
-        return m_strRotor;
+        return m_texts.m_strRotor;
     case kBatteryText:
-        return m_strBattery;
+        return m_texts.m_strBattery;
     case kCurrentText:
-        return m_strCurrent;
+        return m_texts.m_strCurrent;
     case kDeviationText:
-        return m_strDeviation;
+        return m_texts.m_strDeviation;
     case kHighSideText:
-        return m_strHighSide;
+        return m_texts.m_strHighSide;
     case kAzimuthText:
-        return m_strAzimuth;
+        return m_texts.m_strAzimuth;
     case kToolFaceText:
-        return m_strToolFace;
+        return m_texts.m_strToolFace;
     case kStationStatusText:
-        return m_strStationStatus;
+        return m_texts.m_strStationStatus;
     case kLatitudeText:
-        return m_strLatitude;
+        return m_texts.m_strLatitude;
     case kLongitudeText:
-        return m_strLongitude;
+        return m_texts.m_strLongitude;
     case kMuleShoeAngleText:
-        return m_strMuleShoeAngle;
+        return m_texts.m_strMuleShoeAngle;
     case kCmTimeText:
-        return m_strCmTime;
+        return m_texts.m_strCmTime;
     case kPromptText:
-        return m_strPrompt;
+        return m_texts.m_strPrompt;
     case kWellNameEdit:
         return m_strWellName;
     case kAccelNoiseText:
-        return m_strAccelNoise;
+        return m_texts.m_strAccelNoise;
     case kGyroNoiseText:
-        return m_strGyroNoise;
+        return m_texts.m_strGyroNoise;
     case kMovementText:
-        return m_strMovement;
+        return m_texts.m_strMovement;
     case kCmSecondsText:
-        return m_strCmSeconds;
+        return m_texts.m_strCmSeconds;
     case kFrameRateText:
-        return m_strFrameRate;
+        return m_texts.m_strFrameRate;
     default:
         return {};
     }
-}
-
-void VORNM_Online::ReadControls() {
-    if (HasWindow())
-        UpdateData(true);
-}
-
-void VORNM_Online::Refresh() {
-    if (HasWindow())
-        UpdateData(false);
 }
 
 // --- Opening ---
@@ -293,48 +216,41 @@ bool VORNM_Online::OnInitDialog() {
 void VORNM_Online::Open() {
     VornLiveStream& s = *m_stream;
     for (std::string* text :
-         {&m_strToolSerial, &m_strViduSerial, &m_strCalibration, &m_strRotor, &m_strDeviation, &m_strHighSide,
-          &m_strLinkState, &m_strPowerState, &m_strBattery, &m_strCurrent})
+         {&m_texts.m_strToolSerial, &m_texts.m_strViduSerial, &m_texts.m_strCalibration, &m_texts.m_strRotor,
+          &m_texts.m_strDeviation, &m_texts.m_strHighSide, &m_texts.m_strLinkState, &m_texts.m_strPowerState,
+          &m_texts.m_strBattery, &m_texts.m_strCurrent})
         *text = "-";
-    m_strAzimuth.clear();
-    m_strToolFace.clear();
-    m_strCmTime.clear();
-    m_strPrompt = "Station required";
-    m_strStationStatus.clear();
-    m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_host.MuleShoeAngle()));
+    m_texts.m_strAzimuth.clear();
+    m_texts.m_strToolFace.clear();
+    m_texts.m_strCmTime.clear();
+    m_texts.m_strPrompt = "Station required";
+    m_texts.m_strStationStatus.clear();
+    m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_host.MuleShoeAngle()));
     m_bMuleShoe = false;
 
-    m_lastStationQC = 0.0;
-    m_cmTemperature = 0.0;
-    m_turnTicks = kTurnTicks;
-    m_acquireTicks = kAcquireTicks;
-    m_stationTexts.fill("-");
-    m_strMovement.clear();
-    m_strCmSeconds.clear();
-    m_strFrameRate.clear();
-    m_progressPos = 0;
-    m_tickCount = 0;
-    m_cmTicks = 0;
-    m_movement = 0.0;
+    m_texts.m_stationTexts.fill("-");
+    m_texts.m_strMovement.clear();
+    m_texts.m_strCmSeconds.clear();
+    m_texts.m_strFrameRate.clear();
+    m_texts.m_progressPos = 0;
+    m_continuous.Reset();
+    m_station.Reset();
+    m_job.Reset();
+    m_assembly.Reset();
     SetCaption(kStationButton, "Start Station");
     LayoutGrid();
     s.ResetOnOpen();
     m_dipOffset = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) ? -90.0 : 0.0;
     s.m_rotorWord = 0;
-    m_settleTicks = 0;
     s.m_accelIndex = 0;
     s.m_gyroIndex = 0;
-    m_turnSampleCount = 0;
-    m_stationState = 0;
-    m_jobState = 0;
-    m_assemblyState = 0;
     SetCaption(kAssemblyCalButton, "Assembly CAL");
     s.m_bSampling = false;
     m_bLinkLost = false;
-    m_armed.clear();
-    m_step = Step::None;
-    m_turnOnPending = false;
-    m_sampleAfterSteps = false;
+    DisarmAll();
+    m_link.step = Step::None;
+    m_link.turnOnPending = false;
+    m_link.sampleAfterSteps = false;
 
     Enable(kSamplingButton, false);
     Enable(kAssemblyCalButton, false);
@@ -352,16 +268,14 @@ void VORNM_Online::Open() {
     Send(cmd::kViduOff);
     m_bViduOn = false;
     m_bCalibrationLoaded = false;
-    m_bSaturated = false;
-    m_bContinuousMode = false;
 
     m_tools.CreateTools();
     m_tools.SetVornMString();
 
     const float latitude = m_host.Latitude();
     const float longitude = m_host.Longitude();
-    m_strLatitude = numbers::Format("%0.4f deg", double(latitude));
-    m_strLongitude = numbers::Format("%0.4f deg", double(longitude));
+    m_texts.m_strLatitude = numbers::Format("%0.4f deg", double(latitude));
+    m_texts.m_strLongitude = numbers::Format("%0.4f deg", double(longitude));
     VornM().m_kestrin.SetLatitud(latitude);
     VornM().m_kestrin.SetLongitud(longitude);
 
@@ -374,18 +288,18 @@ void VORNM_Online::Open() {
     ReadToolByte(link, vornm_address::kSerialPrime, &byte);
     ReadToolByte(link, vornm_address::kSerialNumber, &byte);
     m_toolSerialNumber = byte;
-    m_strToolSerial = numbers::Format("SN: %03d", m_toolSerialNumber);
+    m_texts.m_strToolSerial = numbers::Format("SN: %03d", m_toolSerialNumber);
 
     uint8_t references[cmd::kRotorReferencesReply];
     if (Ask(cmd::kRotorReferences, {}, references, cmd::kRotorReferencesReply)) {
-        s.m_rotorRefPos0 = Word(references);
-        s.m_rotorRefPos180 = Word(references + 4);
+        s.m_rotorRefPos0 = ReplyWord(references);
+        s.m_rotorRefPos180 = ReplyWord(references + 4);
     }
     m_bJobStartFirmware = m_host.ToolFirmware() >= kJobStartFirmware;
 
     uint8_t offset[cmd::kViduWordReply];
     if (Ask(cmd::kReadViduWord, {1, 2, cmd::kSelectToolFaceOffset}, offset, cmd::kViduWordReply))
-        m_toolFaceOffset = Word(offset) / 100.0;
+        m_toolFaceOffset = ReplyWord(offset) / 100.0;
 
     link.port.Purge();
     uint8_t records[2 * vornm_address::kAxisRecordBytes];
@@ -397,7 +311,7 @@ void VORNM_Online::Open() {
         }
     }
 
-    m_motionIcon = kIconIdle;
+    m_texts.m_motionIcon = kIconIdle;
     Arm(kStartupTimer, kStartupDelayMs);
     Refresh();
 }
@@ -406,11 +320,11 @@ void VORNM_Online::OnStartupTimer() {
     Arm(kStreamTimer, kStreamPeriodMs);
     m_bBusy = false;
     Disarm(kStartupTimer);
-    m_sampleAfterSteps = true;
+    m_link.sampleAfterSteps = true;
     OnTurnOn();
     // Without link steps to wait for, the toggle runs now.
-    if (m_step == Step::None && m_sampleAfterSteps) {
-        m_sampleAfterSteps = false;
+    if (m_link.step == Step::None && m_link.sampleAfterSteps) {
+        m_link.sampleAfterSteps = false;
         OnSampling();
     }
 }
@@ -418,7 +332,7 @@ void VORNM_Online::OnStartupTimer() {
 // --- Turn ON / OFF, the power-up and the calibration read ---
 
 void VORNM_Online::OnTurnOn() {
-    if (m_step != Step::None)
+    if (m_link.step != Step::None)
         return;
     m_bLinkLost = false;
     const bool savedBusy = m_bBusy;
@@ -430,8 +344,8 @@ void VORNM_Online::OnTurnOn() {
             Send(cmd::kViduOff);
         SetCaption(kTurnOnButton, "Turn ON");
         Enable(kSamplingButton, false);
-        m_strViduSerial = "-";
-        m_strCalibration = "-";
+        m_texts.m_strViduSerial = "-";
+        m_texts.m_strCalibration = "-";
         m_bViduOn = false;
         m_bCalibrationLoaded = false;
         Refresh();
@@ -442,52 +356,52 @@ void VORNM_Online::OnTurnOn() {
     m_bViduOn = false;
     m_bCalibrationLoaded = false;
     Refresh();
-    m_turnOnPending = true;
-    m_stepsSavedBusy = savedBusy;
+    m_link.turnOnPending = true;
+    m_link.savedBusy = savedBusy;
     if (!StartPowerUp()) {
-        m_turnOnPending = false;
+        m_link.turnOnPending = false;
         m_bBusy = savedBusy;
     }
 }
 
 void VORNM_Online::OnPowerUp() {
-    if (m_step != Step::None)
+    if (m_link.step != Step::None)
         return;
     const bool savedBusy = m_bBusy;
     m_bBusy = true;
-    m_stepsSavedBusy = savedBusy;
+    m_link.savedBusy = savedBusy;
     if (!StartPowerUp())
         m_bBusy = savedBusy;
 }
 
 void VORNM_Online::OnReadCalibration() {
-    if (m_step != Step::None)
+    if (m_link.step != Step::None)
         return;
-    m_stepsSavedBusy = m_bBusy;
+    m_link.savedBusy = m_bBusy;
     m_bBusy = true;
     StartCalibrationRead();
 }
 
 void VORNM_Online::BeginSteps(bool savedBusy, Step first, int periodMs) {
-    m_stepsSavedBusy = savedBusy;
-    m_step = first;
+    m_link.savedBusy = savedBusy;
+    m_link.step = first;
     Arm(kLinkStepTimer, periodMs);
 }
 
 void VORNM_Online::EndSteps() {
     Disarm(kLinkStepTimer);
-    m_step = Step::None;
-    m_turnOnPending = false;
-    m_bBusy = m_stepsSavedBusy;
-    if (m_sampleAfterSteps) {
-        m_sampleAfterSteps = false;
+    m_link.step = Step::None;
+    m_link.turnOnPending = false;
+    m_bBusy = m_link.savedBusy;
+    if (m_link.sampleAfterSteps) {
+        m_link.sampleAfterSteps = false;
         OnSampling();
     }
 }
 
 bool VORNM_Online::StartPowerUp() {
-    m_strPowerState = "Powering...";
-    m_strViduSerial = "-";
+    m_texts.m_strPowerState = "Powering...";
+    m_texts.m_strViduSerial = "-";
     Enable(kSamplingButton, false);
     Enable(kStartJobButton, false);
     Refresh();
@@ -496,23 +410,23 @@ bool VORNM_Online::StartPowerUp() {
         m_bViduOn = false;
         m_bCalibrationLoaded = false;
         SetCaption(kPowerUpButton, "Turn ON");
-        m_strViduSerial = "-";
+        m_texts.m_strViduSerial = "-";
         Refresh();
         return false;
     }
     m_bViduOn = false;
     m_bCalibrationLoaded = false;
     Send(cmd::kViduOn, {1});
-    m_powerWaits = 0;
-    BeginSteps(m_stepsSavedBusy, Step::PowerWait, kPowerStepMs);
+    m_link.powerWaits = 0;
+    BeginSteps(m_link.savedBusy, Step::PowerWait, kPowerStepMs);
     return true;
 }
 
 void VORNM_Online::OnLinkStep() {
-    switch (m_step) {
+    switch (m_link.step) {
     case Step::PowerWait:
-        ++m_powerWaits;
-        if (m_host.LinkPort().BytesInQueue() > 0 || m_powerWaits >= kPowerSteps)
+        ++m_link.powerWaits;
+        if (m_host.LinkPort().BytesInQueue() > 0 || m_link.powerWaits >= kPowerSteps)
             FinishPowerUp();
         break;
     case Step::CalibrationWait: {
@@ -522,28 +436,28 @@ void VORNM_Online::OnLinkStep() {
             FinishCalibrationRead(false);
             break;
         }
-        if (m_image->TakeFirstPage(reply) != VornCalibrationImage::Status::Ok) {
+        if (m_link.image->TakeFirstPage(reply) != VornCalibrationImage::Status::Ok) {
             FinishCalibrationRead(false);
             break;
         }
-        if (m_image->PageCount() <= 1) {
+        if (m_link.image->PageCount() <= 1) {
             FinishCalibrationRead(true);
             break;
         }
-        m_nextPage = 1;
-        m_step = Step::CalibrationPage;
+        m_link.nextPage = 1;
+        m_link.step = Step::CalibrationPage;
         Arm(kLinkStepTimer, 1);
         break;
     }
     case Step::CalibrationPage: {
         uint8_t reply[cmd::kCalibrationPageReply];
         VornMLink link = Link();
-        if (ReadCalibrationPage(link, uint8_t(m_nextPage), reply)) {
+        if (ReadCalibrationPage(link, uint8_t(m_link.nextPage), reply)) {
             FinishCalibrationRead(false);
             break;
         }
-        m_image->TakePage(m_nextPage, reply);
-        if (++m_nextPage >= m_image->PageCount())
+        m_link.image->TakePage(m_link.nextPage, reply);
+        if (++m_link.nextPage >= m_link.image->PageCount())
             FinishCalibrationRead(true);
         break;
     }
@@ -555,28 +469,21 @@ void VORNM_Online::OnLinkStep() {
 
 void VORNM_Online::FinishPowerUp() {
     Disarm(kLinkStepTimer);
-    m_step = Step::None;
-    m_host.LinkPort().Purge();
-    uint8_t reply[cmd::kDetectViduReply];
-    const bool ok = Ask(cmd::kDetectVidu, {}, reply, cmd::kDetectViduReply);
-    const bool blank = std::all_of(reply, reply + 8, [](uint8_t b) { return b == 0xFF; });
-    if (!ok || blank) {
-        m_strPowerState.clear();
-        m_strViduSerial = "VIDU-M not detected";
-        Refresh();
-        Send(cmd::kViduOff);
+    m_link.step = Step::None;
+    m_texts.m_strPowerState.clear();
+    const std::optional<int> serial = DetectVidu(m_texts.m_strViduSerial);
+    if (!serial) {
         Refresh();
         EndSteps();
         return;
     }
     SetCaption(kPowerUpButton, "Turn OFF");
-    m_strPowerState.clear();
     m_bViduOn = true;
-    m_viduSerial = reply[2] * 1000 + reply[3];
-    m_strViduSerial = numbers::Format("SN: %i", m_viduSerial);
+    m_viduSerial = *serial;
+    m_texts.m_strViduSerial = numbers::Format("SN: %i", m_viduSerial);
     AssemblyCheck();
     Refresh();
-    if (m_turnOnPending)
+    if (m_link.turnOnPending)
         StartCalibrationRead();
     else
         EndSteps();
@@ -595,27 +502,27 @@ void VORNM_Online::AssemblyCheck() {
 }
 
 void VORNM_Online::StartCalibrationRead() {
-    m_strCalibration = "Reading CAL...";
+    m_texts.m_strCalibration = "Reading CAL...";
     m_bCalibrationLoaded = false;
     Refresh();
-    BeginSteps(m_stepsSavedBusy, Step::CalibrationWait, kCalibrationWaitMs);
+    BeginSteps(m_link.savedBusy, Step::CalibrationWait, kCalibrationWaitMs);
 }
 
 void VORNM_Online::FinishCalibrationRead(bool ok) {
     Disarm(kLinkStepTimer);
-    m_step = Step::None;
+    m_link.step = Step::None;
     if (ok) {
         xVORNM& vornM = VornM();
-        vornM.m_calBlock = m_image->Block();
+        vornM.m_calBlock = m_link.image->Block();
         ok = vornM.LoadCalibrationBlock().Ok();
         if (ok)
-            m_strCalibration = "Calibration Date: " + vornM.m_calibrationDateText;
+            m_texts.m_strCalibration = "Calibration Date: " + vornM.m_calibrationDateText;
     }
     m_bCalibrationLoaded = ok;
     if (!ok)
-        m_strCalibration = "Invalid Calibration";
+        m_texts.m_strCalibration = "Invalid Calibration";
     Refresh();
-    if (m_turnOnPending)
+    if (m_link.turnOnPending)
         FinishTurnOn();
     EndSteps();
 }
@@ -650,8 +557,8 @@ void VORNM_Online::OnSampling() {
     for (int id : {kStationButton, kCmSampleButton, kStationX3Button, kMuleShoeCheck, kStartJobButton})
         Enable(id, false);
     SetCaption(kSamplingButton, "Start SAMPLE");
-    m_strLinkState = "Not sampling";
-    m_motionIcon = kIconIdle;
+    m_texts.m_strLinkState = "Not sampling";
+    m_texts.m_motionIcon = kIconIdle;
     Refresh();
 }
 
@@ -673,15 +580,15 @@ void VORNM_Online::OnStreamTimer() {
     const int64_t now = m_host.GetClock().NowMs();
     if (s.m_rxBytes != before)
         m_lastRxMs = now;
-    m_strLinkState = s.LinkStateText();
+    m_texts.m_strLinkState = s.LinkStateText();
     // The fill flag clears with the first frame decoded: until then the
     // stream has nothing of its own to show.
     if (!s.m_currentFill) {
-        m_strBattery = s.BatteryText();
-        m_strCurrent = s.CurrentText();
-        m_strRotor = s.RotorText();
+        m_texts.m_strBattery = s.BatteryText();
+        m_texts.m_strCurrent = s.CurrentText();
+        m_texts.m_strRotor = s.RotorText();
     }
-    ContinuousModeTick();
+    m_continuous.Tick();
     Refresh();
     if (now - m_lastRxMs >= kStreamSilenceMs)
         LinkLost(true);
@@ -693,9 +600,9 @@ void VORNM_Online::StatusPoll() {
     port.Purge();
     uint8_t supply[cmd::kBatteryStatusReply];
     const bool supplyOk = Ask(cmd::kBatteryStatus, {}, supply, cmd::kBatteryStatusReply);
-    m_strBattery = numbers::Format("%0.1f V", vornm_supply::BatteryVolts(Word(supply)));
+    m_texts.m_strBattery = numbers::Format("%0.1f V", vornm_supply::BatteryVolts(ReplyWord(supply)));
     // The same 15-value average as the stream's.
-    const double current = vornm_supply::CurrentMilliamps(Word(supply + 6));
+    const double current = vornm_supply::CurrentMilliamps(ReplyWord(supply + 6));
     double shown = current;
     if (s.m_currentFill) {
         s.m_currentAverage.fill(current);
@@ -708,18 +615,18 @@ void VORNM_Online::StatusPoll() {
             sum += c;
         shown = sum / VornLiveStream::kCurrentAverage;
     }
-    m_strCurrent = numbers::Format("%0.1f mA", shown);
+    m_texts.m_strCurrent = numbers::Format("%0.1f mA", shown);
 
     port.Purge();
     uint8_t rotor[cmd::kRotorPositionReply];
     const bool rotorOk = Ask(cmd::kRotorPosition, {}, rotor, cmd::kRotorPositionReply);
     // Equal references would divide by zero: no angle, as in the stream.
     if (s.m_rotorRefPos180 != s.m_rotorRefPos0) {
-        const double angle = double((Word(rotor) & kRotorCountMask) - s.m_rotorRefPos0) /
+        const double angle = double((ReplyWord(rotor) & kRotorCountMask) - s.m_rotorRefPos0) /
                              double(s.m_rotorRefPos180 - s.m_rotorRefPos0) * 180.0;
-        m_strRotor = numbers::Format("%0.1f degrees", angle);
+        m_texts.m_strRotor = numbers::Format("%0.1f degrees", angle);
     } else {
-        m_strRotor = "-";
+        m_texts.m_strRotor = "-";
     }
     Refresh();
     if (!supplyOk && !rotorOk)
@@ -727,12 +634,12 @@ void VORNM_Online::StatusPoll() {
 }
 
 void VORNM_Online::LinkLost(bool portWorks) {
-    if (m_stationState != 0)
-        StationAbandoned("Com is lost");
-    if (m_bContinuousMode)
-        EndContinuousMode("Com is lost");
-    if (m_assemblyState != 0)
-        AssemblyEnded("Error - Com Lost");
+    if (m_station.Running())
+        m_station.Abandon("Com is lost");
+    if (m_continuous.On())
+        m_continuous.End("Com is lost");
+    if (m_assembly.Running())
+        m_assembly.End("Error - Com Lost");
     if (Sampling()) {
         if (portWorks)
             StopSampleStream(m_host.Senders());
@@ -742,8 +649,8 @@ void VORNM_Online::LinkLost(bool portWorks) {
         SetCaption(kSamplingButton, "Start SAMPLE");
     }
     m_bLinkLost = true;
-    m_strLinkState = "Com is lost";
-    m_motionIcon = kIconIdle;
+    m_texts.m_strLinkState = "Com is lost";
+    m_texts.m_motionIcon = kIconIdle;
     // A link that fails mid-run never takes the stations with it.
     Enable(kExportReportButton, true);
     Refresh();
@@ -758,16 +665,16 @@ void VORNM_Online::LinkLost(bool portWorks) {
 void VORNM_Online::OnOK() {
     Disarm(kStreamTimer);
     // Whatever the session was in the middle of ends here.
-    if (m_step != Step::None) {
+    if (m_link.step != Step::None) {
         Disarm(kLinkStepTimer);
-        m_step = Step::None;
-        m_turnOnPending = false;
-        m_sampleAfterSteps = false;
-        m_bBusy = m_stepsSavedBusy;
+        m_link.step = Step::None;
+        m_link.turnOnPending = false;
+        m_link.sampleAfterSteps = false;
+        m_bBusy = m_link.savedBusy;
     }
     if (Sampling())
         OnSampling();
-    m_armed.clear();
+    DisarmAll();
     // A session that ends on a lost link leaves the tool to be connected
     // again before the next one.
     if (m_bLinkLost)
@@ -780,14 +687,8 @@ void VORNM_Online::OnCancel() {
 }
 
 void VORNM_Online::OnDestroy() {
-    m_armed.clear();
-    m_labels.clear();
-    m_buttons.clear();
-    m_checks.clear();
-    m_wellNameEdit = nullptr;
-    m_motionLabel = nullptr;
-    m_progressBar = nullptr;
-    m_gridWidget = nullptr;
+    ForgetControls();
+    m_widgets = Widgets{};
 }
 
 // --- Well position, mule shoe, options ---
@@ -801,7 +702,7 @@ void VORNM_Online::OnChangeLatitude() {
     if (result == IdOk && dialog.m_fLatitude != before) {
         const float value = dialog.m_fLatitude;
         kestrin.SetLatitud(value);
-        m_strLatitude = numbers::Format("%0.4f deg", double(value));
+        m_texts.m_strLatitude = numbers::Format("%0.4f deg", double(value));
         m_host.SetWellLatitude(value);
         m_host.SaveParameterReal(kParamLatitude, value);
     }
@@ -817,7 +718,7 @@ void VORNM_Online::OnChangeLongitude() {
     if (result == IdOk && dialog.m_fLongitude != before) {
         const float value = dialog.m_fLongitude;
         kestrin.SetLongitud(value);
-        m_strLongitude = numbers::Format("%0.4f deg", double(value));
+        m_texts.m_strLongitude = numbers::Format("%0.4f deg", double(value));
         m_host.SetWellLongitude(value);
         m_host.SaveParameterReal(kParamLongitude, value);
     }
@@ -833,7 +734,7 @@ void VORNM_Online::OnMuleShoe() {
 
 void VORNM_Online::OnResetMuleShoe() {
     ReadControls();
-    float angle = m_host.MuleShoeAngle() + float(numbers::ParseDouble(m_strHighSide));
+    float angle = m_host.MuleShoeAngle() + float(numbers::ParseDouble(m_texts.m_strHighSide));
     if (angle > 360.0f)
         angle -= 360.0f;
     else if (angle < -360.0f)
@@ -841,7 +742,7 @@ void VORNM_Online::OnResetMuleShoe() {
     const std::string date = m_host.Now().Format("%d-%m-%y");
     m_host.SetMuleShoe(angle, date, m_toolSerialNumber);
     m_host.SaveParameterReal(kParamMuleShoeAngle, angle);
-    m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
+    m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
     m_host.SaveParameterText(kParamMuleShoeDate, date);
     m_host.SaveParameterInt(kParamMuleShoeSerial, m_toolSerialNumber);
     Refresh();
@@ -864,63 +765,18 @@ online_attitude::DisplayOptions VORNM_Online::Options() const {
     return o;
 }
 
-online_attitude::HistoryStatistics VORNM_Online::Statistics(int a, int b) const {
-    return online_attitude::Statistics(*m_stream, a, b);
-}
-
 void VORNM_Online::OnLiveSample() {
     const VornLiveStream& s = *m_stream;
     CKestrin& kestrin = VornM().m_kestrin;
-    if (m_bContinuousMode) {
-        const online_attitude::Propagation step = online_attitude::Propagate(
-            s, kestrin, CARTXYZ(m_driftRate[0], m_driftRate[1], m_driftRate[2]), m_attitude);
-        m_attitude = step.attitude;
-        m_cmTemperature = step.temperature;
-        if (step.rotation == -1.0)
-            m_bSaturated = true;
-        else
-            m_movement += step.rotation;
-    }
+    m_continuous.OnSample();
     const online_attitude::LiveAttitude live = online_attitude::Live(s, kestrin, Options());
     if (live.updated) {
-        m_strDeviation = live.deviation;
-        m_strHighSide = live.toolFace;
-        m_strAccelNoise = numbers::Format("%0.3f", live.a);
+        m_texts.m_strDeviation = live.deviation;
+        m_texts.m_strHighSide = live.toolFace;
+        m_texts.m_strAccelNoise = numbers::Format("%0.3f", live.a);
     }
-    m_strGyroNoise = numbers::Format("%0.3f", live.g);
-    m_motionIcon = live.moving ? kIconMoving : kIconSteady;
-}
-
-void VORNM_Online::EndContinuousMode(const char* message) {
-    m_bContinuousMode = false;
-    m_strCmTime = message;
-    m_strPrompt = "Station required";
-    Enable(kCmSampleButton, false);
-}
-
-void VORNM_Online::ContinuousModeTick() {
-    ++m_cmTicks;
-    ++m_tickCount;
-    if (!m_bContinuousMode)
-        return;
-    const int seconds = m_cmTicks / 2;
-    m_strCmSeconds = numbers::Format("%i sec", seconds);
-    const int left = kCmMaxSeconds - seconds;
-    m_strCmTime = numbers::Format("%02d:%02d", left / 60, left % 60);
-    m_strMovement = numbers::Format("%0.2fdeg", m_movement);
-    const double rate = online_attitude::FrameRate(m_stream->m_cmFrames, m_cmTicks);
-    m_strFrameRate = numbers::Format("%0.2f", rate);
-    if (const char* limit = online_attitude::ContinuousLimit(m_cmTicks, m_movement, rate, m_bSaturated))
-        EndContinuousMode(limit);
-    if (m_bContinuousMode) {
-        const online_attitude::ContinuousShown shown = online_attitude::Continuous(
-            VornM().m_kestrin, m_attitude, double(m_stream->m_rotorAngle), Options());
-        m_strAzimuth = numbers::Format("%0.2f", shown.azimuth);
-        m_strToolFace = numbers::Format("%0.2f", shown.toolFace);
-    } else {
-        m_strAzimuth = "-";
-        m_strToolFace = "-";
-    }
+    m_texts.m_strGyroNoise = numbers::Format("%0.3f", live.g);
+    m_texts.m_motionIcon = live.moving ? kIconMoving : kIconSteady;
 }
 
 // --- Rotor turns ---
@@ -948,347 +804,62 @@ void VORNM_Online::OnPos180() {
 
 // --- Stations ---
 
-void VORNM_Online::EnableIds(std::initializer_list<int> ids, bool enabled) {
-    for (int id : ids)
-        Enable(id, enabled);
-}
-
-void VORNM_Online::ClearRunTexts() {
-    m_strAzimuth = "-";
-    m_strToolFace = "-";
-    m_stationTexts.fill("-");
-    m_strMovement.clear();
-    m_strCmSeconds.clear();
-    m_strFrameRate.clear();
-    m_strCmTime.clear();
-}
-
 void VORNM_Online::OnStation() {
-    if (m_stationState == 0) {
-        if (VornM().m_kestrin.GetLatitud() == 0.0)
-            OnChangeLatitude();
-        SetCaption(kStationButton, "Cancel");
-        EnableIds({kStationX3Button, kCmSampleButton, kSamplingButton, kPos0Button, kAssemblyCalButton,
-                   kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton,
-                   kStartJobButton},
-                  false);
-        m_stationState = 1;
-        m_stream->m_rxBytes = 0;
-        m_tickCount = 0;
-        m_bContinuousMode = false;
-        Arm(kStationTimer, kStationPeriodMs);
-        StationStep();
+    if (m_station.Running()) {
+        m_station.Cancel();
         return;
     }
-    m_stationState = 0;
-    m_progressPos = 0;
-    for (int i = 0; i < 3; ++i)
-        RotorTurn(false);
-    m_strStationStatus = "Cancelled";
-    SetCaption(kStationButton, "Start Station");
-    EnableIds({kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
-               kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
-               kAssemblyCalButton},
-              true);
-    Refresh();
-    Disarm(kStationTimer);
-}
-
-void VORNM_Online::OnStationTimer() {
-    StationStep();
-    Refresh();
-}
-
-void VORNM_Online::StationAbandoned(const char* status) {
-    m_stationState = 0;
-    m_progressPos = 0;
-    m_strStationStatus = status;
-    m_strPrompt = "Station required";
-    Disarm(kStationTimer);
-    EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
-               kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
-               kAssemblyCalButton},
-              true);
-    SetCaption(kStationButton, "Start Station");
-    Refresh();
-}
-
-void VORNM_Online::TurnFailed(const char* status) {
-    m_stationState = 0;
-    m_progressPos = 0;
-    m_strStationStatus = status;
-    m_strPrompt = "Station required";
-    Refresh();
-    Disarm(kStationTimer);
-    EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton,
-               kStartJobButton, kAssemblyCalButton},
-              true);
-    SetCaption(kStationButton, "Start Station");
-}
-
-int VORNM_Online::TurnWait(int reference) {
-    --m_countdown;
-    m_progressPos = m_turnTicks - m_countdown;
-    if (m_countdown <= 0)
-        return -1;
-    const int word = m_stream->m_rotorWord;
-    if (word & kRotorStateMask)
-        return 0;
-    if (--m_settleTicks > 0)
-        return 0;
-    return std::abs((word & kRotorCountMask) - reference) <= kRotorTolerance ? 1 : -1;
-}
-
-bool VORNM_Online::TakeAcquisition(online_attitude::StationMeans* means, std::array<double, 3>* noise) {
-    const int n = m_stream->m_gyroIndex;
-    // Fewer than half the samples the tool sends in the time: the means
-    // would stand on too little to compute a station from.
-    if (n < m_acquireTicks * int(online_attitude::kSampleRate) / 2)
-        return false;
-    const online_attitude::HistoryStatistics st = Statistics(0, n - 1);
-    *noise = st.rateSd;
-    *means = st.means;
-    return true;
-}
-
-void VORNM_Online::StationStep() {
-    VornLiveStream& s = *m_stream;
-    switch (m_stationState) {
-    case 0:
-        Disarm(kStationTimer);
-        EnableIds({kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kAssemblyCalButton,
-                   kPos180Button},
-                  true);
-        break;
-    case 1:
-        m_progressMax = 10;
-        m_progressPos = 0;
-        m_strStationStatus = "Starting Station";
-        m_strPrompt = "Station in Progress";
-        ClearRunTexts();
-        Refresh();
-        m_countdown = 2;
-        m_stationState = 2;
-        break;
-    case 2:
-        if (--m_countdown <= 0) {
-            m_stationState = 3;
-            m_retries = 3;
-        }
-        break;
-    case 3:
-    case 10:
-    case 17: {
-        const bool toPos180 = m_stationState == 10;
-        if (toPos180) {
-            s.m_accelIndex = 0;
-            s.m_gyroIndex = 0;
-        }
-        const int turns = m_stationState == 3 ? 2 : toPos180 ? 6 : 5;
-        for (int i = 0; i < turns; ++i)
-            RotorTurn(toPos180);
-        m_countdown = m_turnTicks;
-        m_progressMax = m_turnTicks;
-        m_progressPos = 0;
-        m_strStationStatus = toPos180 ? "Turning - Pos180" : "Turning - Pos0";
-        m_settleTicks = 2;
-        Refresh();
-        ++m_stationState;
-        StationStep();
-        break;
-    }
-    case 4:
-    case 11:
-    case 18: {
-        const int reference = m_stationState == 11 ? s.m_rotorRefPos180 : s.m_rotorRefPos0;
-        const int result = TurnWait(reference);
-        if (result == 0)
-            break;
-        if (result < 0) {
-            ++m_stationState;
-            break;
-        }
-        m_strStationStatus = m_stationState == 18 ? "Station Completed" : "Stabilization";
-        m_progressPos = 0;
-        Refresh();
-        m_countdown = 2;
-        m_stationState = m_stationState == 4 ? 6 : m_stationState == 11 ? 13 : 20;
-        break;
-    }
-    case 5:
-    case 12:
-        if (m_retries < 2) {
-            TurnFailed(m_stationState == 5 ? "Pos0 Error" : "Pos180 Error");
-            break;
-        }
-        --m_retries;
-        m_stationState = m_stationState == 5 ? 3 : 10;
-        break;
-    case 6:
-        if (--m_countdown <= 0)
-            m_stationState = 7;
-        break;
-    case 7:
-    case 14:
-        m_countdown = m_acquireTicks;
-        s.m_accelIndex = 0;
-        s.m_gyroIndex = 0;
-        m_progressMax = m_acquireTicks;
-        m_progressPos = 0;
-        m_strStationStatus = m_stationState == 7 ? "Pos0 - Adquiring" : "Pos180 - Adquiring";
-        Refresh();
-        ++m_stationState;
-        break;
-    case 8:
-    case 15:
-        --m_countdown;
-        m_progressPos = m_acquireTicks - m_countdown;
-        if (m_countdown <= 0)
-            ++m_stationState;
-        break;
-    case 9:
-    case 16: {
-        const bool pos0 = m_stationState == 9;
-        if (!TakeAcquisition(pos0 ? &m_meansPos0 : &m_meansPos180,
-                             pos0 ? &m_rateNoisePos0 : &m_rateNoisePos180)) {
-            StationAbandoned("Com Error");
-            break;
-        }
-        m_stationState = pos0 ? 10 : 17;
-        m_retries = 3;
-        break;
-    }
-    case 13: {
-        const int n = s.m_gyroIndex;
-        m_turnSampleCount = n;
-        m_meansTurn = Statistics(0, n - 1).means;
-        if (--m_countdown <= 0)
-            m_stationState = 14;
-        break;
-    }
-    case 19:
-        if (m_retries > 1) {
-            --m_retries;
-            m_stationState = 17;
-        } else {
-            m_stationState = 20;
-        }
-        break;
-    case 20:
-        ComputeStation();
-        break;
-    default:
-        m_stationState = 0;
-        break;
-    }
-}
-
-void VORNM_Online::ComputeStation() {
-    CKestrin& k = VornM().m_kestrin;
-    VornLiveStream& s = *m_stream;
-    const online_attitude::StationMeans& p0 = m_meansPos0;
-    const online_attitude::StationMeans& p180 = m_meansPos180;
-
-    // The turn device's own turn against the one the z gyro saw; a warning only.
-    const Gyro_CAL cal =
-        k.GetGyroCAL(CARTXYZ(m_meansTurn.gyroTemp[0], m_meansTurn.gyroTemp[1], m_meansTurn.gyroTemp[2]));
-    const double turnAngle =
-        std::fabs((m_meansTurn.rate[2] - (p0.rate[2] + p180.rate[2]) / 2.0) * cal.gain.value.z *
-                  m_turnSampleCount / online_attitude::kSampleRate / 3600.0);
-    const double rotorTurn = p180.rotor - p0.rotor;
-    if (std::fabs(rotorTurn - turnAngle) > 10.0 && turnAngle < 270.0)
-        Ui().ShowMessage("Warning", "Turn Device Error, please check Pos0 and Pos180",
-                         UiServices::Icon::Warning);
-
-    auto input = [&k](const online_attitude::StationMeans& m, const std::array<double, 3>& noise) {
-        ESTACIONin in;
-        const double t = m.accelTemp;
-        in.acel = k.CalibrarAcel(CARTXYZ(m.accel[0], m.accel[1], m.accel[2]), CARTXYZ(t, t, t));
-        in.gyro = k.CalibrarGyroSen(CARTXYZ(m.rate[0], m.rate[1], m.rate[2]), in.acel,
-                                    CARTXYZ(m.gyroTemp[0], m.gyroTemp[1], m.gyroTemp[2]));
-        in.gyroNoise = CARTXYZ(noise[0], noise[1], 0.0);
-        in.indexAngle = m.rotor;
-        return in;
-    };
-    const ESTACIONin a = input(p0, m_rateNoisePos0);
-    const ESTACIONin b = input(p180, m_rateNoisePos180);
-    ESTACIONout out = k.ProcesarEstacion(a, b, 100);
-    if (k.m_azimuthAmbiguous && !k.m_useReferenceAzimuth) {
-        Disarm(kStationTimer);
-        double chosen = 0.0;
-        while (m_host.ChooseAzimuth(k.m_candidateAzimuth1, k.m_candidateAzimuth2,
-                                    "Select the most likely Azimuth: ", &chosen) != IdOk) {
-        }
-        k.m_referenceAzimuth = chosen;
-        Arm(kStationTimer, kStationPeriodMs);
-        k.m_useReferenceAzimuth = true;
-        out = k.ProcesarEstacion(a, b, 100);
-    }
-    m_driftRate = {out.gyroBias.x, out.gyroBias.y, out.gyroBias.z, out.spare.x, out.spare.y, out.spare.z};
-
-    const double rotorAngle = double(s.m_rotorAngle);
-    m_attitude = online_attitude::ContinuousStart(k, out.pos, rotorAngle);
-    const online_attitude::ShownAttitude shown = online_attitude::StationShown(k, out.pos, Options());
-    m_stationTexts[0] = numbers::Format("%0.2f", shown.deviation);
-    m_stationTexts[1] = numbers::Format("%0.2f", shown.azimuth);
-    m_stationTexts[2] = numbers::Format("%0.2f", shown.highSide);
-    m_stationTexts[3] = numbers::Format("%0.2f", shown.toolFace);
-    m_lastStationQC = k.CalculaQC(out.azimuthUncertainty) * out.qc / 100.0;
-    m_stationTexts[6] = numbers::Format("%0.1f", m_lastStationQC);
-    m_stationTexts[4] = numbers::Format("%0.1f", online_attitude::ComQuality(s.m_rxBytes, m_tickCount));
-    s.m_rxBytes = 0;
-    m_tickCount = 0;
-    m_stationTexts[5] = online_attitude::SignalQualityText(
-        online_attitude::SignalNoise(m_rateNoisePos0, m_rateNoisePos180, m_acquireTicks));
-
-    m_stationState = 0;
-    m_progressPos = 0;
-    m_strStationStatus = "Station Completed";
-    online_report::GridRow row;
-    row[1] = "STA";
-    row[2] = m_host.Now().Format("%d-%m-%y, %H:%M:%S");
-    row[3] = numbers::Format("%0.1f",
-                             (p0.gyroTemp[0] + p0.gyroTemp[1] + p180.gyroTemp[0] + p180.gyroTemp[1]) / 4.0);
-    for (size_t i = 0; i < 7; ++i)
-        row[4 + i] = m_stationTexts[i];
-    AppendGridRow(row);
-    Refresh();
-    Disarm(kStationTimer);
-    EnableIds({kStationButton, kCmSampleButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button,
-               kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton,
-               kAssemblyCalButton},
-              true);
-    SetCaption(kStationButton, "Start Station");
-
-    m_movement = 0.0;
-    m_cmTicks = 0;
-    s.m_cmFrames = 0;
-    k.m_accumulatedRotation = 0.0;
-    m_bSaturated = false;
-    m_bContinuousMode = true;
-    m_strPrompt = "Continuous Mode ON";
+    if (VornM().m_kestrin.GetLatitud() == 0.0)
+        OnChangeLatitude();
+    m_station.Start();
 }
 
 void VORNM_Online::OnCmSample() {
-    online_report::GridRow row;
-    row[1] = "CM";
-    row[2] = m_host.Now().Format("%d-%m-%y, %H:%M:%S");
-    row[3] = numbers::Format("%0.1f", m_cmTemperature);
-    row[4] = m_strDeviation;
-    row[5] = m_strAzimuth;
-    row[6] = m_strHighSide;
-    row[7] = m_strToolFace;
-    row[8] = numbers::Format("%0.1f", online_attitude::ComQuality(m_stream->m_rxBytes, m_tickCount));
-    row[9] = numbers::Format("%0.1f", online_attitude::MovementQuality(m_movement));
-    row[10] = numbers::Format("%0.1f", online_attitude::DecayedStationQuality(m_lastStationQC, m_cmTicks));
-    AppendGridRow(row);
-    Refresh();
+    m_continuous.TakeSample();
+}
+
+// --- Job start and assembly calibration ---
+
+void VORNM_Online::OnStartJob() {
+    if (!m_bJobStartFirmware) {
+        Ui().ShowMessage("Warning", "Requires Firmware version 1.5 or newer.", UiServices::Icon::Warning);
+        return;
+    }
+    if (m_job.Running())
+        m_job.Stop();
+    else
+        m_job.Start();
+}
+
+void VORNM_Online::OnAssemblyCal() {
+    if (m_assembly.Running()) {
+        m_assembly.Cancel();
+        return;
+    }
+    // A logging tool or a station under way owns the rotor.
+    if (m_job.Running() || m_station.Running())
+        return;
+    m_assembly.Start();
+}
+
+void VORNM_Online::OnStreamRestartTimer() {
+    Disarm(kStreamRestartTimer);
+    // A job started meanwhile keeps the port to itself.
+    if (!Sampling() && !m_job.Running())
+        OnSampling();
+}
+
+void VORNM_Online::AxisRecordsWritten(const std::array<std::array<uint8_t, 8>, 2>& records) {
+    for (size_t r = 0; r < 2; ++r) {
+        m_axisRecordBytes[r] = records[r];
+        m_axisRecord[r] = VornM().DecodeAxisRecord(m_axisRecordBytes[r]);
+    }
 }
 
 // --- The online station grid ---
 
 void VORNM_Online::LayoutGrid() {
-    m_grid.assign(kGridHeadingRows, online_report::GridRow{});
+    m_grid.rows.assign(kGridHeadingRows, online_report::GridRow{});
     static const char* const kHeadings[2][online_report::kColumns] = {
         {"", "Type", "Time", "TEMP", "DEVI", "HAZI", "HSTF", "TF", "QUALITY CHECK  [%]", "QUALITY CHECK  [%]",
          "QUALITY CHECK  [%]"},
@@ -1296,19 +867,19 @@ void VORNM_Online::LayoutGrid() {
          "STA"}};
     for (size_t r = 0; r < 2; ++r)
         for (size_t c = 0; c < online_report::kColumns; ++c)
-            m_grid[r][c] = kHeadings[r][c];
-    m_gridCurrentRow = 0;
-    m_gridTopRow = kGridHeadingRows;
+            m_grid.rows[r][c] = kHeadings[r][c];
+    m_grid.currentRow = 0;
+    m_grid.topRow = kGridHeadingRows;
     ShowGrid();
 }
 
 void VORNM_Online::AppendGridRow(online_report::GridRow row) {
-    const int at = int(m_grid.size());
+    const int at = int(m_grid.rows.size());
     row[0] = numbers::Format("%i", at - kGridHeadingRows + 1);
-    m_grid.push_back(std::move(row));
-    m_gridCurrentRow = at;
+    m_grid.rows.push_back(std::move(row));
+    m_grid.currentRow = at;
     if (at - 4 >= kGridHeadingRows)
-        m_gridTopRow = at - 4;
+        m_grid.topRow = at - 4;
     ShowGrid();
 }
 
@@ -1321,13 +892,13 @@ bool VORNM_Online::WriteReportText(TextFileWriter& file, const std::string& text
     const CKestrin& k = VornM().m_kestrin;
     h.latitude = k.GetLatitud();
     h.longitude = k.GetLongitud();
-    h.toolSerial = m_strToolSerial;
-    h.viduSerial = m_strViduSerial;
+    h.toolSerial = m_texts.m_strToolSerial;
+    h.viduSerial = m_texts.m_strViduSerial;
     h.calibrationDate = VornM().m_calibrationDateText;
     h.housingAngle = k.m_imuHousingAngle;
     h.housingDirection = k.m_imuHousingAxisAngle;
     h.dip = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) != 0;
-    const std::vector<online_report::GridRow> rows(m_grid.begin() + kGridHeadingRows, m_grid.end());
+    const std::vector<online_report::GridRow> rows(m_grid.rows.begin() + kGridHeadingRows, m_grid.rows.end());
     online_report::Write(file, h, rows,
                          [this](TextFileWriter& f) { return m_host.WriteVerificationPlaceholder(f) == 0; });
     file.Close();
@@ -1357,7 +928,7 @@ std::unique_ptr<TextFileWriter> VORNM_Online::OpenReportFile(const std::string& 
 
 void VORNM_Online::OnExportReport() {
     ReadControls();
-    if (int(m_grid.size()) <= kGridHeadingRows)
+    if (int(m_grid.rows.size()) <= kGridHeadingRows)
         return;
     const CTime now = m_host.Now();
     std::unique_ptr<TextFileWriter> file = OpenReportFile(
@@ -1376,7 +947,7 @@ void VORNM_Online::OnExportReport() {
 }
 
 void VORNM_Online::SaveReportAfterLinkLoss() {
-    if (int(m_grid.size()) <= kGridHeadingRows)
+    if (int(m_grid.rows.size()) <= kGridHeadingRows)
         return;
     const CTime now = m_host.Now();
     const std::string folder = m_host.DataFolder();
@@ -1392,14 +963,4 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     m_strReportPath = path;
     m_host.Messages().AddMessage(kReportSavedCode, MessageKind::MESSAGE, kOnlineReportSaved, path, true, true,
                                  false, {});
-}
-
-int VORNM_Online::SolveAssemblyAxes(const std::array<assembly_axes::PositionRecord, 4>& positions) {
-    const assembly_axes::Solution solution = assembly_axes::Solve(VornM().m_kestrin, positions);
-    m_strAssemblyResult = solution.text;
-    if (solution.error == 0) {
-        m_sensorMisalignment = solution.sensor;
-        m_housingMisalignment = solution.housing;
-    }
-    return solution.error;
 }

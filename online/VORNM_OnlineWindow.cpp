@@ -37,28 +37,20 @@ QFont ReadoutFont(int height, bool fixedPitch) {
 void VORNM_Online::BuildWindow(QDialog& window) {
     auto label = [this, &window](int id, const char* name,
                                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* l = new QLabel(&window);
-        l->setObjectName(name);
+        QLabel* l = AddLabel(window, id, name);
         l->setAlignment(align);
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-00.0000 deg")));
-        m_labels[id] = l;
         return l;
     };
-    auto button = [this, &window](int id, const char* name, void (VORNM_Online::*handler)()) {
-        auto* b = new QPushButton(QString::fromStdString(Caption(id)), &window);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        m_buttons[id] = b;
-        if (handler)
-            QObject::connect(b, &QPushButton::clicked, &window, [this, handler] { (this->*handler)(); });
-        return b;
+    auto handle = [this](void (VORNM_Online::*handler)()) {
+        return handler ? std::function<void()>([this, handler] { (this->*handler)(); })
+                       : std::function<void()>();
     };
-    auto check = [this, &window](int id, const char* name, void (VORNM_Online::*handler)()) {
-        auto* c = new QCheckBox(QString::fromStdString(Caption(id)), &window);
-        c->setObjectName(name);
-        m_checks[id] = c;
-        QObject::connect(c, &QCheckBox::clicked, &window, [this, handler] { (this->*handler)(); });
-        return c;
+    auto button = [this, &window, handle](int id, const char* name, void (VORNM_Online::*handler)()) {
+        return AddButton(window, id, name, handle(handler));
+    };
+    auto check = [this, &window, handle](int id, const char* name, void (VORNM_Online::*handler)()) {
+        return AddCheck(window, id, name, handle(handler));
     };
     auto caption = [&window](const char* text) { return new QLabel(QString::fromUtf8(text), &window); };
 
@@ -116,10 +108,10 @@ void VORNM_Online::BuildWindow(QDialog& window) {
         value->setFont(readout);
         viduGrid->addWidget(value, 3 + i, 1);
     }
-    m_motionLabel = new QLabel(vidu);
-    m_motionLabel->setObjectName("motion");
-    m_motionLabel->setFixedSize(kMotionIconSize, kMotionIconSize);
-    viduGrid->addWidget(m_motionLabel, 3, 2, 2, 1, Qt::AlignCenter);
+    m_widgets.motion = new QLabel(vidu);
+    m_widgets.motion->setObjectName("motion");
+    m_widgets.motion->setFixedSize(kMotionIconSize, kMotionIconSize);
+    viduGrid->addWidget(m_widgets.motion, 3, 2, 2, 1, Qt::AlignCenter);
     viduGrid->addWidget(check(kMuleShoeCheck, "muleShoe", &VORNM_Online::OnMuleShoe), 7, 0);
     viduGrid->addWidget(label(kMuleShoeAngleText, "muleShoeAngle"), 7, 1);
     viduGrid->addWidget(button(kResetMuleShoeButton, "resetMuleShoe", &VORNM_Online::OnResetMuleShoe), 7, 2);
@@ -129,10 +121,10 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     // Lower half: stations, grid, job and calibration.
     auto* options = new QHBoxLayout();
     options->addWidget(caption("Well Name:"));
-    m_wellNameEdit = new QLineEdit(&window);
-    m_wellNameEdit->setObjectName("wellName");
-    QObject::connect(m_wellNameEdit, &QLineEdit::textEdited, &window, [this] { OnOptionChanged(); });
-    options->addWidget(m_wellNameEdit, 1);
+    m_widgets.wellName = new QLineEdit(&window);
+    m_widgets.wellName->setObjectName("wellName");
+    QObject::connect(m_widgets.wellName, &QLineEdit::textEdited, &window, [this] { OnOptionChanged(); });
+    options->addWidget(m_widgets.wellName, 1);
     options->addWidget(check(kInvertedToolCheck, "invertedTool", &VORNM_Online::OnOptionChanged));
     options->addWidget(check(kImuCheck, "imu", &VORNM_Online::OnOptionChanged));
     options->addWidget(check(kHousingCheck, "housing", &VORNM_Online::OnOptionChanged));
@@ -144,18 +136,18 @@ void VORNM_Online::BuildWindow(QDialog& window) {
     stations->addWidget(button(kStationX3Button, "stationX3", nullptr));
     stations->addWidget(label(kStationStatusText, "stationStatus", Qt::AlignCenter), 1);
     layout->addLayout(stations);
-    m_progressBar = new QProgressBar(&window);
-    m_progressBar->setObjectName("progress");
-    m_progressBar->setTextVisible(false);
-    layout->addWidget(m_progressBar);
+    m_widgets.progress = new QProgressBar(&window);
+    m_widgets.progress->setObjectName("progress");
+    m_widgets.progress->setTextVisible(false);
+    layout->addWidget(m_widgets.progress);
     QLabel* prompt = label(kPromptText, "prompt", Qt::AlignCenter);
     prompt->setFont(readout);
     layout->addWidget(prompt);
     layout->addWidget(label(kCmTimeText, "cmTime", Qt::AlignCenter));
-    m_gridWidget = new CMSFlexGrid(&window);
-    m_gridWidget->setObjectName("grid");
-    m_gridWidget->setMinimumHeight(120);
-    layout->addWidget(m_gridWidget, 1);
+    m_widgets.grid = new CMSFlexGrid(&window);
+    m_widgets.grid->setObjectName("grid");
+    m_widgets.grid->setMinimumHeight(120);
+    layout->addWidget(m_widgets.grid, 1);
 
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(button(kExportReportButton, "exportReport", &VORNM_Online::OnExportReport));
@@ -194,11 +186,7 @@ void VORNM_Online::LoadControls() {
         l->setEnabled(IsEnabled(id));
         l->setVisible(IsShown(id));
     }
-    for (auto& [id, b] : m_buttons) {
-        b->setText(QString::fromStdString(Caption(id)));
-        b->setEnabled(IsEnabled(id));
-        b->setVisible(IsShown(id));
-    }
+    LoadButtons();
     const std::pair<int, bool> checks[] = {{kInvertedToolCheck, m_bInvertedTool},
                                            {kMuleShoeCheck, m_bMuleShoe},
                                            {kImuCheck, m_bImuToHousing},
@@ -211,21 +199,21 @@ void VORNM_Online::LoadControls() {
         it->second->setEnabled(IsEnabled(id));
         it->second->setVisible(IsShown(id));
     }
-    if (m_wellNameEdit && m_wellNameEdit->text().toStdString() != m_strWellName)
-        m_wellNameEdit->setText(QString::fromStdString(m_strWellName));
+    if (m_widgets.wellName && m_widgets.wellName->text().toStdString() != m_strWellName)
+        m_widgets.wellName->setText(QString::fromStdString(m_strWellName));
     // The module's serial stands out once the module has answered.
     if (auto it = m_labels.find(kViduSerialText); it != m_labels.end())
         it->second->setFont(m_bViduOn ? ReadoutFont(20, true) : QFont());
-    if (m_motionLabel)
-        m_motionLabel->setPixmap(MotionIconPixmap(m_motionIcon));
-    if (m_progressBar) {
-        m_progressBar->setRange(0, m_progressMax);
-        m_progressBar->setValue(m_progressPos);
+    if (m_widgets.motion)
+        m_widgets.motion->setPixmap(MotionIconPixmap(m_texts.m_motionIcon));
+    if (m_widgets.progress) {
+        m_widgets.progress->setRange(0, m_texts.m_progressMax);
+        m_widgets.progress->setValue(m_texts.m_progressPos);
     }
 }
 
 void VORNM_Online::ShowGrid() {
-    CMSFlexGrid* g = m_gridWidget;
+    CMSFlexGrid* g = m_widgets.grid;
     if (!g)
         return;
     static const int kWidths[online_report::kColumns] = {400, 800, 1800, 600, 600, 600,
@@ -233,7 +221,7 @@ void VORNM_Online::ShowGrid() {
     constexpr CMSFlexGrid::ColorRef kHeading = CMSFlexGrid::Rgb(221, 221, 221);
     constexpr CMSFlexGrid::ColorRef kWhite = CMSFlexGrid::Rgb(255, 255, 255);
     constexpr CMSFlexGrid::ColorRef kCurrent = CMSFlexGrid::Rgb(136, 136, 255);
-    const int rows = int(m_grid.size());
+    const int rows = int(m_grid.rows.size());
     g->SetRedraw(false);
     g->Clear();
     g->SetCols(online_report::kColumns);
@@ -248,13 +236,13 @@ void VORNM_Online::ShowGrid() {
     for (int r = 0; r < rows; ++r) {
         g->SetRowHeight(r, 330);
         for (int c = 0; c < online_report::kColumns; ++c) {
-            g->SetTextMatrix(r, c, m_grid[size_t(r)][size_t(c)]);
+            g->SetTextMatrix(r, c, m_grid.rows[size_t(r)][size_t(c)]);
             g->SetCurrent(r, c);
             g->SetCellAlignment(CMSFlexGrid::AlignCenterCenter);
             if (r < kGridHeadingRows)
                 g->SetCellBackColor(kHeading);
             else if (c > 0)
-                g->SetCellBackColor(r == m_gridCurrentRow ? kCurrent : kWhite);
+                g->SetCellBackColor(r == m_grid.currentRow ? kCurrent : kWhite);
         }
     }
     // Twips were chosen for the small Windows font: widen to the texts. The
@@ -265,12 +253,12 @@ void VORNM_Online::ShowGrid() {
             g->SetTextMatrix(0, c, {});
         g->WidenColumnToText(c);
         if (quality)
-            g->SetTextMatrix(0, c, m_grid[0][size_t(c)]);
+            g->SetTextMatrix(0, c, m_grid.rows[0][size_t(c)]);
     }
     // The three quality columns share the widening their heading needs.
     const QFontMetrics metrics(g->font());
     const int heading =
-        metrics.horizontalAdvance(QString::fromStdString(m_grid[0][8])) + 2 * metrics.averageCharWidth();
+        metrics.horizontalAdvance(QString::fromStdString(m_grid.rows[0][8])) + 2 * metrics.averageCharWidth();
     int spanned = 0;
     for (int c = 8; c < online_report::kColumns; ++c)
         spanned += g->columnWidth(c);
@@ -279,10 +267,10 @@ void VORNM_Online::ShowGrid() {
         for (int c = 8; c < online_report::kColumns; ++c)
             g->setColumnWidth(c, g->columnWidth(c) + (heading - spanned + columns - 1) / columns);
     // The highlight shows the current row, the selection nothing.
-    g->SetCurrent(m_gridCurrentRow, 0);
+    g->SetCurrent(m_grid.currentRow, 0);
     g->clearSelection();
     if (rows > kGridHeadingRows)
-        g->SetTopRow(m_gridTopRow);
+        g->SetTopRow(m_grid.topRow);
     g->SetRedraw(true);
     g->Refresh();
 }
@@ -296,7 +284,7 @@ bool VORNM_Online::StoreControls() {
     m_bMuleShoe = checked(kMuleShoeCheck, m_bMuleShoe);
     m_bImuToHousing = checked(kImuCheck, m_bImuToHousing);
     m_bHousingToWell = checked(kHousingCheck, m_bHousingToWell);
-    if (m_wellNameEdit)
-        m_strWellName = m_wellNameEdit->text().toStdString();
+    if (m_widgets.wellName)
+        m_strWellName = m_widgets.wellName->text().toStdString();
     return true;
 }

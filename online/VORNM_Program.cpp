@@ -36,10 +36,6 @@ constexpr int kToolButtons[] = {
     CVORNM_Program::kTurnOnButton,     CVORNM_Program::kCheckPos0Button, CVORNM_Program::kCheckPos180Button,
 };
 
-uint16_t Word(const uint8_t* bytes) {
-    return uint16_t(bytes[0] | bytes[1] << 8);
-}
-
 std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
@@ -51,13 +47,13 @@ int ReadRotorStatus(LinkSenders& senders, int* position) {
     uint8_t reply[cmd::kViduWordReply] = {0, 0};
     if (senders.SendVornCommand(cmd::kReadViduWord, 3, data, cmd::kViduWordReply, reply) == 0)
         return -1;
-    const int word = Word(reply);
+    const int word = ReplyWord(reply);
     *position = word & kRotorCountMask;
     return (word & kRotorStateMask) >> 12;
 }
 
 CVORNM_Program::CVORNM_Program(VornMProgramHost& host)
-    : DialogObject("VORN-M Program"), m_tools(host.Messages()), m_host(host) {
+    : VornMDialog("VORN-M Program"), m_tools(host.Messages()), m_host(host) {
     SetCaption(kExitButton, "Exit");
     SetCaption(kCancelButton, "Cancelar");
     SetCaption(kSynchronizeButton, "Synchronize");
@@ -89,19 +85,6 @@ xVORNM& CVORNM_Program::VornM() {
     return *m_tools.m_vornM;
 }
 
-bool CVORNM_Program::Send(uint8_t command, std::initializer_list<uint8_t> data) {
-    return m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), 0, nullptr) != 0;
-}
-
-bool CVORNM_Program::Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply,
-                         uint8_t count) {
-    const bool ok =
-        m_host.Senders().SendVornCommand(command, int(data.size()), data.begin(), count, reply) != 0;
-    if (!ok)
-        std::fill(reply, reply + count, uint8_t(0));
-    return ok;
-}
-
 void CVORNM_Program::PostLogged(const char* text) {
     m_host.Messages().AddMessage(kMemoryCode, MessageKind::MESSAGE, kBlankText, text, false, true, false,
                                  "Message");
@@ -113,34 +96,7 @@ void CVORNM_Program::PostNoAnswer() {
 
 // --- Timers and steps ---
 
-void CVORNM_Program::Arm(int id, int periodMs) {
-    m_armed[id] = Armed{periodMs, m_host.GetClock().NowMs() + periodMs};
-    if (HasWindow())
-        SetTimer(id, periodMs);
-}
-
-void CVORNM_Program::Disarm(int id) {
-    m_armed.erase(id);
-    if (HasWindow())
-        KillTimer(id);
-}
-
-std::optional<std::pair<int, int64_t>> CVORNM_Program::NextTimer() const {
-    std::optional<std::pair<int, int64_t>> next;
-    for (const auto& [id, armed] : m_armed)
-        if (!next || armed.dueMs < next->second)
-            next = std::make_pair(id, armed.dueMs);
-    return next;
-}
-
-void CVORNM_Program::OnTimer(int id) {
-    auto it = m_armed.find(id);
-    if (it == m_armed.end())
-        return;
-    it->second.dueMs += it->second.periodMs;
-    const int64_t now = m_host.GetClock().NowMs();
-    if (it->second.dueMs < now)
-        it->second.dueMs = now;
+void CVORNM_Program::OnDueTimer(int id) {
     if (id == kStatusTimer)
         OnStatusTimer();
     else if (id == kStepTimer)
@@ -205,30 +161,6 @@ void CVORNM_Program::FinishSteps() {
 
 // --- Control state ---
 
-bool CVORNM_Program::IsEnabled(int control) const {
-    return m_controls.IsEnabled(control);
-}
-
-bool CVORNM_Program::IsShown(int control) const {
-    return m_controls.IsShown(control);
-}
-
-std::string CVORNM_Program::Caption(int control) const {
-    return m_controls.Caption(control);
-}
-
-void CVORNM_Program::Enable(int control, bool enabled) {
-    m_controls.Enable(control, enabled);
-}
-
-void CVORNM_Program::Show(int control, bool shown) {
-    m_controls.Show(control, shown);
-}
-
-void CVORNM_Program::SetCaption(int control, const std::string& caption) {
-    m_controls.SetCaption(control, caption);
-}
-
 std::string CVORNM_Program::Text(int control) const {
     switch (control) {
     case kClockText:
@@ -266,16 +198,6 @@ std::string CVORNM_Program::Text(int control) const {
     }
 }
 
-void CVORNM_Program::ReadControls() {
-    if (HasWindow())
-        UpdateData(true);
-}
-
-void CVORNM_Program::Update() {
-    if (HasWindow())
-        UpdateData(false);
-}
-
 void CVORNM_Program::DisableToolButtons() {
     for (int id : kToolButtons)
         Enable(id, false);
@@ -295,7 +217,7 @@ bool CVORNM_Program::OnInitDialog() {
 }
 
 void CVORNM_Program::Open() {
-    m_armed.clear();
+    DisarmAll();
     m_step = nullptr;
     m_afterSteps = nullptr;
     m_strSerial = m_strJobs = m_strHours = m_strMemory = " ";
@@ -314,7 +236,7 @@ void CVORNM_Program::Open() {
     Show(kWriteCalButton, m_bCalCommandsEnabled);
     Enable(kReadCalButton, false);
     Enable(kWriteCalButton, false);
-    Update();
+    UpdateWindow();
     Arm(kStatusTimer, kStatusDelayMs);
 }
 
@@ -337,12 +259,12 @@ void CVORNM_Program::OnStatusTimer() {
         m_bViduPowered = false;
         uint8_t references[cmd::kRotorReferencesReply];
         if (Ask(cmd::kRotorReferences, {}, references, cmd::kRotorReferencesReply)) {
-            m_pos0Reference = Word(references);
-            m_pos180Reference = Word(references + 4);
+            m_pos0Reference = ReplyWord(references);
+            m_pos180Reference = ReplyWord(references + 4);
         }
         Show(kReadCalButton, m_bCalCommandsEnabled);
         Show(kWriteCalButton, m_bCalCommandsEnabled);
-        Update();
+        UpdateWindow();
         // The buttons come on once the second read-out is in: a click while
         // it runs would find the dialog busy.
         Refresh([this] { FinishOpening(); });
@@ -353,7 +275,7 @@ void CVORNM_Program::FinishOpening() {
     m_tools.CreateTools();
     m_tools.SetVornMString();
     EnableToolButtons();
-    Update();
+    UpdateWindow();
 }
 
 void CVORNM_Program::ShowJobs() {
@@ -370,10 +292,10 @@ void CVORNM_Program::OnRefresh() {
     if (Busy())
         return;
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     Refresh([this] {
         EnableToolButtons();
-        Update();
+        UpdateWindow();
     });
 }
 
@@ -385,7 +307,7 @@ void CVORNM_Program::Refresh(std::function<void()> then) {
     auto finish = [this, then = std::move(then)] {
         if (m_toolSilent)
             PostNoAnswer();
-        Update();
+        UpdateWindow();
         if (then)
             then();
     };
@@ -417,7 +339,7 @@ bool CVORNM_Program::ReadToolClock() {
     else
         m_strClock = "-";
     m_toolSilent = m_toolSilent || !answered;
-    Update();
+    UpdateWindow();
     return answered;
 }
 
@@ -438,7 +360,7 @@ void CVORNM_Program::ReadBattery(std::function<void()> then) {
                 m_toolSilent = true;
                 return true;
             }
-            m_supplyCounts.emplace_back(Word(reply), Word(reply + 6));
+            m_supplyCounts.emplace_back(ReplyWord(reply), ReplyWord(reply + 6));
             return ++m_stepCount >= kBatteryRequests;
         },
         [this, then] {
@@ -446,7 +368,7 @@ void CVORNM_Program::ReadBattery(std::function<void()> then) {
             m_strBattery = texts.battery;
             m_strCurrent = texts.current;
             m_strRemaining = texts.remaining;
-            Update();
+            UpdateWindow();
             if (then)
                 then();
         });
@@ -456,7 +378,7 @@ void CVORNM_Program::ReadConfiguration(std::function<void()> then) {
     // The dashes stay up while the tool settles, so that the operator sees
     // the values come back from the tool.
     m_strInitialDelay = m_strMaxJobTime = m_strStationTime = m_strTotalStation = m_strMoveWait = "-";
-    Update();
+    UpdateWindow();
     if (HasWindow())
         Window()->repaint();
     // One read a tick; the first read that gets no answer ends the
@@ -478,7 +400,7 @@ void CVORNM_Program::ReadConfiguration(std::function<void()> then) {
                                 m_toolSilent = true;
                                 return false;
                             }
-                            Update();
+                            UpdateWindow();
                             return true;
                         },
                         kReadStepMs};
@@ -551,7 +473,7 @@ void CVORNM_Program::OnSendToTool() {
         return;
     }
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     std::vector<Exchange> exchanges;
     for (const std::pair<uint16_t, uint8_t>& write : config->Writes())
         exchanges.push_back({[this, address = write.first, value = write.second] {
@@ -569,7 +491,7 @@ void CVORNM_Program::OnSendToTool() {
             PostNoAnswer();
         ReadConfiguration([this] {
             EnableToolButtons();
-            Update();
+            UpdateWindow();
         });
     });
 }
@@ -583,7 +505,7 @@ void CVORNM_Program::OnKillFocusStationTime() {
         return;
     m_strStationTime = numbers::Format("%i", *station);
     m_strTotalStation = numbers::Format("%i", VornJobConfiguration::TotalStationTime(*station));
-    Update();
+    UpdateWindow();
 }
 
 std::vector<CVORNM_Program::Exchange> CVORNM_Program::SynchronizeExchanges() {
@@ -611,10 +533,10 @@ void CVORNM_Program::OnSynchronize() {
     if (Busy())
         return;
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     RunExchanges(SynchronizeExchanges(), [this](bool) {
         EnableToolButtons();
-        Update();
+        UpdateWindow();
     });
 }
 
@@ -626,7 +548,7 @@ void CVORNM_Program::OnResetJobs() {
                                      false, true, "Warning") == 0)
         return;
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     std::vector<Exchange> exchanges = SynchronizeExchanges();
     exchanges.push_back({[this] { return Send(cmd::kResetJobs); }, kResetPauseMs});
     exchanges.push_back({[this] { return Send(cmd::kCloseStep); }, kCloseStepPauseMs});
@@ -646,7 +568,7 @@ void CVORNM_Program::OnResetJobs() {
             PostNoAnswer();
         }
         EnableToolButtons();
-        Update();
+        UpdateWindow();
     });
 }
 
@@ -657,7 +579,7 @@ void CVORNM_Program::OnTurnOn() {
         return;
     m_strVidu = "Powering...";
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     if (m_bViduPowered) {
         Send(cmd::kViduOff);
         SetCaption(kTurnOnButton, "Turn ON");
@@ -665,10 +587,10 @@ void CVORNM_Program::OnTurnOn() {
         m_strVidu = "-";
         Enable(kReadCalButton, false);
         Enable(kWriteCalButton, false);
-        Update();
+        UpdateWindow();
         Refresh([this] {
             EnableToolButtons();
-            Update();
+            UpdateWindow();
         });
         return;
     }
@@ -684,27 +606,21 @@ void CVORNM_Program::OnTurnOn() {
 }
 
 void CVORNM_Program::FinishTurnOn() {
-    m_host.LinkPort().Purge();
-    uint8_t reply[cmd::kDetectViduReply];
-    const bool ok = Ask(cmd::kDetectVidu, {}, reply, cmd::kDetectViduReply);
-    const bool present = ok && std::any_of(reply, reply + 8, [](uint8_t b) { return b != 0xFF; });
-    if (!present) {
-        m_strVidu = "VIDU-M not detected";
-        Update();
-        Send(cmd::kViduOff);
+    const std::optional<int> serial = DetectVidu(m_strVidu);
+    if (!serial) {
         EnableToolButtons();
-        Update();
+        UpdateWindow();
         return;
     }
     SetCaption(kTurnOnButton, "Turn OFF");
-    m_strVidu = numbers::Format("VIDU-M SN: %i", reply[2] * 1000 + reply[3]);
+    m_strVidu = numbers::Format("VIDU-M SN: %i", *serial);
     m_bViduPowered = true;
     Enable(kReadCalButton, true);
     Enable(kWriteCalButton, true);
-    Update();
+    UpdateWindow();
     Refresh([this] {
         EnableToolButtons();
-        Update();
+        UpdateWindow();
     });
 }
 
@@ -722,7 +638,7 @@ void CVORNM_Program::CheckPosition(uint8_t target, int reference, const char* na
     ReadControls();
     m_strTurn = "Turning...";
     DisableToolButtons();
-    Update();
+    UpdateWindow();
     Send(cmd::kTurnRotor, {target});
     m_progress = 0;
     m_progressMax = kPolls;
@@ -740,7 +656,7 @@ void CVORNM_Program::CheckPosition(uint8_t target, int reference, const char* na
             if (status == 0)
                 return true;
             ++m_progress;
-            Update();
+            UpdateWindow();
             return ++m_stepCount >= kPolls;
         },
         [this, position, reference, name] {
@@ -749,7 +665,7 @@ void CVORNM_Program::CheckPosition(uint8_t target, int reference, const char* na
             const bool pass = position->has_value() && std::abs(**position - reference) <= kPositionTolerance;
             m_strTurn = std::string(name) + (pass ? " OK" : " Fail");
             EnableToolButtons();
-            Update();
+            UpdateWindow();
         });
 }
 
@@ -757,14 +673,14 @@ void CVORNM_Program::CheckPosition(uint8_t target, int reference, const char* na
 
 void CVORNM_Program::OnOK() {
     m_bCalCommandsEnabled = false;
-    m_armed.clear();
+    DisarmAll();
     m_step = nullptr;
     m_afterSteps = nullptr;
     EndDialog(IdOk);
 }
 
 void CVORNM_Program::OnCancel() {
-    m_armed.clear();
+    DisarmAll();
     m_step = nullptr;
     m_afterSteps = nullptr;
     EndDialog(IdCancel);
@@ -789,7 +705,7 @@ void CVORNM_Program::OnReadCalibration() {
     DisableToolButtons();
     Enable(kReadCalButton, false);
     Enable(kWriteCalButton, false);
-    Update();
+    UpdateWindow();
     auto page = std::make_shared<int>(0);
     auto status = std::make_shared<VornCalibrationImage::Status>(VornCalibrationImage::Status::Ok);
     // One page a tick; page 0 tells how many follow.
@@ -814,7 +730,7 @@ void CVORNM_Program::OnReadCalibration() {
         EnableToolButtons();
         Enable(kReadCalButton, m_bViduPowered);
         Enable(kWriteCalButton, m_bViduPowered);
-        Update();
+        UpdateWindow();
     };
     if (step())
         done();
@@ -861,7 +777,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
         std::filesystem::remove(path, ignored);
         m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
     }
-    Update();
+    UpdateWindow();
 }
 
 void CVORNM_Program::OnWriteCalibration() {
@@ -887,7 +803,7 @@ void CVORNM_Program::OnWriteCalibration() {
     DisableToolButtons();
     Enable(kReadCalButton, false);
     Enable(kWriteCalButton, false);
-    Update();
+    UpdateWindow();
     auto page = std::make_shared<int>(0);
     auto failed = std::make_shared<bool>(false);
     m_stepCount = 0;
@@ -920,7 +836,7 @@ void CVORNM_Program::OnWriteCalibration() {
         EnableToolButtons();
         Enable(kReadCalButton, m_bViduPowered);
         Enable(kWriteCalButton, m_bViduPowered);
-        Update();
+        UpdateWindow();
     };
     if (step())
         done();

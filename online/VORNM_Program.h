@@ -1,9 +1,8 @@
 #pragma once
 
-#include "online/ControlStates.h"
 #include "online/VornCalibrationImage.h"
+#include "online/VornMDialog.h"
 #include "online/VornMLink.h"
-#include "platform/DialogObject.h"
 #include "toolmodel/TOOLS.h"
 
 #include <QDialog>
@@ -42,7 +41,7 @@ int ReadRotorStatus(LinkSenders& senders, int* position);
 // writes and read-back, the clock set, the job reset, the VIDU-M's power-up
 // wait, the turn-device polls and the calibration pages - run one
 // exchange per tick of a step timer, so the window repaints between them.
-class CVORNM_Program : public DialogObject {
+class CVORNM_Program : public VornMDialog {
 public:
     enum Control : int {
         kExitButton = 1,
@@ -86,8 +85,6 @@ public:
     static constexpr int kStatusDelayMs = 100;
     static constexpr int kBatteryRequests = 20;
     static constexpr int kBatteryStepMs = 1;
-    static constexpr int kPowerStepMs = 100;
-    static constexpr int kPowerSteps = 50;
     static constexpr int kPollStepMs = 1000;
     static constexpr int kPolls = 20;
     static constexpr int kPositionTolerance = 2;
@@ -106,7 +103,6 @@ public:
 
     // --- Opening and the handlers (the window calls them; tests too) ---
     void Open();
-    void OnTimer(int id) override;
     // Exit: the CAL commands are hidden again for the next run.
     void OnOK() override;
     void OnCancel() override;
@@ -130,16 +126,10 @@ public:
     void DisableToolButtons();
     void EnableToolButtons();
 
-    // The armed timer due first, with the clock time it is due at.
-    std::optional<std::pair<int, int64_t>> NextTimer() const;
-    bool TimerArmed(int id) const { return m_armed.count(id) != 0; }
     // A long operation, or the opening read-out, is under way: the handlers
     // wait for it.
     bool Busy() const { return m_step != nullptr || TimerArmed(kStatusTimer); }
 
-    bool IsEnabled(int control) const;
-    bool IsShown(int control) const;
-    std::string Caption(int control) const;
     std::string Text(int control) const;
     int ProgressPosition() const { return m_progress; }
 
@@ -178,11 +168,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    VornMLink Link();
-    bool Send(uint8_t command, std::initializer_list<uint8_t> data = {});
-    bool Ask(uint8_t command, std::initializer_list<uint8_t> data, uint8_t* reply, uint8_t count);
-    void Arm(int id, int periodMs);
-    void Disarm(int id);
+    VornMLink Link() override;
+    void OnDueTimer(int id) override;
     // One exchange per tick until step() says it is done, then `then`.
     void RunSteps(int periodMs, std::function<bool()> step, std::function<void()> then);
     // A fixed list of exchanges, each with the pause the tool needs after
@@ -196,11 +183,6 @@ private:
     void RunExchanges(std::vector<Exchange> exchanges, std::function<void(bool ok)> then);
     void OnStep();
     void FinishSteps();
-    void ReadControls();
-    void Update();
-    void Enable(int control, bool enabled);
-    void Show(int control, bool shown);
-    void SetCaption(int control, const std::string& caption);
     void PostLogged(const char* text);
     void PostNoAnswer();
 
@@ -220,12 +202,6 @@ private:
     std::string OpenCalibrationSaveFile(const std::string& defaultName, const std::string& filter);
 
     VornMProgramHost& m_host;
-    ControlStates m_controls;
-    struct Armed {
-        int periodMs;
-        int64_t dueMs;
-    };
-    std::map<int, Armed> m_armed;
     std::function<bool()> m_step;
     std::function<void()> m_afterSteps;
     int m_progress = 0;
@@ -237,9 +213,6 @@ private:
     bool m_clockSet = false;
     VornCalibrationImage m_image;
 
-    std::map<int, QLabel*> m_labels;
     std::map<int, QLineEdit*> m_edits;
-    std::map<int, QCheckBox*> m_checks;
-    std::map<int, QPushButton*> m_buttons;
     QProgressBar* m_progressBar = nullptr;
 };

@@ -41,12 +41,7 @@ private:
 } // namespace
 
 void CVORNM_Program::BuildWindow(QDialog& window) {
-    auto label = [this, &window](int id, const char* name) {
-        auto* l = new QLabel(&window);
-        l->setObjectName(name);
-        m_labels[id] = l;
-        return l;
-    };
+    auto label = [this, &window](int id, const char* name) { return AddLabel(window, id, name); };
     auto edit = [this, &window](int id, const char* name) {
         QLineEdit* e = id == kStationTimeEdit
                            ? new FocusOutEdit(&window, [this] { OnKillFocusStationTime(); })
@@ -57,19 +52,9 @@ void CVORNM_Program::BuildWindow(QDialog& window) {
         return e;
     };
     auto button = [this, &window](int id, const char* name, void (CVORNM_Program::*handler)()) {
-        auto* b = new QPushButton(QString::fromStdString(Caption(id)), &window);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        m_buttons[id] = b;
-        QObject::connect(b, &QPushButton::clicked, &window, [this, handler] { (this->*handler)(); });
-        return b;
+        return AddButton(window, id, name, [this, handler] { (this->*handler)(); });
     };
-    auto check = [this, &window](int id, const char* name) {
-        auto* c = new QCheckBox(QString::fromStdString(Caption(id)), &window);
-        c->setObjectName(name);
-        m_checks[id] = c;
-        return c;
-    };
+    auto check = [this, &window](int id, const char* name) { return AddCheck(window, id, name, {}); };
     auto caption = [&window](const char* text) { return new QLabel(QString::fromUtf8(text), &window); };
 
     auto* layout = new QVBoxLayout(&window);
@@ -180,11 +165,7 @@ void CVORNM_Program::LoadControls() {
                                            {kGyroErrorCheck, m_bGyroError}};
     for (const auto& [id, value] : checks)
         m_checks[id]->setChecked(value);
-    for (auto& [id, b] : m_buttons) {
-        b->setText(QString::fromStdString(Caption(id)));
-        b->setEnabled(IsEnabled(id));
-        b->setVisible(IsShown(id));
-    }
+    LoadButtons();
     m_progressBar->setRange(0, m_progressMax);
     m_progressBar->setValue(m_progress);
 }
@@ -203,12 +184,9 @@ bool CVORNM_Program::StoreControls() {
 }
 
 void CVORNM_Program::OnDestroy() {
-    m_armed.clear();
+    ForgetControls();
     m_step = nullptr;
     m_afterSteps = nullptr;
-    m_labels.clear();
     m_edits.clear();
-    m_checks.clear();
-    m_buttons.clear();
     m_progressBar = nullptr;
 }

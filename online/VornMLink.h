@@ -71,6 +71,11 @@ constexpr int kAxisRecordBytes = 8;
 constexpr int kRotorCountMask = 0x0FFF;
 constexpr int kRotorStateMask = 0xF000;
 
+// A little-endian word of a reply.
+inline uint16_t ReplyWord(const uint8_t* bytes) {
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+
 constexpr int kCalibrationPageBytes = 32;
 constexpr int kToolBlockBytes = 16;
 

@@ -559,12 +559,12 @@ protected:
             if (!started) {
                 if (!online.Sampling() || online.Text(VORNM_Online::kRotorText) == "-")
                     return false;
-                online.m_acquireTicks = 2;
+                online.m_station.m_acquireTicks = 2;
                 started = true;
                 online.OnStation();
                 return false;
             }
-            if (online.m_stationState != 0)
+            if (online.m_station.m_stationState != 0)
                 return false;
             m_stationRows = online.GridRows();
             if (m_stationRows > VORNM_Online::kGridHeadingRows)

@@ -83,7 +83,7 @@ struct Assembly {
     // Starts the calibration and runs it to its end (or the limit).
     void RunToEnd(int limitMs = 300000) {
         dialog->OnAssemblyCal();
-        Run(limitMs, [this] { return dialog->m_assemblyState == 0; });
+        Run(limitMs, [this] { return dialog->m_assembly.m_assemblyState == 0; });
     }
     bool Sent(uint8_t code) {
         const auto r = host.tool->ReceivedCommands();
@@ -134,7 +134,7 @@ TEST(OnlineAssembly, FindsTheModuleTiltAndWritesTheAxisRecords) {
     Assembly a;
     a.AnswerOk(4);
     a.RunToEnd();
-    ASSERT_EQ(a.dialog->m_assemblyState, 0) << a.Status();
+    ASSERT_EQ(a.dialog->m_assembly.m_assemblyState, 0) << a.Status();
     EXPECT_EQ(a.faces, (std::vector<double>{0.0, 90.0, 180.0, 270.0}));
     EXPECT_EQ(a.promptStatuses, std::vector<std::string>(4, "Instruction"));
     // The machine rests while the operator turns the tool.
@@ -144,7 +144,7 @@ TEST(OnlineAssembly, FindsTheModuleTiltAndWritesTheAxisRecords) {
     std::vector<std::string> expected = {"", "Starting Assembly Calibration"};
     for (int k = 0; k < 4; ++k)
         expected.insert(expected.end(), orientation.begin(), orientation.end());
-    expected.push_back(a.dialog->m_strAssemblyResult);
+    expected.push_back(a.dialog->m_assembly.m_strAssemblyResult);
     EXPECT_EQ(a.statuses, expected);
 
     // The status holds the module's tilt in the housing.
@@ -154,7 +154,7 @@ TEST(OnlineAssembly, FindsTheModuleTiltAndWritesTheAxisRecords) {
     EXPECT_NEAR(angle, kTilt, 0.02) << status;
     EXPECT_NEAR(direction, kTiltDirection, 0.5) << status;
     EXPECT_NE(status.find(" H "), std::string::npos) << status;
-    EXPECT_NEAR(a.dialog->m_sensorMisalignment[0], kTilt, 0.02);
+    EXPECT_NEAR(a.dialog->m_assembly.m_sensorMisalignment[0], kTilt, 0.02);
 
     // On the link: the stream stopped, the write enabled, and the block of
     // the two records at 0x40 in one frame.
@@ -181,10 +181,10 @@ TEST(OnlineAssembly, FindsTheModuleTiltAndWritesTheAxisRecords) {
     const EEAxis housing = model.DecodeAxisRecord(Bytes(written.begin() + 8, written.end()));
     EXPECT_EQ(module.id, 5123);
     EXPECT_EQ(int(module.aux), day);
-    EXPECT_NEAR(module.ang1, a.dialog->m_sensorMisalignment[0], 0.01);
-    EXPECT_NEAR(module.ang2, a.dialog->m_sensorMisalignment[1], 0.01);
+    EXPECT_NEAR(module.ang1, a.dialog->m_assembly.m_sensorMisalignment[0], 0.01);
+    EXPECT_NEAR(module.ang2, a.dialog->m_assembly.m_sensorMisalignment[1], 0.01);
     EXPECT_EQ(housing.id, 5123);
-    EXPECT_NEAR(housing.ang1, a.dialog->m_housingMisalignment[0], 0.01);
+    EXPECT_NEAR(housing.ang1, a.dialog->m_assembly.m_housingMisalignment[0], 0.01);
 
     const auto boxes = a.ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_FALSE(boxes.empty());
@@ -255,10 +255,10 @@ TEST(OnlineAssembly, EndingsWithoutAWrite) {
         const int before = a.host.tool->StreamingTurns();
         if (c.arrange)
             c.arrange(a);
-        if (a.dialog->m_assemblyState == 0)
+        if (a.dialog->m_assembly.m_assemblyState == 0)
             a.dialog->OnAssemblyCal();
-        a.Run(300000, [&a] { return a.dialog->m_assemblyState == 0; });
-        EXPECT_EQ(a.dialog->m_assemblyState, 0) << c.what;
+        a.Run(300000, [&a] { return a.dialog->m_assembly.m_assemblyState == 0; });
+        EXPECT_EQ(a.dialog->m_assembly.m_assemblyState, 0) << c.what;
         EXPECT_EQ(a.Status(), c.status) << c.what;
         EXPECT_EQ(a.Prompts(), c.prompts) << c.what;
         EXPECT_FALSE(a.Sent(162)) << c.what;
@@ -285,7 +285,7 @@ TEST(OnlineAssembly, CancelButtonStopsTheRun) {
     a.Run(300000, [&a] { return a.Status() == "Pos0 - Adquiring"; });
     const int turns = a.host.tool->StreamingTurns();
     a.dialog->OnAssemblyCal();
-    EXPECT_EQ(a.dialog->m_assemblyState, 0);
+    EXPECT_EQ(a.dialog->m_assembly.m_assemblyState, 0);
     EXPECT_EQ(a.Status(), "Cancelled");
     EXPECT_GT(a.host.tool->StreamingTurns(), turns);
     EXPECT_FALSE(a.dialog->TimerArmed(VORNM_Online::kAssemblyTimer));
@@ -306,7 +306,7 @@ TEST(OnlineAssembly, WindowShowsTheResult) {
     EXPECT_EQ(a.dialog->Text(VORNM_Online::kRotorText), "0.0 deg");
     auto* status = a.dialog->Window()->findChild<QLabel*>("stationStatus");
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text().toStdString(), a.dialog->m_strAssemblyResult);
+    EXPECT_EQ(status->text().toStdString(), a.dialog->m_assembly.m_strAssemblyResult);
     EXPECT_TRUE(a.dialog->Sampling());
     screenshots::Keep(a.dialog->Window()->grab(), "online-assembly.png");
     a.dialog->OnOK();

@@ -110,7 +110,7 @@ TEST(OnlineJobStart, SelfTestLogStartHeartbeatAndStop) {
 
     s.Run(35000);
     ASSERT_TRUE(s.Has("LOG started - JOB# 5")) << s.Status();
-    EXPECT_EQ(s.dialog->m_jobState, 7);
+    EXPECT_EQ(s.dialog->m_job.m_jobState, 7);
 
     // Seconds since the last heartbeat count up to 10 and start again.
     s.statuses.clear();
@@ -159,7 +159,7 @@ TEST(OnlineJobStart, EndingsGiveTheStreamBack) {
         s.dialog->m_initialDelay = c.initialDelay;
         s.Start(c.job);
         s.Run(c.runMs);
-        EXPECT_EQ(s.dialog->m_jobState, 0) << c.what;
+        EXPECT_EQ(s.dialog->m_job.m_jobState, 0) << c.what;
         EXPECT_EQ(s.Status(), c.status) << c.what;
         EXPECT_FALSE(s.dialog->TimerArmed(VORNM_Online::kJobTimer)) << c.what;
         EXPECT_TRUE(s.dialog->TimerArmed(VORNM_Online::kStreamTimer)) << c.what;
@@ -174,7 +174,7 @@ TEST(OnlineJobStart, APortWhoseDeviceIsGoneEndsTheStartAtOnce) {
     s.Run(5000);
     s.host.port.box().Disconnect();
     s.Run(1000);
-    EXPECT_EQ(s.dialog->m_jobState, 0);
+    EXPECT_EQ(s.dialog->m_job.m_jobState, 0);
     EXPECT_EQ(s.Status(), "Com Error");
     EXPECT_FALSE(s.dialog->TimerArmed(VORNM_Online::kJobTimer));
     EXPECT_EQ(s.dialog->Caption(VORNM_Online::kStartJobButton), "Start JOB");
@@ -185,7 +185,7 @@ TEST(OnlineJobStart, WindowShowsTheLoggingJob) {
     JobSession s(true);
     s.Start({19500ms, {0xA0, 0xA0}, 59500ms, 4, 10000ms});
     s.Run(75000);
-    ASSERT_EQ(s.dialog->m_jobState, 7) << s.Status();
+    ASSERT_EQ(s.dialog->m_job.m_jobState, 7) << s.Status();
     auto* status = s.dialog->Window()->findChild<QLabel*>("stationStatus");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), s.Status());
@@ -216,7 +216,7 @@ TEST(OnlineJobStart, TheBarMovesEverySecond) {
     EXPECT_EQ(selfTest, (std::vector<int>{1, 2, 3, 4}));
 
     s.Run(20000);
-    ASSERT_EQ(s.dialog->m_jobState, 6) << s.Status();
+    ASSERT_EQ(s.dialog->m_job.m_jobState, 6) << s.Status();
     EXPECT_EQ(bar->maximum(), 45);
     const int waited = bar->value();
     EXPECT_GT(waited, 0);
@@ -235,7 +235,7 @@ TEST(OnlineJobStart, OlderFirmwareOnlyWarns) {
     const auto boxes = s.ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, "Requires Firmware version 1.5 or newer.");
-    EXPECT_EQ(s.dialog->m_jobState, 0);
+    EXPECT_EQ(s.dialog->m_job.m_jobState, 0);
     EXPECT_FALSE(s.Sent(119));
     EXPECT_TRUE(s.dialog->Sampling());
 }
@@ -259,14 +259,15 @@ TEST(OnlineAssembly, SolutionGoesToTheToolModel) {
             positions[k][at + 2] = p.toolFace;
             positions[k][at + 3] = p.refAngle;
         }
-    ASSERT_EQ(s.dialog->SolveAssemblyAxes(positions), 0) << s.dialog->m_strAssemblyResult;
-    EXPECT_NEAR(s.dialog->m_sensorMisalignment[0], 0.4, 0.01);
-    EXPECT_NEAR(s.dialog->m_sensorMisalignment[1], 75.0, 0.5);
-    EXPECT_EQ(s.dialog->m_strAssemblyResult.rfind("0.40 ; 75.", 0), 0u) << s.dialog->m_strAssemblyResult;
+    ASSERT_EQ(s.dialog->m_assembly.SolveAxes(positions), 0) << s.dialog->m_assembly.m_strAssemblyResult;
+    EXPECT_NEAR(s.dialog->m_assembly.m_sensorMisalignment[0], 0.4, 0.01);
+    EXPECT_NEAR(s.dialog->m_assembly.m_sensorMisalignment[1], 75.0, 0.5);
+    EXPECT_EQ(s.dialog->m_assembly.m_strAssemblyResult.rfind("0.40 ; 75.", 0), 0u)
+        << s.dialog->m_assembly.m_strAssemblyResult;
 
     // A failed solution names its error and keeps the last misalignment.
     positions[3][0] += 0.01;
-    EXPECT_EQ(s.dialog->SolveAssemblyAxes(positions), 1);
-    EXPECT_EQ(s.dialog->m_strAssemblyResult, "Error 1");
-    EXPECT_NEAR(s.dialog->m_sensorMisalignment[0], 0.4, 0.01);
+    EXPECT_EQ(s.dialog->m_assembly.SolveAxes(positions), 1);
+    EXPECT_EQ(s.dialog->m_assembly.m_strAssemblyResult, "Error 1");
+    EXPECT_NEAR(s.dialog->m_assembly.m_sensorMisalignment[0], 0.4, 0.01);
 }

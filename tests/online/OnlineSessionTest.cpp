@@ -76,16 +76,7 @@ struct Session {
     }
     // Fires the dialog's timers as they fall due, for ms of virtual time.
     void Run(int ms) {
-        const int64_t end = host.clock.NowMs() + ms;
-        while (auto next = dialog->NextTimer()) {
-            if (next->second > end)
-                break;
-            if (next->second > host.clock.NowMs())
-                host.clock.Advance(next->second - host.clock.NowMs());
-            dialog->OnTimer(next->first);
-        }
-        if (host.clock.NowMs() < end)
-            host.clock.Advance(end - host.clock.NowMs());
+        RunTimers(*dialog, host.clock, ms, [] { return false; });
     }
     std::vector<uint8_t> Codes() {
         std::vector<uint8_t> codes;
@@ -389,7 +380,7 @@ TEST(OnlineSession, MuleShoeResetStoresTheWrappedAngle) {
     EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kResetMuleShoeButton));
     s.host.muleShoeAngle = 20.0f;
     s.dialog->m_toolSerialNumber = 42;
-    s.dialog->m_strHighSide = "350.0";
+    s.dialog->m_texts.m_strHighSide = "350.0";
     s.dialog->OnResetMuleShoe();
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kMuleShoeAngleText), "10.00");
     EXPECT_FLOAT_EQ(s.host.muleShoeAngle, 10.0f);
@@ -398,7 +389,7 @@ TEST(OnlineSession, MuleShoeResetStoresTheWrappedAngle) {
     EXPECT_EQ(s.host.ints.at(33), 42);
     EXPECT_EQ(s.host.muleShoeSerial, 42);
 
-    s.dialog->m_strHighSide = "-380.0";
+    s.dialog->m_texts.m_strHighSide = "-380.0";
     s.dialog->OnResetMuleShoe();
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kMuleShoeAngleText), "-10.00");
 }

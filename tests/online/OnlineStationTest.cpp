@@ -65,7 +65,7 @@ struct Station {
     // Runs until the station machine rests again (at most limitMs).
     void RunStation(int limitMs = 200000) {
         dialog->OnStation();
-        for (int t = 0; t < limitMs && dialog->m_stationState != 0; t += 500)
+        for (int t = 0; t < limitMs && dialog->m_station.m_stationState != 0; t += 500)
             Run(500);
     }
     double Cell(int row, int col) const { return std::stod(dialog->GridRowTexts(row)[size_t(col)]); }
@@ -127,7 +127,7 @@ TEST(OnlineStation, StationFindsTheAttitudeAndContinuousModeFollowsATurn) {
 
     // Continuous mode: the azimuth holds, the tool face follows a turn.
     s.Run(2000);
-    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    ASSERT_TRUE(s.dialog->m_continuous.m_bContinuousMode);
     EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kAzimuthText)), 135.0), 0.0, 1.0);
     const double before = std::stod(s.dialog->Text(VORNM_Online::kToolFaceText));
     s.source->MoveTo({20.0, 135.0, 100.0}, 3.0);
@@ -142,7 +142,7 @@ TEST(OnlineStation, StationFindsTheAttitudeAndContinuousModeFollowsATurn) {
     EXPECT_NEAR(Gap(after, before + reference(100.0) - reference(70.0)), 0.0, 1.0) << before << " " << after;
     EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 100.0), 0.0, 0.2);
     EXPECT_NEAR(Gap(std::stod(s.dialog->Text(VORNM_Online::kAzimuthText)), 135.0), 0.0, 1.0);
-    EXPECT_NEAR(s.dialog->m_movement, 30.0, 1.0);
+    EXPECT_NEAR(s.dialog->m_continuous.Movement(), 30.0, 1.0);
 
     // A CM row takes the shown texts; 8 s after the station the STA has not
     // decayed yet.
@@ -171,7 +171,7 @@ TEST(OnlineStation, RotorOffItsPositionFailsAfterThreeAttempts) {
             EXPECT_NE(std::find(s.statuses.begin(), s.statuses.end(), "Pos0 - Adquiring"), s.statuses.end());
             continue;
         }
-        EXPECT_EQ(s.dialog->m_stationState, 0);
+        EXPECT_EQ(s.dialog->m_station.m_stationState, 0);
         EXPECT_EQ(s.dialog->Text(VORNM_Online::kStationStatusText), "Pos0 Error");
         EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
         EXPECT_EQ(s.dialog->GridRows(), 2);
@@ -276,12 +276,12 @@ TEST(OnlineStation, ReportOnAFreshProgramFolderSaysWhereItWent) {
 TEST(OnlineStation, LostLinkInContinuousModeSavesTheReport) {
     Station s;
     s.RunStation();
-    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    ASSERT_TRUE(s.dialog->m_continuous.m_bContinuousMode);
     toolsim::VornMTool::StreamFaults silent;
     silent.silentAfter = s.host.tool->FramesSent() + 10;
     s.host.tool->SetStreamFaults(silent);
     s.Run(15000);
-    EXPECT_FALSE(s.dialog->m_bContinuousMode);
+    EXPECT_FALSE(s.dialog->m_continuous.m_bContinuousMode);
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kCmTimeText), "Com is lost");
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
     EXPECT_TRUE(s.dialog->IsEnabled(VORNM_Online::kExportReportButton));
@@ -302,7 +302,7 @@ TEST(OnlineStation, APulledCableKeepsTheMeasuredStations) {
     s.RunStation();
     ASSERT_EQ(s.dialog->GridRows(), 3);
     // Continuous mode over, the session rests: then the cable comes out.
-    s.dialog->m_bContinuousMode = false;
+    s.dialog->m_continuous.m_bContinuousMode = false;
     s.host.port.box().Disconnect();
     s.Run(2000);
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kLinkStateText), "Com is lost");
@@ -321,11 +321,11 @@ TEST(OnlineStation, APulledCableKeepsTheMeasuredStations) {
 TEST(OnlineStation, SaturatedGyroEndsContinuousMode) {
     Station s;
     s.RunStation();
-    ASSERT_TRUE(s.dialog->m_bContinuousMode);
+    ASSERT_TRUE(s.dialog->m_continuous.m_bContinuousMode);
     // 200 degrees in a second: beyond what the gyros measure.
     s.source->MoveTo({20.0, 135.0, 270.0}, 1.0);
     s.Run(3000);
-    EXPECT_FALSE(s.dialog->m_bContinuousMode);
+    EXPECT_FALSE(s.dialog->m_continuous.m_bContinuousMode);
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kCmTimeText), "Sensor Saturation");
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kPromptText), "Station required");
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kAzimuthText), "-");

@@ -7,6 +7,7 @@
 #include "online/OnlineHost.h"
 #include "platform/Clock.h"
 #include "platform/TextFile.h"
+#include "platform/TimerSchedule.h"
 #include "platform/VerificationCode.h"
 
 #include <array>
@@ -140,16 +141,9 @@ inline void PrepareVornM(toolsim::VornMTool& tool, const std::vector<uint8_t>& c
 // the clock is moved to the end of the span.
 template <class Dialog, class Fired>
 void RunTimers(Dialog& dialog, VirtualClock& clock, int ms, Fired fired) {
-    const int64_t end = clock.NowMs() + ms;
-    while (auto next = dialog.NextTimer()) {
-        if (next->second > end)
-            break;
-        if (next->second > clock.NowMs())
-            clock.Advance(next->second - clock.NowMs());
-        dialog.OnTimer(next->first);
-        if (fired())
-            return;
-    }
-    if (clock.NowMs() < end)
-        clock.Advance(end - clock.NowMs());
+    TimerSchedule::RunDue([&dialog] { return dialog.NextTimer(); }, clock, clock.NowMs() + ms,
+                          [&](int id) {
+                              dialog.OnTimer(id);
+                              return fired();
+                          });
 }

@@ -64,9 +64,9 @@ TEST(PtyOnlineStation, CablePulledInContinuousModeLeavesTheReport) {
         SpinUntil([&] { return dialog.Sampling() && dialog.Text(VORNM_Online::kRotorText) == "0.0 deg"; },
                   milliseconds(5000)));
     // A short acquisition keeps the test quick; the machine is the same.
-    dialog.m_acquireTicks = 2;
+    dialog.m_station.m_acquireTicks = 2;
     dialog.OnStation();
-    ASSERT_TRUE(SpinUntil([&] { return dialog.m_stationState == 0; }, milliseconds(40000)))
+    ASSERT_TRUE(SpinUntil([&] { return dialog.m_station.m_stationState == 0; }, milliseconds(40000)))
         << dialog.Text(VORNM_Online::kStationStatusText);
     ASSERT_EQ(dialog.GridRows(), 3) << dialog.Text(VORNM_Online::kStationStatusText);
     EXPECT_EQ(dialog.Text(VORNM_Online::kPromptText), "Continuous Mode ON");
@@ -78,7 +78,7 @@ TEST(PtyOnlineStation, CablePulledInContinuousModeLeavesTheReport) {
 
     host.sim.Unplug();
     const auto pulled = steady_clock::now();
-    ASSERT_TRUE(SpinUntil([&] { return !dialog.m_bContinuousMode; }, milliseconds(2000)));
+    ASSERT_TRUE(SpinUntil([&] { return !dialog.m_continuous.m_bContinuousMode; }, milliseconds(2000)));
     EXPECT_LT(steady_clock::now() - pulled, milliseconds(2000));
     EXPECT_EQ(dialog.Text(VORNM_Online::kCmTimeText), "Com is lost");
     const std::string path = dir.Path() + "/" + online_report::DefaultName(42, 5123, host.Now()) + ".txt";

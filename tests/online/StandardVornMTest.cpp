@@ -77,7 +77,7 @@ TEST(StandardVornM, OnlineSessionSamplesTakesAStationAndStartsAJob) {
     EXPECT_NEAR(HeadingGap(std::stod(s.dialog->Text(VORNM_Online::kHighSideText)), 70.0), 0.0, 0.2);
 
     s.dialog->OnStation();
-    for (int t = 0; t < 200000 && s.dialog->m_stationState != 0; t += 500)
+    for (int t = 0; t < 200000 && s.dialog->m_station.m_stationState != 0; t += 500)
         s.Run(500);
     ASSERT_EQ(s.dialog->GridRows(), 3) << s.dialog->Text(VORNM_Online::kStationStatusText);
     EXPECT_EQ(s.statuses.back(), "Station Completed");

@@ -1,11 +1,11 @@
-// The assembly calibration: how the inertial module sits in the housing,
-// from four horizontal orientations of the tool with the rotor at Pos0 and
-// Pos180, written into the tool as its two axis records. One step a second.
-#include "online/VORNM_Online.h"
+// Four horizontal orientations, each with the rotor at Pos0 and Pos180, and
+// the tool's axis records written from them. One step a second.
+#include "online/OnlineAssemblyCal.h"
 
 #include "link/Port.h"
-#include "online/OnlineAttitude.h"
+#include "online/OnlineContinuousMode.h"
 #include "online/OnlineHost.h"
+#include "online/VornLiveStream.h"
 #include "online/VornMLink.h"
 #include "platform/Clock.h"
 #include "platform/DayCount.h"
@@ -18,11 +18,9 @@
 
 namespace {
 
-constexpr int kAssemblyPeriodMs = 1000;
 constexpr int kStreamRestartMs = 1000;
 // The tool needs the stream quiet before and after a memory write.
 constexpr int kWritePauseMs = 100;
-constexpr int kSettleSteps = 2;
 constexpr uint8_t kTurnAttempts = 5;
 
 // The machine's states: 1 and 2 start it, each orientation k has fourteen
@@ -57,87 +55,57 @@ int OrientationState(int orientation, int step) {
 
 } // namespace
 
-void VORNM_Online::OnAssemblyCal() {
-    if (m_assemblyState == 0) {
-        // A logging tool or a station under way owns the rotor.
-        if (m_jobState != 0 || m_stationState != 0)
-            return;
-        SetCaption(kAssemblyCalButton, "Cancel");
-        EnableIds({kCmSampleButton, kStationButton, kStationX3Button, kSamplingButton, kPos0Button,
-                   kPos180Button, kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton,
-                   kStartJobButton},
-                  false);
-        m_assemblyState = 1;
-        m_stream->m_rxBytes = 0;
-        m_tickCount = 0;
-        m_bContinuousMode = false;
-        Arm(kAssemblyTimer, kAssemblyPeriodMs);
-        StepAssemblyCal();
-        Refresh();
-        return;
-    }
+void OnlineAssemblyCal::Start() {
+    m_assemblyState = 1;
+    BeginRun(kAssemblyCalButton,
+             {kCmSampleButton, kStationButton, kStationX3Button, kSamplingButton, kPos0Button, kPos180Button,
+              kTurnOnButton, kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton, kStartJobButton},
+             kAssemblyTimer, kAssemblyPeriodMs);
+    Step();
+    m_s.Refresh();
+}
+
+void OnlineAssemblyCal::Cancel() {
+    OnlineTexts& t = Shown();
     m_assemblyState = 0;
-    m_progressPos = 0;
+    t.m_progressPos = 0;
     for (int i = 0; i < 3; ++i)
-        RotorTurn(false);
-    m_strStationStatus = "Cancelled";
-    m_strPrompt = "Station required";
-    SetCaption(kAssemblyCalButton, "Assembly CAL");
-    EnableIds({kSamplingButton, kAssemblyCalButton, kPos0Button, kPos180Button, kTurnOnButton,
-               kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton},
-              true);
+        m_s.RotorTurn(false);
+    t.m_strStationStatus = "Cancelled";
+    t.m_strPrompt = "Station required";
+    m_s.SetControlCaption(kAssemblyCalButton, "Assembly CAL");
+    m_s.EnableControls({kSamplingButton, kAssemblyCalButton, kPos0Button, kPos180Button, kTurnOnButton,
+                        kExportReportButton, kMuleShoeCheck, kResetMuleShoeButton},
+                       true);
     // What needs the stream comes back only with it.
-    EnableIds({kStationButton, kStationX3Button, kStartJobButton}, Sampling());
-    Refresh();
-    Disarm(kAssemblyTimer);
+    m_s.EnableControls({kStationButton, kStationX3Button, kStartJobButton}, m_s.Sampling());
+    m_s.Refresh();
+    m_s.DisarmTimer(kAssemblyTimer);
 }
 
-void VORNM_Online::AssemblyEnded(const std::string& status, bool solutionFailed) {
+void OnlineAssemblyCal::End(const std::string& status, bool solutionFailed) {
     m_assemblyState = 0;
-    m_progressPos = 0;
-    m_strStationStatus = status;
-    m_strPrompt = "Station required";
-    Refresh();
-    Disarm(kAssemblyTimer);
-    EnableIds({kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton, kAssemblyCalButton}, true);
+    Shown().m_progressPos = 0;
+    Shown().m_strStationStatus = status;
+    Shown().m_strPrompt = "Station required";
+    m_s.Refresh();
+    m_s.DisarmTimer(kAssemblyTimer);
+    m_s.EnableControls({kSamplingButton, kPos0Button, kPos180Button, kTurnOnButton, kAssemblyCalButton},
+                       true);
     // The stream may be stopped for the write: these come back with it.
-    EnableIds({kStationButton, kStationX3Button, kStartJobButton}, Sampling());
+    m_s.EnableControls({kStationButton, kStationX3Button, kStartJobButton}, m_s.Sampling());
     if (solutionFailed)
-        Enable(kCmSampleButton, true);
-    SetCaption(kAssemblyCalButton, "Assembly CAL");
-    Refresh();
+        m_s.EnableControls({kCmSampleButton}, true);
+    m_s.SetControlCaption(kAssemblyCalButton, "Assembly CAL");
+    m_s.Refresh();
 }
 
-void VORNM_Online::OnStreamRestartTimer() {
-    Disarm(kStreamRestartTimer);
-    // A job started meanwhile keeps the port to itself.
-    if (!Sampling() && m_jobState == 0)
-        OnSampling();
-}
-
-void VORNM_Online::AssemblyTurnStart(bool toPos180, bool firstOrientation) {
-    VornLiveStream& s = *m_stream;
-    if (toPos180) {
-        s.m_accelIndex = 0;
-        s.m_gyroIndex = 0;
-    }
-    const int turns = toPos180 ? 6 : firstOrientation ? 2 : 5;
-    for (int i = 0; i < turns; ++i)
-        RotorTurn(toPos180);
-    m_countdown = m_turnTicks;
-    m_progressMax = m_turnTicks;
-    m_progressPos = 0;
-    m_strStationStatus = toPos180 ? "Turning - Pos180" : "Turning - Pos0";
-    m_settleTicks = kSettleSteps;
-    Refresh();
-}
-
-void VORNM_Online::AssemblyPrompt(int orientation) {
+void OnlineAssemblyCal::Prompt(int orientation) {
     static const char* const kFaces[kOrientations] = {"0", "90", "180", "270"};
-    m_strStationStatus = "Instruction";
-    m_progressPos = 0;
-    Refresh();
-    Disarm(kAssemblyTimer);
+    Shown().m_strStationStatus = "Instruction";
+    Shown().m_progressPos = 0;
+    m_s.Refresh();
+    m_s.DisarmTimer(kAssemblyTimer);
     const int prompt = kPromptState + kOrientationStates * orientation;
     m_assemblyState = uint8_t(prompt);
     const std::string text = std::string("Place the Tool horizontally,\nthen turn Tool to HSTF=") +
@@ -148,101 +116,99 @@ void VORNM_Online::AssemblyPrompt(int orientation) {
     if (m_assemblyState != prompt)
         return;
     if (answer != UiServices::Ok) {
-        AssemblyEnded("Cancelled");
+        End("Cancelled");
         return;
     }
-    m_strStationStatus = "Stabilization";
-    m_progressPos = 0;
-    Refresh();
-    m_countdown = kSettleSteps;
+    Shown().m_strStationStatus = "Stabilization";
+    Shown().m_progressPos = 0;
+    m_s.Refresh();
+    m_countdown = kSettleTicks;
     m_assemblyState = uint8_t(OrientationState(orientation, kSettlePos0));
-    Arm(kAssemblyTimer, kAssemblyPeriodMs);
+    m_s.ArmTimer(kAssemblyTimer, kAssemblyPeriodMs);
 }
 
-bool VORNM_Online::AssemblyAcquisition(size_t record) {
-    const int n = m_stream->m_accelIndex;
+bool OnlineAssemblyCal::Acquisition(size_t record) {
+    const int n = m_s.Stream().m_accelIndex;
     // Fewer than half the samples the tool sends in the time: the link is
     // failing, and means of what little came are no measurement.
     if (2 * n < kAssemblyAcquireTicks * int(online_attitude::kSampleRate))
         return false;
-    const online_attitude::HistoryStatistics st = Statistics(0, n - 1);
+    const online_attitude::HistoryStatistics st = online_attitude::Statistics(m_s.Stream(), 0, n - 1);
     m_assemblyRecords[record] = {st.means.accel[0], st.means.accel[1], st.means.accel[2], st.means.accelTemp,
                                  st.means.rotor,    st.accelSd[0],     st.accelSd[1],     st.accelSd[2]};
     return true;
 }
 
-void VORNM_Online::AssemblyEvaluate() {
+void OnlineAssemblyCal::Evaluate() {
     // The rotor goes home; its arrival is not awaited.
     for (int i = 0; i < 5; ++i)
-        RotorTurn(false);
-    m_strStationStatus = "Turning - Pos0";
-    m_settleTicks = kSettleSteps;
+        m_s.RotorTurn(false);
+    Shown().m_strStationStatus = "Turning - Pos0";
+    m_settleTicks = kSettleTicks;
 
-    xVORNM& vornM = VornM();
+    xVORNM& vornM = m_s.VornM();
     const assembly_axes::Evaluation e = assembly_axes::Evaluate(vornM.m_kestrin, m_assemblyRecords);
     if (!e.solution.text.empty())
         m_strAssemblyResult = e.solution.text;
     if (!e.ok) {
-        AssemblyEnded(e.status, e.solution.error != 0);
+        End(e.status, e.solution.error != 0);
         return;
     }
     m_sensorMisalignment = e.solution.sensor;
     m_housingMisalignment = e.solution.housing;
 
     // Only now, with every check passed, is the tool's memory written.
-    const int64_t day = daycount::DaysSince2000(std::time_t(m_host.Now().GetTime()));
+    const int64_t day = daycount::DaysSince2000(std::time_t(m_s.Host().Now().GetTime()));
     const std::array<std::array<uint8_t, 8>, 2> records = {
-        xVORNM::EncodeAxisRecord(m_viduSerial, day, m_sensorMisalignment[0], m_sensorMisalignment[1]),
-        xVORNM::EncodeAxisRecord(m_viduSerial, day, m_housingMisalignment[0], m_housingMisalignment[1])};
+        xVORNM::EncodeAxisRecord(m_s.ViduSerial(), day, m_sensorMisalignment[0], m_sensorMisalignment[1]),
+        xVORNM::EncodeAxisRecord(m_s.ViduSerial(), day, m_housingMisalignment[0], m_housingMisalignment[1])};
     uint8_t block[kToolBlockBytes];
     std::copy(records[0].begin(), records[0].end(), block);
     std::copy(records[1].begin(), records[1].end(), block + vornm_address::kAxisRecordBytes);
 
-    if (Sampling())
-        OnSampling();
-    VornMLink link = Link();
+    if (m_s.Sampling())
+        m_s.ToggleSampling();
+    OnlineHost& host = m_s.Host();
+    VornMLink link{host.LinkPort(), host.GetClock(), host.Senders()};
     link.clock.WaitMs(kWritePauseMs);
     const bool failed = WriteToolBlock(link, vornm_address::kAxisRecords, block);
     link.clock.WaitMs(kWritePauseMs);
-    Arm(kStreamRestartTimer, kStreamRestartMs);
+    m_s.ArmTimer(kStreamRestartTimer, kStreamRestartMs);
     if (failed) {
-        AssemblyEnded("Error - Write Failed");
+        End("Error - Write Failed");
         return;
     }
     // The session's copy follows the tool, so that a later power-up applies
     // the new misalignment rather than the one read at opening.
-    for (size_t r = 0; r < 2; ++r) {
-        m_axisRecordBytes[r] = records[r];
-        m_axisRecord[r] = vornM.DecodeAxisRecord(m_axisRecordBytes[r]);
-    }
-    AssemblyEnded(m_strAssemblyResult);
+    m_s.AxisRecordsWritten(records);
+    End(m_strAssemblyResult);
     Ui().ShowMessage("Message", "Lab CAL completed", UiServices::Icon::Information);
 }
 
-void VORNM_Online::StepAssemblyCal() {
-    if (m_assemblyState != 0 && m_host.LinkPort().DeviceGone()) {
-        AssemblyEnded("Error - Com Lost");
+void OnlineAssemblyCal::Step() {
+    if (m_assemblyState != 0 && m_s.Host().LinkPort().DeviceGone()) {
+        End("Error - Com Lost");
         return;
     }
-    VornLiveStream& s = *m_stream;
+    VornLiveStream& s = m_s.Stream();
     const int state = m_assemblyState;
     if (state == 0) {
-        Disarm(kAssemblyTimer);
-        EnableIds({kStationButton, kStationX3Button, kAssemblyCalButton, kSamplingButton, kPos0Button,
-                   kPos180Button},
-                  true);
+        m_s.DisarmTimer(kAssemblyTimer);
+        m_s.EnableControls({kStationButton, kStationX3Button, kAssemblyCalButton, kSamplingButton,
+                            kPos0Button, kPos180Button},
+                           true);
         return;
     }
     if (state == 1) {
-        m_progressMax = 10;
-        m_progressPos = 0;
-        m_strStationStatus = "Starting Assembly Calibration";
-        m_strPrompt = "Assembly Calibration in Progress";
-        ClearRunTexts();
-        m_strDeviation = "-";
-        m_strHighSide = "-";
-        Refresh();
-        m_countdown = kSettleSteps;
+        Shown().m_progressMax = 10;
+        Shown().m_progressPos = 0;
+        Shown().m_strStationStatus = "Starting Assembly Calibration";
+        Shown().m_strPrompt = "Assembly Calibration in Progress";
+        Shown().ClearRunTexts();
+        Shown().m_strDeviation = "-";
+        Shown().m_strHighSide = "-";
+        m_s.Refresh();
+        m_countdown = kSettleTicks;
         m_assemblyState = 2;
         return;
     }
@@ -254,7 +220,7 @@ void VORNM_Online::StepAssemblyCal() {
         return;
     }
     if (state == kEvaluationState) {
-        AssemblyEvaluate();
+        Evaluate();
         return;
     }
     // At a prompt the timer rests; nothing else is a state of the machine.
@@ -267,9 +233,9 @@ void VORNM_Online::StepAssemblyCal() {
     switch (step) {
     case kTurnPos0:
     case kTurnPos180:
-        AssemblyTurnStart(pos180, orientation == 0);
+        TurnStart(pos180, orientation == 0);
         ++m_assemblyState;
-        StepAssemblyCal();
+        Step();
         break;
     case kWaitPos0:
     case kWaitPos180: {
@@ -279,13 +245,13 @@ void VORNM_Online::StepAssemblyCal() {
         if (result <= 0)
             break;
         if (!pos180) {
-            AssemblyPrompt(orientation);
+            Prompt(orientation);
             break;
         }
-        m_strStationStatus = "Stabilization";
-        m_progressPos = 0;
-        Refresh();
-        m_countdown = kSettleSteps;
+        Shown().m_strStationStatus = "Stabilization";
+        Shown().m_progressPos = 0;
+        m_s.Refresh();
+        m_countdown = kSettleTicks;
         m_assemblyState = uint8_t(OrientationState(orientation, kSettlePos180));
         break;
     }
@@ -296,7 +262,7 @@ void VORNM_Online::StepAssemblyCal() {
             m_assemblyState = uint8_t(OrientationState(orientation, pos180 ? kTurnPos180 : kTurnPos0));
             break;
         }
-        AssemblyEnded(pos180 ? "Pos180 Error" : "Pos0 Error");
+        End(pos180 ? "Pos180 Error" : "Pos0 Error");
         break;
     case kSettlePos0:
     case kSettlePos180:
@@ -308,23 +274,23 @@ void VORNM_Online::StepAssemblyCal() {
         m_countdown = kAssemblyAcquireTicks;
         s.m_accelIndex = 0;
         s.m_gyroIndex = 0;
-        m_progressMax = kAssemblyAcquireTicks;
-        m_progressPos = 0;
-        m_strStationStatus = pos180 ? "Pos180 - Adquiring" : "Pos0 - Adquiring";
-        Refresh();
+        Shown().m_progressMax = kAssemblyAcquireTicks;
+        Shown().m_progressPos = 0;
+        Shown().m_strStationStatus = pos180 ? "Pos180 - Adquiring" : "Pos0 - Adquiring";
+        m_s.Refresh();
         ++m_assemblyState;
         break;
     case kAveragePos0:
     case kAveragePos180:
         --m_countdown;
-        m_progressPos = kAssemblyAcquireTicks - m_countdown;
+        Shown().m_progressPos = kAssemblyAcquireTicks - m_countdown;
         if (m_countdown <= 0)
             ++m_assemblyState;
         break;
     case kRecordPos0:
     case kRecordPos180:
-        if (!AssemblyAcquisition(size_t(2 * orientation + (pos180 ? 1 : 0)))) {
-            AssemblyEnded("Error - Com Lost");
+        if (!Acquisition(size_t(2 * orientation + (pos180 ? 1 : 0)))) {
+            End("Error - Com Lost");
             break;
         }
         m_retries = kTurnAttempts;
@@ -334,4 +300,14 @@ void VORNM_Online::StepAssemblyCal() {
     default:
         break;
     }
+}
+
+int OnlineAssemblyCal::SolveAxes(const std::array<assembly_axes::PositionRecord, 4>& positions) {
+    const assembly_axes::Solution solution = assembly_axes::Solve(m_s.VornM().m_kestrin, positions);
+    m_strAssemblyResult = solution.text;
+    if (solution.error == 0) {
+        m_sensorMisalignment = solution.sensor;
+        m_housingMisalignment = solution.housing;
+    }
+    return solution.error;
 }
