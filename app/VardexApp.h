@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppPlotViewHost.h"
 #include "app/AppProgramHost.h"
 #include "app/AppVornMProgramHost.h"
 #include "app/LinkCommands.h"
@@ -84,7 +85,7 @@ struct CommandLock {
 // utilities). One instance, theApp, lives for the whole run; other parts read
 // and write its members directly. It is a plain object: it can be built and
 // used without a Qt application.
-class CVardexApp : public TransferHost, public SurveyHost, public ViewHost, public OnlineHost {
+class CVardexApp : public TransferHost, public SurveyHost, public OnlineHost {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
@@ -216,23 +217,8 @@ public:
     // Program parameter 11 into both survey dialogs' working copies.
     void ApplySurveyOptions();
 
-    // --- What the plot views need of the application ---
-    PlotState& TimeAxis() override { return m_timeAxis; }
-    PlotState& DepthAxis() override { return m_depthAxis; }
-    ViewUnits Units() const override;
-    uint8_t& ChannelCount() override { return m_channelCount; }
-    uint8_t& DepthTrackCount() override { return m_depthTrackCount; }
-    int& TimeDataLoaded() override { return m_timeDataLoaded; }
-    int& DepthDataLoaded() override { return m_depthDataLoaded; }
-    int& TimeDataFromSurvey() override { return m_timeDataFromSurvey; }
-    int& PlotViewFree() override { return m_plotViewFree; }
-    int64_t& LogStartTime() override { return m_logStartTime; }
-    std::string& LastUserFolder() override { return m_lastUserFolder; }
-    std::string& DataFilePath() override { return m_dataFilePath; }
-    std::string& DataFileTitle() override { return m_dataFileTitle; }
-    std::string& DataFileStem() override { return m_dataFileStem; }
-    std::string& DepthFilePath() override { return m_depthFilePath; }
-    std::string& DepthFileTitle() override { return m_depthFileTitle; }
+    // The display units as the panes apply them.
+    ViewUnits Units() const;
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -256,9 +242,9 @@ public:
     void ApplyTimeUnitFactor();
     // Stores parameter index (0 to 35; any other index stores nothing and
     // gives false). A store that cannot be written is reported and gives false.
-    bool SaveParameter(int index) override;
+    bool SaveParameter(int index);
     bool SaveAllParameters();
-    bool SaveLastUsedFolder(const std::string& path) override;
+    bool SaveLastUsedFolder(const std::string& path);
     // The COM port chosen in its dialog: the number as program parameter 6,
     // and beside it the typed device path (empty when the number names the
     // port), which the next start uses again.
@@ -320,7 +306,7 @@ public:
     static std::string PadLeft(const std::string& text, int width);
     // Base title with the loaded data and depth file titles; shown through
     // m_setMainWindowText and kept in m_windowTitle.
-    void UpdateMainTitle() override;
+    void UpdateMainTitle();
     // Tick steps of the time axis and of every channel's value axis.
     void ChooseAxisSteps(PlotState* state) const override;
     // Prints a text report to a PDF file, skipping the "#" lines. Needs a Qt
@@ -506,6 +492,8 @@ public:
     CVardexView* m_plotView = nullptr;
     CVardexDepthView* m_depthView = nullptr;
     CAsciiView* m_asciiView = nullptr;
+    // What the three panes reach of the application.
+    CAppPlotViewHost m_viewHost{*this};
     uint8_t m_channelCount = 0;
     uint8_t m_depthTrackCount = 0;
     int m_plotViewFree = 1;
