@@ -1,6 +1,5 @@
 #include "app/MainFrame.h"
 
-#include "app/AppDepthViewHost.h"
 #include "app/CommandIds.h"
 #include "app/OptionsDlg.h"
 #include "app/ParameterEditor.h"
@@ -226,15 +225,7 @@ void CMainFrame::CreateClient() {
     m_splitter = new QSplitter(Qt::Vertical, this);
     auto* plotView = new CVardexView(m_splitter);
     auto* depthView = new CVardexDepthView(m_splitter);
-    auto depthHost = std::make_unique<CAppDepthViewHost>(m_app);
-    // The depth view widens its window to the time data's full view.
-    depthHost->m_timeFullWindow = [this](float& start, float& end) {
-        const PlotState& full =
-            m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.plots.m_timeAxis;
-        start = full.windowStart;
-        end = full.windowEnd;
-    };
-    depthView->SetHost(std::move(depthHost));
+    depthView->SetHost(&m_app.m_viewHost);
     auto* asciiView = new CAsciiView(m_splitter);
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
@@ -249,7 +240,7 @@ void CMainFrame::CreateClient() {
     plotView->setFocus();
 
     m_app.plots.m_plotView = plotView;
-    plotView->SetHost(&m_app);
+    plotView->SetHost(&m_app.m_viewHost);
     plotView->SetDepthLink(depthView);
     m_app.plots.m_depthView = depthView;
     m_app.plots.m_asciiView = asciiView;

@@ -44,17 +44,21 @@ void CMainFrame::WirePlotCommands() {
     };
     const auto readTitle = [this] { return windowTitle(); };
     const auto writeTitle = [this](const QString& title) { setWindowTitle(title); };
-    // The points collection picks on both plots; the depth plot reaches it
-    // through its host.
+    // The points collection picks on both plots.
     CDataCollectionDlg& collection = m_app.m_dataCollection;
-    if (m_app.plots.m_plotView) {
-        PickingHooks& picking = m_app.plots.m_plotView->m_picking;
+    const auto pickForCollection = [&collection](PickingHooks& picking) {
         picking.collecting = [&collection] { return collection.m_collecting != 0; };
         picking.cursorMove = [&collection](double seconds) { collection.OnViewCursorMove(seconds); };
         picking.pick = [&collection](double seconds, bool fromDepthView) {
             collection.m_cursorTime = seconds;
             collection.OnViewPick(fromDepthView);
         };
+    };
+    if (m_app.plots.m_depthView)
+        pickForCollection(m_app.plots.m_depthView->m_picking);
+    if (m_app.plots.m_plotView) {
+        PickingHooks& picking = m_app.plots.m_plotView->m_picking;
+        pickForCollection(picking);
         // With no collection open, a click or the text pane's cursor feeds
         // the open survey dialog's armed time picker.
         picking.showSelectorValue = [this](float time) {
@@ -72,11 +76,9 @@ void CMainFrame::WirePlotCommands() {
     if (CVardexView* view = m_app.plots.m_plotView)
         m_app.plots.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
     if (CVardexDepthView* view = m_app.plots.m_depthView)
-        m_app.plots.m_depthViewCommand = [view](int id) {
-            RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS);
-        };
+        m_app.plots.m_depthViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS); };
     if (CAsciiView* pane = m_app.plots.m_asciiView) {
-        pane->SetHost(&m_app);
+        pane->SetHost(&m_app.m_viewHost);
         pane->SetViews(m_app.plots.m_plotView, m_app.plots.m_depthView);
         pane->m_postTimeMarks = [this] { m_app.Transfer().PostToTimeView(ID_TEXT_CURSOR_MARKS); };
         pane->m_postDepthMarks = [this] { m_app.Transfer().PostToDepthView(ID_DEPTH_CURSOR_MARKS); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppOnlineHost.h"
+#include "app/AppPlotViewHost.h"
 #include "app/AppProgramHost.h"
 #include "app/AppState.h"
 #include "app/AppSurveyHost.h"
@@ -59,7 +60,7 @@ class TextFileWriter;
 // in named structs (link, units, plots, ...); what a lower layer needs of it
 // goes through the host adapters it owns (Transfer(), Survey(), Online()).
 // It is a plain object: it can be built and used without a Qt application.
-class CVardexApp : public ViewHost {
+class CVardexApp {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
@@ -125,34 +126,20 @@ public:
     // Program parameter 11 into both survey dialogs' working copies.
     void ApplySurveyOptions();
 
-    // --- What the plot views need of the application ---
-    MessageSink& Messages() override { return m_messages; }
-    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
-    PlotState& TimeAxis() override { return plots.m_timeAxis; }
-    PlotState& DepthAxis() override { return plots.m_depthAxis; }
-    ViewUnits Units() const override;
-    uint8_t& ChannelCount() override { return plots.m_channelCount; }
-    uint8_t& DepthTrackCount() override { return plots.m_depthTrackCount; }
-    int& TimeDataLoaded() override { return plots.m_timeDataLoaded; }
-    int& DepthDataLoaded() override { return plots.m_depthDataLoaded; }
-    int& TimeDataFromSurvey() override { return plots.m_timeDataFromSurvey; }
-    int& PlotViewFree() override { return plots.m_plotViewFree; }
-    int64_t& LogStartTime() override { return plots.m_logStartTime; }
-    std::string& LastUserFolder() override { return folders.m_lastUserFolder; }
-    std::string& DataFilePath() override { return plots.m_dataFilePath; }
-    std::string& DataFileTitle() override { return plots.m_dataFileTitle; }
-    std::string& DataFileStem() override { return plots.m_dataFileStem; }
-    std::string& DepthFilePath() override { return plots.m_depthFilePath; }
-    std::string& DepthFileTitle() override { return plots.m_depthFileTitle; }
+    // --- What the plot views need of the application (through m_viewHost) ---
+    MessageSink& Messages() { return m_messages; }
+    CHeaderInfoDlg& HeaderDialog() { return m_headerDlg; }
+    // The display units as the panes apply them.
+    ViewUnits Units() const;
     // Tick steps of the time axis and of every channel's value axis.
-    void ChooseAxisSteps(PlotState* state) const override;
+    void ChooseAxisSteps(PlotState* state) const;
     // Base title with the loaded data and depth file titles; shown through
     // titles.m_setMainWindowText and kept in titles.m_windowTitle.
-    void UpdateMainTitle() override;
+    void UpdateMainTitle();
     // Stores parameter index (0 to 35; any other index stores nothing and
     // gives false). A store that cannot be written is reported and gives false.
-    bool SaveParameter(int index) override;
-    bool SaveLastUsedFolder(const std::string& path) override;
+    bool SaveParameter(int index);
+    bool SaveLastUsedFolder(const std::string& path);
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
@@ -300,6 +287,8 @@ public:
     // until a script closes it. Its progress window is m_progressDlg.
     CScriptRunner m_scriptRunner;
     ProgressDlgWindow m_scriptProgress{m_progressDlg};
+    // What the three panes reach of the application.
+    CAppPlotViewHost m_viewHost{*this};
 
     // The document: the conversion dialog of the opened .BIN file and the
     // recent-file list.

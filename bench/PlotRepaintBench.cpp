@@ -153,6 +153,7 @@ public:
     int lastCode = 0;
 };
 
+// The application as the time view sees it: time data, no depth data.
 class BenchHost : public ViewHost {
 public:
     MessageSink& Messages() override { return sink; }
@@ -160,31 +161,46 @@ public:
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
     ViewUnits Units() const override { return {}; }
-    uint8_t& ChannelCount() override { return channelCount; }
-    uint8_t& DepthTrackCount() override { return depthTrackCount; }
-    int& TimeDataLoaded() override { return flag; }
-    int& DepthDataLoaded() override { return noDepth; }
-    int& TimeDataFromSurvey() override { return flag; }
-    int& PlotViewFree() override { return flag; }
-    int64_t& LogStartTime() override { return logStart; }
-    std::string& LastUserFolder() override { return text; }
-    std::string& DataFilePath() override { return text; }
-    std::string& DataFileTitle() override { return text; }
-    std::string& DataFileStem() override { return text; }
-    std::string& DepthFilePath() override { return text; }
-    std::string& DepthFileTitle() override { return text; }
-    void ChooseAxisSteps(PlotState* state) const override { ::ChooseAxisSteps(*state, AxisUnits{}); }
-    void UpdateMainTitle() override {}
-    bool SaveParameter(int) override { return true; }
-    bool SaveLastUsedFolder(const std::string&) override { return true; }
+    void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
+    void RepaintMainWindow() override {}
+    bool TimeDataLoaded() const override { return true; }
+    void SetTimeDataLoaded(bool) override {}
+    int ChannelCount() const override { return channelCount; }
+    void SetChannelCount(int channels) override { channelCount = channels; }
+    void SetTimeDataFromSurvey(bool) override {}
+    int64_t LogStartTime() const override { return logStart; }
+    void SetLogStartTime(int64_t start) override { logStart = start; }
+    void SetTimeFilePath(const std::string&) override {}
+    void SetTimeFileTitle(const std::string&) override {}
+    void SetTimeFileStem(const std::string&) override {}
+    void TimeDataFullWindow(float& start, float& end) const override {
+        start = timeAxis.windowStart;
+        end = timeAxis.windowEnd;
+    }
+    bool TimePlotSpan(int&, int&) const override { return false; }
+    void TimeFollowWindow() override {}
+    void TimeReturnToFullView() override {}
+    bool DepthDataLoaded() const override { return false; }
+    void SetDepthDataLoaded(bool) override {}
+    int DepthTrackCount() const override { return 0; }
+    void SetDepthTrackCount(int) override {}
+    uint8_t DepthFileType() const override { return 0; }
+    void SetDepthFileType(uint8_t) override {}
+    void SetDepthFilePath(const std::string&) override {}
+    void SetDepthFileTitle(const std::string&) override {}
+    bool PlotViewFree() const override { return true; }
+    bool VornMProcessOpen() const override { return false; }
+    void SyncSurveyDepthData(bool) override {}
+    std::string LastUserFolder() const override { return {}; }
+    void SetLastUserFolder(const std::string&) override {}
+    std::string OutputFolder() const override { return {}; }
+    void SetOutputFolder(const std::string&) override {}
 
     QuietSink sink;
     CHeaderInfoDlg header;
     PlotState timeAxis, depthAxis;
-    uint8_t channelCount = 0, depthTrackCount = 0;
-    int flag = 1, noDepth = 0;
+    int channelCount = 0;
     int64_t logStart = 0;
-    std::string text;
 };
 
 // The time view's whole paint of a short 25-channel file: the text and

@@ -10,6 +10,8 @@
 // plot. Ticks are the first tick plus a whole number of steps, at most
 // kMaxTicks per axis, so a step too small for the values can neither stall
 // the paint nor flood it; an axis without extent has no ticks.
+struct ViewUnits;
+
 namespace plotaxes {
 
 constexpr int kMaxTicks = 1000;
@@ -58,6 +60,9 @@ struct DisplayUnits {
     std::string pressureLabel = "bar";
     bool feet = false;
 };
+
+// The units of the user's settings as the plots show them.
+DisplayUnits DisplayUnitsOf(const ViewUnits& units);
 
 // shown = offset + factor x stored
 struct ValueDisplay {

@@ -49,17 +49,6 @@ std::string LabelOf(const PlotState& axis, int channel) {
                                                                  : std::string();
 }
 
-plotaxes::DisplayUnits DisplayOf(const ViewUnits& units) {
-    plotaxes::DisplayUnits display;
-    display.tempFactor = units.tempFactor;
-    display.tempOffset = units.tempOffset;
-    display.tempLabel = units.tempUnitLabel;
-    display.pressureFactor = units.pressureFactor;
-    display.pressureOffset = units.pressureOffset;
-    display.pressureLabel = units.pressureUnitLabel;
-    return display;
-}
-
 // The channels a block shows, in order.
 std::vector<int> ShownChannels(const Block& block) {
     std::vector<int> shown;
@@ -132,7 +121,7 @@ std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTim
 }
 
 std::string ValueCell(float value, const std::string& label, int decimals, const ViewUnits& units) {
-    const plotaxes::ValueDisplay display = plotaxes::TimePlotDisplay(label, DisplayOf(units));
+    const plotaxes::ValueDisplay display = plotaxes::TimePlotDisplay(label, plotaxes::DisplayUnitsOf(units));
     const float shown = value * static_cast<float>(display.factor) + static_cast<float>(display.offset);
     return numbers::Format("  %8.*f", std::clamp(decimals, 0, kMaxDecimals), static_cast<double>(shown));
 }

@@ -10,8 +10,6 @@
 #include "transfer/SyncDepthLas.h"
 #include "views/AsciiView.h"
 
-#include <QPalette>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,22 +32,13 @@ std::string FileNameOf(const std::string& path) {
 
 } // namespace
 
-CVardexDepthView::CVardexDepthView(QWidget* parent) : QWidget(parent) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
+CVardexDepthView::CVardexDepthView(QWidget* parent) : CPlotView(parent, Pane::Depth) {
+    m_panEndsMove = true;
     m_datePicker.m_offerFileDates = 1;
     m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(this); };
 }
 
 CVardexDepthView::~CVardexDepthView() = default;
-
-void CVardexDepthView::SetHost(std::unique_ptr<DepthViewHost> host) {
-    m_host = std::move(host);
-}
 
 // --- Commands ---
 
@@ -71,7 +60,7 @@ std::string CVardexDepthView::DepthFileFilter(uint8_t type) {
 void CVardexDepthView::OnPlotDepth() {
     if (!m_host)
         return;
-    if (m_host->Collecting()) {
+    if (m_picking.Collecting()) {
         m_host->Messages().ShowMessage(451, kClosePointsCollection, {}, "Message");
         return;
     }
@@ -109,11 +98,6 @@ void CVardexDepthView::ReleaseData() {
     m_fewSpeedSamples = 1;
     m_pyramid.Clear();
     DataChanged();
-}
-
-void CVardexDepthView::DataChanged() {
-    ++m_dataGeneration;
-    m_cacheValid = false;
 }
 
 void CVardexDepthView::ClearDepthData() {
@@ -189,7 +173,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     const bool timeData = m_host->TimeDataLoaded();
     if (timeData) {
         m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = m_host->TimeDataStart();
+        m_datePicker.m_dataFileDate = CTime(m_host->LogStartTime());
     }
     CTime start;
     if (!m_synchronizedFile && confirmDate) {
@@ -267,7 +251,7 @@ void CVardexDepthView::ResyncStartTime() {
         return;
     if (m_host->TimeDataLoaded()) {
         m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = m_host->TimeDataStart();
+        m_datePicker.m_dataFileDate = CTime(m_host->LogStartTime());
     }
     m_datePicker.m_initialDate = CTime(m_host->LogStartTime());
     CTime start;
@@ -325,7 +309,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
     in.tensionTrack = m_tensionTrack;
     in.fileName = fileName;
     in.logStart = logStart;
-    in.unitsMask = m_host->UnitsMask();
+    in.unitsMask = m_host->Units().unitsMask;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.
     if (!textfile::WriteAtomically(path, BuildSyncDepthLas(in))) {
@@ -346,18 +330,6 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
 
 // --- Queries ---
 
-float CVardexDepthView::GetValue(int row, int column) const {
-    return ::GetValue(m_records[0], row, column);
-}
-
-float CVardexDepthView::InterpolateValue(float frac, int row, int column) const {
-    return ::InterpolateValue(m_records[0], frac, row, column);
-}
-
-int CVardexDepthView::FindRowForTime(float time, float* frac) const {
-    return ::FindRowForTime(m_records[0], time, frac);
-}
-
 int CVardexDepthView::FindRowForDepth(float depth, int startRow, int sense, float* frac) const {
     return depthdata::FindRowForDepth(m_records[0], m_depthTrack, depth, startRow, sense, frac);
 }
@@ -376,23 +348,6 @@ int CVardexDepthView::FindPassIntervals(float* out) const {
 
 void CVardexDepthView::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
     depthdata::FlagMovingRows(m_records[0], m_depthTrack, flags, halfWidth, threshold);
-}
-
-float CVardexDepthView::ColumnMean(int column, int firstRow, int lastRow) const {
-    return ::ColumnMean(m_records[0], column, firstRow, lastRow);
-}
-
-float CVardexDepthView::ColumnStdDev(int column, int firstRow, int lastRow) const {
-    return ::ColumnStdDev(m_records[0], column, firstRow, lastRow);
-}
-
-float CVardexDepthView::ColumnStdDevAround(int row, int halfWidth, int track) const {
-    return ::ColumnStdDevAround(m_records[0], row, halfWidth, track);
-}
-
-void CVardexDepthView::ColumnRangeInWindow(float from, float to, int column, float* minOut,
-                                           float* maxOut) const {
-    ::ColumnRangeInWindow(m_records[0], from, to, column, minOut, maxOut);
 }
 
 void CVardexDepthView::ScaleColumn(int column, float factor) {

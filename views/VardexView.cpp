@@ -9,8 +9,6 @@
 #include "views/AsciiView.h"
 #include "views/ViewHost.h"
 
-#include <QPalette>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -55,20 +53,10 @@ std::string LoweredExtension(const std::string& name) {
 
 } // namespace
 
-CVardexView::CVardexView(QWidget* parent) : QWidget(parent) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
-    // The cursor line follows the mouse without a button held.
-    setMouseTracking(true);
-}
-
 void CVardexView::OnPlotData() {
     if (!m_host)
         return;
-    if (m_host->PlotViewFree() == 0) {
+    if (!m_host->PlotViewFree()) {
         m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
         return;
     }
@@ -77,15 +65,21 @@ void CVardexView::OnPlotData() {
         return;
     }
     if (ChooseDataFile()) {
-        m_plotted = 1;
-        m_zoomBoxStartEnabled = 1;
-        m_zoomBoxApplyEnabled = 1;
-    } else {
-        m_plotted = 0;
-        m_host->TimeDataLoaded() = 0;
-        m_host->DataFileTitle().clear();
-        m_host->UpdateMainTitle();
+        ShowPlotted();
+        return;
     }
+    m_plotted = 0;
+    m_host->SetTimeDataLoaded(false);
+    m_host->SetTimeFileTitle({});
+    update();
+    if (m_textPane)
+        m_textPane->update();
+}
+
+void CVardexView::ShowPlotted() {
+    m_plotted = 1;
+    m_zoomBoxStartEnabled = 1;
+    m_zoomBoxApplyEnabled = 1;
     update();
     if (m_textPane)
         m_textPane->update();
@@ -117,17 +111,11 @@ void CVardexView::ReportFailure(int code, unsigned stringId, const std::string& 
 }
 
 void CVardexView::CleanUpFailedLoad() {
-    m_host->TimeDataLoaded() = 0;
-    m_host->DataFileTitle().clear();
-    m_host->UpdateMainTitle();
+    m_host->SetTimeDataLoaded(false);
+    m_host->SetTimeFileTitle({});
     m_record.Clear();
     m_pyramid.Clear();
     DataChanged();
-}
-
-void CVardexView::DataChanged() {
-    ++m_dataGeneration;
-    m_cacheValid = false;
 }
 
 bool CVardexView::LoadDataFile() {
@@ -147,13 +135,11 @@ bool CVardexView::LoadDataFile() {
     m_record.Clear();
     m_pyramid.Clear();
     DataChanged();
-    host.DataFilePath() = m_filePath;
-    host.LastUserFolder() = FolderBeforeTitle(m_filePath, m_fileTitle);
-    host.SaveLastUsedFolder(host.LastUserFolder());
-    host.DataFileTitle() = m_fileTitle;
-    host.UpdateMainTitle();
-    host.DataFileStem() = m_fileTitle.substr(0, m_fileTitle.find('.'));
-    host.TimeDataLoaded() = 1;
+    host.SetTimeFilePath(m_filePath);
+    host.SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
+    host.SetTimeFileTitle(m_fileTitle);
+    host.SetTimeFileStem(m_fileTitle.substr(0, m_fileTitle.find('.')));
+    host.SetTimeDataLoaded(true);
 
     PlotState& axis = host.TimeAxis();
     m_rowSkipBytes = 0;
@@ -165,7 +151,7 @@ bool CVardexView::LoadDataFile() {
         CleanUpFailedLoad();
         return false;
     }
-    host.ChannelCount() = uint8_t(loader.ChannelCount());
+    host.SetChannelCount(loader.ChannelCount());
 
     MessageSink& sink = host.Messages();
     const auto ask = [&sink] {
@@ -193,8 +179,8 @@ bool CVardexView::LoadDataFile() {
     m_record.title = m_fileTitle;
     m_pyramid.Build(m_record.Plot());
     DataChanged();
-    host.LogStartTime() = m_record.startTime.GetTime();
-    const bool depthLoaded = host.DepthDataLoaded() != 0 && m_depthLink;
+    host.SetLogStartTime(m_record.startTime.GetTime());
+    const bool depthLoaded = host.DepthDataLoaded() && m_depthLink;
     if (depthLoaded)
         m_depthLink->ResyncStartTime();
     CopyPlotState(m_fullState, axis);
@@ -207,11 +193,11 @@ bool CVardexView::LoadDataFile() {
         host.DepthAxis().windowEnd = axis.windowEnd;
     }
     axis.loaded = 1;
-    host.ChooseAxisSteps(&axis);
-    host.ChooseAxisSteps(&host.DepthAxis());
-    host.ChooseAxisSteps(&axis);
+    host.ChooseAxisSteps(axis);
+    host.ChooseAxisSteps(host.DepthAxis());
+    host.ChooseAxisSteps(axis);
 
-    host.TimeDataFromSurvey() = 0;
+    host.SetTimeDataFromSurvey(false);
     m_leftChannel = 0;
     m_rightChannel = loader.ChannelCount() >= 2 ? 1 : 0;
     m_panning = false;
@@ -224,20 +210,8 @@ bool CVardexView::LoadDataFile() {
     return true;
 }
 
-float CVardexView::GetValue(int row, int column) const {
-    return ::GetValue(m_record, row, column);
-}
-
-float CVardexView::InterpolateValue(float frac, int row, int column) const {
-    return ::InterpolateValue(m_record, frac, row, column);
-}
-
 float CVardexView::InterpolateAngle(float frac, int row, int column) const {
     return ::InterpolateAngle(m_record, frac, row, column);
-}
-
-int CVardexView::FindRowForTime(float time, float* frac) const {
-    return ::FindRowForTime(m_record, time, frac);
 }
 
 float CVardexView::ValueAtTime(float time, int column) const {
@@ -252,28 +226,12 @@ float CVardexView::InterpolateArrayAtTime(float time, const float* perRow) const
     return ::InterpolateArrayAtTime(m_record, time, perRow);
 }
 
-float CVardexView::ColumnMean(int column, int firstRow, int lastRow) const {
-    return ::ColumnMean(m_record, column, firstRow, lastRow);
-}
-
-float CVardexView::ColumnStdDev(int column, int firstRow, int lastRow) const {
-    return ::ColumnStdDev(m_record, column, firstRow, lastRow);
-}
-
-float CVardexView::ColumnStdDevAround(int row, int halfWidth, int channel) const {
-    return ::ColumnStdDevAround(m_record, row, halfWidth, channel);
-}
-
 void CVardexView::ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const {
     ::ComputeMotionNoise(m_record, flags, noise, halfWidth, threshold);
 }
 
 void CVardexView::FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const {
     ::FlagNoisyRows(m_record, flags, halfWidth, threshold, channel);
-}
-
-void CVardexView::ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const {
-    ::ColumnRangeInWindow(m_record, from, to, column, minOut, maxOut);
 }
 
 void CVardexView::ScaleChannel(int column, float gain, float offset) {

@@ -21,9 +21,10 @@ struct ViewUnits {
     std::string depthUnitLabel;
 };
 
-// What the plot views need of the application: the two plot states, the
-// units, the shared flags, folders and titles, the job header, the messages,
-// and the few program-wide routines. The application object implements it.
+// What the panes of the main window need of the application: the two plot
+// states, the units, the shared flags, folders and titles, the job header,
+// the messages, and the few program-wide routines. The application gives
+// one adapter to all of them; tests give their own.
 class ViewHost {
 public:
     virtual ~ViewHost() = default;
@@ -33,28 +34,63 @@ public:
     virtual PlotState& TimeAxis() = 0;
     virtual PlotState& DepthAxis() = 0;
     virtual ViewUnits Units() const = 0;
+    virtual void ChooseAxisSteps(PlotState& state) = 0;
+    // The main window and the depth pane repaint.
+    virtual void RepaintMainWindow() = 0;
 
-    virtual uint8_t& ChannelCount() = 0;
-    virtual uint8_t& DepthTrackCount() = 0;
-    virtual int& TimeDataLoaded() = 0;
-    virtual int& DepthDataLoaded() = 0;
-    virtual int& TimeDataFromSurvey() = 0;
-    // 0 while a survey processing dialog holds the time view.
-    virtual int& PlotViewFree() = 0;
-    // Seconds since 1970 of time 0 of the loaded time data.
-    virtual int64_t& LogStartTime() = 0;
+    // --- The time data ---
+    virtual bool TimeDataLoaded() const = 0;
+    virtual void SetTimeDataLoaded(bool loaded) = 0;
+    virtual int ChannelCount() const = 0;
+    virtual void SetChannelCount(int channels) = 0;
+    virtual void SetTimeDataFromSurvey(bool fromSurvey) = 0;
+    // Seconds since 1970 of time 0 of the loaded time data: the instant
+    // every plotted time counts from.
+    virtual int64_t LogStartTime() const = 0;
+    virtual void SetLogStartTime(int64_t start) = 0;
+    virtual void SetTimeFilePath(const std::string& path) = 0;
+    // Stores the time file's title and shows it in the main window's title.
+    virtual void SetTimeFileTitle(const std::string& title) = 0;
+    virtual void SetTimeFileStem(const std::string& stem) = 0;
+    // The time view's full window on the clock (offset applied).
+    virtual void TimeDataFullWindow(float& start, float& end) const = 0;
+    // The left and right edges of the time plot's area as its next paint
+    // lays it out, so that both plots share one time axis; false when there
+    // is none.
+    virtual bool TimePlotSpan(int& left, int& right) const = 0;
+    // The depth plot moved the shared window: the time plot shows it as a
+    // zoomed view and repaints.
+    virtual void TimeFollowWindow() = 0;
+    // The time plot returns to its full view with the depth plot.
+    virtual void TimeReturnToFullView() = 0;
 
-    virtual std::string& LastUserFolder() = 0;
-    virtual std::string& DataFilePath() = 0;
-    virtual std::string& DataFileTitle() = 0;
-    virtual std::string& DataFileStem() = 0;
-    virtual std::string& DepthFilePath() = 0;
-    virtual std::string& DepthFileTitle() = 0;
+    // --- The depth data ---
+    virtual bool DepthDataLoaded() const = 0;
+    virtual void SetDepthDataLoaded(bool loaded) = 0;
+    virtual int DepthTrackCount() const = 0;
+    virtual void SetDepthTrackCount(int tracks) = 0;
+    // The "Depth File Type" parameter: read, and stored when the operator
+    // chose a file (or the synchronised file was written).
+    virtual uint8_t DepthFileType() const = 0;
+    virtual void SetDepthFileType(uint8_t type) = 0;
+    virtual void SetDepthFilePath(const std::string& path) = 0;
+    // Stores the depth file's title and shows it in the main window's title.
+    virtual void SetDepthFileTitle(const std::string& title) = 0;
 
-    virtual void ChooseAxisSteps(PlotState* state) const = 0;
-    virtual void UpdateMainTitle() = 0;
-    virtual bool SaveParameter(int index) = 0;
-    virtual bool SaveLastUsedFolder(const std::string& path) = 0;
+    // --- The survey processing dialogs ---
+    // False while a survey processing dialog holds the time view.
+    virtual bool PlotViewFree() const = 0;
+    // The open one is the VORN-M dialog.
+    virtual bool VornMProcessOpen() const = 0;
+    // The open survey dialog's depth synchronisation.
+    virtual void SyncSurveyDepthData(bool vornM) = 0;
+
+    // --- Folders ---
+    virtual std::string LastUserFolder() const = 0;
+    // Stored, without a trailing separator, and kept for the next start.
+    virtual void SetLastUserFolder(const std::string& folder) = 0;
+    virtual std::string OutputFolder() const = 0;
+    virtual void SetOutputFolder(const std::string& folder) = 0;
 };
 
 // What the time view hands to the depth view when time data arrive.

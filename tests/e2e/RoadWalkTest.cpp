@@ -275,8 +275,8 @@ protected:
 
     // The two plot panes show one time axis.
     void ExpectPanesOnOneTimeAxis() {
-        const PlotState& time = m_app->TimeAxis();
-        const PlotState& depth = m_app->DepthAxis();
+        const PlotState& time = m_app->plots.m_timeAxis;
+        const PlotState& depth = m_app->plots.m_depthAxis;
         EXPECT_FLOAT_EQ(time.windowStart, depth.windowStart) << "time pane and depth pane start apart";
         EXPECT_FLOAT_EQ(time.windowEnd, depth.windowEnd) << "time pane and depth pane end apart";
     }

@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/views/FakeViewHost.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "views/TextRows.h"
 #include "views/VardexDepthView.h"
@@ -28,40 +29,7 @@ public:
     }
 };
 
-class FakeHost : public ViewHost {
-public:
-    MessageSink& Messages() override { return sink; }
-    CHeaderInfoDlg& HeaderDialog() override { return header; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    PlotState& DepthAxis() override { return depthAxis; }
-    ViewUnits Units() const override { return units; }
-    uint8_t& ChannelCount() override { return channelCount; }
-    uint8_t& DepthTrackCount() override { return depthTrackCount; }
-    int& TimeDataLoaded() override { return timeDataLoaded; }
-    int& DepthDataLoaded() override { return depthDataLoaded; }
-    int& TimeDataFromSurvey() override { return timeDataFromSurvey; }
-    int& PlotViewFree() override { return plotViewFree; }
-    int64_t& LogStartTime() override { return logStartTime; }
-    std::string& LastUserFolder() override { return text; }
-    std::string& DataFilePath() override { return text; }
-    std::string& DataFileTitle() override { return text; }
-    std::string& DataFileStem() override { return text; }
-    std::string& DepthFilePath() override { return text; }
-    std::string& DepthFileTitle() override { return text; }
-    void ChooseAxisSteps(PlotState*) const override {}
-    void UpdateMainTitle() override {}
-    bool SaveParameter(int) override { return true; }
-    bool SaveLastUsedFolder(const std::string&) override { return true; }
-
-    SilentSink sink;
-    CHeaderInfoDlg header;
-    PlotState timeAxis, depthAxis;
-    ViewUnits units;
-    uint8_t channelCount = 0, depthTrackCount = 0;
-    int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 0, plotViewFree = 1;
-    int64_t logStartTime = 0;
-    std::string text;
-};
+using FakeHost = FakeViewHost<SilentSink>;
 
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows) {
     testrecords::FillRows(record, rows);

@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
+#include "tests/views/FakeViewHost.h"
 #include "transfer/DepthFileReader.h"
 
 #include <gtest/gtest.h>
@@ -37,53 +38,23 @@ public:
     std::vector<Posted> posts;
 };
 
-// The application as far as the depth view sees it.
-class FakeHost : public DepthViewHost {
+// The application as far as the depth view sees it: the time view's full
+// window is its own.
+class FakeHost : public FakeViewHost<RecordingSink> {
 public:
-    MessageSink& Messages() override { return sink; }
-    PlotState& DepthAxis() override { return depthAxis; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    int64_t LogStartTime() const override { return logStart; }
-    void SetLogStartTime(int64_t start) override { logStart = start; }
-    bool TimeDataLoaded() const override { return timeData; }
-    CTime TimeDataStart() const override { return CTime(logStart); }
+    FakeHost() {
+        units.unitsMask = 0x400;
+        units.tempUnitLabel = "degC";
+        units.pressureUnitLabel = "bar";
+        depthFileType = DEPTH_FILE_DTR;
+    }
     void TimeDataFullWindow(float& start, float& end) const override {
         start = timeStart;
         end = timeEnd;
     }
-    void SetDepthDataLoaded(bool loaded) override { depthLoaded = loaded; }
-    void SetDepthTrackCount(int tracks) override { trackCount = tracks; }
-    int32_t UnitsMask() const override { return units; }
-    uint8_t DepthFileType() const override { return fileType; }
-    void SetDepthFileType(uint8_t type) override {
-        fileType = type;
-        ++typeSaves;
-    }
-    std::string LastUserFolder() const override { return lastFolder; }
-    void SetLastUserFolder(const std::string& folder) override { lastFolder = folder; }
-    std::string OutputFolder() const override { return outputFolder; }
-    void SetOutputFolder(const std::string& folder) override { outputFolder = folder; }
-    void SetDepthFilePath(const std::string& path) override { depthPath = path; }
-    void SetDepthFileTitle(const std::string& t) override { title = t; }
     void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
-    void RepaintMainWindow() override {}
-    bool Collecting() const override { return collecting; }
-    bool PlotViewFree() const override { return true; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool) override {}
 
-    RecordingSink sink;
-    PlotState depthAxis, timeAxis;
-    int64_t logStart = 0;
-    bool timeData = false;
     float timeStart = 0, timeEnd = 0;
-    bool depthLoaded = false;
-    int trackCount = 0;
-    int32_t units = 0x400;
-    uint8_t fileType = DEPTH_FILE_DTR;
-    int typeSaves = 0;
-    std::string lastFolder, outputFolder, depthPath, title;
-    bool collecting = false;
 };
 
 const CTime kFileStart(2021, 3, 15, 14, 30, 0);
@@ -99,9 +70,7 @@ std::string Dtr(const std::string& start = "15/03/2021 02:30:00 PM") {
 class DepthViewTest : public ::testing::Test {
 protected:
     DepthViewTest() {
-        auto owned = std::make_unique<FakeHost>();
-        host = owned.get();
-        view.SetHost(std::move(owned));
+        view.SetHost(&owner);
         view.m_runDatePicker = [this](CDatePickerDlg& dialog) {
             ++asked;
             dialog.Open();
@@ -120,13 +89,13 @@ protected:
         return path;
     }
     bool Load(const std::string& name, const std::string& text, bool confirm = true) {
-        host->fileType = DepthFileTypeFor(name);
+        host->depthFileType = DepthFileTypeFor(name);
         return view.LoadDepthFile(Write(name, text), name, confirm);
     }
     // Time data starting `shift` seconds from the depth file's start.
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
-        host->timeData = true;
-        host->logStart = kFileStart.GetTime() + shift;
+        host->timeDataLoaded = true;
+        host->logStartTime = kFileStart.GetTime() + shift;
         host->timeStart = start;
         host->timeEnd = end;
     }
@@ -134,8 +103,9 @@ protected:
     // The widgets application comes before the view.
     bool m_app = (qttest::EnsureQtApplication(), true);
     TempDir dir;
+    FakeHost owner;
+    FakeHost* host = &owner;
     CVardexDepthView view;
-    FakeHost* host = nullptr;
     int asked = 0;
     bool answerOk = true;
 };
@@ -143,16 +113,16 @@ protected:
 TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1); // no data file date to agree with
-    EXPECT_TRUE(host->depthLoaded);
-    EXPECT_EQ(host->logStart, CTime(2021, 3, 16, 8, 0, 0).GetTime());
+    EXPECT_TRUE(host->depthDataLoaded);
+    EXPECT_EQ(host->logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
     EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
     EXPECT_EQ(view.m_offsetValid, 1);
-    EXPECT_EQ(host->trackCount, 3);
+    EXPECT_EQ(host->depthTrackCount, 3);
     EXPECT_EQ(host->depthAxis.channelLabels[0], "Depth [Meters]");
     EXPECT_EQ(host->depthAxis.hidden[2], 1);
     EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
     EXPECT_FLOAT_EQ(view.DepthAtTime(10.5f), 110.5f);
-    EXPECT_EQ(host->lastFolder, dir.Path() + "/");
+    EXPECT_EQ(host->lastUserFolder, dir.Path() + "/");
     EXPECT_TRUE(host->sink.Has(0));
 
     // Later time data an hour earlier re-place the record; Cancel takes
@@ -197,7 +167,7 @@ TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     ASSERT_TRUE(Load("run.dtr", Dtr("15/03/2022 02:30:00 PM")));
     EXPECT_EQ(view.m_offsetValid, 0);
     EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
-    EXPECT_TRUE(host->depthLoaded);
+    EXPECT_TRUE(host->depthDataLoaded);
 }
 
 TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
@@ -223,7 +193,7 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
         host->sink.posts.clear();
         EXPECT_FALSE(Load(c.name, c.text));
         EXPECT_TRUE(host->sink.Has(c.code));
-        EXPECT_FALSE(host->depthLoaded);
+        EXPECT_FALSE(host->depthDataLoaded);
         EXPECT_EQ(view.m_plotted, 0);
         EXPECT_EQ(view.DepthAtTime(10), -1.0f);
         EXPECT_EQ(view.m_depthTrack, -1);
@@ -264,9 +234,9 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_EQ(asked, asks); // no question on the reload
     EXPECT_EQ(view.m_synchronizedFile, 1);
     EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
-    EXPECT_EQ(host->fileType, DEPTH_FILE_LAS);
-    EXPECT_EQ(host->depthPath, path);
-    EXPECT_EQ(host->title, "run_Synch.LAS");
+    EXPECT_EQ(host->depthFileType, DEPTH_FILE_LAS);
+    EXPECT_EQ(host->depthFilePath, path);
+    EXPECT_EQ(host->depthFileTitle, "run_Synch.LAS");
     EXPECT_FLOAT_EQ(view.DepthAtTime(130.0f), 110.0f);
 
     // A folder that cannot be written: nothing changes.
@@ -280,11 +250,11 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     }
     EXPECT_TRUE(host->sink.Has(504));
     EXPECT_EQ(host->typeSaves, 0);
-    EXPECT_EQ(host->fileType, DEPTH_FILE_DTR);
+    EXPECT_EQ(host->depthFileType, DEPTH_FILE_DTR);
     EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, 120.0f);
     EXPECT_FLOAT_EQ(view.m_records[0].At(0, 0), 0.0f);
     EXPECT_EQ(view.m_synchronizedFile, 0);
-    EXPECT_EQ(host->depthPath, dir.File("run.dtr"));
+    EXPECT_EQ(host->depthFilePath, dir.File("run.dtr"));
 
     // A file without a depth track has nothing to synchronise.
     ASSERT_TRUE(
@@ -300,12 +270,12 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
     ScopedScriptedUi ui;
     const std::string path =
         Write("run.rec", "Start of job : 2021/03/15 14:30:00\n\nTime Depth\ns m\n0 1\n1 2\n");
-    host->fileType = DEPTH_FILE_DTR;
+    host->depthFileType = DEPTH_FILE_DTR;
     ui.QueuePath(path);
     view.OnPlotDepth();
-    EXPECT_EQ(host->fileType, DEPTH_FILE_REC);
+    EXPECT_EQ(host->depthFileType, DEPTH_FILE_REC);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(host->title, "run.rec");
+    EXPECT_EQ(host->depthFileTitle, "run.rec");
     const auto dialogs = ui.RecordsOf(ScriptedUiServices::Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].caption, "Select Depth File");
@@ -314,14 +284,14 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
               "VARDEX Depth data files (*.dtr *.DTR);;VARDEX Depth data files (*.txt *.TXT);;"
               "VARDEX Depth data files (*.LAS *.las);;VARDEX Depth data files (*.rec *.REC)");
 
-    host->collecting = true;
+    view.m_picking.collecting = [] { return true; };
     view.OnPlotDepth();
     EXPECT_TRUE(host->sink.Has(451));
 
     view.ClearDepthData();
     EXPECT_EQ(view.m_plotted, 0);
-    EXPECT_FALSE(host->depthLoaded);
-    EXPECT_EQ(host->title, "");
+    EXPECT_FALSE(host->depthDataLoaded);
+    EXPECT_EQ(host->depthFileTitle, "");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
+#include "tests/views/FakeViewHost.h"
 #include "transfer/DepthFileReader.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "views/PlotPainting.h"
@@ -50,83 +51,31 @@ public:
     int answer = 0;
 };
 
-class TimeHost : public ViewHost {
+class TimeHost : public FakeViewHost<QuietSink> {
 public:
     TimeHost() {
         units.tempUnitLabel = "degC";
         units.pressureUnitLabel = "bar";
     }
-    MessageSink& Messages() override { return sink; }
-    CHeaderInfoDlg& HeaderDialog() override { return header; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    PlotState& DepthAxis() override { return depthAxis; }
-    ViewUnits Units() const override { return units; }
-    uint8_t& ChannelCount() override { return channelCount; }
-    uint8_t& DepthTrackCount() override { return depthTrackCount; }
-    int& TimeDataLoaded() override { return timeDataLoaded; }
-    int& DepthDataLoaded() override { return depthDataLoaded; }
-    int& TimeDataFromSurvey() override { return fromSurvey; }
-    int& PlotViewFree() override { return plotViewFree; }
-    int64_t& LogStartTime() override { return logStartTime; }
-    std::string& LastUserFolder() override { return folder; }
-    std::string& DataFilePath() override { return dataPath; }
-    std::string& DataFileTitle() override { return dataTitle; }
-    std::string& DataFileStem() override { return dataStem; }
-    std::string& DepthFilePath() override { return depthPath; }
-    std::string& DepthFileTitle() override { return depthTitle; }
-    void ChooseAxisSteps(PlotState* state) const override {
-        ::ChooseAxisSteps(*state, {units.timeUnitFactor, units.tempFactor, units.pressureFactor, false});
+    void ChooseAxisSteps(PlotState& state) override {
+        ::ChooseAxisSteps(state, {units.timeUnitFactor, units.tempFactor, units.pressureFactor, false});
     }
-    void UpdateMainTitle() override { ++titleUpdates; }
-    bool SaveParameter(int) override { return true; }
-    bool SaveLastUsedFolder(const std::string&) override { return true; }
-
-    int titleUpdates = 0;
-    QuietSink sink;
-    CHeaderInfoDlg header;
-    PlotState timeAxis, depthAxis;
-    ViewUnits units;
-    uint8_t channelCount = 0, depthTrackCount = 0;
-    int timeDataLoaded = 0, depthDataLoaded = 0, fromSurvey = 0, plotViewFree = 1;
-    int64_t logStartTime = 0;
-    std::string folder, dataPath, dataTitle, dataStem, depthPath, depthTitle;
 };
 
-class DepthHost : public DepthViewHost {
+// The depth view's host: time data are there while the time view is given,
+// the time plot's area the one it last painted.
+class DepthHost : public FakeViewHost<QuietSink> {
 public:
-    MessageSink& Messages() override { return sink; }
-    PlotState& DepthAxis() override { return depthAxis; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    int64_t LogStartTime() const override { return logStart; }
-    void SetLogStartTime(int64_t start) override { logStart = start; }
+    DepthHost() {
+        logStartTime = CTime(2021, 3, 15, 14, 30, 0).GetTime();
+        depthFileType = DEPTH_FILE_DTR;
+        units.tempUnitLabel = "degC";
+        units.pressureUnitLabel = "bar";
+    }
     bool TimeDataLoaded() const override { return timePlot != nullptr; }
-    CTime TimeDataStart() const override { return CTime(logStart); }
-    void TimeDataFullWindow(float& start, float& end) const override {
-        start = timeAxis.windowStart;
-        end = timeAxis.windowEnd;
-    }
-    void SetDepthDataLoaded(bool) override {}
-    void SetDepthTrackCount(int) override {}
-    int32_t UnitsMask() const override { return unitsMask; }
-    uint8_t DepthFileType() const override { return DEPTH_FILE_DTR; }
-    void SetDepthFileType(uint8_t) override {}
-    std::string LastUserFolder() const override { return {}; }
-    void SetLastUserFolder(const std::string&) override {}
-    std::string OutputFolder() const override { return {}; }
-    void SetOutputFolder(const std::string&) override {}
-    void SetDepthFilePath(const std::string&) override {}
-    void SetDepthFileTitle(const std::string&) override {}
     void ChooseAxisSteps(PlotState& state) override {
-        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (unitsMask & 0x800) != 0});
+        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (units.unitsMask & 0x800) != 0});
     }
-    void RepaintMainWindow() override {}
-    bool Collecting() const override { return false; }
-    bool PlotViewFree() const override { return true; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool) override {}
-    void TimeFollowWindow() override { ++timeFollowed; }
-    void TimeReturnToFullView() override { ++timeReturned; }
-    int timeFollowed = 0, timeReturned = 0;
     bool TimePlotSpan(int& left, int& right) const override {
         if (!timePlot)
             return false;
@@ -135,10 +84,6 @@ public:
         return true;
     }
 
-    QuietSink sink;
-    PlotState depthAxis, timeAxis;
-    int64_t logStart = CTime(2021, 3, 15, 14, 30, 0).GetTime();
-    int32_t unitsMask = 0;
     const CVardexView* timePlot = nullptr;
 };
 
@@ -222,10 +167,8 @@ protected:
         qttest::EnsureQtApplication();
         timeView = std::make_unique<CVardexView>();
         timeView->SetHost(&timeHost);
-        auto owned = std::make_unique<DepthHost>();
-        depthHost = owned.get();
         depthView = std::make_unique<CVardexDepthView>();
-        depthView->SetHost(std::move(owned));
+        depthView->SetHost(depthHost);
         depthView->m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
     }
 
@@ -250,7 +193,8 @@ protected:
 
     TempDir folder;
     TimeHost timeHost;
-    DepthHost* depthHost = nullptr;
+    DepthHost depthHostObject;
+    DepthHost* depthHost = &depthHostObject;
     std::unique_ptr<CVardexView> timeView;
     std::unique_ptr<CVardexDepthView> depthView;
 };
@@ -366,7 +310,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     // when they would leave the plot under 40 % of the width.
     const int column = LeftMargin(1000);
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
-    depthHost->unitsMask = 0x800 | 0x8;
+    depthHost->units.unitsMask = 0x800 | 0x8;
     LoadDepth("four.dtr", FourTrackDtr());
     std::vector<std::string> labels = depthHost->depthAxis.channelLabels;
     labels.resize(25, "Extra [none]");
@@ -709,7 +653,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     LoadDepth("four.dtr", FourTrackDtr());
-    depthHost->unitsMask = 0x800;
+    depthHost->units.unitsMask = 0x800;
     Render(*depthView);
     PlotState& depth = depthHost->depthAxis;
     const QRect plot = depthView->m_plotRect;

@@ -8,6 +8,7 @@
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TimeDataFixtures.h"
+#include "tests/views/FakeViewHost.h"
 #include "transfer/HeaderInfoDlg.h"
 #include "views/ViewHost.h"
 
@@ -48,45 +49,12 @@ public:
     std::deque<int> answers;
 };
 
-class FakeHost : public ViewHost {
+class FakeHost : public FakeViewHost<AnsweringSink> {
 public:
-    MessageSink& Messages() override { return sink; }
-    CHeaderInfoDlg& HeaderDialog() override { return header; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    PlotState& DepthAxis() override { return depthAxis; }
-    ViewUnits Units() const override { return {}; }
-    uint8_t& ChannelCount() override { return channelCount; }
-    uint8_t& DepthTrackCount() override { return depthTrackCount; }
-    int& TimeDataLoaded() override { return timeDataLoaded; }
-    int& DepthDataLoaded() override { return depthDataLoaded; }
-    int& TimeDataFromSurvey() override { return timeDataFromSurvey; }
-    int& PlotViewFree() override { return plotViewFree; }
-    int64_t& LogStartTime() override { return logStartTime; }
-    std::string& LastUserFolder() override { return lastUserFolder; }
-    std::string& DataFilePath() override { return dataFilePath; }
-    std::string& DataFileTitle() override { return dataFileTitle; }
-    std::string& DataFileStem() override { return dataFileStem; }
-    std::string& DepthFilePath() override { return depthFilePath; }
-    std::string& DepthFileTitle() override { return depthFileTitle; }
-    void ChooseAxisSteps(PlotState* state) const override { stepped.push_back(state); }
-    void UpdateMainTitle() override { titles.push_back(dataFileTitle); }
-    bool SaveParameter(int) override { return true; }
-    bool SaveLastUsedFolder(const std::string& path) override {
-        savedFolders.push_back(path);
-        return true;
+    FakeHost() {
+        timeDataFromSurvey = 1;
+        lastUserFolder = "/old";
     }
-
-    AnsweringSink sink;
-    CHeaderInfoDlg header;
-    PlotState timeAxis, depthAxis;
-    uint8_t channelCount = 0, depthTrackCount = 0;
-    int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 1, plotViewFree = 1;
-    int64_t logStartTime = 0;
-    std::string lastUserFolder = "/old", dataFilePath, dataFileTitle, dataFileStem, depthFilePath,
-                depthFileTitle;
-    mutable std::vector<const PlotState*> stepped;
-    std::vector<std::string> titles;
-    std::vector<std::string> savedFolders;
 };
 
 class FakeDepthLink : public DepthViewLink {

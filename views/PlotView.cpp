@@ -1,0 +1,427 @@
+// What the time plot and the depth plot do alike: the cached image and the
+// overlay that follows the mouse, printing, the mouse and the wheel on the
+// pane's own axis, and the two dialogs of its axes.
+#include "views/PlotView.h"
+
+#include "transfer/DataFileQueries.h"
+#include "views/AsciiView.h"
+#include "views/PlotInteraction.h"
+#include "views/ViewHost.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPrinter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace pi = plotinteraction;
+
+CPlotView::CPlotView(QWidget* parent, Pane pane) : QWidget(parent), m_pane(pane) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The cursor line follows the mouse without a button held.
+    setMouseTracking(true);
+}
+
+PlotState& CPlotView::Axis() const {
+    return m_pane == Pane::Time ? m_host->TimeAxis() : m_host->DepthAxis();
+}
+
+PlotState& CPlotView::OtherAxis() const {
+    return m_pane == Pane::Time ? m_host->DepthAxis() : m_host->TimeAxis();
+}
+
+void CPlotView::DataChanged() {
+    ++m_dataGeneration;
+    m_cacheValid = false;
+}
+
+float CPlotView::GetValue(int row, int column) const {
+    return ::GetValue(PlotRecord(), row, column);
+}
+
+float CPlotView::InterpolateValue(float frac, int row, int column) const {
+    return ::InterpolateValue(PlotRecord(), frac, row, column);
+}
+
+int CPlotView::FindRowForTime(float time, float* frac) const {
+    return ::FindRowForTime(PlotRecord(), time, frac);
+}
+
+float CPlotView::ColumnMean(int column, int firstRow, int lastRow) const {
+    return ::ColumnMean(PlotRecord(), column, firstRow, lastRow);
+}
+
+float CPlotView::ColumnStdDev(int column, int firstRow, int lastRow) const {
+    return ::ColumnStdDev(PlotRecord(), column, firstRow, lastRow);
+}
+
+float CPlotView::ColumnStdDevAround(int row, int halfWidth, int channel) const {
+    return ::ColumnStdDevAround(PlotRecord(), row, halfWidth, channel);
+}
+
+void CPlotView::ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const {
+    ::ColumnRangeInWindow(PlotRecord(), from, to, column, minOut, maxOut);
+}
+
+// --- Painting and printing ---
+
+void CPlotView::OnDraw(QPainter& painter, const QRect& area) {
+    if (!m_plotted)
+        return;
+    DrawPlot(painter, area);
+    m_marksFresh = true;
+}
+
+plotpaint::CacheKey CPlotView::PaintKey() const {
+    plotpaint::CacheKey key;
+    key.Add(width());
+    key.Add(height());
+    key.Add(devicePixelRatioF());
+    key.Add(m_plotted);
+    key.Add(m_dataGeneration);
+    key.Add(m_showSamplePoints);
+    if (!m_host)
+        return key;
+    const PlotState& axis = Axis();
+    key.Add(axis.windowStart);
+    key.Add(axis.windowEnd);
+    key.Add(axis.timeStep);
+    key.Add(axis.scaleMin);
+    key.Add(axis.scaleMax);
+    key.Add(axis.scaleStep);
+    key.Add(axis.textScale);
+    for (const std::string& label : axis.channelLabels)
+        key.Add(label);
+    key.Add(axis.penWidth);
+    key.Add(axis.channelColor);
+    key.Add(axis.hidden);
+    const ViewUnits units = m_host->Units();
+    key.Add(units.unitsMask);
+    key.Add(units.timeUnitFactor);
+    const DataFileRecord& record = PlotRecord();
+    key.Add(record.matrix.data());
+    key.Add(record.rowCount);
+    key.Add(record.timeOffset);
+    AddToPaintKey(key);
+    return key;
+}
+
+void CPlotView::paintEvent(QPaintEvent* event) {
+    (void)event;
+    const plotpaint::CacheKey key = PaintKey();
+    if (!m_cacheValid || !(key == m_cacheKey)) {
+        const qreal ratio = devicePixelRatioF();
+        m_cache = QImage(size() * ratio, QImage::Format_RGB32);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::white);
+        QPainter cachePainter(&m_cache);
+        OnDraw(cachePainter, QRect(QPoint(0, 0), QPoint(width(), height())));
+        cachePainter.end();
+        ++m_renderCount;
+        m_cacheKey = key;
+        m_cacheValid = true;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_cache);
+    // What follows the mouse lies over the plot, never in it: moving it
+    // costs no render.
+    if (m_draggingBox && !m_boxRect.isNull()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_boxRect.normalized());
+    }
+    if (m_cursorMode)
+        painter.fillRect(QRect(m_cursorX, m_plotRect.top(), 1, m_plotRect.bottom() - m_plotRect.top()),
+                         Qt::black);
+    DrawTextMarks(painter);
+    DrawOverlay(painter);
+}
+
+void CPlotView::OnShowSamplePoints() {
+    m_showSamplePoints = !m_showSamplePoints;
+    update();
+}
+
+plotprint::PaintPage CPlotView::PagePainter() {
+    // The painter's kept members describe the page until the next screen
+    // paint, which the callers ask for.
+    return [this](QPainter& painter, const QRect& area) {
+        m_printing = 1;
+        OnDraw(painter, area);
+        m_printing = 0;
+    };
+}
+
+bool CPlotView::PrintPlot(QPrinter& printer) {
+    const bool printed = plotprint::PrintPage(printer, PagePainter());
+    m_cacheValid = false;
+    update();
+    return printed;
+}
+
+bool CPlotView::OnFilePrint(QPrinter& printer, QWidget* parent) {
+    const bool printed = plotprint::RunPrintDialog(printer, parent, PagePainter());
+    m_cacheValid = false;
+    update();
+    return printed;
+}
+
+void CPlotView::OnFilePrintPreview(QPrinter& printer, QWidget* parent,
+                                   const std::function<QString()>& readTitle,
+                                   const std::function<void(const QString&)>& writeTitle) {
+    plotprint::RunPrintPreview(printer, parent, PagePainter(), readTitle, writeTitle);
+    m_cacheValid = false;
+    update();
+}
+
+// --- Mouse, wheel and keys ---
+
+void CPlotView::SetTextCursor(double time, int source) {
+    if (!m_textPane)
+        return;
+    m_textPane->m_textCursorTime = time;
+    m_textPane->m_cursorSource = source;
+    m_textPane->update();
+}
+
+void CPlotView::PickOrStartBox(const QPoint& point) {
+    if (m_cursorMode) {
+        const float time = pi::TimeAtX(Axis(), m_plotRect, point.x());
+        if (m_picking.Collecting()) {
+            if (m_picking.pick)
+                m_picking.pick(time, m_pane == Pane::Depth);
+        } else if (m_picking.showSelectorValue) {
+            m_picking.showSelectorValue(time);
+        }
+        return;
+    }
+    if (m_zoomBoxStartEnabled) {
+        m_boxAnchor = point;
+        m_boxRect = QRect(point, point);
+        m_draggingBox = true;
+        update();
+    }
+}
+
+void CPlotView::WindowChanged(bool steps) {
+    if (!m_host)
+        return;
+    const PlotState& own = Axis();
+    PlotState& other = OtherAxis();
+    other.windowStart = own.windowStart;
+    other.windowEnd = own.windowEnd;
+    if (steps) {
+        // The depth axis follows always; the time axis while it is this
+        // plot's or holds data.
+        m_host->ChooseAxisSteps(m_host->DepthAxis());
+        if (m_pane == Pane::Time || m_host->TimeDataLoaded())
+            m_host->ChooseAxisSteps(m_host->TimeAxis());
+    }
+    if (OtherLoaded())
+        OtherFollows();
+    update();
+}
+
+void CPlotView::OnTextCursorMarks() {
+    if (!m_showTextMarks)
+        return;
+    if (m_textPane && m_picking.textCursorTime)
+        m_picking.textCursorTime(static_cast<float>(m_textPane->m_textCursorTime));
+    update();
+}
+
+void CPlotView::StartPan(const QPoint& point) {
+    m_panning = true;
+    m_panLast = point;
+}
+
+void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
+    if (!m_host || !TakesPointer())
+        return;
+    if (m_panning) {
+        if (!(buttons & Qt::RightButton)) {
+            m_panning = false;
+        } else {
+            pi::Pan(Axis(), PlotChannels(), m_plotRect, point.x() - m_panLast.x(), point.y() - m_panLast.y());
+            m_panLast = point;
+            m_zoomed = 1;
+            WindowChanged(false);
+        }
+        if (m_panEndsMove)
+            return;
+    }
+    if (m_cursorMode) {
+        MoveCursorLine(point.x());
+        if (m_picking.Collecting() && m_picking.cursorMove)
+            m_picking.cursorMove(pi::TimeAtX(Axis(), m_plotRect, point.x()));
+        return;
+    }
+    if (m_draggingBox) {
+        if (!(buttons & Qt::LeftButton)) {
+            OnLButtonUp();
+            return;
+        }
+        m_boxRect = pi::BoxBetween(m_boxAnchor, point);
+        update();
+    }
+}
+
+void CPlotView::OnLButtonUp() {
+    if (m_cursorMode || !m_draggingBox)
+        return;
+    m_draggingBox = false;
+    const QRect box = m_boxRect;
+    m_boxRect = QRect();
+    if (pi::IsZoomBox(box) && m_zoomBoxApplyEnabled) {
+        m_boxRect = box;
+        ApplyZoomBox();
+        m_boxRect = QRect();
+    }
+    update();
+}
+
+void CPlotView::ApplyZoomBox() {
+    if (!m_host || !pi::ApplyZoomBox(Axis(), PlotChannels(), m_plotRect, m_boxRect))
+        return;
+    m_zoomed = 1;
+    WindowChanged(true);
+}
+
+void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point) {
+    const DataFileRecord& record = PlotRecord();
+    if (!m_host || !record.loaded || notches == 0)
+        return;
+    if (!(point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && point.y() > m_plotRect.top() &&
+          point.y() < m_plotRect.bottom()))
+        return;
+    PlotState& axis = Axis();
+    const float first = record.firstTime + record.timeOffset;
+    const float last = record.lastTime + record.timeOffset;
+    m_zoomed = 1;
+    if (modifiers & Qt::ControlModifier) {
+        pi::ShiftTime(axis, notches, first, last);
+        WindowChanged(false);
+    } else if (modifiers & Qt::ShiftModifier) {
+        pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
+                 point.y(), first, last, record.dataMin.data(), record.dataMax.data());
+        WheelZoomed();
+    } else {
+        pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());
+        update();
+    }
+}
+
+void CPlotView::OnCursorStart() {
+    if (!PlotRecord().loaded)
+        return;
+    m_cursorMode = true;
+    m_cursorX = m_plotRect.left() + (m_plotRect.right() - m_plotRect.left()) / 2;
+    update();
+}
+
+void CPlotView::OnCursorStop() {
+    m_cursorMode = false;
+    update();
+}
+
+void CPlotView::MoveCursorLine(int x) {
+    m_cursorX = x;
+    update();
+}
+
+void CPlotView::OpenChannelProperties(int channel) {
+    if (!m_host || channel < 0 || channel >= PlotState::kMaxChannels)
+        return;
+    PlotState& axis = Axis();
+    const ViewUnits units = m_host->Units();
+    CChannelPropierties dialog;
+    dialog.m_channel = static_cast<uint8_t>(channel);
+    dialog.m_plotState = &axis;
+    dialog.m_hide = axis.hidden[channel];
+    dialog.m_unitsMask = units.unitsMask;
+    dialog.m_tempUnitLabel = units.tempUnitLabel;
+    dialog.m_pressureUnitLabel = units.pressureUnitLabel;
+    dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
+        ColumnRangeInWindow(from, to, column, minOut, maxOut);
+    };
+    SetUpChannelDialog(dialog, channel, units);
+    const int result = m_runChannelProperties ? m_runChannelProperties(dialog) : dialog.DoModal(this);
+    if (result == CChannelPropierties::IdOk) {
+        axis.hidden[channel] = dialog.m_hide ? 1 : 0;
+        if (dialog.m_changed)
+            m_zoomed = 1;
+    }
+    m_host->ChooseAxisSteps(axis);
+    update();
+}
+
+void CPlotView::OpenTimeAxis() {
+    if (!m_host)
+        return;
+    PlotState& axis = Axis();
+    CTimeAxisProp dialog;
+    OwnFullWindow(dialog.m_dataStart, dialog.m_dataEnd);
+    if (OtherLoaded()) {
+        float start = 0.0f;
+        float end = 0.0f;
+        OtherFullWindow(start, end);
+        dialog.m_dataStart = std::min(dialog.m_dataStart, start);
+        dialog.m_dataEnd = std::max(dialog.m_dataEnd, end);
+    }
+    CopyPlotState(dialog.m_plotState, axis);
+    const ViewUnits units = m_host->Units();
+    dialog.m_timeUnitFactor = units.timeUnitFactor;
+    dialog.m_timeAxis = &m_host->TimeAxis();
+    dialog.m_depthAxis = &m_host->DepthAxis();
+    SetUpTimeAxisDialog(dialog, units);
+    const int result = m_runTimeAxis ? m_runTimeAxis(dialog) : dialog.DoModal(this);
+    if (result != CTimeAxisProp::IdOk)
+        return;
+    m_zoomed = 1;
+    WindowChanged(true);
+}
+
+void CPlotView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->modifiers(), event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
+}
+
+void CPlotView::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(event->buttons(), event->position().toPoint());
+}
+
+void CPlotView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp();
+    else if (event->button() == Qt::RightButton)
+        OnRButtonUp();
+}
+
+void CPlotView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The press of a double-click does not run the press handler again.
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(event->modifiers(), event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDblClk();
+}
+
+void CPlotView::wheelEvent(QWheelEvent* event) {
+    const int notches = m_wheel.Add(event->angleDelta().y());
+    OnMouseWheel(event->modifiers(), notches, event->position().toPoint());
+    event->accept();
+}
+
+void CPlotView::keyPressEvent(QKeyEvent* event) {
+    if (!OnKeyDown(event->key()))
+        QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "transfer/DataFileRecord.h"
+#include "transfer/MinMaxPyramid.h"
+#include "transfer/PlotState.h"
+#include "views/ChannelPropierties.h"
+#include "views/PickingHooks.h"
+#include "views/PlotAxes.h"
+#include "views/PlotInteraction.h"
+#include "views/PlotPainting.h"
+#include "views/PlotPrint.h"
+#include "views/TimeAxisProp.h"
+#include "views/TraceDecimator.h"
+#include "views/ViewHost.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+class CAsciiView;
+class CTime;
+
+// A plot pane over the shared time axis: what the time plot and the depth
+// plot have alike. It keeps the painted plot as an image until what it
+// shows changes, prints the same drawing on paper, and runs the zoom box,
+// panning, the wheel, the cursor line and the text pane's marks on the
+// plot state of its own axis. A pane adds its data, its layout and the
+// commands of its own.
+class CPlotView : public QWidget {
+public:
+    // Which of the host's two plot states the pane shows.
+    enum class Pane { Time, Depth };
+    CPlotView(QWidget* parent, Pane pane);
+
+    void SetHost(ViewHost* host) { m_host = host; }
+    ViewHost* Host() const { return m_host; }
+
+    // --- Painting ---
+    // The plot into area (the client rectangle, or a page's drawing area in
+    // 0.01 mm while m_printing is set), as the screen and the printer share it.
+    void OnDraw(QPainter& painter, const QRect& area);
+    virtual void DrawPlot(QPainter& painter, const QRect& area) = 0;
+    // The envelopes of the loaded data, built when a load completes.
+    const MinMaxPyramid& Pyramid() const { return m_pyramid; }
+    // Renders of the plot into its cached image so far.
+    int RenderCount() const { return m_renderCount; }
+    // Show Sample Points: a square at every drawn extreme, on and off.
+    void OnShowSamplePoints();
+    // One page on the printer as it is set up; false when nothing printed.
+    bool PrintPlot(QPrinter& printer);
+    // Print: the print dialog, then the page.
+    bool OnFilePrint(QPrinter& printer, QWidget* parent);
+    // Print Preview, the main window's title read before and put back after.
+    void OnFilePrintPreview(QPrinter& printer, QWidget* parent, const std::function<QString()>& readTitle,
+                            const std::function<void(const QString&)>& writeTitle);
+
+    // The stored label of a channel, empty past the labels.
+    static std::string ChannelLabel(const PlotState& axis, int channel);
+
+    // --- Mouse and keys ---
+    virtual void OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) = 0;
+    void OnMouseMove(Qt::MouseButtons buttons, const QPoint& point);
+    void OnLButtonUp();
+    void ApplyZoomBox();
+    virtual void OnRButtonDown(const QPoint& point) = 0;
+    void OnRButtonUp() { m_panning = false; }
+    // The full view, in both plots.
+    virtual void OnRButtonDblClk() = 0;
+    virtual void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) = 0;
+    void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
+    // The text pane chose its rows at a new cursor time: the marks follow,
+    // and a survey time selector collecting points takes the cursor time.
+    void OnTextCursorMarks();
+    // True when the key was one of the plot's.
+    virtual bool OnKeyDown(int key) {
+        (void)key;
+        return false;
+    }
+    void OnCursorStart();
+    void OnCursorStop();
+    void MoveCursorLine(int x);
+    // The properties of a channel (a track of the depth plot), and the
+    // time-axis dialog.
+    void OpenChannelProperties(int channel);
+    void OpenTimeAxis();
+    // Run the two dialogs modally; tests answer them.
+    std::function<int(CChannelPropierties&)> m_runChannelProperties;
+    std::function<int(CTimeAxisProp&)> m_runTimeAxis;
+    // Queries on the plotted data (transfer/DataFileQueries.h).
+    float GetValue(int row, int column) const;
+    float InterpolateValue(float frac, int row, int column) const;
+    int FindRowForTime(float time, float* frac) const;
+    float ColumnMean(int column, int firstRow, int lastRow) const;
+    float ColumnStdDev(int column, int firstRow, int lastRow) const;
+    float ColumnStdDevAround(int row, int halfWidth, int channel) const;
+    // The range of a column's values in a time window.
+    void ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const;
+
+    uint8_t m_plotted = 0;
+    uint8_t m_zoomed = 0;
+    uint8_t m_zoomBoxStartEnabled = 0;
+    uint8_t m_zoomBoxApplyEnabled = 0;
+    // The full view the zoom commands return to.
+    PlotState m_fullState;
+
+    // Kept by the painter for the mouse code: the plot area of the last
+    // paint (right and bottom as the layout gives them) and its scales.
+    QRect m_plotRect;
+    float m_pixelsPerSecond = 0.0f;
+    float m_pixelsPerUnit[PlotState::kMaxChannels] = {};
+    int m_currentRecord = 0;
+    // The band the job header takes above the plot.
+    int m_headerBandHeight = 100;
+    uint8_t m_printing = 0;
+    bool m_showSamplePoints = false;
+    // Set after every paint: the cursor marks are drawn afresh.
+    bool m_marksFresh = true;
+
+    // Point picking on the plot: the data collection, and (on the time
+    // plot) the survey dialogs' time selectors.
+    PickingHooks m_picking;
+    bool m_draggingBox = false;
+    QRect m_boxRect;
+    QPoint m_boxAnchor;
+    bool m_panning = false;
+    QPoint m_panLast;
+    bool m_cursorMode = false;
+    int m_cursorX = 0;
+    // The text pane: a click in the plot sets its cursor time, and its
+    // cursor row's values are marked on the curves (set by the pane, null
+    // without one). The pane sets m_showTextMarks as it draws.
+    CAsciiView* m_textPane = nullptr;
+    bool m_showTextMarks = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Drawn over the cached plot on every paint: what follows the mouse.
+    virtual void DrawOverlay(QPainter& painter) { (void)painter; }
+
+    // --- What a pane gives ---
+    // The plot state of the pane's own axis, and the other pane's.
+    PlotState& Axis() const;
+    PlotState& OtherAxis() const;
+    // The other pane holds data.
+    virtual bool OtherLoaded() const = 0;
+    // Channels (tracks) the axis shows.
+    virtual int PlotChannels() const = 0;
+    // The plotted record the mouse works on.
+    virtual const DataFileRecord& PlotRecord() const = 0;
+    // The pane's own full window, and the other pane's.
+    virtual void OwnFullWindow(float& start, float& end) const = 0;
+    virtual void OtherFullWindow(float& start, float& end) const = 0;
+    // The window changed: the other plot follows and both repaint; steps,
+    // the axes' steps are chosen again.
+    void WindowChanged(bool steps);
+    // The other plot shows the window this one moved to.
+    virtual void OtherFollows() = 0;
+    // Shift+wheel zoomed the window.
+    virtual void WheelZoomed() { WindowChanged(true); }
+    // The pointer may work the plot (its data are there).
+    virtual bool TakesPointer() const { return true; }
+    // The marks of the text pane's cursor row, over the cached plot.
+    void DrawTextMarks(QPainter& painter) const;
+    // The values of the text pane's row this plot marks, null when the
+    // pane has none; time, where the marks stand across.
+    virtual const float* TextMarkRow(double& time) const = 0;
+    // What the pane's image depends on besides what both panes show.
+    virtual void AddToPaintKey(plotpaint::CacheKey& key) const = 0;
+    // What a pane adds to the two dialogs before they open.
+    virtual void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) = 0;
+    virtual void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) = 0;
+
+    // --- Shared pieces of the painters and the mouse code ---
+    // Bit of the units mask: the time axis shows the clock.
+    static constexpr int32_t kClockTimeBit = 0x8;
+    // The data changed under the plot: the next paint draws it afresh.
+    void DataChanged();
+    // The side margin and the band above and below the plot: fractions of
+    // the area on paper, widened on the screen to hold the texts.
+    struct Margins {
+        int side;
+        int band;
+    };
+    Margins PlotMargins(const QPainter& painter, const QFont& tickFont, int gap, int width, int height) const;
+    // The screen's side margin for a pane `width` wide.
+    static int ScreenSideMargin(int width, const QFontMetrics& metrics);
+    // The white frame of the plot; the tick font set and the time scale
+    // worked out. False for a window of no width: the frame alone.
+    bool DrawFrame(QPainter& painter, const QFont& tickFont);
+    // The time ticks with their grid, labels and dates; the ticks, for the
+    // caption.
+    plotaxes::TimeTicks DrawTimeAxis(QPainter& painter, int gap, int bottom, bool clock, int startSecond,
+                                     const CTime& start, float timeUnitFactor);
+    // One value scale's labels at x, with the grid across the plot.
+    void DrawValueScale(QPainter& painter, const std::vector<plotaxes::AxisTick>& ticks,
+                        const QFont& tickFont, int x, bool leftSide, bool grid);
+    // The time caption under the plot on its own font on paper.
+    void DrawTimeCaption(QPainter& painter, const QFont& tickFont, int captionWidth, int captionHeight,
+                         int bottom, const std::string& caption);
+    // The font of the turned axis titles, 0 when there is no room for them.
+    int SetTitleFont(QPainter& painter, const QFont& tickFont, int textScale, int width, int height);
+    // The window and pens of a record's curves.
+    TraceWindow CurveWindow(const QRect& plot, float pixelsPerSecond) const;
+    TracePens CurvePens(int channel, const QRect& plot) const;
+    // One channel's curve, unless hidden or of no scale.
+    void DrawCurve(QPainter& painter, const QRect& plot, TraceDecimator& decimator, int channel,
+                   float pixelsPerUnit, JoinStyle style, const TracePens& pens,
+                   std::vector<TracePrimitive>& primitives) const;
+    // The job header band above the plot, top its lower edge.
+    void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H);
+    // The text pane's cursor moves to a time clicked on the plot.
+    void SetTextCursor(double time, int source);
+    // A cursor-mode click: a pick for the points collection, otherwise (when
+    // armed) a survey time selector's; without the cursor the zoom box
+    // starts.
+    void PickOrStartBox(const QPoint& point);
+    // Panning starts at the point.
+    void StartPan(const QPoint& point);
+    // A move while panning ends there rather than moving the cursor line
+    // or the zoom box as well.
+    bool m_panEndsMove = false;
+
+    ViewHost* m_host = nullptr;
+    MinMaxPyramid m_pyramid;
+    uint64_t m_dataGeneration = 0;
+
+private:
+    // Everything the pane's image depends on.
+    plotpaint::CacheKey PaintKey() const;
+    plotprint::PaintPage PagePainter();
+
+    Pane m_pane;
+
+    QImage m_cache; // an image, so that curves can be written into it directly
+    plotpaint::CacheKey m_cacheKey;
+    bool m_cacheValid = false;
+    plotinteraction::WheelNotches m_wheel;
+    int m_renderCount = 0;
+};
