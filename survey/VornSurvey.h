@@ -26,7 +26,7 @@ struct PlotState;
 class SurveyHost;
 class SurveyPrompts;
 class TextFileWriter;
-struct ReportTimeMode;
+struct RawSensorLine;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -145,8 +145,8 @@ public:
     // MULTISHOT SURVEY: every station of the table computed into the
     // multishot survey report, which is then printed and shown.
     void OnMultishotSurvey();
-    // The raw sensor body: one line per timed row of every station.
-    void WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode& time);
+    // The raw sensor body: one row per timed row of every station.
+    std::vector<RawSensorLine> RawSensorRows();
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings

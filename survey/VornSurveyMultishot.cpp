@@ -9,8 +9,12 @@
 #include "toolmodel/xVORNGyro.h"
 #include "transfer/AcimutDesambiguacion.h"
 
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -20,6 +24,7 @@ using Table = VornStationTable;
 constexpr int kNoIntervalCode = 560;
 constexpr int kNoCompleteStationCode = 561;
 constexpr int kStationWithoutDepthCode = 562;
+constexpr int kMultishotFileErrorCode = 554;
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // A turn whose gap is this long or longer is not checked against the Z gyro.
 constexpr double kTurnCheckGap = 30.0;
@@ -63,6 +68,232 @@ struct ReportStation {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The rows: every value the report shows, computed before any text.
+
+namespace {
+
+// The operator's azimuth choice, asked once: the choice then resolves every
+// later ambiguous station of this log without a question.
+template <typename Compute>
+ESTACIONout WithChosenAzimuth(VornSurvey& survey, const Compute& compute, double depth) {
+    CKestrin& k = survey.Kestrin();
+    ESTACIONout r = compute();
+    if (k.m_azimuthAmbiguous && !k.m_useReferenceAzimuth) {
+        AcimutDesambiguacion dialog;
+        dialog.m_dAzimuth1 = k.m_candidateAzimuth1;
+        dialog.m_dAzimuth2 = k.m_candidateAzimuth2;
+        dialog.m_strPrompt = numbers::Format("Select the most likely Azimuth at depth: %0.2f", depth);
+        survey.Prompts().ChooseAzimuth(dialog);
+        k.m_referenceAzimuth = dialog.m_dResult;
+        k.m_useReferenceAzimuth = true;
+        r = compute();
+    }
+    return r;
+}
+
+// The stations of the normal, complete and earth-rate bodies, computed once
+// before anything is written, so that the header can carry the earth-rate
+// averages at once. The numbers of stations left out for want of a depth go
+// into withoutDepth.
+std::vector<ReportStation> ComputeReportStations(VornSurvey& survey, std::string& withoutDepth) {
+    CKestrin& k = survey.Kestrin();
+    const VornStationTable& table = survey.m_table;
+    std::vector<ReportStation> stations;
+    std::array<double, 6> offsets{};
+    for (int row = 2; row < table.Rows() - 2; row += 2) {
+        const int positions = table.GetStationPositions(row);
+        if (table.Text(row + 1, Table::kColQuality).find("REF") != std::string::npos)
+            continue;
+        if (positions == 0 || (positions != 3 && survey.m_bOnlyDifferential))
+            continue;
+        // An empty depth cell would read as 0.00 m: a station at the surface
+        // in the middle of the well.
+        const bool depthA = table.HasText(row, Table::kColDepth);
+        const bool depthB = table.HasText(row + 1, Table::kColDepth);
+        if (positions == 3 ? !depthA && !depthB : !(positions == 1 ? depthA : depthB)) {
+            withoutDepth += (withoutDepth.empty() ? "" : ", ") + table.Text(row, Table::kColNumber);
+            continue;
+        }
+        ReportStation s;
+        s.row = row;
+        s.positions = positions;
+        s.a = table.GetIntervalRow(row);
+        s.b = table.GetIntervalRow(row + 1);
+        if (positions == 3) {
+            s.depth = s.a.depth != 0.0f ? s.a.depth : s.b.depth;
+            s.inA = survey.BuildStationInput(s.a.start, s.a.end, 0.0, 0.0, 0.0);
+            s.inB = survey.BuildStationInput(s.b.start, s.b.end, 0.0, 0.0, 0.0);
+            s.result = WithChosenAzimuth(
+                survey, [&] { return k.ProcesarEstacion(s.inA, s.inB, 100); }, s.depth);
+        } else {
+            survey.ProcessNearestStation(row + positions - 1, offsets);
+            const VornStationRow& one = positions == 1 ? s.a : s.b;
+            s.depth = one.depth;
+            s.inA = survey.BuildStationInput(one.start, one.end, offsets[0], offsets[1], 0.0);
+            s.result = WithChosenAzimuth(
+                survey, [&] { return k.ProcesarEstacionSimple(s.inA, 100); }, s.depth);
+        }
+        stations.push_back(s);
+    }
+    return stations;
+}
+
+// The horizontal earth rate and gravity of every station, and their averages.
+struct EarthRateValues {
+    CARTXYZ her;
+    CARTXYZ accel;
+};
+struct EarthRates {
+    std::vector<EarthRateValues> stations;
+    EarthRateAverages averages;
+};
+EarthRates ComputeEarthRates(const CKestrin& k, const std::vector<ReportStation>& stations) {
+    EarthRates rates;
+    double herSum = 0.0, gravitySum = 0.0;
+    // Without a calibration the Y scale is unset: the rate is then taken as
+    // measured rather than divided by zero.
+    const double c1 = k.m_gyroAxisDot;
+    const double c2 = k.m_gyroAxisScale != 0.0 ? k.m_gyroAxisScale : 1.0;
+    for (const ReportStation& s : stations) {
+        double gx = 0.0, gy = 0.0;
+        CARTXYZ accel = s.inA.acel;
+        if (s.positions == 3) {
+            gx = (s.inA.gyro.x - s.inB.gyro.x) * 0.5;
+            gy = (s.inA.gyro.y - s.inB.gyro.y) * 0.5;
+        } else {
+            // At the B position the module stands half a turn round: its X
+            // and Y read reversed, the accelerometers' as much as the gyros'.
+            // Turning only the rates back would put the earth rate in a frame
+            // the gravity is not in.
+            const double sign = s.positions == 2 ? -1.0 : 1.0;
+            gx = sign * s.inA.gyro.x;
+            gy = sign * s.inA.gyro.y;
+            accel.x *= sign;
+            accel.y *= sign;
+        }
+        const CARTXYZ her = k.CalcularHER(CARTXYZ(gx, (gy - c1 * gx) / c2, 0.0), accel);
+        herSum += std::sqrt(her.x * her.x + her.y * her.y);
+        gravitySum += Vnorma(accel);
+        rates.stations.push_back({her, accel});
+    }
+    rates.averages = AverageEarthRate(herSum, gravitySum, int(rates.stations.size()), k.GetLatitud());
+    return rates;
+}
+
+// The earth-rate lines, magnitudes divided by `averages` (plain ones when
+// the header carries the averages instead).
+std::vector<EarthRateLine> EarthRateRows(const std::vector<ReportStation>& stations, const EarthRates& rates,
+                                         const EarthRateAverages& averages, double angleOffset) {
+    std::vector<EarthRateLine> lines;
+    for (size_t i = 0; i < stations.size() && i < rates.stations.size(); ++i) {
+        const ReportStation& s = stations[i];
+        const EarthRateValues& e = rates.stations[i];
+        EarthRateLine line;
+        line.depth = s.depth;
+        line.inclination = s.result.pos.inclination * kRadToDeg + angleOffset;
+        line.azimuth = s.result.pos.azimuth * kRadToDeg;
+        line.her[0] = e.her.x;
+        line.her[1] = e.her.y;
+        line.accel[0] = e.accel.x;
+        line.accel[1] = e.accel.y;
+        line.accel[2] = e.accel.z;
+        line.herMagnitude = std::hypot(e.her.x, e.her.y) / averages.ratio;
+        line.gTotal = Vnorma(e.accel) / averages.gravity;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The station lines of the normal and complete bodies: the attitude with the
+// tool-face corrections, the quality weighed by the rotor turn check, the
+// remarks and (complete) the temperature.
+std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
+                                       const std::vector<ReportStation>& stations, bool complete) {
+    CKestrin& k = survey.Kestrin();
+    const bool vornM = survey.IsVornM();
+    double toolFaceOffset = 0.0;
+    if (vornM) {
+        if (survey.m_bApplyTfCorr)
+            toolFaceOffset += survey.m_tfCorrection;
+        if (survey.m_bMuleShoe)
+            toolFaceOffset += double(survey.m_muleShoeAngleValue);
+    }
+    const auto mean = [&survey](int column, double t0, double t1) {
+        return survey.ChannelMean(column, t0, t1);
+    };
+    const int temperatureColumn = 11;
+    std::vector<MultishotLine> lines;
+    for (const ReportStation& s : stations) {
+        const POS_PARAM p = k.ActualizaTFrelativoPOS(float(toolFaceOffset), s.result.pos);
+        MultishotLine line;
+        line.startTime = s.a.stopTime;
+        line.endTime = s.b.stopTime;
+        line.depth = s.depth;
+        line.inclination = p.inclination * kRadToDeg + survey.m_angleOffset;
+        line.azimuth = p.azimuth * kRadToDeg;
+        line.highSide = p.toolFace * kRadToDeg;
+        line.toolFace = p.refAngle * kRadToDeg;
+        const std::array<double, 15> r = ResultElements(s.result);
+        double sample = 0.0;
+        if (s.positions == 3) {
+            const double delta = s.inB.indexAngle - s.inA.indexAngle;
+            const double zA = mean(3, s.a.start, s.a.end);
+            const double zB = mean(3, s.b.start, s.b.end);
+            const bool aFirst = s.a.start < s.b.start;
+            const double gapStart = aFirst ? s.a.end : s.b.end;
+            const double gapEnd = aFirst ? s.b.start : s.a.start;
+            const double gap = gapEnd - gapStart;
+            float factor = 1.0f;
+            if (gap < kTurnCheckGap) {
+                const double zGap = mean(3, gapStart, gapEnd);
+                const CARTXYZ temps = vornM ? CARTXYZ(mean(7, gapStart, gapEnd), mean(8, gapStart, gapEnd),
+                                                      mean(9, gapStart, gapEnd))
+                                            : CARTXYZ(mean(7, gapStart, gapEnd), mean(7, gapStart, gapEnd),
+                                                      mean(8, gapStart, gapEnd));
+                factor = RotorTurnFactor(gap, zGap, zA, zB, k.GetGyroCAL(temps).gain.value.z, delta);
+            }
+            line.quality = double(factor) * s.result.qc;
+            line.remarks = StationRemarks(3, complete, delta, s.a.end - s.a.start, s.b.end - s.b.start);
+            if (complete) {
+                sample = vornM ? (mean(temperatureColumn, s.a.start, s.a.end) +
+                                  mean(temperatureColumn, s.b.start, s.b.end)) *
+                                     0.5
+                               : (s.inA.gyroTemp.x + s.inB.gyroTemp.x) * 0.5;
+                if (host.IsUnlistedUserMode())
+                    line.remarks += UnlistedExtras(r.data(), true, survey.Tool().m_reportZGyroOffset);
+            }
+        } else {
+            const VornStationRow& one = s.positions == 1 ? s.a : s.b;
+            line.quality = s.result.qc;
+            line.remarks = StationRemarks(s.positions, complete, 0.0, one.end - one.start, 0.0);
+            if (complete) {
+                sample = vornM ? mean(temperatureColumn, one.start, one.end) : s.inA.gyroTemp.x;
+                if (host.IsUnlistedUserMode())
+                    line.remarks += UnlistedExtras(r.data(), false, false);
+            }
+        }
+        line.temperature = sample * double(survey.m_tools.m_tempFactor) + double(survey.m_tools.m_tempOffset);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// The text: the report in the pieces that the station definitions block and
+// the verification line go between.
+
+struct MultishotReportText {
+    std::string header;       // before the station definitions
+    std::string channelBlock; // from the station definitions to the verification line
+    std::string table;        // column header and lines
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The report
+
 void VornSurvey::OnMultishotSurvey() {
     m_angleOffset = (m_options & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
     MessageSink& sink = m_host.Messages();
@@ -84,115 +315,22 @@ void VornSurvey::OnMultishotSurvey() {
     std::unique_ptr<TextFileWriter> file = OpenReportFile("Report files (*.pdf)|*.pdf||", suffix);
     if (!file)
         return;
+    const std::string path = m_strReportPath;
     ApplyAssemblyAxis();
     CheckTurnDevice();
 
+    // --- Rows ---
     CKestrin& k = Kestrin();
     const bool earthRate = m_bRawValues && !IsVornM() && !m_host.IsUnlistedUserMode();
     const bool rawSensor = m_bRawValues && !earthRate;
-
-    // The operator's azimuth choice, asked once: the choice then resolves
-    // every later ambiguous station of this log without a question.
-    const auto choose = [this, &k](const auto& compute, double depth) {
-        ESTACIONout r = compute();
-        if (k.m_azimuthAmbiguous && !k.m_useReferenceAzimuth) {
-            AcimutDesambiguacion dialog;
-            dialog.m_dAzimuth1 = k.m_candidateAzimuth1;
-            dialog.m_dAzimuth2 = k.m_candidateAzimuth2;
-            dialog.m_strPrompt = numbers::Format("Select the most likely Azimuth at depth: %0.2f", depth);
-            Prompts().ChooseAzimuth(dialog);
-            k.m_referenceAzimuth = dialog.m_dResult;
-            k.m_useReferenceAzimuth = true;
-            r = compute();
-        }
-        return r;
-    };
-
-    // The stations of the normal, complete and earth-rate bodies, computed
-    // once before anything is written, so that the header can carry the
-    // earth-rate averages at once.
-    std::vector<ReportStation> stations;
     std::string withoutDepth;
-    std::array<double, 6> offsets{};
-    if (!rawSensor) {
-        for (int row = 2; row < m_table.Rows() - 2; row += 2) {
-            const int positions = m_table.GetStationPositions(row);
-            if (m_table.Text(row + 1, Table::kColQuality).find("REF") != std::string::npos)
-                continue;
-            if (positions == 0 || (positions != 3 && m_bOnlyDifferential))
-                continue;
-            // An empty depth cell would read as 0.00 m: a station at the
-            // surface in the middle of the well.
-            const bool depthA = m_table.HasText(row, Table::kColDepth);
-            const bool depthB = m_table.HasText(row + 1, Table::kColDepth);
-            if (positions == 3 ? !depthA && !depthB : !(positions == 1 ? depthA : depthB)) {
-                withoutDepth += (withoutDepth.empty() ? "" : ", ") + m_table.Text(row, Table::kColNumber);
-                continue;
-            }
-            ReportStation s;
-            s.row = row;
-            s.positions = positions;
-            s.a = m_table.GetIntervalRow(row);
-            s.b = m_table.GetIntervalRow(row + 1);
-            if (positions == 3) {
-                s.depth = s.a.depth != 0.0f ? s.a.depth : s.b.depth;
-                s.inA = BuildStationInput(s.a.start, s.a.end, 0.0, 0.0, 0.0);
-                s.inB = BuildStationInput(s.b.start, s.b.end, 0.0, 0.0, 0.0);
-                s.result = choose([&] { return k.ProcesarEstacion(s.inA, s.inB, 100); }, s.depth);
-            } else {
-                ProcessNearestStation(row + positions - 1, offsets);
-                const VornStationRow& one = positions == 1 ? s.a : s.b;
-                s.depth = one.depth;
-                s.inA = BuildStationInput(one.start, one.end, offsets[0], offsets[1], 0.0);
-                s.result = choose([&] { return k.ProcesarEstacionSimple(s.inA, 100); }, s.depth);
-            }
-            stations.push_back(s);
-        }
-    }
+    const std::vector<ReportStation> stations =
+        rawSensor ? std::vector<ReportStation>() : ComputeReportStations(*this, withoutDepth);
     if (!withoutDepth.empty())
         sink.PostWarning(kStationWithoutDepthCode, kBlankText,
                          "Stations without a depth are left out of the report: " + withoutDepth);
+    const EarthRates rates = earthRate ? ComputeEarthRates(k, stations) : EarthRates{};
 
-    // Earth-rate table: the horizontal earth rate and gravity of every
-    // station, and their averages.
-    struct EarthRateValues {
-        CARTXYZ her;
-        CARTXYZ accel;
-    };
-    std::vector<EarthRateValues> earth;
-    EarthRateAverages averages;
-    if (earthRate) {
-        double herSum = 0.0, gravitySum = 0.0;
-        // Without a calibration the Y scale is unset: the rate is then taken
-        // as measured rather than divided by zero.
-        const double c1 = k.m_gyroAxisDot;
-        const double c2 = k.m_gyroAxisScale != 0.0 ? k.m_gyroAxisScale : 1.0;
-        for (const ReportStation& s : stations) {
-            double gx = 0.0, gy = 0.0;
-            CARTXYZ accel = s.inA.acel;
-            if (s.positions == 3) {
-                gx = (s.inA.gyro.x - s.inB.gyro.x) * 0.5;
-                gy = (s.inA.gyro.y - s.inB.gyro.y) * 0.5;
-            } else {
-                // At the B position the module stands half a turn round: its
-                // X and Y read reversed, the accelerometers' as much as the
-                // gyros'. Turning only the rates back would put the earth
-                // rate in a frame the gravity is not in.
-                const double sign = s.positions == 2 ? -1.0 : 1.0;
-                gx = sign * s.inA.gyro.x;
-                gy = sign * s.inA.gyro.y;
-                accel.x *= sign;
-                accel.y *= sign;
-            }
-            const CARTXYZ her = k.CalcularHER(CARTXYZ(gx, (gy - c1 * gx) / c2, 0.0), accel);
-            herSum += std::sqrt(her.x * her.x + her.y * her.y);
-            gravitySum += Vnorma(accel);
-            earth.push_back({her, accel});
-        }
-        averages = AverageEarthRate(herSum, gravitySum, int(earth.size()), k.GetLatitud());
-    }
-
-    // --- Header ---
     MultishotHeader h;
     h.vornM = IsVornM();
     h.onlyDifferential = m_bOnlyDifferential;
@@ -204,6 +342,7 @@ void VornSurvey::OnMultishotSurvey() {
     h.axis[0] = k.m_imuHousingAngle;
     h.axis[1] = k.m_imuHousingAxisAngle;
     h.averageGainLines = !IsVornM() && m_bRawValues && !m_bAverageNorm;
+    EarthRateAverages averages = rates.averages;
     if (earthRate && h.averageGainLines) {
         h.gyroAverageGain = averages.ratio;
         h.accelAverageGain = averages.gravity;
@@ -214,122 +353,62 @@ void VornSurvey::OnMultishotSurvey() {
     h.gyroSerial = m_strGyroSerial;
     h.imuSerial = Tool().m_serialNumber;
     h.calibrationDate = Tool().m_calibrationDateText;
-    file->Write(MultishotHeaderText(h));
-    if (!m_host.IsBasicUser())
-        WriteStationDefinitions(*file);
-    file->Write("\n");
 
-    // --- Body ---
+    // --- Text ---
     ReportTimeMode time;
     time.unitsMask = m_unitsMask;
     time.hmsFormat = m_bTimeFormatCheck;
     time.timeFactor = m_timeFactor;
     time.logStart = m_logStart;
     const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_unitsMask & 0x800) != 0};
-
+    MultishotReportText text;
+    text.header = MultishotHeaderText(h);
+    text.channelBlock = "\n";
     if (m_bRawValues) {
-        file->Write("\n");
-        m_host.WriteVerificationPlaceholder(*file);
+        text.channelBlock += "\n";
         if (earthRate) {
             const EarthRateColumns c{m_bCsvFile, m_bHerGtotal, columns.feet};
-            file->Write(EarthRateColumnHeader(c));
-            for (size_t i = 0; i < stations.size(); ++i) {
-                const ReportStation& s = stations[i];
-                EarthRateLine line;
-                line.depth = s.depth;
-                line.inclination = s.result.pos.inclination * kRadToDeg + m_angleOffset;
-                line.azimuth = s.result.pos.azimuth * kRadToDeg;
-                line.her[0] = earth[i].her.x;
-                line.her[1] = earth[i].her.y;
-                line.accel[0] = earth[i].accel.x;
-                line.accel[1] = earth[i].accel.y;
-                line.accel[2] = earth[i].accel.z;
-                line.herMagnitude = std::hypot(earth[i].her.x, earth[i].her.y) / averages.ratio;
-                line.gTotal = Vnorma(earth[i].accel) / averages.gravity;
-                file->Write(EarthRateLineText(line, c));
-            }
+            text.table = EarthRateColumnHeader(c);
+            for (const EarthRateLine& line : EarthRateRows(stations, rates, averages, m_angleOffset))
+                text.table += EarthRateLineText(line, c);
         } else {
-            file->Write(RawSensorColumnHeader(time));
-            WriteRawSensorTable(*file, time);
+            text.table = RawSensorColumnHeader(time);
+            for (const RawSensorLine& line : RawSensorRows())
+                text.table += RawSensorLineText(line, time);
         }
     } else {
         const bool complete = m_bCompleteReport;
-        file->Write(complete ? CompleteChannelBlock(columns, time, m_host.TempUnitLabel())
-                             : NormalChannelBlock(columns));
-        m_host.WriteVerificationPlaceholder(*file);
-        file->Write(complete ? CompleteColumnHeader(columns, time, m_host.TempUnitLabel())
-                             : NormalColumnHeader(columns));
-        double toolFaceOffset = 0.0;
-        if (IsVornM()) {
-            if (m_bApplyTfCorr)
-                toolFaceOffset += m_tfCorrection;
-            if (m_bMuleShoe)
-                toolFaceOffset += double(m_muleShoeAngleValue);
-        }
-        const int temperatureColumn = 11;
-        for (const ReportStation& s : stations) {
-            const POS_PARAM p = k.ActualizaTFrelativoPOS(float(toolFaceOffset), s.result.pos);
-            MultishotLine line;
-            line.startTime = s.a.stopTime;
-            line.endTime = s.b.stopTime;
-            line.depth = s.depth;
-            line.inclination = p.inclination * kRadToDeg + m_angleOffset;
-            line.azimuth = p.azimuth * kRadToDeg;
-            line.highSide = p.toolFace * kRadToDeg;
-            line.toolFace = p.refAngle * kRadToDeg;
-            const std::array<double, 15> r = ResultElements(s.result);
-            double sample = 0.0;
-            if (s.positions == 3) {
-                const double delta = s.inB.indexAngle - s.inA.indexAngle;
-                const double zA = ChannelMean(3, s.a.start, s.a.end);
-                const double zB = ChannelMean(3, s.b.start, s.b.end);
-                const bool aFirst = s.a.start < s.b.start;
-                const double gapStart = aFirst ? s.a.end : s.b.end;
-                const double gapEnd = aFirst ? s.b.start : s.a.start;
-                const double gap = gapEnd - gapStart;
-                float factor = 1.0f;
-                if (gap < kTurnCheckGap) {
-                    const double zGap = ChannelMean(3, gapStart, gapEnd);
-                    const CARTXYZ temps =
-                        IsVornM()
-                            ? CARTXYZ(ChannelMean(7, gapStart, gapEnd), ChannelMean(8, gapStart, gapEnd),
-                                      ChannelMean(9, gapStart, gapEnd))
-                            : CARTXYZ(ChannelMean(7, gapStart, gapEnd), ChannelMean(7, gapStart, gapEnd),
-                                      ChannelMean(8, gapStart, gapEnd));
-                    factor = RotorTurnFactor(gap, zGap, zA, zB, k.GetGyroCAL(temps).gain.value.z, delta);
-                }
-                line.quality = double(factor) * s.result.qc;
-                line.remarks = StationRemarks(3, complete, delta, s.a.end - s.a.start, s.b.end - s.b.start);
-                if (complete) {
-                    sample = IsVornM() ? (ChannelMean(temperatureColumn, s.a.start, s.a.end) +
-                                          ChannelMean(temperatureColumn, s.b.start, s.b.end)) *
-                                             0.5
-                                       : (s.inA.gyroTemp.x + s.inB.gyroTemp.x) * 0.5;
-                    if (m_host.IsUnlistedUserMode())
-                        line.remarks += UnlistedExtras(r.data(), true, Tool().m_reportZGyroOffset);
-                }
-            } else {
-                const VornStationRow& one = s.positions == 1 ? s.a : s.b;
-                line.quality = s.result.qc;
-                line.remarks = StationRemarks(s.positions, complete, 0.0, one.end - one.start, 0.0);
-                if (complete) {
-                    sample =
-                        IsVornM() ? ChannelMean(temperatureColumn, one.start, one.end) : s.inA.gyroTemp.x;
-                    if (m_host.IsUnlistedUserMode())
-                        line.remarks += UnlistedExtras(r.data(), false, false);
-                }
-            }
-            line.temperature = sample * double(m_tools.m_tempFactor) + double(m_tools.m_tempOffset);
-            file->Write(complete ? CompleteStationLine(line, time) : NormalStationLine(line));
-        }
+        const std::string label = m_host.TempUnitLabel();
+        text.channelBlock +=
+            complete ? CompleteChannelBlock(columns, time, label) : NormalChannelBlock(columns);
+        text.table = complete ? CompleteColumnHeader(columns, time, label) : NormalColumnHeader(columns);
+        for (const MultishotLine& line : StationRows(*this, m_host, stations, complete))
+            text.table += complete ? CompleteStationLine(line, time) : NormalStationLine(line);
     }
 
-    FinalizeReportFile(*file, m_strReportPath);
-    ShowSurveyReport(m_strReportPath, "Northseeking Survey Report");
+    // --- File ---
+    file->Write(text.header);
+    if (!m_host.IsBasicUser())
+        WriteStationDefinitions(*file);
+    file->Write(text.channelBlock);
+    m_host.WriteVerificationPlaceholder(*file);
+    file->Write(text.table);
+    // A report cut short (a full disk) must not be printed and shown as the
+    // survey.
+    if (!file->Flush()) {
+        file->Close();
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        sink.PostError(kMultishotFileErrorCode, kCouldNotOpenFile);
+        return;
+    }
+    FinalizeReportFile(*file, path);
+    ShowSurveyReport(path, "Northseeking Survey Report");
 }
 
-void VornSurvey::WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode& time) {
+std::vector<RawSensorLine> VornSurvey::RawSensorRows() {
     const CKestrin& k = Kestrin();
+    std::vector<RawSensorLine> lines;
     const bool m = IsVornM();
     for (int row = 2; row < m_table.Rows() - 2; row += 2) {
         if (m_table.GetStationPositions(row) != 3 && m_bOnlyDifferential)
@@ -366,7 +445,8 @@ void VornSurvey::WriteRawSensorTable(TextFileWriter& file, const ReportTimeMode&
             line.gyroTemp[2] = gyroTemp.z;
             line.accelTemp = accelTemp;
             line.rotor = mean(RotorColumn());
-            file.Write(RawSensorLineText(line, time));
+            lines.push_back(line);
         }
     }
+    return lines;
 }

@@ -10,12 +10,12 @@
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/xTOOL.h"
 #include "transfer/ChannelColumnMatch.h"
+#include "transfer/CorrectedLas.h"
 #include "transfer/LasLines.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 
 namespace {
@@ -26,7 +26,6 @@ constexpr size_t kLineBuffer = 512;
 // Rows the step check reads: the first depth and 21 differences.
 constexpr int kStepRows = 22;
 constexpr std::string_view kWellData = "#WELL DATA";
-constexpr std::string_view kRule = "#-------";
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -100,10 +99,6 @@ RowRead ReadRow(TextScanner& in, size_t channels, char decimal, float& depth,
             values->assign(tokens.begin() + 1, tokens.end());
         return RowRead::Row;
     }
-}
-
-std::string Blanks(int count) {
-    return std::string(size_t(std::max(count, 1)), ' ');
 }
 
 float ParseCellValue(const std::string& text, bool* isNumber = nullptr) {
@@ -300,18 +295,6 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     return true;
 }
 
-std::string CDepthShifter::FormatHeaderDepth(double value) const {
-    std::string text = numbers::Format(" %10.3f", value);
-    std::replace(text.begin(), text.end(), '.', m_decimal);
-    return text;
-}
-
-std::string CDepthShifter::FormatDepth(double depth) const {
-    std::string text = numbers::Format("%*.*f", m_depthColumnWidth, m_depthDecimals, depth);
-    std::replace(text.begin(), text.end(), '.', m_decimal);
-    return text;
-}
-
 bool CDepthShifter::ParseColumnLines(ColumnLines& lines) {
     TextScanner& in = m_lasFile;
     if (!SeekBehindWellData(in) || !in.ReadToken(lines.namesFirst))
@@ -369,171 +352,57 @@ bool CDepthShifter::OnGenerateCorrectedLas() {
 }
 
 bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
-    ColumnLines columns;
-    if (!ParseColumnLines(columns))
+    ColumnLines columnLines;
+    if (!ParseColumnLines(columnLines))
         return false;
     const size_t channelCount = m_channels.size();
-    const bool feet = m_unitFactor != 1.0f;
-    const float step = m_depthStep;
-    int shiftMax = 0;
-    int shiftMin = 0;
-    for (const Channel& channel : m_channels) {
-        shiftMax = std::max(shiftMax, channel.shiftRows);
-        shiftMin = std::min(shiftMin, channel.shiftRows);
-    }
-    const float general = ParseCellValue(m_generalOffsetText);
 
+    // --- Rows ---
+    correctedlas::Shifts shifts;
+    shifts.step = m_depthStep;
+    shifts.general = ParseCellValue(m_generalOffsetText);
+    for (const Channel& channel : m_channels)
+        shifts.rows.push_back(channel.shiftRows);
     TextScanner& in = m_lasFile;
     in.Seek(m_dataStart);
-    float firstDepth = m_firstDepth;
-    if (ReadRow(in, channelCount, m_decimal, firstDepth, nullptr) != RowRead::Row)
-        firstDepth = m_firstDepth;
+    shifts.firstDepth = m_firstDepth;
+    if (ReadRow(in, channelCount, m_decimal, shifts.firstDepth, nullptr) != RowRead::Row)
+        shifts.firstDepth = m_firstDepth;
 
-    // The header: copied line by line, the correction block added after the
-    // first rule line and the start and stop depths rewritten. Verification
-    // lines of the input are left out: the file gets its own.
-    bool good = true;
-    const auto write = [&](std::string_view text) { good = out.Write(text) && good; };
-    in.Seek(0);
-    std::string_view line;
-    bool have = in.ReadLine(line);
-    const auto advance = [&] { have = in.ReadLine(line); };
-    const auto copyUntil = [&](std::string_view marker) {
-        while (have && line != kWellData && (marker.empty() || !Contains(line, marker))) {
-            if (!Contains(line, verification::kLineMarker)) {
-                write(line);
-                write("\n");
-            }
-            advance();
-        }
-        return have && line != kWellData;
-    };
-    // The mnemonic of a STRT or STOP line, leading blanks kept.
-    const auto mnemonicOf = [](std::string_view text) {
-        size_t end = text.find_first_not_of(" \t");
-        end = end == std::string_view::npos ? text.size() : text.find_first_of(" \t", end);
-        return text.substr(0, end == std::string_view::npos ? text.size() : end);
-    };
-    const std::string_view tail = feet ? "             : " : "           : ";
-
-    const bool ruleFound = copyUntil(kRule);
-    write("#--------------------------------------------------\n");
-    write("#Depth Correction: \n");
-    write("# General Depth Shift: " + m_generalOffsetText + (feet ? " ft \n" : " m \n"));
-    if (m_channelOffsetCorrection) {
-        write(feet ? "# Channel Relative Correction [ft]:" : "# Channel Relative Correction [m]:");
-        for (const Channel& channel : m_channels)
-            write(Blanks(channel.width - int(channel.name.size())) + channel.name);
-        write("\n#                                 ");
-        for (const Channel& channel : m_channels) {
-            std::string value = numbers::WithoutNegativeZero(
-                numbers::Format("%0.3f", double(float(channel.shiftRows) * step)));
-            std::replace(value.begin(), value.end(), '.', m_decimal);
-            write(Blanks(channel.width - int(value.size())) + value);
-        }
-        write("\n");
-    }
-    if (ruleFound) {
-        write(line);
-        write("\n");
-        advance();
-        if (copyUntil("~WELL INFORMATION BLOCK")) {
-            write(line);
-            write("\n");
-            advance();
-        }
-    }
-    if (copyUntil("STRT.")) {
-        const float start = firstDepth + float(shiftMin) * step + general;
-        write(std::string(mnemonicOf(line)) + FormatHeaderDepth(start) + std::string(tail) + "START DEPTH\n");
-        advance();
-    }
-    if (copyUntil("STOP.")) {
-        const std::string_view mnemonic = mnemonicOf(line);
-        const std::string_view rest = line.substr(mnemonic.size());
-        const size_t at = rest.find_first_not_of(" \t");
-        float stop = 0.0f;
-        if (at != std::string_view::npos && numbers::ParseFloatPrefix(rest.substr(at), m_decimal, stop) > 0) {
-            stop = std::floor((stop - firstDepth) / step + 0.1f) * step + firstDepth +
-                   float(shiftMax) * step + general;
-            write(std::string(mnemonic) + FormatHeaderDepth(stop) + std::string(tail) + "STOP DEPTH\n");
-        } else {
-            // A stop depth that does not read is left as it stands.
-            write(line);
-            write("\n");
-        }
-        advance();
-    }
-    copyUntil({});
-    write("#WELL DATA\n");
-    good = verification::WritePlaceholder(out, m_verificationLineOffset) && good;
-
-    std::string text(columns.namesFirst);
-    text += Blanks(m_depthColumnWidth - 5) + "DEPT";
+    // --- Text before the rows ---
+    correctedlas::HeaderEdits edits;
     for (const Channel& channel : m_channels)
-        text += Blanks(channel.width - int(channel.name.size())) + channel.name;
-    text += "\n";
-    text += columns.unitsFirst;
-    text += Blanks(m_depthColumnWidth - int(columns.depthUnit.size()) - 2);
-    text += columns.depthUnit;
-    for (size_t i = 0; i < channelCount && i < columns.units.size(); ++i)
-        text += Blanks(m_channels[i].width - int(columns.units[i].size())) + std::string(columns.units[i]);
-    text += "\n";
-    write(text);
+        edits.columns.push_back({channel.name, channel.width});
+    edits.shifts = shifts;
+    edits.generalOffsetText = m_generalOffsetText;
+    edits.channelCorrection = m_channelOffsetCorrection != 0;
+    edits.feet = m_unitFactor != 1.0f;
+    edits.decimal = m_decimal;
+    correctedlas::RowLayout layout;
+    layout.depthWidth = m_depthColumnWidth;
+    layout.depthDecimals = m_depthDecimals;
+    layout.decimal = m_decimal;
+    layout.nullText = m_nullText;
+    for (const Channel& channel : m_channels)
+        layout.widths.push_back(channel.width);
 
-    // The rows: output row r (in input rows) carries the depth of input row
-    // r and, for channel i, the value of input row r - shift i; beyond the
-    // input the depths go on by the step and the values are NULL. Only the
-    // rows the shifts span are held.
-    struct Row {
-        float depth = 0.0f;
-        std::vector<std::string_view> values;
-    };
-    std::deque<Row> window;
-    int64_t windowFirst = 0;
-    int64_t rowsRead = 0;
-    bool ended = false;
-    float lastDepth = firstDepth;
+    // --- File ---
+    bool good = out.Write(correctedlas::HeaderText(in.Text(), edits));
+    good = verification::WritePlaceholder(out, m_verificationLineOffset) && good;
+    good = out.Write(correctedlas::ColumnLinesText(columnLines.namesFirst, columnLines.unitsFirst,
+                                                   columnLines.depthUnit, columnLines.units,
+                                                   m_depthColumnWidth, edits.columns)) &&
+           good;
     in.Seek(m_dataStart);
-    const std::string nullCell = m_nullText;
-    for (int64_t r = shiftMin; good; ++r) {
-        while (!ended && rowsRead <= r - shiftMin) {
-            Row row;
-            if (ReadRow(in, channelCount, m_decimal, row.depth, &row.values) == RowRead::Row) {
-                lastDepth = row.depth;
-                window.push_back(std::move(row));
-                ++rowsRead;
-            } else {
-                ended = true;
-            }
-        }
-        if (ended && (rowsRead == 0 || r > rowsRead - 1 + shiftMax))
-            break;
-        while (!window.empty() && windowFirst < r - shiftMax) {
-            window.pop_front();
-            ++windowFirst;
-        }
-        float depth;
-        if (r < 0)
-            depth = firstDepth + float(r) * step + general;
-        else if (r < rowsRead)
-            depth = window[size_t(r - windowFirst)].depth + general;
-        else
-            depth = lastDepth + float(r - (rowsRead - 1)) * step + general;
-        text = FormatDepth(depth);
-        for (size_t i = 0; i < channelCount; ++i) {
-            const int width = m_channels[i].width;
-            const int64_t source = r - m_channels[i].shiftRows;
-            if (source < 0 || source >= rowsRead) {
-                text += Blanks(width - m_nullLength) + nullCell;
-            } else {
-                const std::string_view value = window[size_t(source - windowFirst)].values[i];
-                text += Blanks(width - int(value.size()));
-                text += value;
-            }
-        }
-        text += "\n";
-        write(text);
+    correctedlas::ShiftedRows rows(std::move(shifts), [&](correctedlas::InputRow& row) {
+        return ReadRow(in, channelCount, m_decimal, row.depth, &row.values) == RowRead::Row;
+    });
+    correctedlas::OutputRow row;
+    std::string text;
+    while (good && rows.Next(row)) {
+        text.clear();
+        correctedlas::AppendRowText(text, row, layout);
+        good = out.Write(text);
     }
     return good;
 }

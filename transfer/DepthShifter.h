@@ -156,9 +156,6 @@ private:
     // line); false when the file has no such lines.
     bool ParseColumnLines(ColumnLines& lines);
     bool WriteCorrected(TextFileWriter& out);
-    // " %10.3f" with the file's separator.
-    std::string FormatHeaderDepth(double value) const;
-    std::string FormatDepth(double depth) const;
     void OpenCellEditor();
     void ShowTable();
     void ShowEnableState();

@@ -8,22 +8,16 @@
 #include "res/StringIds.h"
 #include "transfer/DataFileQueries.h"
 #include "transfer/DepthQueries.h"
-#include "transfer/TimeLasHeader.h"
+#include "transfer/MergedLas.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
 
-constexpr uint32_t kSecondsBit = 0x40;
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
 constexpr uint32_t kMetersBit = 0x400;
 constexpr uint32_t kFeetBit = 0x800;
 constexpr uint32_t kPpgBit = 0x20000;
@@ -32,104 +26,14 @@ constexpr uint32_t kKgM3Bit = 0x40000;
 constexpr double kMeterSteps[10] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 constexpr double kFootSteps[10] = {0.0625, 0.125, 0.25, 0.5, 1, 2, 5, 10, 20, 30};
 constexpr const char* kNullText = "-999.2500";
-// No pass of a real job comes near this; a depth cell that is no sensible
-// number must not start an endless resampling.
-constexpr double kMaxMergeRows = 50e6;
 constexpr int kProgressEvery = 100;
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string PadRight(std::string text, size_t width) {
-    if (text.size() < width)
-        text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string PadLeft(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 bool Blank(const std::string& text) {
     return text.find_first_not_of(" \t") == std::string::npos;
-}
-
-// Width and precision of a "%W.Pf" (or "%W.Plf") format, so that numbers are
-// written with a literal format whatever the settings hold.
-struct Fixed {
-    int width = 0;
-    int precision = 6;
-};
-Fixed ParseFixed(std::string_view format) {
-    Fixed f;
-    size_t i = format.find('%');
-    if (i == std::string_view::npos)
-        return f;
-    ++i;
-    int width = 0;
-    while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
-        width = std::min(width * 10 + (format[i++] - '0'), 64);
-    f.width = width;
-    if (i < format.size() && format[i] == '.') {
-        ++i;
-        int precision = 0;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
-            precision = std::min(precision * 10 + (format[i++] - '0'), 20);
-        f.precision = precision;
-    }
-    return f;
-}
-
-// As "%*.*f": both give the exactly rounded decimal of the binary value, and
-// to_chars does it without the printf machinery, which the rows of a long
-// pass would otherwise spend most of their time in.
-void AppendFixed(std::string& out, Fixed f, double value) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, f.precision);
-    if (result.ec != std::errc()) {
-        out += numbers::Format("%*.*f", f.width, f.precision, value);
-        return;
-    }
-    const int length = int(result.ptr - buffer);
-    if (length < f.width)
-        out.append(size_t(f.width - length), ' ');
-    out.append(buffer, result.ptr);
-}
-
-const char* DensityUnit(uint32_t mask) {
-    if (mask & kPpgBit)
-        return "PPG";
-    if (mask & kKgM3Bit)
-        return "KG/M3";
-    return "G/CC";
-}
-
-// The mnemonic of a depth track label: up to its first blank; the unit
-// between "(" and ")" when the label has "(", else between "[" and "]".
-std::string TrackMnemonic(const std::string& label) {
-    return label.substr(0, label.find(' '));
-}
-std::string TrackUnit(const std::string& label) {
-    const bool round = Contains(label, "(");
-    const size_t open = label.find(round ? '(' : '[');
-    if (open == std::string::npos)
-        return {};
-    const size_t close = label.find(round ? ')' : ']', open + 1);
-    return label.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // Only a file the merge wrote: never a folder that happens to bear its name.
@@ -138,68 +42,6 @@ void RemoveFile(const std::string& path) {
     if (std::filesystem::is_regular_file(path, ec))
         std::filesystem::remove(path, ec);
 }
-
-// The scratch rows read back a large block at a time (the rows of a long
-// pass are read once, line by line, with their CR LF ends).
-class ScratchLines {
-public:
-    ~ScratchLines() { Close(); }
-    bool Open(const std::string& path) {
-        m_file = std::fopen(path.c_str(), "rb");
-        m_buffer.resize(1 << 20);
-        return m_file != nullptr;
-    }
-    void Close() {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-    }
-    // The next line without its line end; false at the end.
-    bool Next(std::string_view& line) {
-        for (;;) {
-            const char* begin = m_buffer.data() + m_start;
-            const char* end = m_buffer.data() + m_end;
-            if (const void* lf = std::memchr(begin, '\n', size_t(end - begin))) {
-                const char* stop = static_cast<const char*>(lf);
-                m_start = size_t(stop + 1 - m_buffer.data());
-                m_consumed += int64_t(stop + 1 - begin);
-                if (stop > begin && stop[-1] == '\r')
-                    --stop;
-                line = std::string_view(begin, size_t(stop - begin));
-                return true;
-            }
-            // Keep the unfinished line and read more behind it.
-            std::memmove(m_buffer.data(), begin, size_t(end - begin));
-            m_end = size_t(end - begin);
-            m_start = 0;
-            if (m_end == m_buffer.size())
-                m_buffer.resize(m_buffer.size() * 2);
-            const size_t got =
-                m_file ? std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file) : 0;
-            if (got == 0) {
-                m_failed = m_file && std::ferror(m_file);
-                if (m_end == 0)
-                    return false;
-                // A last line without a line end.
-                line = std::string_view(m_buffer.data(), m_end);
-                m_consumed += int64_t(m_end);
-                m_start = m_end = 0;
-                return true;
-            }
-            m_end += got;
-        }
-    }
-    int64_t Consumed() const { return m_consumed; }
-    bool Failed() const { return m_failed; }
-
-private:
-    std::FILE* m_file = nullptr;
-    std::vector<char> m_buffer;
-    size_t m_start = 0;
-    size_t m_end = 0;
-    int64_t m_consumed = 0;
-    bool m_failed = false;
-};
 
 } // namespace
 
@@ -330,11 +172,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     const DataFileRecord& time = *c.timeData;
     const DataFileRecord& depth = *c.depthData;
     const uint32_t mask = c.unitsMask;
-    const bool feet = (mask & kFeetBit) != 0;
-    const bool meters = (mask & kMetersBit) != 0;
-    const std::string scratchPath = (std::filesystem::path(path).parent_path() / "~TEMP_FILE").string();
     const auto fail = [&] {
-        RemoveFile(scratchPath);
         RemoveFile(path);
         messages.AddMessage(513, MessageKind::ERROR, kMergedDataNotSaved, {}, true, true, false, "Message");
         return false;
@@ -353,262 +191,132 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     const int channels = time.Channels();
     const bool density = c.addChannel && c.pressureChannel >= 0 && c.pressureChannel < channels;
 
-    // Both ends move inward onto multiples of the step.
-    const double s = endDepth >= startDepth ? std::fabs(m_step) : -std::fabs(m_step);
-    const double stop = std::floor(double(endDepth) / s) * s;
-    const double start = std::ceil(double(startDepth) / s) * s;
-    const double count = std::floor((stop - start) / s + 0.1) + 1.0;
-    if (!(s != 0.0) || !std::isfinite(count) || count > kMaxMergeRows)
+    mergedlas::DepthRange range;
+    if (!mergedlas::PlanDepthRange(startDepth, endDepth, m_step, range))
         return fail();
-    const int n = std::max(int(count), 0);
-    progressRange(0, n);
+    const int n = range.rows;
+    mergedlas::RowSources sources;
+    sources.time = &time;
+    sources.depth = &depth;
+    sources.depthTrack = c.depthTrack;
+    sources.tensionTrack = hasTension ? c.tensionTrack : -1;
+    sources.speedTrack = hasSpeed ? c.speedTrack : -1;
+    sources.depthFactor = c.depthFactor;
+    sources.angles = c.continuousMode;
 
-    TextFileWriter scratch;
-    if (!scratch.Open(scratchPath, "w"))
-        return fail();
-
-    // Each channel in its display unit and number layout.
-    struct ChannelOut {
-        float scale = 1.0f;
-        float offset = 0.0f;
-        Fixed format;
-    };
-    std::vector<ChannelOut> outs(size_t(std::max(channels, 0)));
-    for (int ch = 0; ch < channels; ++ch) {
-        ChannelOut& o = outs[size_t(ch)];
-        o.format = {12, time.decimals[size_t(ch)]};
-        const std::string label =
-            ch < int(c.timeLabels.size()) ? Lower(c.timeLabels[size_t(ch)]) : std::string();
-        if (Contains(label, "[degc]")) {
-            o.scale = c.tempFactor;
-            o.offset = c.tempOffset;
-        } else if (Contains(label, "[bar]")) {
-            o.scale = c.pressureFactor;
-            o.offset = c.pressureOffset;
-            o.format = ParseFixed(ReplaceAll(c.pressureFormat, "9", "12"));
-        }
-    }
-    const Fixed timeFormat = ParseFixed(c.fileTimeFormat);
-
-    std::vector<float> depths, pressures, densities;
-    if (density) {
-        depths.assign(size_t(n), 0.0f);
-        pressures.assign(size_t(n), 0.0f);
-        densities.assign(size_t(n), 0.0f);
-    }
-
-    const int sense = s > 0 ? 1 : -1;
-    float frac = 0.0f;
-    int depthRow = std::max(FindRowForTime(depth, startTime, &frac), 0);
-    std::string rows;
-    rows.reserve(1 << 16);
-    bool good = true;
-    for (int i = 0; i < n && good; ++i) {
-        const double d = start + i * s;
-        const float fileDepth = float(d / c.depthFactor);
-        frac = 0.0f;
-        const int row = depthdata::FindRowForDepth(depth, c.depthTrack, fileDepth, depthRow, sense, &frac);
-        if (row >= 0)
-            depthRow = row;
-        const float t = InterpolateValue(depth, frac, row, 0);
-        AppendFixed(rows, {10, 3}, d);
-        AppendFixed(rows, timeFormat, t / c.timeUnitFactor);
-        if (hasTension)
-            AppendFixed(rows, {10, 3}, InterpolateValue(depth, frac, row, c.tensionTrack + 1));
-        if (hasSpeed)
-            AppendFixed(rows, {10, 3}, InterpolateValue(depth, frac, row, c.speedTrack + 1));
-        float timeFrac = 0.0f;
-        const int timeRow = FindRowForTime(time, t, &timeFrac);
-        for (int ch = 0; ch < channels; ++ch) {
-            const float v = c.continuousMode ? InterpolateAngle(time, timeFrac, timeRow, ch + 1)
-                                             : InterpolateValue(time, timeFrac, timeRow, ch + 1);
-            const ChannelOut& o = outs[size_t(ch)];
-            AppendFixed(rows, o.format, v * o.scale + o.offset);
-            if (density && ch == c.pressureChannel)
-                pressures[size_t(i)] = v;
-        }
-        if (density)
-            depths[size_t(i)] = float(d);
-        rows += "\r\n";
-        if ((i + 1) % kProgressEvery == 0) {
-            progress(i + 1);
-            good = scratch.WriteCrLfText(rows);
-            rows.clear();
-        }
-    }
-    good = good && scratch.WriteCrLfText(rows);
-    rows.clear();
-    if (!scratch.Close() || !good)
-        return fail();
-
-    ScratchLines in;
     TextFileWriter out;
-    if (!in.Open(scratchPath) || !out.Open(path, "w")) {
-        out.Close();
+    if (!out.Open(path, "w"))
         return fail();
-    }
-    const int64_t scratchSize = int64_t(std::filesystem::file_size(scratchPath));
-    progressRange(0, int(std::min<int64_t>(scratchSize, INT32_MAX)));
 
-    const double stepAbs = std::fabs(s);
+    // --- Rows: the density of each row needs the pressures of the whole
+    // pass, so they are sampled first; the rest is sampled as it is written.
+    std::vector<float> densities;
     if (density) {
-        const float x = std::min(c.densityFilter, float(std::fabs(stop - start) / 10.0));
-        const int half = int(std::floor(x / stepAbs));
-        const float filterMeters = feet ? c.densityFilter * 0.3048f : c.densityFilter;
+        std::vector<float> depths(static_cast<size_t>(n)), pressures(static_cast<size_t>(n));
+        densities.assign(size_t(n), 0.0f);
+        progressRange(0, n);
+        mergedlas::RowSampler sampler(sources, range, startTime);
+        mergedlas::Row row;
+        for (int i = 0; i < n; ++i) {
+            sampler.Sample(i, row, c.pressureChannel);
+            depths[size_t(i)] = float(row.depth);
+            pressures[size_t(i)] = row.values[size_t(c.pressureChannel)];
+            if ((i + 1) % kProgressEvery == 0)
+                progress(i + 1);
+        }
+        const mergedlas::DensitySettings settings =
+            mergedlas::DensityFor(mask, c.densityFilter, c.wellDeviation, range);
         if (c.saveParameter) {
-            c.saveParameter(18, int(std::ceil(filterMeters * 1000.0f)));
+            c.saveParameter(18, settings.filterParameter);
             c.saveParameter(19, 1);
         }
-        float k = (feet ? 3.2808399f : 1.0f) / std::cos(c.wellDeviation * 3.141592f / 180.0f);
-        if (mask & kPpgBit)
-            k *= 8.345404452f;
-        else if (mask & kKgM3Bit)
-            k *= 1000.0f;
         if (n >= 3)
-            ComputeDensity(n, half, k, depths.data(), pressures.data(), densities.data());
+            ComputeDensity(n, settings.halfWindow, settings.factor, depths.data(), pressures.data(),
+                           densities.data());
     } else if (c.saveParameter) {
         c.saveParameter(19, 0);
     }
 
-    // The header, now that the rows are known.
-    const char* timeSuffix = (mask & kHoursBit)     ? " hr"
-                             : (mask & kMinutesBit) ? " mins"
-                             : (mask & kSecondsBit) ? " secs"
-                                                    : "";
-    const char* timeCurve = (mask & kHoursBit) ? "hr  " : (mask & kMinutesBit) ? "mins" : "secs";
-    const char* timeColumn = (mask & kHoursBit)     ? "         hr "
-                             : (mask & kMinutesBit) ? "       mins "
-                                                    : "       secs ";
-    const char* depthSuffix = feet ? "  Feet" : meters ? "  Meters" : "";
+    // --- Text ---
+    const mergedlas::Fixed timeFormat = mergedlas::ParseFixed(c.fileTimeFormat);
     const auto timeText = [&](float seconds) {
         if (c.absoluteTime && c.formatGridTime)
             return c.formatGridTime(seconds);
-        std::string text;
-        AppendFixed(text, timeFormat, seconds / c.timeUnitFactor);
-        return text + timeSuffix;
+        return mergedlas::ElapsedTimeText(seconds, timeFormat, c.timeUnitFactor, mask);
     };
-    std::string h = laslines::kVersionBlock;
-    h += "#--------------------------------------------------\n";
-    h += "#Merged Files: \n";
-    h += "# Depth File:" + c.depthFilePath + "\n";
-    h += "# Data  File:" + c.dataFilePath + "\n";
-    h += "# Reference Time: " + c.logStartTime.Format("%d-%m-%y, %H:%M:%S") + "\n";
-    h += "# Initial Time:   " + timeText(startTime) + "\n";
-    h += "# End Time:       " + timeText(endTime) + "\n";
-    h += numbers::Format("# Initial Depth: %10.3f", start) + depthSuffix + "\n";
-    h += numbers::Format("# End Depth:     %10.3f", stop) + depthSuffix + "\n";
+    mergedlas::Header h;
+    h.unitsMask = mask;
+    h.depthFilePath = c.depthFilePath;
+    h.dataFilePath = c.dataFilePath;
+    h.logStartTime = c.logStartTime;
+    h.startTimeText = timeText(startTime);
+    h.endTimeText = timeText(endTime);
+    h.range = range;
     if (c.continuousMode) {
         std::vector<std::string> lines;
-        if (textfile::ReadLines(c.dataFilePath, lines)) {
-            bool copying = false;
-            for (const std::string& line : lines) {
-                if (!copying && Contains(line, "# VORN-M SN:"))
-                    copying = true;
-                else if (copying && Contains(line, "~CURVE INFORMATION BLOCK"))
-                    break;
-                if (copying)
-                    h += line + "\n";
-            }
-        }
+        if (textfile::ReadLines(c.dataFilePath, lines))
+            h.toolLines = mergedlas::ToolBlockLines(lines);
     }
-    if (density) {
-        h += numbers::Format("# Density Filter:  %10.3f", double(c.densityFilter)) + depthSuffix + "\n";
-        h += numbers::Format("# Well Deviation:%10.1fdegrees\n", double(c.wellDeviation));
-    }
-    h += "#--------------------------------------------------\n";
-    h += laslines::kWellBlockTitle;
-    if (feet) {
-        h += numbers::Format("STRT.Feet %10.3f             : START DEPTH\n", start);
-        h += numbers::Format("STOP.Feet %10.3f             : STOP DEPTH\n", stop);
-        h += numbers::Format("STEP.Feet %10.3f             : STEP VALUE\n", s);
-    } else {
-        h += numbers::Format("STRT.Meters %10.3f           : START DEPTH\n", start);
-        h += numbers::Format("STOP.Meters %10.3f           : STOP DEPTH\n", stop);
-        h += numbers::Format("STEP.Meters %10.3f           : STEP VALUE\n", s);
-    }
-    h += laslines::kNullLine;
-    h += "COMP." + PadRight(c.client, 28) + ": COMPANY NAME\n";
-    h += "WELL." + PadRight(c.well, 28) + ": WELL NAME\n";
-    h += "FLD." + PadRight(c.field, 29) + ": FIELD NAME\n";
-    h += "LOC.                             : LOCATION\n"
-         "API.                             : API REFERENCE NUMBER\n"
-         "CTRY.                            : COUNTRY\n"
-         "CNTY.                            : COUNTY\n"
-         "STAT.                            : STATE\n"
-         "SRVC.                            : SERVICE COMPANY\n";
-    h += numbers::Format("DATE.%02d-%02d-20%02d", int(c.startTimeParts[3]), int(c.startTimeParts[4]),
-                         int(c.startTimeParts[5])) +
-         "                  : LOGDATE {MM-DD-YYYY}\n";
-    h += "UWI.                             : UNIQUE WELL IDENTIFIER\n";
-    h += laslines::kCurveBlockTitle;
-    h += std::string("DEPT.") + (feet ? "Feet  " : "Meters") + "                   : \n";
-    h += std::string("ELTIM.") + timeCurve + "                    : Elapsed Time\n";
-    std::string columnLine = "#    DEPT       ELTIM ";
-    std::string unitLine = std::string("~A ") + (feet ? "  Feet " : "Meters ") + timeColumn;
-    for (const int track : {c.tensionTrack, c.speedTrack}) {
-        if (!(track == c.tensionTrack ? hasTension : hasSpeed))
-            continue;
-        const std::string label = track < int(c.depthLabels.size()) ? c.depthLabels[size_t(track)] : "";
-        const std::string mnemonic = TrackMnemonic(label);
-        std::string unit = TrackUnit(label);
-        h += PadRight(mnemonic + "." + unit, 30) + ":\n";
-        columnLine += PadLeft(mnemonic + " ", 10);
-        if (track == c.speedTrack)
-            unit = ReplaceAll(unit, "minute", "min");
-        unitLine += PadLeft(unit + " ", 10);
-    }
-    const auto mappedUnit = [&](const std::string& unit) {
-        const std::string lower = Lower(unit);
-        if (Contains(lower, "degc"))
-            return c.tempUnitLabel;
-        if (Contains(lower, "bar"))
-            return c.pressureUnitLabel;
-        return unit;
+    h.density = density;
+    h.densityFilter = c.densityFilter;
+    h.wellDeviation = c.wellDeviation;
+    h.client = c.client;
+    h.well = c.well;
+    h.field = c.field;
+    std::copy(std::begin(c.startTimeParts), std::end(c.startTimeParts), std::begin(h.startTimeParts));
+    const auto trackLabel = [&](int track) {
+        return track < int(c.depthLabels.size()) ? c.depthLabels[size_t(track)] : std::string();
     };
+    // A speed track that is the tension track too shortens both units.
+    if (hasTension)
+        h.tracks.push_back({trackLabel(c.tensionTrack), c.tensionTrack == c.speedTrack});
+    if (hasSpeed)
+        h.tracks.push_back({trackLabel(c.speedTrack), true});
     for (int ch = 0; ch < channels; ++ch) {
-        const std::string unit = mappedUnit(time.channelUnit[size_t(ch)]);
-        h += PadRight(time.channelName[size_t(ch)] + "." + unit, 30) + ":" +
-             time.channelDescription[size_t(ch)] + "\n";
-        columnLine += PadLeft(time.channelName[size_t(ch)], 12);
-        unitLine += PadLeft(unit, 12);
+        h.channelNames.push_back(time.channelName[size_t(ch)]);
+        h.channelUnits.push_back(time.channelUnit[size_t(ch)]);
+        h.channelDescriptions.push_back(time.channelDescription[size_t(ch)]);
     }
-    if (density) {
-        h += PadRight(std::string("WDENS.") + DensityUnit(mask), 30) + ": Fluid Density\n";
-        columnLine += "    WDENS";
-        unitLine += PadLeft(DensityUnit(mask), 9);
-    }
-    h += laslines::kOtherSections;
-    h += laslines::kWellData;
-    h += columnLine + "\n" + unitLine + "\n";
-    good = out.Write(h);
+    h.tempUnitLabel = c.tempUnitLabel;
+    h.pressureUnitLabel = c.pressureUnitLabel;
 
-    // The rows, with the density at the end of each.
+    mergedlas::DisplayUnits units;
+    units.tempFactor = c.tempFactor;
+    units.tempOffset = c.tempOffset;
+    units.pressureFactor = c.pressureFactor;
+    units.pressureOffset = c.pressureOffset;
+    units.pressureFormat = c.pressureFormat;
+    mergedlas::RowFormat format;
+    format.time = timeFormat;
+    format.timeUnitFactor = c.timeUnitFactor;
+    format.tension = hasTension;
+    format.speed = hasSpeed;
+    format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, units);
     const bool kgm3 = !(mask & kPpgBit) && (mask & kKgM3Bit);
-    std::string_view line;
+
+    // --- File ---
+    bool good = out.Write(mergedlas::HeaderText(h));
+    progressRange(0, n);
+    mergedlas::RowSampler sampler(sources, range, startTime);
+    mergedlas::Row row;
     std::string block;
-    int k = 0;
-    while (good && in.Next(line)) {
-        block += line;
-        if (density) {
-            if (n < 3)
-                block += PadLeft(kNullText, 10);
-            else if (k < n)
-                AppendFixed(block, kgm3 ? Fixed{10, 1} : Fixed{10, 3}, densities[size_t(k)]);
-        }
+    block.reserve(1 << 16);
+    for (int i = 0; i < n && good; ++i) {
+        sampler.Sample(i, row);
+        mergedlas::AppendRowText(block, row, format);
+        if (density)
+            mergedlas::AppendDensityText(block, n >= 3, densities[size_t(i)], kgm3);
         block += "\r\n";
-        ++k;
-        if (k % kProgressEvery == 0) {
-            progress(int(std::min<int64_t>(in.Consumed(), INT32_MAX)));
+        if ((i + 1) % kProgressEvery == 0) {
+            progress(i + 1);
             good = out.WriteCrLfText(block);
             block.clear();
         }
     }
-    good = good && !in.Failed() && out.WriteCrLfText(block);
-    progress(int(std::min<int64_t>(scratchSize, INT32_MAX)));
-    in.Close();
+    good = good && out.WriteCrLfText(block);
+    progress(n);
     if (!out.Close() || !good)
         return fail();
-    RemoveFile(scratchPath);
     return true;
 }
 

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -295,6 +297,34 @@ TEST(MultishotSurvey, ShortIntervalAndTurnRemarksOfACloseTurn) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("  - Short Interval! "), std::string::npos) << lines.back();
     EXPECT_EQ(lines.back().find("Rotor Turn Error"), std::string::npos) << lines.back();
+}
+
+TEST(MultishotSurvey, AReportCutShortIsDeletedAndNeitherPrintedNorShown) {
+    SmallSurvey f;
+    const int a = f.AddStation(60, 99, 101, 104);
+    f.table.SetText(a, T::kColDepth, "100.00");
+    const size_t whole = f.Run("whole").size();
+    ASSERT_GT(whole, 400u);
+    f.host.prints.clear();
+
+    // A file size limit stands in for a full disk: writes past it fail.
+    ScopedScriptedUi ui;
+    ui.QueuePath(f.dir.File("cut.pdf"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(whole / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.survey->OnMultishotSurvey();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(textfile::Exists(f.dir.File("cut.txt")));
+    EXPECT_FALSE(textfile::Exists(f.dir.File("cut.pdf")));
+    EXPECT_EQ(f.host.sink.Count(554), 1);
+    EXPECT_TRUE(f.host.prints.empty());
+    EXPECT_TRUE(ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser).empty());
 }
 
 TEST(MultishotSurvey, OneAzimuthChoiceResolvesEveryLaterAmbiguousStation) {

@@ -1,4 +1,5 @@
 #include "transfer/DepthShifter.h"
+#include "transfer/CorrectedLas.h"
 
 #include "tests/support/LasJsCheck.h"
 #include "tests/support/Screenshots.h"
@@ -539,6 +540,137 @@ TEST_F(DepthShifterTest, EmbeddedWindowHidesGenerateAndEndsWithOk) {
     EXPECT_EQ(m_shifter.DoModal(), DialogObject::IdCancel);
     EXPECT_EQ(m_shifter.m_generalOffsetText, "-3.00");
     EXPECT_EQ(m_shifter.m_gridDepths.size(), 2u);
+}
+
+// --- The corrected file's rows and texts alone ---
+
+// The rows of three input rows 0.5 apart under the shifts, each as
+// "depth|value|value" ("-" for a NULL).
+std::vector<std::string> ShiftedOutput(std::vector<int> shiftRows, float general, int inputRows = 3) {
+    static const std::vector<std::vector<std::string_view>> values = {
+        {"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}};
+    correctedlas::Shifts shifts;
+    shifts.rows = std::move(shiftRows);
+    shifts.firstDepth = 100.0f;
+    shifts.step = 0.5f;
+    shifts.general = general;
+    int next = 0;
+    correctedlas::ShiftedRows rows(shifts, [&](correctedlas::InputRow& row) {
+        if (next >= inputRows)
+            return false;
+        row.depth = 100.0f + 0.5f * float(next);
+        row.values = values[size_t(next++)];
+        return true;
+    });
+    std::vector<std::string> out;
+    correctedlas::OutputRow row;
+    while (rows.Next(row)) {
+        std::string text = numbers::Format("%0.2f", double(row.depth));
+        for (const std::string_view v : row.values)
+            text += "|" + std::string(v.empty() ? "-" : v);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(CorrectedLasRows, EachChannelMovesByItsRowsAndTheDepthsRunOnByTheStep) {
+    using Rows = std::vector<std::string>;
+    struct Case {
+        std::vector<int> shifts;
+        float general;
+        int inputRows;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0.0f, 3, {"100.00|a0|b0", "100.50|a1|b1", "101.00|a2|b2"}},
+        {{0, 0}, 1.25f, 3, {"101.25|a0|b0", "101.75|a1|b1", "102.25|a2|b2"}},
+        // Deeper: the channel's values start a row later, the file a row longer.
+        {{1, 0}, 0.0f, 3, {"100.00|-|b0", "100.50|a0|b1", "101.00|a1|b2", "101.50|a2|-"}},
+        // Shallower: rows before the first input row, by the step.
+        {{-1, 0}, 0.0f, 3, {"99.50|a0|-", "100.00|a1|b0", "100.50|a2|b1", "101.00|-|b2"}},
+        {{2, -1},
+         0.0f,
+         3,
+         {"99.50|-|b0", "100.00|-|b1", "100.50|-|b2", "101.00|a0|-", "101.50|a1|-", "102.00|a2|-"}},
+        {{1, 1}, 0.0f, 1, {"100.00|-|-", "100.50|a0|b0"}},
+        {{1, -1}, 0.0f, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.shifts) + " rows " + std::to_string(c.inputRows));
+        EXPECT_EQ(ShiftedOutput(c.shifts, c.general, c.inputRows), c.expected);
+    }
+
+    correctedlas::Shifts s;
+    s.rows = {2, -3, 1};
+    s.firstDepth = 100.0f;
+    s.step = 0.5f;
+    s.general = 0.25f;
+    EXPECT_EQ(s.Min(), -3);
+    EXPECT_EQ(s.Max(), 2);
+    EXPECT_FLOAT_EQ(correctedlas::StartDepth(s), 98.75f);
+    // The input's stop goes down onto its step (109.9 -> 109.5, 109.96 ->
+    // 110) before the shift.
+    EXPECT_FLOAT_EQ(correctedlas::StopDepth(s, 109.9f), 110.75f);
+    EXPECT_FLOAT_EQ(correctedlas::StopDepth(s, 109.96f), 111.25f);
+}
+
+TEST(CorrectedLasText, LinesOfTheHeaderTheColumnsAndTheRows) {
+    correctedlas::HeaderEdits e;
+    e.columns = {{"PT100", 12}, {"GR", 8}};
+    e.shifts.rows = {2, -1};
+    e.shifts.firstDepth = 100.0f;
+    e.shifts.step = 0.5f;
+    e.generalOffsetText = "0.50";
+    e.shifts.general = 0.5f;
+    e.decimal = ',';
+    const std::string input = "~VERSION INFORMATION\n"
+                              "#-----------\n"
+                              "# Verification Code: 1234\n"
+                              "~WELL INFORMATION BLOCK\n"
+                              "STRT.M        100,000           : START DEPTH\n"
+                              "STOP.M        110,000           : STOP DEPTH\n"
+                              "NULL.      -999.2500             : NULL VALUE\n"
+                              "#WELL DATA\n"
+                              "#    DEPT       PT100      GR\n";
+    EXPECT_EQ(correctedlas::HeaderText(input, e), "~VERSION INFORMATION\n"
+                                                  "#--------------------------------------------------\n"
+                                                  "#Depth Correction: \n"
+                                                  "# General Depth Shift: 0.50 m \n"
+                                                  "# Channel Relative Correction [m]:       PT100      GR\n"
+                                                  "#                                        1,000  -0,500\n"
+                                                  "#-----------\n"
+                                                  "~WELL INFORMATION BLOCK\n"
+                                                  "STRT.M    100,000           : START DEPTH\n"
+                                                  "STOP.M    111,500           : STOP DEPTH\n"
+                                                  "NULL.      -999.2500             : NULL VALUE\n"
+                                                  "#WELL DATA\n");
+    // Feet, without the channel correction, and a stop that does not read.
+    e.feet = true;
+    e.channelCorrection = false;
+    e.decimal = '.';
+    const std::string feet = correctedlas::HeaderText(
+        "#--------\n~WELL INFORMATION BLOCK\nSTRT.F 1.0 : START DEPTH\nSTOP.F none\n#WELL DATA\n", e);
+    EXPECT_EQ(feet, "#--------------------------------------------------\n"
+                    "#Depth Correction: \n"
+                    "# General Depth Shift: 0.50 ft \n"
+                    "#--------\n"
+                    "~WELL INFORMATION BLOCK\n"
+                    "STRT.F    100.000             : START DEPTH\n"
+                    "STOP.F none\n"
+                    "#WELL DATA\n");
+
+    EXPECT_EQ(correctedlas::ColumnLinesText("#", "~A", "Meters", {"degC", "GAPI"}, 9, e.columns),
+              "#    DEPT       PT100      GR\n~A Meters        degC    GAPI\n");
+
+    correctedlas::RowLayout layout;
+    layout.depthWidth = 9;
+    layout.depthDecimals = 3;
+    layout.decimal = ',';
+    layout.nullText = "-999.2500";
+    layout.widths = {12, 8};
+    std::string row;
+    correctedlas::AppendRowText(row, {100.5f, {"21,5", ""}}, layout);
+    EXPECT_EQ(row, "  100,500        21,5 -999.2500\n");
 }
 
 } // namespace

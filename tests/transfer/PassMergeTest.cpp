@@ -1,4 +1,5 @@
 #include "transfer/PassMerge.h"
+#include "transfer/MergedLas.h"
 
 #include "tests/support/LasJsCheck.h"
 
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -298,6 +302,125 @@ TEST_F(PassMergeTest, AnUnwritableMergedFileAbandonsOnlyItsPass) {
     EXPECT_TRUE(m_lastDown.empty());
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1_TEMP.LAS", "JOB1_PASS_UP_1.LAS"}));
     EXPECT_EQ(verification::Validate(m_dir.File("JOB1_PASS_UP_1.LAS")), verification::Validation::Valid);
+}
+
+TEST_F(PassMergeTest, AWriteThatFailsMidwayLeavesNoFileAndSaysSo) {
+    PassMerger merger(m_ctx);
+    merger.m_step = 0.01; // 6000 rows, far more than the limit below lets through
+    const std::string path = m_dir.File("cut.LAS");
+    // A file size limit stands in for a full disk: writes past it fail.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = merger.WriteMergedLas(0.0f, 600.0f, path, 100.0f, 160.0f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{513});
+    EXPECT_TRUE(FilesInFolder().empty());
+}
+
+// --- The merged file's rows and texts alone ---
+
+TEST(MergedLasRows, DepthRangesMoveInwardOntoTheStep) {
+    struct Case {
+        float from, to;
+        double step;
+        bool ok;
+        mergedlas::DepthRange expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {100.3f, 150.7f, 0.5, true, {100.5, 150.5, 0.5, 101}},
+        {150.7f, 100.3f, 0.5, true, {150.5, 100.5, -0.5, 101}}, // up: the step turns negative
+        {150.7f, 100.3f, -0.5, true, {150.5, 100.5, -0.5, 101}},
+        {120.0f, 120.0f, 0.5, true, {120.0, 120.0, 0.5, 1}},
+        {100.2f, 100.4f, 0.5, true, {100.5, 100.0, 0.5, 0}}, // no multiple of the step inside
+        {100.0f, 150.0f, 0.0, false, {}},
+        {nan, 150.0f, 0.5, false, {}},
+        {0.0f, 1e6f, 0.01, false, {}}, // 100 million rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(numbers::Format("%g -> %g by %g", double(c.from), double(c.to), c.step));
+        mergedlas::DepthRange r;
+        ASSERT_EQ(mergedlas::PlanDepthRange(c.from, c.to, c.step, r), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_NEAR(r.start, c.expected.start, 1e-9);
+        EXPECT_NEAR(r.stop, c.expected.stop, 1e-9);
+        EXPECT_EQ(r.step, c.expected.step);
+        EXPECT_EQ(r.rows, c.expected.rows);
+    }
+}
+
+TEST(MergedLasRows, DensitySettingsFollowTheUnitsAndTheLengthOfThePass) {
+    // Metres and G/CC: a 1 m filter over 0.5 m steps is two rows each side.
+    mergedlas::DensitySettings d = mergedlas::DensityFor(0x40 | 0x400, 1.0f, 0.0f, {100.0, 150.0, 0.5, 101});
+    EXPECT_EQ(d.halfWindow, 2);
+    EXPECT_FLOAT_EQ(d.factor, 1.0f);
+    EXPECT_EQ(d.filterParameter, 1000);
+    // Feet and PPG on a 60 degree well; the filter never spans more than a
+    // tenth of the pass (2 ft of 20 ft here).
+    d = mergedlas::DensityFor(0x40 | 0x800 | 0x20000, 10.0f, 60.0f, {0.0, 20.0, 0.5, 41});
+    EXPECT_EQ(d.halfWindow, 4);
+    EXPECT_NEAR(d.factor, 3.2808399 * 8.345404452 * 2.0, 1e-3);
+    EXPECT_NEAR(d.filterParameter, 3048, 1);
+    // KG/M3 on a pass going up.
+    d = mergedlas::DensityFor(0x40 | 0x400 | 0x40000, 1.0f, 0.0f, {150.0, 100.0, -0.5, 101});
+    EXPECT_EQ(d.halfWindow, 2);
+    EXPECT_FLOAT_EQ(d.factor, 1000.0f);
+}
+
+TEST(MergedLasText, NumbersTimesAndToolLines) {
+    struct FormatCase {
+        const char* format;
+        int width, precision;
+    };
+    for (const FormatCase& c : {FormatCase{"%9.2f", 9, 2}, FormatCase{"%12.3lf", 12, 3},
+                                FormatCase{"%8f", 8, 6}, FormatCase{"none", 0, 6}}) {
+        const mergedlas::Fixed f = mergedlas::ParseFixed(c.format);
+        EXPECT_EQ(f.width, c.width) << c.format;
+        EXPECT_EQ(f.precision, c.precision) << c.format;
+    }
+
+    mergedlas::RowFormat format;
+    format.time = {12, 2};
+    format.tension = true;
+    format.speed = true;
+    format.channels = {{1.0f, 0.0f, {12, 3}}, {2.0f, 0.5f, {12, 2}}};
+    mergedlas::Row row{100.5, 30.0f, 1.5f, 2.25f, {20.0f, 10.0f}};
+    std::string text;
+    mergedlas::AppendRowText(text, row, format);
+    EXPECT_EQ(text, "   100.500       30.00     1.500     2.250      20.000       20.50");
+    format.tension = false;
+    format.timeUnitFactor = 60.0;
+    text.clear();
+    mergedlas::AppendRowText(text, row, format);
+    EXPECT_EQ(text, "   100.500        0.50     2.250      20.000       20.50");
+
+    text.clear();
+    mergedlas::AppendDensityText(text, false, 1.0f, false);
+    mergedlas::AppendDensityText(text, true, 1.0349f, false);
+    mergedlas::AppendDensityText(text, true, 1034.94f, true);
+    EXPECT_EQ(text, " -999.2500     1.035    1034.9");
+
+    struct TimeCase {
+        uint32_t mask;
+        double factor;
+        const char* expected;
+    };
+    for (const TimeCase& c :
+         {TimeCase{0x40, 1.0, "       90.00 secs"}, TimeCase{0x80, 60.0, "        1.50 mins"},
+          TimeCase{0x200 | 0x40, 3600.0, "        0.03 hr"}, TimeCase{0, 1.0, "       90.00"}})
+        EXPECT_EQ(mergedlas::ElapsedTimeText(90.0f, {12, 2}, c.factor, c.mask), c.expected) << c.mask;
+
+    EXPECT_EQ(mergedlas::ToolBlockLines({"~VERSION", "# VORN-M SN: 12 ", "# Well Latitude: 40.0000degrees",
+                                         "~CURVE INFORMATION BLOCK", "# VORN-M SN: again"}),
+              (std::vector<std::string>{"# VORN-M SN: 12 ", "# Well Latitude: 40.0000degrees"}));
+    EXPECT_TRUE(mergedlas::ToolBlockLines({"~VERSION", "~CURVE INFORMATION BLOCK"}).empty());
 }
 
 TEST(ComputeDensity, HandWorkedValues) {
