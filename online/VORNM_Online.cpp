@@ -1390,8 +1390,7 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     if (!WriteReportText(file, path, now))
         return;
     m_strReportPath = path;
-    m_host.Messages().AddMessage(kReportSavedCode, MessageKind::MESSAGE, kOnlineReportSaved, path, true, true,
-                                 false, {});
+    m_host.Messages().LogListedMessage(kReportSavedCode, kOnlineReportSaved, path, {});
 }
 
 int VORNM_Online::SolveAssemblyAxes(const std::array<assembly_axes::PositionRecord, 4>& positions) {

@@ -103,8 +103,7 @@ bool CVORNM_Program::Ask(uint8_t command, std::initializer_list<uint8_t> data, u
 }
 
 void CVORNM_Program::PostLogged(const char* text) {
-    m_host.Messages().AddMessage(kMemoryCode, MessageKind::MESSAGE, kBlankText, text, false, true, false,
-                                 "Message");
+    m_host.Messages().LogMessage(kMemoryCode, kBlankText, text, "Message");
 }
 
 void CVORNM_Program::PostNoAnswer() {
@@ -622,8 +621,7 @@ void CVORNM_Program::OnResetJobs() {
     if (Busy())
         return;
     if (m_host.JobCount() > 0 &&
-        m_host.Messages().AddMessage(kEraseQuestionCode, MessageKind::QUESTION, kEraseRecordedData, {}, false,
-                                     false, true, "Warning") == 0)
+        m_host.Messages().AskQuestionUnlogged(kEraseQuestionCode, kEraseRecordedData, {}, "Warning") == 0)
         return;
     DisableToolButtons();
     Update();
@@ -827,8 +825,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     // A page that did not come, a length no image has or a block the tool
     // model refuses: nothing is saved that would pass for the calibration.
     if (status != VornCalibrationImage::Status::Ok) {
-        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
-                                     true, "Message");
+        m_host.Messages().PostErrorAndShow(kReadCalCode, kCalibrationLoadError, {}, "Message");
         return;
     }
     tool.m_calBlock = m_image.Block();
@@ -837,8 +834,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     const bool finite = std::all_of(tool.m_calBlock.begin(), tool.m_calBlock.end(),
                                     [](double v) { return std::isfinite(v); });
     if (!finite || !tool.LoadCalibrationBlock().Ok()) {
-        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
-                                     true, "Message");
+        m_host.Messages().PostErrorAndShow(kReadCalCode, kCalibrationLoadError, {}, "Message");
         return;
     }
     std::string date = tool.m_calibrationDateText;
@@ -911,11 +907,9 @@ void CVORNM_Program::OnWriteCalibration() {
             const std::string extra =
                 *page > 0 ? "\nThe calibration in the tool is now incomplete: write the calibration again."
                           : std::string();
-            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::ERROR, kCalibrationLoadError, extra,
-                                         true, true, true, "Message");
+            m_host.Messages().PostErrorAndShow(kWriteCalCode, kCalibrationLoadError, extra, "Message");
         } else {
-            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::MESSAGE, kCalibrationLoaded, {}, true,
-                                         true, true, "Message");
+            m_host.Messages().PostListedMessage(kWriteCalCode, kCalibrationLoaded, {}, "Message");
         }
         EnableToolButtons();
         Enable(kReadCalButton, m_bViduPowered);
