@@ -150,8 +150,7 @@ bool Run(CVardexApp& app, QWidget* parent) {
         report.DoModal(parent);
         reportText = result.vornM.reportText;
     }
-    app.m_messages.AddMessage(0, MessageKind::MESSAGE, kSuccessfulConnection, reportText, false, true, false,
-                              "Message");
+    app.m_messages.LogMessage(0, kSuccessfulConnection, reportText, "Message");
     return true;
 }
 

@@ -23,7 +23,10 @@ constexpr const char* kCaption = "Message";
 } // namespace
 
 void CMainFrame::RefuseCollection(int code, unsigned stringId, bool listed) {
-    m_app.m_messages.AddMessage(code, MessageKind::MESSAGE, stringId, {}, listed, false, true, kCaption);
+    if (listed)
+        m_app.m_messages.ShowListedMessage(code, stringId, {}, kCaption);
+    else
+        m_app.m_messages.ShowMessage(code, stringId, {}, kCaption);
 }
 
 bool CMainFrame::DepthChannelPresent() {
@@ -187,8 +190,7 @@ void CMainFrame::OnVornDataMerge() {
     dialog.DestroyWindow();
     RestoreTextCursorAfterCollection();
 
-    if (m_app.m_messages.AddMessage(300, MessageKind::QUESTION, kOpenMergedFilesQuestion, {}, false, false,
-                                    true, kCaption) != 1)
+    if (m_app.m_messages.AskQuestionUnlogged(300, kOpenMergedFilesQuestion, {}, kCaption) != 1)
         return;
     // Started as the operator's own program: no elevation, no arguments.
     const std::string program =

@@ -89,8 +89,7 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
 void CMainFrame::OnVornDataProcess() {
     MessageSink& messages = m_app.m_messages;
     if (m_app.m_dataCollection.m_collecting) {
-        messages.AddMessage(154, MessageKind::MESSAGE, kCloseDataPointsCollection, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(154, kCloseDataPointsCollection, {}, "Message");
         return;
     }
     if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive())

@@ -198,8 +198,7 @@ void COptionsDlg::ApplyChoices() {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->update();
 
-    app.m_messages.AddMessage(0, MessageKind::MESSAGE, kBlankText, numbers::Format("Units: %i", mask), false,
-                              true, false, kCaption);
+    app.m_messages.LogMessage(0, kBlankText, numbers::Format("Units: %i", mask), kCaption);
 }
 
 void COptionsDlg::OnAbsoluteTime() {

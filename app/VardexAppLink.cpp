@@ -8,8 +8,7 @@ LinkSenders::Context CVardexApp::LinkContext() {
     context.interfaceMode = [this] { return static_cast<int>(link.m_interfaceMode); };
     context.vornMConnected = [this] { return link.m_vornMConnected != 0; };
     context.postError = [this](int code, int stringId) {
-        m_messages.AddMessage(code, MessageKind::ERROR, static_cast<unsigned>(stringId), "", true, true,
-                              false, "Message");
+        m_messages.PostError(code, static_cast<unsigned>(stringId), "", "Message");
     };
     return context;
 }

@@ -40,11 +40,9 @@ bool CVardexDoc::OpenBinFile(std::string path) {
         // (or is read-only).
         if (std::FILE* readOnly = std::fopen(path.c_str(), "rb")) {
             std::fclose(readOnly);
-            messages.AddMessage(kCodeInUse, MessageKind::ERROR, kRequestedFileInUse, {}, true, true, false,
-                                "Message");
+            messages.PostError(kCodeInUse, kRequestedFileInUse, {}, "Message");
         } else {
-            messages.AddMessage(kCodeNotOpened, MessageKind::ERROR, kRequestedFileNotOpened, {}, true, true,
-                                false, "Message");
+            messages.PostError(kCodeNotOpened, kRequestedFileNotOpened, {}, "Message");
         }
         return false;
     }

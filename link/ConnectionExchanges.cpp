@@ -96,7 +96,7 @@ void ToolConnection::Wait(int ms) {
 }
 
 bool ToolConnection::Fail(int code, unsigned stringId) {
-    m_messages.AddMessage(code, MessageKind::ERROR, stringId, "", true, true, false, kCaption);
+    m_messages.PostError(code, stringId, "", kCaption);
     m_progress.Close();
     return false;
 }
@@ -105,8 +105,7 @@ bool ToolConnection::DriverAccepted(int boxType) {
     const std::string service = m_setup.driverService ? m_setup.driverService(boxType) : kAcceptedDriver;
     if (service.find(kAcceptedDriver) != std::string::npos)
         return true;
-    m_messages.AddMessage(kWarningDriver, MessageKind::WARNING, kUsbDriverWarning, "", true, true, true,
-                          kCaption);
+    m_messages.PostWarningAndShow(kWarningDriver, kUsbDriverWarning, "", kCaption);
     m_progress.Close();
     return false;
 }
@@ -134,7 +133,7 @@ void ToolConnection::Settle(int interfaceMode, const std::array<uint8_t, DalkHea
 bool ToolConnection::Run(ToolConnectionResult* result) {
     *result = ToolConnectionResult{};
     m_result = result;
-    m_messages.AddMessage(0, MessageKind::MESSAGE, kPingDalk, "", false, true, false, kCaption);
+    m_messages.LogMessage(0, kPingDalk, "", kCaption);
     if (m_box.isOpen && m_box.isOpen())
         m_box.close();
 
@@ -226,8 +225,7 @@ bool ToolConnection::ConnectWireless() {
     // A modem that does not take its settings may still carry the link with
     // the ones it has: the operator is told and the connection goes on.
     const auto radioFailed = [this] {
-        m_messages.AddMessage(kErrorInterface, MessageKind::ERROR, kBlankText, "Xbee init ERROR", true, true,
-                              false, kCaption);
+        m_messages.PostError(kErrorInterface, kBlankText, "Xbee init ERROR", kCaption);
     };
     if (radio.ReadSettings() != XbeeRadio::kSettingsRead)
         radioFailed();

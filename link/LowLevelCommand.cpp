@@ -119,8 +119,7 @@ bool LowLevelCommand::HasAcknowledge(int row) {
 
 LinkOutcome LowLevelCommand::Connect() {
     auto notForVornM = [this] {
-        m_sink.AddMessage(0, MessageKind::MESSAGE, kBlankText, "Not Available for VORN-M", false, false, true,
-                          kCaption);
+        m_sink.ShowMessage(0, kBlankText, "Not Available for VORN-M", kCaption);
         return LinkOutcome{false, 0, MessageKind::MESSAGE, kBlankText, "Not Available for VORN-M"};
     };
     auto error = [this](int code, unsigned stringId) {
@@ -166,7 +165,7 @@ LinkOutcome LowLevelCommand::Connect() {
 
     uint8_t reply = 0;
     if (!Exchange(kCmdPing, {}, &reply)) {
-        m_sink.AddMessage(103, MessageKind::ERROR, kReplyTimeout, "", false, false, true, "Connection Error");
+        m_sink.ShowError(103, kReplyTimeout, "", "Connection Error");
         return LinkOutcome{false, 103, MessageKind::ERROR, kReplyTimeout, {}};
     }
     if (reply != kAck)
@@ -215,7 +214,7 @@ bool LowLevelCommand::Exchange(uint8_t command, std::vector<uint8_t> data, uint8
 
 void LowLevelCommand::Refuse() {
     m_response.clear();
-    m_sink.AddMessage(0, MessageKind::ERROR, kBlankText, "Incorrect Arguments", false, true, true, "Error");
+    m_sink.LogAndShowError(0, kBlankText, "Incorrect Arguments", "Error");
 }
 
 bool LowLevelCommand::SendRow(int row) {
@@ -334,7 +333,7 @@ void LowLevelCommand::LogExchange(int row) {
     text += "Arguments:\n   " + m_arguments + "\n";
     text += "Response:\n   " + m_response + "\n";
     text += m_ackReceived ? "ACK received\n" : "NO ACK\n";
-    m_sink.AddMessage(232, MessageKind::MESSAGE, kLowLevelCommandLog, text, false, true, false, kCaption);
+    m_sink.LogMessage(232, kLowLevelCommandLog, text, kCaption);
 }
 
 void LowLevelCommand::OnSendCommand() {

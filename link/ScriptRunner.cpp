@@ -283,7 +283,7 @@ void CScriptRunner::Close() {
 }
 
 void CScriptRunner::ShowBox(int code, unsigned stringId, const std::string& text) {
-    m_context.sink->AddMessage(code, MessageKind::MESSAGE, stringId, text, false, false, true, kCaption);
+    m_context.sink->ShowMessage(code, stringId, text, kCaption);
 }
 
 void CScriptRunner::ShowDecrypting(int seconds, bool keepShown) {
@@ -362,11 +362,11 @@ void CScriptRunner::Run() {
         if (fault != zsc::RecordFault::None) {
             // A record beyond the program's buffers would read or write memory
             // that is not its own: the script stops before it.
-            m_context.sink->AddMessage(
-                0, MessageKind::ERROR, kBlankText,
+            m_context.sink->PostErrorAndShow(
+                0, kBlankText,
                 numbers::Format("Script stopped: record %u at byte %zu cannot run, %s.",
                                 unsigned(record.opcode), pos, FaultText(fault)),
-                true, true, true, kCaption);
+                kCaption);
             Close();
             return;
         }

@@ -38,26 +38,32 @@ TestCommands::TestCommands(LinkHost& host, Port& port, LinkSenders& senders, Clo
                            ProgressWindow& progress)
     : m_host(host), m_port(port), m_senders(senders), m_clock(clock), m_sink(sink), m_progress(progress) {}
 
-LinkOutcome TestCommands::Post(int code, MessageKind kind, unsigned stringId, const std::string& text,
-                               bool toWindow, bool toLog, bool showBox, const std::string& caption, bool ok) {
-    m_sink.AddMessage(code, kind, stringId, text, toWindow, toLog, showBox, caption);
-    return LinkOutcome{ok, code, kind, stringId, text};
+LinkOutcome TestCommands::ShowResult(int code, unsigned stringId, const std::string& text,
+                                     const std::string& caption, bool ok) {
+    m_sink.ShowMessage(code, stringId, text, caption);
+    return LinkOutcome{ok, code, MessageKind::MESSAGE, stringId, text};
+}
+
+LinkOutcome TestCommands::PostResult(int code, unsigned stringId, const std::string& text) {
+    m_sink.PostMessage(code, stringId, text, kCaption);
+    return LinkOutcome{true, code, MessageKind::MESSAGE, stringId, text};
 }
 
 LinkOutcome TestCommands::Error(int code, unsigned stringId, const std::string& text) {
-    return Post(code, MessageKind::ERROR, stringId, text, true, true, false, kCaption, false);
+    m_sink.PostError(code, stringId, text, kCaption);
+    return LinkOutcome{false, code, MessageKind::ERROR, stringId, text};
 }
 
 LinkOutcome TestCommands::ReplyTimeout(int code) {
-    return Post(code, MessageKind::ERROR, kReplyTimeout, "", false, false, true, "Connection Error", false);
+    m_sink.ShowError(code, kReplyTimeout, "", "Connection Error");
+    return LinkOutcome{false, code, MessageKind::ERROR, kReplyTimeout, ""};
 }
 
 bool TestCommands::DriverOk(int boxSerial, bool withServiceName) {
     const std::string service = m_host.DriverService(boxSerial);
     if (service.find(kExpectedDriver) != std::string::npos)
         return true;
-    m_sink.AddMessage(723, MessageKind::WARNING, kUsbDriverWarning, withServiceName ? service : std::string(),
-                      true, true, true, kCaption);
+    m_sink.PostWarningAndShow(723, kUsbDriverWarning, withServiceName ? service : std::string(), kCaption);
     return false;
 }
 
@@ -74,9 +80,7 @@ LinkOutcome TestCommands::TestInterface() {
     if (!m_host.OpenBox(kSlowBaud, true))
         return Error(102, kUsbInterfaceNotPresent);
 
-    auto found = [this](unsigned stringId) {
-        return Post(102, MessageKind::MESSAGE, stringId, "", false, false, true, kCaption, true);
-    };
+    auto found = [this](unsigned stringId) { return ShowResult(102, stringId, "", kCaption, true); };
     auto warned = [](int) { return LinkOutcome{false, 723, MessageKind::WARNING, kUsbDriverWarning, {}}; };
 
     switch (m_host.BoxType()) {
@@ -163,7 +167,7 @@ LinkOutcome TestCommands::PingTool() {
         lines += numbers::Format("Firmware Version: 0x%.2x", reply);
         if (reply >= kLargeTransferFirmware)
             m_host.SetTransferSizes(112, 56);
-        return Post(169, MessageKind::MESSAGE, kDalkFound, "\n" + lines, false, true, true, kCaption, true);
+        return PostResult(169, kDalkFound, "\n" + lines);
     }
 
     if (box != BOX_VORNM && box != BOX_VORNM_WIRELESS)
@@ -186,7 +190,7 @@ LinkOutcome TestCommands::PingTool() {
         return ReplyTimeout(103);
     if (reply != kVornMFound)
         return Error(105, kVornMNotFound);
-    return Post(169, MessageKind::MESSAGE, kVornMToolFound, "\n", false, true, true, kCaption, true);
+    return PostResult(169, kVornMToolFound, "\n");
 }
 
 LinkOutcome TestCommands::StartStop(uint8_t command, bool go) {
@@ -202,8 +206,7 @@ LinkOutcome TestCommands::StartStop(uint8_t command, bool go) {
         return ReplyTimeout(base);
     if (reply != kDalkAck)
         return Error(base + 1, kCommandNotReceived);
-    return Post(0, MessageKind::MESSAGE, go ? kGoCommandOk : kStopCommandOk, "", false, true, true, kCaption,
-                true);
+    return PostResult(0, go ? kGoCommandOk : kStopCommandOk, "");
 }
 
 LinkOutcome TestCommands::Go() {
@@ -250,5 +253,5 @@ LinkOutcome TestCommands::CheckJobInProgress() {
         m_progress.Destroy();
         text = found ? "RF LOG signal found" : "No LOG was detected";
     }
-    return Post(0, MessageKind::MESSAGE, kBlankText, text, false, false, true, "Warning", found);
+    return ShowResult(0, kBlankText, text, "Warning", found);
 }

@@ -92,8 +92,10 @@ public:
     static constexpr int kJobCheckRounds = 32;
 
 private:
-    LinkOutcome Post(int code, MessageKind kind, unsigned stringId, const std::string& text, bool toWindow,
-                     bool toLog, bool showBox, const std::string& caption, bool ok);
+    // A result in a box only, or shown and logged; returned as the outcome.
+    LinkOutcome ShowResult(int code, unsigned stringId, const std::string& text, const std::string& caption,
+                           bool ok);
+    LinkOutcome PostResult(int code, unsigned stringId, const std::string& text);
     LinkOutcome Error(int code, unsigned stringId, const std::string& text = {});
     LinkOutcome ReplyTimeout(int code);
     // The driver warning; true when the driver is the expected one.

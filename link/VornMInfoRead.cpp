@@ -179,10 +179,9 @@ bool VornMInfoRead::Read(const std::array<uint8_t, 3>& programVersion, VornMInfo
     std::array<int, 3> needed{};
     out.newerProgramNeeded = NeedsNewerProgram(out.versionWord, programVersion, &needed);
     if (out.newerProgramNeeded)
-        m_messages.AddMessage(
-            723, MessageKind::WARNING, kNeedsNewerProgram,
-            numbers::Format("\n(At least Version %i.%i.%i)", needed[0], needed[1], needed[2]), true, true,
-            true, "Message");
+        m_messages.PostWarningAndShow(
+            723, kNeedsNewerProgram,
+            numbers::Format("\n(At least Version %i.%i.%i)", needed[0], needed[1], needed[2]), "Message");
 
     m_port.Purge();
     if (!ReadConfig(kInitialDelayAddress, 2, two))

@@ -961,6 +961,5 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     if (!WriteReportText(file, path, now))
         return;
     m_strReportPath = path;
-    m_host.Messages().AddMessage(kReportSavedCode, MessageKind::MESSAGE, kOnlineReportSaved, path, true, true,
-                                 false, {});
+    m_host.Messages().LogListedMessage(kReportSavedCode, kOnlineReportSaved, path, {});
 }

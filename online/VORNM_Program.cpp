@@ -86,8 +86,7 @@ xVORNM& CVORNM_Program::VornM() {
 }
 
 void CVORNM_Program::PostLogged(const char* text) {
-    m_host.Messages().AddMessage(kMemoryCode, MessageKind::MESSAGE, kBlankText, text, false, true, false,
-                                 "Message");
+    m_host.Messages().LogMessage(kMemoryCode, kBlankText, text, "Message");
 }
 
 void CVORNM_Program::PostNoAnswer() {
@@ -544,8 +543,7 @@ void CVORNM_Program::OnResetJobs() {
     if (Busy())
         return;
     if (m_host.JobCount() > 0 &&
-        m_host.Messages().AddMessage(kEraseQuestionCode, MessageKind::QUESTION, kEraseRecordedData, {}, false,
-                                     false, true, "Warning") == 0)
+        m_host.Messages().AskQuestionUnlogged(kEraseQuestionCode, kEraseRecordedData, {}, "Warning") == 0)
         return;
     DisableToolButtons();
     UpdateWindow();
@@ -743,8 +741,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     // A page that did not come, a length no image has or a block the tool
     // model refuses: nothing is saved that would pass for the calibration.
     if (status != VornCalibrationImage::Status::Ok) {
-        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
-                                     true, "Message");
+        m_host.Messages().PostErrorAndShow(kReadCalCode, kCalibrationLoadError, {}, "Message");
         return;
     }
     tool.m_calBlock = m_image.Block();
@@ -753,8 +750,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     const bool finite = std::all_of(tool.m_calBlock.begin(), tool.m_calBlock.end(),
                                     [](double v) { return std::isfinite(v); });
     if (!finite || !tool.LoadCalibrationBlock().Ok()) {
-        m_host.Messages().AddMessage(kReadCalCode, MessageKind::ERROR, kCalibrationLoadError, {}, true, true,
-                                     true, "Message");
+        m_host.Messages().PostErrorAndShow(kReadCalCode, kCalibrationLoadError, {}, "Message");
         return;
     }
     std::string date = tool.m_calibrationDateText;
@@ -827,11 +823,9 @@ void CVORNM_Program::OnWriteCalibration() {
             const std::string extra =
                 *page > 0 ? "\nThe calibration in the tool is now incomplete: write the calibration again."
                           : std::string();
-            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::ERROR, kCalibrationLoadError, extra,
-                                         true, true, true, "Message");
+            m_host.Messages().PostErrorAndShow(kWriteCalCode, kCalibrationLoadError, extra, "Message");
         } else {
-            m_host.Messages().AddMessage(kWriteCalCode, MessageKind::MESSAGE, kCalibrationLoaded, {}, true,
-                                         true, true, "Message");
+            m_host.Messages().PostListedMessage(kWriteCalCode, kCalibrationLoaded, {}, "Message");
         }
         EnableToolButtons();
         Enable(kReadCalButton, m_bViduPowered);

@@ -19,12 +19,39 @@ public:
     virtual int AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText,
                            bool toWindow, bool toLog, bool showBox, const std::string& caption) = 0;
 
+    // Every post goes through one of the helpers below, named for where the
+    // entry goes: "Post" lists it in the window (warnings, errors) and logs
+    // it, "Log" only logs it, "Show" puts up a box, "Ask" asks yes/no. The
+    // caption is the box's; posts without a box keep the one they are given
+    // for sinks that record it.
+
     // The usual posts in one line: listed and logged, no box.
-    int PostError(int code, unsigned stringId, const std::string& extraText = {}) {
-        return AddMessage(code, MessageKind::ERROR, stringId, extraText, true, true, false, {});
+    int PostError(int code, unsigned stringId, const std::string& extraText = {},
+                  const std::string& caption = {}) {
+        return AddMessage(code, MessageKind::ERROR, stringId, extraText, true, true, false, caption);
     }
-    int PostWarning(int code, unsigned stringId, const std::string& extraText = {}) {
-        return AddMessage(code, MessageKind::WARNING, stringId, extraText, true, true, false, {});
+    int PostWarning(int code, unsigned stringId, const std::string& extraText = {},
+                    const std::string& caption = {}) {
+        return AddMessage(code, MessageKind::WARNING, stringId, extraText, true, true, false, caption);
+    }
+    // Listed, logged and shown in a box: a failure the operator must see at
+    // once and find again later.
+    int PostErrorAndShow(int code, unsigned stringId, const std::string& extraText,
+                         const std::string& caption) {
+        return AddMessage(code, MessageKind::ERROR, stringId, extraText, true, true, true, caption);
+    }
+    int PostWarningAndShow(int code, unsigned stringId, const std::string& extraText,
+                           const std::string& caption) {
+        return AddMessage(code, MessageKind::WARNING, stringId, extraText, true, true, true, caption);
+    }
+    // An error logged and shown in a box, not listed.
+    int LogAndShowError(int code, unsigned stringId, const std::string& extraText,
+                        const std::string& caption) {
+        return AddMessage(code, MessageKind::ERROR, stringId, extraText, false, true, true, caption);
+    }
+    // An error shown in a box only (the bare link time-out).
+    int ShowError(int code, unsigned stringId, const std::string& extraText, const std::string& caption) {
+        return AddMessage(code, MessageKind::ERROR, stringId, extraText, false, false, true, caption);
     }
     // A message shown in a box and logged.
     int PostMessage(int code, unsigned stringId, const std::string& extraText = {},
@@ -37,12 +64,33 @@ public:
         return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, false, true, caption);
     }
     // Logged only.
-    int LogMessage(int code, unsigned stringId, const std::string& extraText = {}) {
-        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, false, {});
+    int LogMessage(int code, unsigned stringId, const std::string& extraText = {},
+                   const std::string& caption = {}) {
+        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, false, caption);
     }
-    // A yes/no question in a box; 1 when answered Yes.
+    // Messages also offered to the window's list (which keeps warnings and
+    // errors only): in a box and logged, logged only, in a box only.
+    int PostListedMessage(int code, unsigned stringId, const std::string& extraText,
+                          const std::string& caption) {
+        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, true, true, caption);
+    }
+    int LogListedMessage(int code, unsigned stringId, const std::string& extraText,
+                         const std::string& caption) {
+        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, true, false, caption);
+    }
+    int ShowListedMessage(int code, unsigned stringId, const std::string& extraText,
+                          const std::string& caption) {
+        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, false, true, caption);
+    }
+    // A yes/no question in a box, logged with its answer; 1 when answered Yes.
     int AskQuestion(int code, unsigned stringId, const std::string& extraText = {},
                     const std::string& caption = {}) {
         return AddMessage(code, MessageKind::QUESTION, stringId, extraText, false, true, true, caption);
+    }
+    // A yes/no question in a box that leaves no trace in the log; 1 when
+    // answered Yes.
+    int AskQuestionUnlogged(int code, unsigned stringId, const std::string& extraText,
+                            const std::string& caption) {
+        return AddMessage(code, MessageKind::QUESTION, stringId, extraText, false, false, true, caption);
     }
 };

@@ -275,16 +275,14 @@ void VornSurvey::LoadStationFile(const std::string& path) {
     const StationFileKind kind = StationFileKindOf(path);
     const std::optional<TextScanner> file = TextScanner::FromFile(path);
     if (!file) {
-        sink.AddMessage(kOpenFailedCode, MessageKind::ERROR, kCouldNotOpenFile, {}, true, true, false,
-                        kCaption);
+        sink.PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
         return;
     }
     m_host.SetDataFolder(FolderOf(path));
     const StationFileContent content =
         ReadStationFile(file->Text(), kind, IsVornM(), 2 * VornStationTable::kMaxStations);
     const auto refuse = [&sink] {
-        sink.AddMessage(kNotAStationFileCode, MessageKind::ERROR, kNotAValidStationDefinition, {}, true, true,
-                        false, kCaption);
+        sink.PostError(kNotAStationFileCode, kNotAValidStationDefinition, {}, kCaption);
     };
     switch (content.outcome) {
     case Outcome::WrongHeader:
@@ -295,8 +293,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
     case Outcome::BadCount:
         return;
     case Outcome::Depths:
-        if (sink.AddMessage(kStationQuestionCode, MessageKind::QUESTION, kStationDepthFileQuestion, {}, false,
-                            false, true, kCaption) != 0) {
+        if (sink.AskQuestionUnlogged(kStationQuestionCode, kStationDepthFileQuestion, {}, kCaption) != 0) {
             size_t k = 0;
             for (int row = 2; row <= m_table.Rows() - 4 && k < content.depths.size(); row += 2)
                 m_table.SetText(row, T::kColDepth, content.depths[k++]);
@@ -309,8 +306,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
 
     int rows = m_table.Rows();
     if (rows > T::kEmptyRows &&
-        sink.AddMessage(kStationQuestionCode, MessageKind::QUESTION, kClearIntervalsQuestion, {}, false,
-                        false, true, kCaption) != 0) {
+        sink.AskQuestionUnlogged(kStationQuestionCode, kClearIntervalsQuestion, {}, kCaption) != 0) {
         m_table.SetRows(2);
         // The flags of the stations cleared must not pass to the ones loaded.
         m_table.ClearStationFlags();

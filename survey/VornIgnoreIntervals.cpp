@@ -170,8 +170,7 @@ void CVornIgnoreIntervals::OnFindShortNoise() {
     for (const NoiseInterval& interval : m_intervals)
         AppendInterval(interval);
     if (m_intervals.empty())
-        m_owner.Host().Messages().AddMessage(kNoneFoundCode, MessageKind::WARNING, kNoIntervalsFound, {},
-                                             true, true, false, "Message");
+        m_owner.Host().Messages().PostWarning(kNoneFoundCode, kNoIntervalsFound, {}, "Message");
 }
 
 void CVornIgnoreIntervals::FindShortNoiseIntervals() {

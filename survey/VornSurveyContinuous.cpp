@@ -36,13 +36,11 @@ int VornSurvey::PrepareContinuousStops() {
     MessageSink& sink = m_host.Messages();
     const int rows = m_table.Rows();
     if (rows == 3) {
-        sink.AddMessage(kNoIntervalCode, MessageKind::ERROR, kNoValidIntervalSelected, {}, true, true, false,
-                        "Message");
+        sink.PostError(kNoIntervalCode, kNoValidIntervalSelected, {}, "Message");
         return 0;
     }
     const auto refuse = [&sink] {
-        sink.AddMessage(kNoCompleteStationCode, MessageKind::ERROR, kCompleteStationRequired, {}, true, true,
-                        false, "Message");
+        sink.PostError(kNoCompleteStationCode, kCompleteStationRequired, {}, "Message");
         return 0;
     };
     if (m_table.CountStations(true) == 0)

@@ -298,13 +298,11 @@ void VornSurvey::OnMultishotSurvey() {
     m_angleOffset = (m_options & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
     MessageSink& sink = m_host.Messages();
     if (m_table.Rows() == 3) {
-        sink.AddMessage(kNoIntervalCode, MessageKind::ERROR, kNoValidIntervalSelected, {}, true, true, false,
-                        "Message");
+        sink.PostError(kNoIntervalCode, kNoValidIntervalSelected, {}, "Message");
         return;
     }
     if (m_table.CountStations(true) == 0 && !m_bRawValues) {
-        sink.AddMessage(kNoCompleteStationCode, MessageKind::ERROR, kCompleteStationRequired, {}, true, true,
-                        false, "Message");
+        sink.PostError(kNoCompleteStationCode, kCompleteStationRequired, {}, "Message");
         return;
     }
     std::string suffix = "_MultishotReport";

@@ -21,8 +21,7 @@ constexpr double kRadToDegree = 180.0 / kestrin::kPi;
 
 void VornSurvey::OnRollTest() {
     if (m_table.Rows() != kRollTestRows) {
-        m_host.Messages().AddMessage(kRollTestWarningCode, MessageKind::WARNING, kRollTestNeedsEightStations,
-                                     {}, true, true, false, "Message");
+        m_host.Messages().PostWarning(kRollTestWarningCode, kRollTestNeedsEightStations, {}, "Message");
         return;
     }
     CKestrin& k = Kestrin();

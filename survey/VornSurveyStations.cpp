@@ -50,8 +50,8 @@ void VornSurvey::SyncDepthData() {
         return;
     bool quiet = false;
     if (!IsVornM() || !m_host.IsBasicUser()) {
-        if (m_host.Messages().AddMessage(kSyncQuestionCode, MessageKind::QUESTION, kSyncDepthDataQuestion, {},
-                                         false, false, true, "Message") == 0)
+        if (m_host.Messages().AskQuestionUnlogged(kSyncQuestionCode, kSyncDepthDataQuestion, {}, "Message") ==
+            0)
             return;
     } else {
         if (score < kPoorMatchScore && !m_host.DepthDateMatches()) {

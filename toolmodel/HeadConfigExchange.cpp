@@ -76,7 +76,7 @@ HeadConfigExchange::ModuleMapPlan HeadConfigExchange::PlanModuleMap(const std::v
 }
 
 bool HeadConfigExchange::Fail(int code, unsigned stringId) {
-    m_host.Messages().AddMessage(code, MessageKind::ERROR, stringId, {}, true, true, false, kCaption);
+    m_host.Messages().PostError(code, stringId, {}, kCaption);
     return false;
 }
 
@@ -123,16 +123,14 @@ bool HeadConfigExchange::ReadClock(ProgramSettings& s) {
     const int64_t start = clock.NowMs();
     while (port.BytesInQueue() < kClockBytes) {
         if (clock.NowMs() - start >= m_clockWaitMs) {
-            m_host.Messages().AddMessage(kClockFailure, MessageKind::ERROR, kReplyTimeout, {}, true, true,
-                                         false, kCaption);
+            m_host.Messages().PostError(kClockFailure, kReplyTimeout, {}, kCaption);
             return false;
         }
         clock.WaitMs(kClockPollMs);
     }
     uint8_t bytes[kClockBytes] = {};
     if (port.Read(bytes, kClockBytes) != kClockBytes) {
-        m_host.Messages().AddMessage(kClockFailure, MessageKind::ERROR, kReplyTimeout, {}, true, true, false,
-                                     kCaption);
+        m_host.Messages().PostError(kClockFailure, kReplyTimeout, {}, kCaption);
         return false;
     }
     s.m_timeText = ClockText(bytes);
@@ -227,8 +225,7 @@ bool HeadConfigExchange::Read(ProgramSettings& s) {
     if (!ReadCell(cells[kSyncFlag], &value, 207))
         return false;
     if (value == kSyncFlagLacking)
-        m_host.Messages().AddMessage(208, MessageKind::WARNING, kLackOfSyncFlag, {}, true, true, false,
-                                     kCaption);
+        m_host.Messages().PostWarning(208, kLackOfSyncFlag, {}, kCaption);
 
     if (!ReadCell(cells[kErrorDisable], &value, 209))
         return false;
@@ -250,8 +247,7 @@ bool HeadConfigExchange::Read(ProgramSettings& s) {
     }
 
     Show();
-    m_host.Messages().AddMessage(210, MessageKind::MESSAGE, kConfigurationRead, m_report, false, true, false,
-                                 kCaption);
+    m_host.Messages().LogMessage(210, kConfigurationRead, m_report, kCaption);
     return true;
 }
 
@@ -278,8 +274,7 @@ std::string HeadConfigExchange::CommandNameOf(const std::array<uint8_t, kCommand
 bool HeadConfigExchange::Validate(const ProgramSettings& s, const ModuleMapPlan& plan) {
     MessageSink& messages = m_host.Messages();
     auto refuse = [&](const std::string& text) {
-        messages.AddMessage(0, MessageKind::ERROR, kBlankText, text + " Nothing was written to the tool.",
-                            true, true, false, kCaption);
+        messages.PostError(0, kBlankText, text + " Nothing was written to the tool.", kCaption);
         return false;
     };
     if (s.m_initialDelaySec < kMinInitialDelaySec || s.m_initialDelaySec > kMaxInitialDelaySec)
@@ -307,22 +302,20 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
 
     const std::span<uint8_t> directory = m_host.JobDirectory();
     if (directory.size() >= 2 && (directory[0] | directory[1]) != 0 &&
-        !messages.AddMessage(211, MessageKind::QUESTION, kMemoryHasData, {}, false, false, true,
-                             kQuestionCaption))
+        !messages.AskQuestionUnlogged(211, kMemoryHasData, {}, kQuestionCaption))
         return false;
 
     if (s.m_subsampleIndex > 0 && std::find(s.m_toolStringList.begin() + (s.m_toolStringList.empty() ? 0 : 1),
                                             s.m_toolStringList.end(), "HURB") != s.m_toolStringList.end()) {
-        if (messages.AddMessage(212, MessageKind::QUESTION, kHurbSubsampleAdvice, {}, false, false, true,
-                                kQuestionCaption)) {
+        if (messages.AskQuestionUnlogged(212, kHurbSubsampleAdvice, {}, kQuestionCaption)) {
             s.m_subsampleIndex = 0;
             Show();
         }
     }
 
     if (s.m_commandFrame[0] != 0 &&
-        !messages.AddMessage(264, MessageKind::QUESTION, kConfirmProgrammedCommand,
-                             CommandNameOf(s.m_commandFrame), false, false, true, kQuestionCaption))
+        !messages.AskQuestionUnlogged(264, kConfirmProgrammedCommand, CommandNameOf(s.m_commandFrame),
+                                      kQuestionCaption))
         return false;
 
     const std::array<uint8_t, ProgramHost::kAddressMapBytes> cells = m_host.BoxAddressMap();
@@ -397,8 +390,8 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
         m_report += numbers::Format("Vorn-C Disable Errors Flag: %i\n", int(s.m_vornCErrorFlags));
     }
 
-    messages.AddMessage(241, MessageKind::MESSAGE, kConfigurationProgrammed, {}, false, true, true, kCaption);
-    messages.AddMessage(0, MessageKind::MESSAGE, kConfigurationWrite, m_report, false, true, false, kCaption);
+    messages.PostMessage(241, kConfigurationProgrammed, {}, kCaption);
+    messages.LogMessage(0, kConfigurationWrite, m_report, kCaption);
     return true;
 }
 
@@ -412,7 +405,6 @@ bool HeadConfigExchange::Synchronize(ProgramSettings& s) {
     if (!ReadClock(s) || !ReadClock(s))
         return false;
     Show();
-    m_host.Messages().AddMessage(244, MessageKind::MESSAGE, kRtcSynchronised, {}, false, true, true,
-                                 kCaption);
+    m_host.Messages().PostMessage(244, kRtcSynchronised, {}, kCaption);
     return true;
 }

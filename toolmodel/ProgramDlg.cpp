@@ -108,7 +108,7 @@ void CProgramDlg::PrepareOpening() {
 bool CProgramDlg::OnInitDialog() {
     PrepareOpening();
     LoadControls();
-    m_host.Messages().AddMessage(0, MessageKind::MESSAGE, kProgramDialog, {}, false, true, false, kCaption);
+    m_host.Messages().LogMessage(0, kProgramDialog, {}, kCaption);
     return true;
 }
 
@@ -167,8 +167,7 @@ void CProgramDlg::ToolStringDefined() {
 bool CProgramDlg::FirmwareAllows(int code) {
     if (m_host.ToolFirmware() >= HeadConfigExchange::kCommandFrameFirmware)
         return true;
-    m_host.Messages().AddMessage(code, MessageKind::ERROR, kNeedsDalkCFirmware, {}, true, true, false,
-                                 kCaption);
+    m_host.Messages().PostError(code, kNeedsDalkCFirmware, {}, kCaption);
     return false;
 }
 
@@ -207,12 +206,10 @@ bool CProgramDlg::SaveProgramFile(const std::string& path) {
     const std::string text =
         programfile::ProgramFileText(*this, m_toolManager.ToolStringEntries(), m_host.VersionText());
     if (!textfile::WriteAtomically(path, text)) {
-        m_host.Messages().AddMessage(245, MessageKind::ERROR, kCouldNotOpenFile, {}, true, true, false,
-                                     kCaption);
+        m_host.Messages().PostError(245, kCouldNotOpenFile, {}, kCaption);
         return false;
     }
-    m_host.Messages().AddMessage(246, MessageKind::MESSAGE, kConfigurationFileSaved, path, false, true, false,
-                                 kCaption);
+    m_host.Messages().LogMessage(246, kConfigurationFileSaved, path, kCaption);
     return true;
 }
 
@@ -227,13 +224,12 @@ bool CProgramDlg::LoadProgramFile(const std::string& path) {
     MessageSink& messages = m_host.Messages();
     std::string text;
     if (!textfile::ReadAll(path, text)) {
-        messages.AddMessage(247, MessageKind::ERROR, kCouldNotOpenFile, {}, true, true, false, kCaption);
+        messages.PostError(247, kCouldNotOpenFile, {}, kCaption);
         return false;
     }
     const programfile::Contents contents = programfile::ParseProgramFile(text);
     if (!contents.valid) {
-        messages.AddMessage(248, MessageKind::ERROR, kNotADalkConfigurationFile, {}, true, true, false,
-                            kCaption);
+        messages.PostError(248, kNotADalkConfigurationFile, {}, kCaption);
         return false;
     }
     if (contents.params)
@@ -248,8 +244,7 @@ bool CProgramDlg::LoadProgramFile(const std::string& path) {
     if (m_vornCInString && contents.vornC)
         programfile::ApplyVornC(*contents.vornC, *this);
     ShowMembers();
-    messages.AddMessage(249, MessageKind::MESSAGE, kConfigurationFileLoaded, path, false, true, false,
-                        kCaption);
+    messages.LogMessage(249, kConfigurationFileLoaded, path, kCaption);
     return true;
 }
 

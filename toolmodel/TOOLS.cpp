@@ -177,8 +177,7 @@ void CTOOLS::ClearString() {
 CTOOLS::MapResult CTOOLS::RefuseMap(MapResult result) {
     if (m_messages) {
         const int code = result == MapStringFull ? int(MapUnknownModule) : int(result);
-        m_messages->AddMessage(code, MessageKind::ERROR, kInvalidToolString, {}, true, true, false,
-                               "Message");
+        m_messages->PostError(code, kInvalidToolString, {}, "Message");
     }
     return result;
 }
@@ -418,7 +417,7 @@ uint8_t CTOOLS::LoadChannelFilters() {
 
 void CTOOLS::PostCalibrationRefusal(const std::string& message) {
     if (m_messages)
-        m_messages->AddMessage(0, MessageKind::ERROR, kBlankText, message, true, true, false, "Message");
+        m_messages->PostError(0, kBlankText, message, "Message");
 }
 
 int32_t CTOOLS::ReadVornBCalibration(std::FILE* file) {

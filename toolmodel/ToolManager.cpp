@@ -61,7 +61,7 @@ CToolManager::CToolManager(MessageSink& messages, std::string programFolder, std
 }
 
 void CToolManager::PostCatalogueMissing(int code) {
-    m_messages.AddMessage(code, MessageKind::ERROR, kCatalogueMissingText, {}, true, true, false, "Message");
+    m_messages.PostError(code, kCatalogueMissingText, {}, "Message");
 }
 
 // ---------------------------------------------------------------------------
@@ -255,13 +255,13 @@ bool CToolManager::LoadFromPrg(const std::string& path) {
     TextFileReader file;
     std::string line;
     if (!file.Open(path)) {
-        m_messages.AddMessage(619, MessageKind::ERROR, kFileNotOpenedText, {}, true, true, false, "Message");
+        m_messages.PostError(619, kFileNotOpenedText, {}, "Message");
         return false;
     }
     file.ReadLine(line);
     file.Close();
     if (line.substr(0, kFirstLineLength).find("DALK Configuration File") == std::string::npos) {
-        m_messages.AddMessage(620, MessageKind::ERROR, kNotProgramFileText, {}, true, true, false, "Message");
+        m_messages.PostError(620, kNotProgramFileText, {}, "Message");
         return false;
     }
     std::vector<std::string> entries;

@@ -157,8 +157,7 @@ void CASCIIGenDlg::CloseBinFile() {
 }
 
 bool CASCIIGenDlg::Refuse() {
-    m_host.Messages().AddMessage(kCodeInvalidBin, MessageKind::ERROR, kBlankText, "Invalid BIN file", true,
-                                 true, false, "Message");
+    m_host.Messages().PostError(kCodeInvalidBin, kBlankText, "Invalid BIN file", "Message");
     CloseBinFile();
     return false;
 }
@@ -433,8 +432,7 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
 
 bool CASCIIGenDlg::OpenOutputFile(const std::string& path, TextFileWriter& out) {
     if (!out.Open(path, "w")) {
-        m_host.Messages().AddMessage(kCodeOutputNotOpened, MessageKind::ERROR, kRequestedFileNotOpened, {},
-                                     true, true, false, "Message");
+        m_host.Messages().PostError(kCodeOutputNotOpened, kRequestedFileNotOpened, {}, "Message");
         return false;
     }
     const std::string name = FileNameOf(path);
@@ -490,8 +488,7 @@ bool CASCIIGenDlg::PrepareOutput(const std::string& path, TextFileWriter& out) {
     if (!ChooseChannels())
         return false;
     if (!m_toolString.LoadChannelFilters())
-        m_host.Messages().AddMessage(kCodeFilters, MessageKind::ERROR, kFilterDefinitionNotFound, {}, true,
-                                     true, false, "Message");
+        m_host.Messages().PostError(kCodeFilters, kFilterDefinitionNotFound, {}, "Message");
     return OpenOutputFile(path, out);
 }
 
@@ -534,16 +531,14 @@ bool CASCIIGenDlg::WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64
     const bool closed = out.Close();
     if (ran && flushed && closed)
         return true;
-    m_host.Messages().AddMessage(kCodeOutputNotOpened, MessageKind::ERROR, kBlankText,
-                                 "The file " + m_outTitle + " could not be written completely.", true, true,
-                                 false, "Message");
+    m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
+                                "The file " + m_outTitle + " could not be written completely.", "Message");
     return false;
 }
 
 void CASCIIGenDlg::ReportCompletion(bool emptyRecordReport, uint64_t rows) {
     MessageSink& messages = m_host.Messages();
-    messages.AddMessage(kCodeCreated, MessageKind::MESSAGE, kBlankText, "Ascii File successfully created",
-                        false, true, true, "Message");
+    messages.PostMessage(kCodeCreated, kBlankText, "Ascii File successfully created", "Message");
     messages.LogMessage(0, kBlankText, "ASCII Generator - LAS File Generated: " + m_outTitle);
     if (!emptyRecordReport)
         return;
@@ -560,8 +555,8 @@ void CASCIIGenDlg::ReportCompletion(bool emptyRecordReport, uint64_t rows) {
         lines += tool->m_name + numbers::Format(": %0.2f %% \n", percent);
     }
     if (!lines.empty())
-        messages.AddMessage(kCodeCanErrors, MessageKind::MESSAGE, kBlankText,
-                            "  CAN errors percentage by Tool: \n" + lines, false, true, true, "Message");
+        messages.PostMessage(kCodeCanErrors, kBlankText, "  CAN errors percentage by Tool: \n" + lines,
+                             "Message");
 }
 
 void CASCIIGenDlg::OnCreateAscii() {
@@ -587,9 +582,9 @@ void CASCIIGenDlg::OnCreateAscii() {
     heading.toolLines = ToolDetailLines(m_toolString, "#");
     if (!out.Write(m_textOutput ? FormatTimeTextHeader(heading) : FormatTimeLasHeader(heading))) {
         out.Close();
-        m_host.Messages().AddMessage(kCodeOutputNotOpened, MessageKind::ERROR, kBlankText,
-                                     "The file " + m_outTitle + " could not be written completely.", true,
-                                     true, false, "Message");
+        m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
+                                    "The file " + m_outTitle + " could not be written completely.",
+                                    "Message");
         return;
     }
     const int subsample = m_toolString.m_subsample;
@@ -612,9 +607,9 @@ void CASCIIGenDlg::WriteVornMAscii() {
         numbers::Format("#Well Latitude: %0.4f \n", m_toolString.m_vornM->m_kestrin.GetLatitud())};
     if (!out.Write(FormatTimeLasHeader(heading))) {
         out.Close();
-        m_host.Messages().AddMessage(kCodeOutputNotOpened, MessageKind::ERROR, kBlankText,
-                                     "The file " + m_outTitle + " could not be written completely.", true,
-                                     true, false, "Message");
+        m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
+                                    "The file " + m_outTitle + " could not be written completely.",
+                                    "Message");
         return;
     }
     const double t0 = m_initialDelay / 3600.0 + OffsetHours();
@@ -627,8 +622,7 @@ void CASCIIGenDlg::WriteVornMAscii() {
 // Overwriting calibrations
 
 bool CASCIIGenDlg::Ask(int code, unsigned stringId) {
-    return m_host.Messages().AddMessage(code, MessageKind::QUESTION, stringId, {}, false, false, true,
-                                        "Message") == 1;
+    return m_host.Messages().AskQuestionUnlogged(code, stringId, {}, "Message") == 1;
 }
 
 bool CASCIIGenDlg::Written(int code, int result) {

@@ -176,8 +176,7 @@ float EstimateDepthTimeOffset(CKestrin& kestrin, const DataFileRecord& time, con
 
 std::optional<float> RunAutoSynch(const AutoSynchInputs& in, MessageSink& messages) {
     const auto refuse = [&] {
-        messages.AddMessage(147, MessageKind::MESSAGE, kAutoSynchNeedsChannel, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(147, kAutoSynchNeedsChannel, {}, "Message");
         return std::nullopt;
     };
     if (in.pressureChannel < 0 && in.accelChannel < 0)
@@ -204,14 +203,12 @@ TwoPointResult SynchronizeTwoPoints(const std::string& dataCell, const std::stri
     TwoPointResult result;
     const std::optional<float> dataTime = parseCell(dataCell);
     if (!dataTime) {
-        messages.AddMessage(509, MessageKind::MESSAGE, kDataReferenceTimeMissing, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(509, kDataReferenceTimeMissing, {}, "Message");
         return result;
     }
     const std::optional<float> depthTime = parseCell(depthCell);
     if (!depthTime) {
-        messages.AddMessage(510, MessageKind::MESSAGE, kDepthReferenceTimeMissing, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(510, kDepthReferenceTimeMissing, {}, "Message");
         return result;
     }
     depth.timeOffset -= *depthTime - *dataTime;
@@ -223,8 +220,7 @@ TwoPointResult SynchronizeTwoPoints(const std::string& dataCell, const std::stri
 SaveSynchOutcome SaveSynchDepthFile(float depthTimeOffset, const std::function<bool()>& writeSynchronized,
                                     MessageSink& messages) {
     if (depthTimeOffset == 0.0f) {
-        messages.AddMessage(514, MessageKind::MESSAGE, kFilesAlreadySynchronized, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(514, kFilesAlreadySynchronized, {}, "Message");
         return SaveSynchOutcome::AlreadySynchronized;
     }
     return writeSynchronized() ? SaveSynchOutcome::Written : SaveSynchOutcome::Failed;

@@ -432,8 +432,8 @@ void DalkDownload::Finish() {
         }
     }
     if (!report.empty())
-        messages.AddMessage(kCodeCanErrors, MessageKind::MESSAGE, kStringBlank,
-                            "CAN errors percentage by Tool: \n" + report, false, true, true, "Message");
+        messages.PostMessage(kCodeCanErrors, kStringBlank, "CAN errors percentage by Tool: \n" + report,
+                             "Message");
 }
 
 void DalkDownload::CloseFiles() {

@@ -282,8 +282,7 @@ bool CDataCollectionDlg::InitCollection() {
                 if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
                     continue;
                 if (!IsContinuousModeFile(m_host.TimeDataFilePath(), true))
-                    messages.AddMessage(408, MessageKind::WARNING, kNotVornCProcessedLas, {}, true, true,
-                                        false, {});
+                    messages.PostWarning(408, kNotVornCProcessedLas);
             }
         }
     }
@@ -740,8 +739,7 @@ void CDataCollectionDlg::OnCancel() {
     if (m_tableChanged && holdsData) {
         const int code = m_mode == 1 ? 502 : m_mode == 2 ? 503 : 501;
         const unsigned text = m_mode == 2 ? kSynchronizedPlotNotSaved : kTableValuesWillBeErased;
-        if (m_host.Messages().AddMessage(code, MessageKind::QUESTION, text, {}, false, false, true,
-                                         "Message") != 1)
+        if (m_host.Messages().AskQuestionUnlogged(code, text, {}, "Message") != 1)
             return;
     }
     StopPicking();

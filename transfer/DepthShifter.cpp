@@ -346,8 +346,7 @@ bool CDepthShifter::OnGenerateCorrectedLas() {
         return false;
     }
     if (m_standalone)
-        messages.AddMessage(601, MessageKind::MESSAGE, kFileSuccessfullyCreated, {}, false, false, true,
-                            "Message");
+        messages.ShowMessage(601, kFileSuccessfullyCreated, {}, "Message");
     return true;
 }
 

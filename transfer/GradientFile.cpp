@@ -109,8 +109,8 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
         c.messages->PostError(504, kCouldNotOpenFile);
         return {};
     }
-    c.messages->AddMessage(507, MessageKind::MESSAGE, kBlankText,
-                           std::filesystem::path(path).filename().string() + ":\nGradient File completed !",
-                           false, true, true, "Message");
+    c.messages->PostMessage(507, kBlankText,
+                            std::filesystem::path(path).filename().string() + ":\nGradient File completed !",
+                            "Message");
     return path;
 }

@@ -174,7 +174,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     const uint32_t mask = c.unitsMask;
     const auto fail = [&] {
         RemoveFile(path);
-        messages.AddMessage(513, MessageKind::ERROR, kMergedDataNotSaved, {}, true, true, false, "Message");
+        messages.PostError(513, kMergedDataNotSaved, {}, "Message");
         return false;
     };
     const auto progressRange = [&](int low, int high) {
@@ -356,8 +356,7 @@ void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
     if (c.saveParameter)
         c.saveParameter(5, stepIndex);
     shifter.m_channels.resize(ownChannels);
-    c.messages->AddMessage(508, MessageKind::MESSAGE, kDataMergingCompleted, {}, false, true, true,
-                           "Message");
+    c.messages->PostMessage(508, kDataMergingCompleted, {}, "Message");
 }
 
 bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
@@ -368,10 +367,9 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     const float startDepth = float(numbers::ParseDouble(row.cells[1]));
     const float endDepth = float(numbers::ParseDouble(row.cells[3]));
     if (endTime == startTime) {
-        messages.AddMessage(
-            516, MessageKind::MESSAGE, kBlankText,
-            numbers::Format("Merged File #%i Failed: End Time equals Start Time", row.gridRow), false, true,
-            true, "Message");
+        messages.PostMessage(
+            516, kBlankText,
+            numbers::Format("Merged File #%i Failed: End Time equals Start Time", row.gridRow), "Message");
         return false;
     }
     const std::string& data = c.dataFilePath;
@@ -387,8 +385,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
         RemoveFile(mergedPath);
         RemoveFile(passPath);
         if (report)
-            messages.AddMessage(513, MessageKind::ERROR, kMergedDataNotSaved, {}, true, true, false,
-                                "Message");
+            messages.PostError(513, kMergedDataNotSaved, {}, "Message");
         return false;
     };
     std::optional<TextScanner> merged = TextScanner::FromFile(mergedPath);
@@ -432,8 +429,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     if (!verification::FindLine(passPath, lineOffset) || !verification::CompleteFile(passPath, lineOffset))
         return abandon(true);
     (down ? m_lastPassDownFile : m_lastPassUpFile) = passPath;
-    messages.AddMessage(507, MessageKind::MESSAGE, kBlankText, passPath + ":\nMerged File completed !", false,
-                        true, true, "Message");
+    messages.PostMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
     RemoveFile(mergedPath);
     return true;
 }

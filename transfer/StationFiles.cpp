@@ -278,12 +278,10 @@ void GenerateStationFiles(const StationContext& c, const std::vector<std::array<
             const bool written =
                 c.textData ? WriteStationText(c, start, end, path) : WriteStationLas(c, start, end, path);
             if (written)
-                c.messages->AddMessage(505, MessageKind::MESSAGE, kBlankText,
-                                       path + ":\nStation File completed !", false, true, true, "Message");
+                c.messages->PostMessage(505, kBlankText, path + ":\nStation File completed !", "Message");
         }
         if (c.progressPosition)
             c.progressPosition(i + 1);
     }
-    c.messages->AddMessage(506, MessageKind::MESSAGE, kAllStationFilesCompleted, {}, true, true, false,
-                           "Message");
+    c.messages->LogListedMessage(506, kAllStationFilesCompleted, {}, "Message");
 }

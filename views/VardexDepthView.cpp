@@ -288,7 +288,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
         return false;
     MessageSink& messages = m_host->Messages();
     if (m_depthTrack < 0) {
-        messages.AddMessage(148, MessageKind::MESSAGE, kNoDepthChannel, {}, true, true, true, "Message");
+        messages.PostListedMessage(148, kNoDepthChannel, {}, "Message");
         return false;
     }
     std::string path = SyncDepthLasPath(m_depthFilePath);

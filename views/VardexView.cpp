@@ -107,7 +107,7 @@ bool CVardexView::ChooseDataFile() {
 }
 
 void CVardexView::ReportFailure(int code, unsigned stringId, const std::string& extraText) {
-    m_host->Messages().AddMessage(code, MessageKind::ERROR, stringId, extraText, true, true, false, kCaption);
+    m_host->Messages().PostError(code, stringId, extraText, kCaption);
 }
 
 void CVardexView::CleanUpFailedLoad() {
@@ -154,10 +154,7 @@ bool CVardexView::LoadDataFile() {
     host.SetChannelCount(loader.ChannelCount());
 
     MessageSink& sink = host.Messages();
-    const auto ask = [&sink] {
-        return sink.AddMessage(410, MessageKind::QUESTION, kInvalidDataPoints, {}, false, false, true,
-                               kCaption) == 1;
-    };
+    const auto ask = [&sink] { return sink.AskQuestionUnlogged(410, kInvalidDataPoints, {}, kCaption) == 1; };
     if (!loader.ReadData(axis, ask)) {
         const auto& failure = loader.GetFailure();
         // A refused question was the operator's own answer.

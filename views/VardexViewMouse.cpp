@@ -65,8 +65,7 @@ void CVardexView::ClearPlots(int askUser) {
         messages.ShowMessage(412, kClosePointsCollection, {}, "Message");
         return;
     }
-    if (askUser == 1 && messages.AddMessage(413, MessageKind::QUESTION, kEraseAllPlots, {}, false, false,
-                                            true, "ATTENTION") != 1)
+    if (askUser == 1 && messages.AskQuestionUnlogged(413, kEraseAllPlots, {}, "ATTENTION") != 1)
         return;
     m_plotted = 0;
     m_zoomBoxStartEnabled = 0;

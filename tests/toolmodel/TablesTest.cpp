@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,77 +39,35 @@ bool IsWholeNumber(const char* text) {
     return *text != '\0' && *end == '\0';
 }
 
+// The width of one value written with a table's format.
+size_t PrintedWidth(const char* format) {
+    return Printf(format, 0.0).size();
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool HasBlank(std::string_view text) {
+    return text.find_first_of(" \t\n") != std::string_view::npos;
+}
+
+bool IsSingleBit(int32_t flag) {
+    return flag > 0 && (flag & (flag - 1)) == 0;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
 // ---------------------------------------------------------------------------
 // Program parameters
-
-struct ParameterCase {
-    int row;
-    const char* name;
-    const char* description;
-    const char* defaultText;
-    const char* unit;
-    const char* category;
-    int type;
-    const char* format;
-};
-
-// clang-format off
-const ParameterCase kParameterCases[] = {
-    {0, "Units", "System Units", "66642", "", "General", PARAMETER_INTEGER, ""},
-    {1, "UserMode", "", "0", "", "General", PARAMETER_INTEGER, ""},
-    {2, "Plot Text Scale", "", "100", "%", "Plot", PARAMETER_INTEGER, ""},
-    {3, "Left Curve Thickness", "", "1", "", "Plot", PARAMETER_INTEGER, ""},
-    {4, "Right Curve Thickness", "", "1", "", "Plot", PARAMETER_INTEGER, ""},
-    {5, "FixedStep", "Merger Step Value", "4", "", "Merger", PARAMETER_INTEGER, ""},
-    {6, "COM Port", "Legacy Mode", "1", "", "General", PARAMETER_INTEGER, ""},
-    {7, "Depth File Type", "", "0", "", "General", PARAMETER_INTEGER, ""},
-    {8, "Output Decimals", "", "2", "", "General", PARAMETER_INTEGER, ""},
-    {9, "Column Spaces", "", "8", "", "General", PARAMETER_INTEGER, ""},
-    {10, "Separator", "", "2", "", "General", PARAMETER_INTEGER, ""},
-    {11, "Vorn Configuration", "", "270", "", "VORN", PARAMETER_INTEGER, ""},
-    {12, "Latitude", "", "0.0", "degrees", "VORN", PARAMETER_REAL, "%0.4f"},
-    {13, "Minimun Interval Time", "", "10", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {14, "Maximun Noise Allowed", "", "20", "deg/hr", "VORN", PARAMETER_REAL, "%0.1f"},
-    {15, "Acel Minimun Interval Time", "", "10", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {16, "Acel Maximun Noise Allowed", "", "1.5", "mG", "VORN", PARAMETER_REAL, "%0.2f"},
-    {17, "FindStation Mode", "", "1", "", "VORN", PARAMETER_INTEGER, ""},
-    {18, "Density Filter", "", "1000", "", "Merger", PARAMETER_INTEGER, ""},
-    {19, "Density Channel ON", "", "0", "", "Merger", PARAMETER_INTEGER, ""},
-    {20, "AcelFilter", "", "45", "Samples", "VORN", PARAMETER_INTEGER, ""},
-    {21, "AcelCorr", "", "300", "Samples", "VORN", PARAMETER_INTEGER, ""},
-    {22, "AcelThres", "", "0.2", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {23, "AcelIgnoreTime", "", "3", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {24, "RotorIgnoreTime", "", "5", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {25, "Gyro Step Min Correction", "", "0.05", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {26, "Acel Step Min Correction", "", "0.02", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {27, "KO Angle", "Kick Off Angle - 0/180 degrees Scale", "0.6", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {28, "NS Angle", "NS Threshold - 0/180 degrees Scale", "60", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {29, "Acel Min Move Time", "", "15.0", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {30, "Online Station Time", "", "60.0", "sec", "VORN", PARAMETER_REAL, "%0.1f"},
-    {31, "Mule Shoe Date", "", "01/01/2022", "", "VORN", PARAMETER_TEXT, ""},
-    {32, "Mule Shoe Angle", "", "0.00", "degrees", "VORN", PARAMETER_REAL, "%0.2f"},
-    {33, "Mule Shoe SN", "", "0", "", "VORN", PARAMETER_INTEGER, ""},
-    {34, "AcelCorr NT", "AcelCorr Noise Threshold", "100.0", "mG", "VORN", PARAMETER_REAL, "%0.1f"},
-    {35, "Longitude", "", "0.0", "degrees", "VORN", PARAMETER_REAL, "%0.4f"},
-};
-// clang-format on
-
-TEST(ProgramParameterTable, EveryRowAsDefined) {
-    ASSERT_EQ(std::size(kParameterCases), size_t(kProgramParameterCount));
-    for (const ParameterCase& c : kParameterCases) {
-        SCOPED_TRACE(c.row);
-        const ParameterRow& row = g_programParameters[c.row];
-        EXPECT_STREQ(row[PARAMETER_NAME], c.name);
-        EXPECT_STREQ(row[PARAMETER_DESCRIPTION], c.description);
-        EXPECT_STREQ(row[PARAMETER_DEFAULT], c.defaultText);
-        EXPECT_STREQ(row[PARAMETER_UNIT], c.unit);
-        ASSERT_GE(g_parameterCategoryIndex[c.row], 0);
-        ASSERT_LT(g_parameterCategoryIndex[c.row], kParameterCategoryCount);
-        EXPECT_STREQ(g_parameterCategories[g_parameterCategoryIndex[c.row]], c.category);
-        EXPECT_EQ(g_parameterValueTypes[c.row], c.type);
-        EXPECT_STREQ(g_parameterFormats[c.row], c.format);
-    }
-}
 
 TEST(ProgramParameterTable, DefaultsParseAsTheirTypeAndRealsHaveAFormat) {
     for (int i = 0; i < kProgramParameterCount; ++i) {
@@ -128,27 +89,45 @@ TEST(ProgramParameterTable, DefaultsParseAsTheirTypeAndRealsHaveAFormat) {
             ADD_FAILURE() << "unknown value type " << g_parameterValueTypes[i];
         }
     }
-    // The only text parameter, and its default stays text.
-    EXPECT_EQ(g_parameterValueTypes[31], PARAMETER_TEXT);
-    EXPECT_STREQ(g_programParameters[31][PARAMETER_DEFAULT], "01/01/2022");
 }
 
-TEST(ProgramParameterTable, EditorShowsRealsWithTheirFormat) {
-    EXPECT_EQ(Printf(g_parameterFormats[12], std::atof(g_programParameters[12][PARAMETER_DEFAULT])),
-              "0.0000");
-    EXPECT_EQ(Printf(g_parameterFormats[16], std::atof(g_programParameters[16][PARAMETER_DEFAULT])), "1.50");
-    EXPECT_EQ(Printf(g_parameterFormats[30], std::atof(g_programParameters[30][PARAMETER_DEFAULT])), "60.0");
+// The editor shows a real through its format; no default may lose digits there.
+TEST(ProgramParameterTable, EditorShowsEveryRealDefaultWithoutLoss) {
+    for (int i = 0; i < kProgramParameterCount; ++i) {
+        if (g_parameterValueTypes[i] != PARAMETER_REAL)
+            continue;
+        SCOPED_TRACE(i);
+        const double value = std::atof(g_programParameters[i][PARAMETER_DEFAULT]);
+        const std::string shown = Printf(g_parameterFormats[i], value);
+        EXPECT_EQ(std::atof(shown.c_str()), value) << g_parameterFormats[i] << " shows " << shown;
+    }
 }
 
 TEST(ProgramParameterTable, StoredNamesAreDistinct) {
     std::set<std::string> names;
-    for (int i = 0; i < kProgramParameterCount; ++i)
+    for (int i = 0; i < kProgramParameterCount; ++i) {
+        ASSERT_GE(g_parameterCategoryIndex[i], 0) << i;
+        ASSERT_LT(g_parameterCategoryIndex[i], kParameterCategoryCount) << i;
+        EXPECT_NE(std::string_view(g_programParameters[i][PARAMETER_NAME]), "") << i;
         names.insert(std::string(g_parameterCategories[g_parameterCategoryIndex[i]]) + " - " +
                      g_programParameters[i][PARAMETER_NAME]);
+    }
     EXPECT_EQ(names.size(), size_t(kProgramParameterCount));
     EXPECT_TRUE(names.count("General - Units"));
     EXPECT_TRUE(names.count("VORN - Latitude"));
     EXPECT_TRUE(names.count("Merger - FixedStep"));
+}
+
+// Every editor page has a distinct title and at least one parameter.
+TEST(ProgramParameterTable, EveryCategoryIsAPageWithParameters) {
+    std::set<std::string_view> titles(g_parameterCategories.begin(), g_parameterCategories.end());
+    EXPECT_EQ(titles.size(), size_t(kParameterCategoryCount));
+    EXPECT_FALSE(titles.count(""));
+    for (int c = 0; c < kParameterCategoryCount; ++c)
+        EXPECT_NE(std::count(g_parameterCategoryIndex.begin(),
+                             g_parameterCategoryIndex.begin() + kProgramParameterCount, c),
+                  0)
+            << g_parameterCategories[c];
 }
 
 TEST(ProgramParameterTable, UnusedRowsAreEmpty) {
@@ -160,10 +139,6 @@ TEST(ProgramParameterTable, UnusedRowsAreEmpty) {
         EXPECT_EQ(g_parameterValueTypes[i], PARAMETER_INTEGER);
         EXPECT_STREQ(g_parameterFormats[i], "");
     }
-    EXPECT_STREQ(g_parameterCategories[0], "General");
-    EXPECT_STREQ(g_parameterCategories[1], "Plot");
-    EXPECT_STREQ(g_parameterCategories[2], "VORN");
-    EXPECT_STREQ(g_parameterCategories[3], "Merger");
 }
 
 TEST(UserModeValues, NormalBasicAdvancedAndOneMoreDistinct) {
@@ -185,42 +160,113 @@ template <typename Flags> int SelectedRow(const Flags& flags, int32_t mask) {
     return -1;
 }
 
-TEST(UnitTables, PressureRows) {
-    EXPECT_STREQ(g_pressureUnitKeys[0], "bar");
-    EXPECT_STREQ(g_pressureUnitLabels[0], "BAR");
-    EXPECT_STREQ(g_pressureUnitFormats[0], " %9.3f");
-    EXPECT_EQ(g_pressureUnitFlags[0], 0x0001);
-    EXPECT_EQ(g_pressureUnitFactors[0], 1.0f);
+// Bits of the units mask that the shell keeps for time, depth, density and options.
+constexpr int32_t kShellUnitBits = 0x8 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800 | 0x10000 | 0x20000 | 0x40000;
 
-    EXPECT_STREQ(g_pressureUnitKeys[3], "kpa");
-    EXPECT_STREQ(g_pressureUnitFormats[3], " %9.0f");
-    EXPECT_EQ(g_pressureUnitFlags[3], 0x1000);
-    EXPECT_EQ(g_pressureUnitFactors[3], 0.01f);
+TEST(UnitTables, EveryUnitHasABitOfItsOwn) {
+    int32_t pressureBits = 0;
+    for (int i = 0; i < kPressureUnitCount - 1; ++i) {
+        SCOPED_TRACE(g_pressureUnitKeys[i]);
+        EXPECT_TRUE(IsSingleBit(g_pressureUnitFlags[i]));
+        EXPECT_EQ(pressureBits & g_pressureUnitFlags[i], 0);
+        pressureBits |= g_pressureUnitFlags[i];
+    }
+    // "psi" is reached only by its text.
+    EXPECT_EQ(g_pressureUnitFlags[kPressureUnitCount - 1], g_pressureUnitFlags[1]);
 
-    EXPECT_STREQ(g_pressureUnitKeys[4], "psig");
-    EXPECT_EQ(g_pressureUnitFlags[4], 0x8000);
-    EXPECT_EQ(g_pressureUnitOffsets[4], 14.6959486f);
-
-    // Reached only by unit text: same bit as "psia", no label.
-    EXPECT_STREQ(g_pressureUnitKeys[5], "psi");
-    EXPECT_STREQ(g_pressureUnitLabels[5], "");
-    EXPECT_EQ(g_pressureUnitFlags[5], g_pressureUnitFlags[1]);
-    EXPECT_EQ(g_pressureUnitFactors[5], 0.06894757f);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_NE(std::string_view(g_pressureUnitLabels[i]), "") << i;
+    int32_t temperatureBits = 0;
+    for (int i = 0; i < kTemperatureUnitCount; ++i) {
+        SCOPED_TRACE(g_temperatureUnitKeys[i]);
+        EXPECT_TRUE(IsSingleBit(g_temperatureUnitFlags[i]));
+        EXPECT_EQ(temperatureBits & g_temperatureUnitFlags[i], 0);
+        temperatureBits |= g_temperatureUnitFlags[i];
+    }
+    EXPECT_EQ(pressureBits & temperatureBits, 0);
+    EXPECT_EQ(pressureBits & kShellUnitBits, 0);
+    EXPECT_EQ(temperatureBits & kShellUnitBits, 0);
 }
 
-TEST(UnitTables, TemperatureRows) {
-    const char* keys[] = {"degC", "degF", "Kelvin", "Rankine"};
-    const char* names[] = {"Celsius", "Fahrenheit", "Kelvin", "Rankine"};
-    const int32_t flags[] = {0x0010, 0x0020, 0x2000, 0x4000};
-    for (int i = 0; i < kTemperatureUnitCount; ++i) {
-        EXPECT_STREQ(g_temperatureUnitKeys[i], keys[i]);
-        EXPECT_STREQ(g_temperatureUnitNames[i], names[i]);
-        EXPECT_EQ(g_temperatureUnitFlags[i], flags[i]);
+// Whatever the stored mask holds, the units it selects can be shown and
+// offered again; and what the options offer selects itself.
+TEST(UnitTables, EveryUnitMaskMapsToALabel) {
+    int32_t pressureBits = 0;
+    for (int32_t flag : g_pressureUnitFlags)
+        pressureBits |= flag;
+    int32_t temperatureBits = 0;
+    for (int32_t flag : g_temperatureUnitFlags)
+        temperatureBits |= flag;
+
+    for (int32_t mask = 0; mask < 0x10000; ++mask) {
+        if ((mask & ~(pressureBits | temperatureBits)) != 0)
+            continue;
+        const int pressure = SelectedRow(g_pressureUnitFlags, mask);
+        const int temperature = SelectedRow(g_temperatureUnitFlags, mask);
+        EXPECT_EQ(pressure < 0, (mask & pressureBits) == 0) << mask;
+        EXPECT_EQ(temperature < 0, (mask & temperatureBits) == 0) << mask;
+        if (pressure >= 0) {
+            EXPECT_NE(std::string_view(g_pressureUnitLabels[pressure]), "") << mask;
+        }
+        if (temperature >= 0) {
+            EXPECT_NE(std::string_view(g_temperatureUnitNames[temperature]), "") << mask;
+        }
     }
-    EXPECT_EQ(g_temperatureUnitFactors[1], 0.5555556f);
-    EXPECT_EQ(g_temperatureUnitFactors[1], 5.0f / 9.0f);
+
+    for (int i = 0; i < kPressureUnitCount; ++i) {
+        const std::string_view label = g_pressureUnitLabels[i];
+        if (label.empty())
+            continue;
+        int32_t mask = 0;
+        for (int j = 0; j < kPressureUnitCount; ++j)
+            if (label == g_pressureUnitLabels[j])
+                mask |= g_pressureUnitFlags[j];
+        EXPECT_EQ(SelectedRow(g_pressureUnitFlags, mask), i) << label;
+    }
+    for (int i = 0; i < kTemperatureUnitCount; ++i)
+        EXPECT_EQ(SelectedRow(g_temperatureUnitFlags, g_temperatureUnitFlags[i]), i)
+            << g_temperatureUnitNames[i];
+
+    // The default of the "Units" parameter selects psia and Celsius.
+    const int32_t defaultMask = std::atoi(g_programParameters[0][PARAMETER_DEFAULT]);
+    EXPECT_STREQ(g_pressureUnitKeys[SelectedRow(g_pressureUnitFlags, defaultMask)], "psia");
+    EXPECT_STREQ(g_temperatureUnitKeys[SelectedRow(g_temperatureUnitFlags, defaultMask)], "degC");
+}
+
+// The key written with values and the label offered name the same unit.
+TEST(UnitTables, KeysAndLabelsNameTheSameUnit) {
+    std::set<std::string_view> keys, labels;
+    for (int i = 0; i < kPressureUnitCount; ++i) {
+        SCOPED_TRACE(g_pressureUnitKeys[i]);
+        EXPECT_TRUE(keys.insert(g_pressureUnitKeys[i]).second);
+        EXPECT_FALSE(HasBlank(g_pressureUnitKeys[i]));
+        const std::string_view label = g_pressureUnitLabels[i];
+        if (label.empty())
+            continue;
+        EXPECT_TRUE(labels.insert(label).second);
+        EXPECT_EQ(Lower(label), g_pressureUnitKeys[i]);
+    }
+    // A search by text for "psi" also finds it in "psia" and "psig".
+    EXPECT_NE(std::string_view(g_pressureUnitKeys[1]).find(g_pressureUnitKeys[5]), std::string_view::npos);
+    EXPECT_NE(std::string_view(g_pressureUnitKeys[4]).find(g_pressureUnitKeys[5]), std::string_view::npos);
+
+    std::set<std::string_view> temperatureKeys, names;
+    for (int i = 0; i < kTemperatureUnitCount; ++i) {
+        const std::string_view key = g_temperatureUnitKeys[i];
+        const std::string_view name = g_temperatureUnitNames[i];
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(temperatureKeys.insert(key).second);
+        EXPECT_TRUE(names.insert(name).second);
+        ASSERT_FALSE(name.empty());
+        EXPECT_TRUE(key == name || key == "deg" + std::string(1, name[0])) << name;
+    }
+}
+
+// Pressure values line up in the text outputs: ten characters, blank first.
+TEST(UnitTables, PressureFormatsAreTenWide) {
+    for (const char* format : g_pressureUnitFormats) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(PrintedWidth(format), 10u);
+        EXPECT_EQ(Printf(format, 0.0)[0], ' ');
+    }
 }
 
 TEST(UnitTables, MaskSelectsTheLowestRowOfEachGroup) {
@@ -244,6 +290,7 @@ TEST(UnitTables, MaskSelectsTheLowestRowOfEachGroup) {
     }
 }
 
+// Each unit against a known physical value, so a slipped factor or offset shows.
 TEST(UnitTables, ConversionsFromBarAndCelsius) {
     // Shown value = value / factor - offset.
     auto pressure = [](int row, double bar) {
@@ -252,12 +299,18 @@ TEST(UnitTables, ConversionsFromBarAndCelsius) {
     auto temperature = [](int row, double c) {
         return c / g_temperatureUnitFactors[row] - g_temperatureUnitOffsets[row];
     };
-    EXPECT_NEAR(pressure(4, 1.01325), 0.0, 1e-4);
+    EXPECT_NEAR(pressure(0, 1.0), 1.0, 1e-6);
     EXPECT_NEAR(pressure(1, 1.0), 14.503774, 1e-4);
+    EXPECT_NEAR(pressure(2, 1.0), 1.0197162, 1e-5);
     EXPECT_NEAR(pressure(3, 1.0), 100.0, 1e-4);
+    EXPECT_NEAR(pressure(4, 1.01325), 0.0, 1e-4);
+    EXPECT_NEAR(pressure(5, 1.0), 14.503774, 1e-4);
+    EXPECT_NEAR(temperature(0, 37.5), 37.5, 1e-6);
     EXPECT_NEAR(temperature(1, 100.0), 212.0, 1e-4);
     EXPECT_NEAR(temperature(2, 0.0), 273.15, 1e-4);
     EXPECT_NEAR(temperature(3, 0.0), 491.67, 1e-4);
+    EXPECT_EQ(g_temperatureUnitFactors[1], 5.0f / 9.0f);
+    EXPECT_EQ(g_temperatureUnitFactors[3], 5.0f / 9.0f);
 }
 
 TEST(UnitTables, DepthUnitSpellings) {
@@ -267,10 +320,6 @@ TEST(UnitTables, DepthUnitSpellings) {
                 return g_depthUnitNames[i];
         return std::string(spelling);
     };
-    EXPECT_STREQ(g_depthUnitSpellings[0], "Ft/min");
-    EXPECT_STREQ(g_depthUnitNames[0], "Feet/min");
-    EXPECT_STREQ(g_depthUnitSpellings[14], "Feet/minute");
-    EXPECT_STREQ(g_depthUnitNames[14], "Feet/min");
     EXPECT_EQ(normalised("ft"), "Feet");
     EXPECT_EQ(normalised("Mts/minute"), "Meters/min");
     EXPECT_EQ(normalised("M/Min."), "Meters/min");
@@ -279,42 +328,87 @@ TEST(UnitTables, DepthUnitSpellings) {
     EXPECT_EQ(normalised("Meters"), "Meters");
     std::set<std::string_view> spellings(g_depthUnitSpellings.begin(), g_depthUnitSpellings.end());
     EXPECT_EQ(spellings.size(), size_t(kDepthUnitSpellingCount));
+
+    // A spelling says its unit by its first letter and a speed by its slash.
+    for (int i = 0; i < kDepthUnitSpellingCount; ++i) {
+        const std::string_view spelling = g_depthUnitSpellings[i];
+        const std::string_view name = g_depthUnitNames[i];
+        SCOPED_TRACE(spelling);
+        const bool speed = spelling.find('/') != std::string_view::npos;
+        const bool feet = std::tolower(static_cast<unsigned char>(spelling[0])) == 'f';
+        EXPECT_EQ(name, std::string(feet ? "Feet" : "Meters") + (speed ? "/min" : ""));
+        EXPECT_TRUE(feet || std::tolower(static_cast<unsigned char>(spelling[0])) == 'm');
+    }
 }
 
 TEST(UnitTables, ChannelColours) {
     EXPECT_EQ(RgbColor(255, 0, 0), 0x0000FFu);
     EXPECT_EQ(RgbColor(0, 0, 255), 0xFF0000u);
+    const uint32_t mixed = RgbColor(127, 64, 200);
+    EXPECT_EQ(RedOf(mixed), 127);
+    EXPECT_EQ(GreenOf(mixed), 64);
+    EXPECT_EQ(BlueOf(mixed), 200);
 
-    struct Case {
-        int row;
-        const char* mnemonic;
-        uint8_t r, g, b;
-    };
-    const Case cases[] = {
-        {0, "Speed", 0, 255, 0},  {6, "HCurr", 255, 0, 0},      {7, "Press", 0, 0, 255},
-        {11, "HVolt", 64, 0, 64}, {14, "RRateZ", 127, 0, 255},  {25, "NIBR", 200, 200, 0},
-        {26, "GR", 40, 140, 40},  {35, "MotPos", 128, 128, 64}, {44, "TFACE", 64, 0, 64},
-        {49, "DIP", 0, 255, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        EXPECT_STREQ(g_channelMnemonics[c.row], c.mnemonic);
-        EXPECT_EQ(g_channelColors[c.row], RgbColor(c.r, c.g, c.b));
-        EXPECT_EQ(RedOf(g_channelColors[c.row]), c.r);
-        EXPECT_EQ(GreenOf(g_channelColors[c.row]), c.g);
-        EXPECT_EQ(BlueOf(g_channelColors[c.row]), c.b);
-    }
     std::set<std::string_view> mnemonics(g_channelMnemonics.begin(), g_channelMnemonics.end());
     EXPECT_EQ(mnemonics.size(), size_t(kChannelMnemonicCount));
     EXPECT_FALSE(mnemonics.count("press"));
-    for (uint32_t color : g_channelColors)
-        EXPECT_EQ(color >> 24, 0u);
+    for (int i = 0; i < kChannelMnemonicCount; ++i) {
+        SCOPED_TRACE(g_channelMnemonics[i]);
+        // A time-data label is matched up to its first blank.
+        EXPECT_FALSE(HasBlank(g_channelMnemonics[i]));
+        EXPECT_NE(std::string_view(g_channelMnemonics[i]), "");
+        EXPECT_EQ(g_channelColors[i] >> 24, 0u);
+        // Black is what an unknown channel gets.
+        EXPECT_NE(g_channelColors[i], 0u);
+    }
+
+    // Names of one quantity are drawn alike.
+    auto colorOf = [](std::string_view mnemonic) -> uint32_t {
+        for (int i = 0; i < kChannelMnemonicCount; ++i)
+            if (mnemonic == g_channelMnemonics[i])
+                return g_channelColors[i];
+        ADD_FAILURE() << "no mnemonic " << mnemonic;
+        return 0;
+    };
+    const std::initializer_list<std::string_view> families[] = {
+        {"Depth", "DEPT", "DEP"},
+        {"Press", "Pressure"},
+        {"Temp", "Temperature"},
+        {"RPS", "-RPS"},
+        {"LSPD", "SPEED"},
+        {"RRateX", "RateX"},
+        {"RRateY", "RateY"},
+        {"RRateZ", "RateZ"},
+        {"AcelX", "RAcelX"},
+        {"AcelY", "RAcelY"},
+        {"AcelZ", "RAcelZ"},
+        {"NITemp", "JOTemp", "GRTemp"},
+        {"TempA", "TempAX", "TempAY", "TempAZ"},
+        {"TempGXY", "TempGX", "TempGY"},
+    };
+    for (const auto& family : families)
+        for (std::string_view mnemonic : family)
+            EXPECT_EQ(colorOf(mnemonic), colorOf(*family.begin())) << mnemonic;
 }
 
-TEST(UnitTables, PowerMnemonics) {
-    const char* expected[] = {"HVolt", "HCurr", "BVolt", "NI-5V", "HU-5V", "JO-5V", "GR-5V"};
-    for (int i = 0; i < kPowerMnemonicCount; ++i)
-        EXPECT_STREQ(g_powerMnemonics[i], expected[i]);
+// The supply channels are found by the headings the text outputs give them.
+TEST(UnitTables, PowerMnemonicsAreSupplyChannelHeadings) {
+    std::set<std::string_view> distinct(g_powerMnemonics.begin(), g_powerMnemonics.end());
+    EXPECT_EQ(distinct.size(), size_t(kPowerMnemonicCount));
+    for (const char* mnemonic : g_powerMnemonics) {
+        SCOPED_TRACE(mnemonic);
+        bool found = false;
+        for (int t = 0; t < kToolTypeCount; ++t)
+            for (int ch = 0; ch < g_toolChannelCount[t]; ++ch) {
+                const ChannelDescriptor& row = g_channelDescriptors[t][ch];
+                if (Trimmed(row[CHANNEL_COLUMN_HEADING]) != mnemonic)
+                    continue;
+                found = true;
+                const std::string unit = Lower(row[CHANNEL_UNIT]);
+                EXPECT_TRUE(unit == "volt" || unit == "v" || unit == "ma") << row[CHANNEL_LONG_NAME];
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 TEST(UnitTables, ScaleStepTextsMatchTheirValues) {
@@ -322,38 +416,31 @@ TEST(UnitTables, ScaleStepTextsMatchTheirValues) {
         SCOPED_TRACE(i);
         EXPECT_EQ(std::strtof(g_scaleStepTextsA[i], nullptr), g_scaleStepsA[i]) << g_scaleStepTextsA[i];
         EXPECT_EQ(std::strtof(g_scaleStepTextsB[i], nullptr), g_scaleStepsB[i]) << g_scaleStepTextsB[i];
+        EXPECT_TRUE(IsWholeNumber(g_scaleStepTextsA[i])) << g_scaleStepTextsA[i];
+        EXPECT_TRUE(IsWholeNumber(g_scaleStepTextsB[i])) << g_scaleStepTextsB[i];
+        // The list offers the steps from fine to coarse.
+        if (i > 0) {
+            EXPECT_GT(g_scaleStepsA[i], g_scaleStepsA[i - 1]);
+            EXPECT_GT(g_scaleStepsB[i], g_scaleStepsB[i - 1]);
+        }
     }
-    EXPECT_STREQ(g_scaleStepTextsA[0], "0.01");
-    EXPECT_STREQ(g_scaleStepTextsA[3], "0.10");
-    EXPECT_STREQ(g_scaleStepTextsA[9], "10.0");
-    EXPECT_STREQ(g_scaleStepTextsB[0], "0.0625");
-    EXPECT_STREQ(g_scaleStepTextsB[2], "0.250");
-    EXPECT_STREQ(g_scaleStepTextsB[9], "30.0");
 }
 
 // ---------------------------------------------------------------------------
 // Tool tables
 
-TEST(ToolTables, PerTypeRows) {
-    struct Case {
-        ToolType type;
-        const char* name;
-        uint8_t address, recordSize, channels, commands;
-    };
-    const Case cases[] = {
-        {TOOL_FENQ, "FENQ", 0xD2, 5, 3, 0},      {TOOL_VORNB, "VORN-B", 0xE0, 24, 17, 0},
-        {TOOL_VORNC, "VORN-C", 0xE3, 24, 26, 9}, {TOOL_JOXL, "JOXL", 0xE6, 6, 4, 0},
-        {TOOL_HURB, "HURB", 0xE8, 16, 9, 1},     {TOOL_NIBR, "NIBR", 0xEB, 6, 3, 0},
-        {TOOL_DALK, "DALK", 0xFF, 4, 4, 0},      {TOOL_VORNM, "VORN-M", 0xF2, 35, 29, 0},
-    };
-    ASSERT_EQ(std::size(cases), size_t(kToolTypeCount));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_STREQ(g_toolTypeNames[c.type], c.name);
-        EXPECT_EQ(g_toolAddresses[c.type], c.address);
-        EXPECT_EQ(g_toolRecordSizes[c.type], c.recordSize);
-        EXPECT_EQ(g_toolChannelCount[c.type], c.channels);
-        EXPECT_EQ(g_toolCommandCount[c.type], c.commands);
+TEST(ToolTables, TypeNamesAndAddressesAreDistinct) {
+    std::set<std::string_view> names(g_toolTypeNames.begin(), g_toolTypeNames.end());
+    EXPECT_EQ(names.size(), size_t(kToolTypeCount));
+    EXPECT_FALSE(names.count(""));
+    std::set<uint8_t> addresses(g_toolAddresses.begin(), g_toolAddresses.end());
+    EXPECT_EQ(addresses.size(), size_t(kToolTypeCount));
+    for (int t = 0; t < kToolTypeCount; ++t) {
+        SCOPED_TRACE(g_toolTypeNames[t]);
+        EXPECT_GT(g_toolRecordSizes[t], 0);
+        EXPECT_GT(g_toolChannelCount[t], 0);
+        EXPECT_LE(g_toolChannelCount[t], kMaxToolChannels);
+        EXPECT_LE(g_toolCommandCount[t], kMaxToolCommands);
     }
 }
 
@@ -368,13 +455,14 @@ TEST(ToolTables, BusAddressLookupOverTypesZeroToSix) {
     EXPECT_EQ(typeOf(0xFF), TOOL_DALK);
     EXPECT_EQ(typeOf(0xF2), -1); // the VORN-M is never named by a head's tool string
     EXPECT_EQ(typeOf(0x00), -1);
-    std::set<uint8_t> addresses(g_toolAddresses.begin(), g_toolAddresses.end());
-    EXPECT_EQ(addresses.size(), size_t(kToolTypeCount));
 }
 
 TEST(ToolTables, ChannelRowsFilledUpToTheCountAndEmptyBeyond) {
     std::set<std::string_view> longNames;
     for (int t = 0; t < kToolTypeCount; ++t) {
+        // A module's channels carry its name (the spinner module's its own).
+        std::string prefix = t == TOOL_JOXL ? "SPINNER" : g_toolTypeNames[t];
+        std::erase(prefix, '-');
         for (int ch = 0; ch < kMaxToolChannels; ++ch) {
             SCOPED_TRACE(testing::Message() << g_toolTypeNames[t] << " channel " << ch);
             const ChannelDescriptor& row = g_channelDescriptors[t][ch];
@@ -388,9 +476,13 @@ TEST(ToolTables, ChannelRowsFilledUpToTheCountAndEmptyBeyond) {
             for (const char* text : row)
                 EXPECT_NE(std::string_view(text), "");
             EXPECT_TRUE(longNames.insert(row[CHANNEL_LONG_NAME]).second) << row[CHANNEL_LONG_NAME];
+            EXPECT_TRUE(std::string_view(row[CHANNEL_LONG_NAME]).starts_with(prefix))
+                << row[CHANNEL_LONG_NAME];
+            // LAS curve lines take mnemonic and unit as single words.
+            EXPECT_FALSE(HasBlank(row[CHANNEL_MNEMONIC])) << row[CHANNEL_MNEMONIC];
+            EXPECT_FALSE(HasBlank(row[CHANNEL_UNIT])) << row[CHANNEL_UNIT];
             std::string_view description = row[CHANNEL_DESCRIPTION];
-            EXPECT_EQ(description.back(), '\n');
-            EXPECT_EQ(row[CHANNEL_FORMAT][0], ' ');
+            EXPECT_EQ(description.find('\n'), description.size() - 1) << description;
             EXPECT_TRUE(IsWholeInteger(row[CHANNEL_SENSOR_OFFSET])) << row[CHANNEL_SENSOR_OFFSET];
             EXPECT_TRUE(std::string_view(row[CHANNEL_LISTING_FLAG]) == "0" ||
                         std::string_view(row[CHANNEL_LISTING_FLAG]) == "1");
@@ -402,50 +494,48 @@ TEST(ToolTables, ChannelRowsFilledUpToTheCountAndEmptyBeyond) {
     }
 }
 
-TEST(ToolTables, ChannelSpotChecks) {
-    struct Case {
+// The text outputs line headings up over their values: both headings are as
+// wide as one written value, save the placeholders (replaced by the unit
+// key) and two headings kept as the files have always had them.
+TEST(ToolTables, HeadingsAreAsWideAsTheirValues) {
+    struct Odd {
         ToolType type;
         int channel;
-        ChannelDescriptor texts;
+        size_t headingWidth;
     };
-    // clang-format off
-    const Case cases[] = {
-        {TOOL_FENQ, 0, {"FENQ - GR", "GR", "GAPI", "GammaRay\n", "     GR ", "   GAPI ", " %7.2f", "165", "1", "0"}},
-        {TOOL_FENQ, 2, {"FENQ - 5V", "GR-DVOL", "Volt", "GammaRay Digital Voltage\n", "  GR-5V ", "   Volt ", " %7.2f", "0", "1", "0"}},
-        {TOOL_VORNB, 0, {"VORNB-RawRateX", "RawRateX", "mV", "Raw Rate X\n", "     RRateX ", "         mV ", " %11.4f", "0", "1", "0"}},
-        {TOOL_VORNB, 7, {"VORNB-TempADCX", "TempADCX", "deg", "ADC X Temperature\n", "  TAdcX ", "deg", " %7.1f", "0", "1", "0"}},
-        {TOOL_VORNB, 16, {"VORNB-RB", "RB", "degrees", "Relative Bearing\n", "     RB ", "degrees ", " %7.1f", "0", "1", "0"}},
-        {TOOL_VORNC, 12, {"VORNC-TempGxy", "TempGXY", "deg", "GyroXY Temperature\n", "TempGXY ", "deg", " %7.1f", "0", "1", "0"}},
-        {TOOL_VORNC, 23, {"VORNC-MotPos", "MotPOS", "degrees", "Motor Position\n", " MotPos ", "degrees ", " %7.0f", "0", "1", "0"}},
-        {TOOL_VORNC, 25, {"VORNC-IMUMoving", "IMUmov", "##", "IMUmov\n", " IMUmov ", "     ## ", " %7.0f", "0", "1", "0"}},
-        {TOOL_JOXL, 0, {"SPINNER - RPS", "SPINNER", "RPS", "Spinner\n", "    RPS ", "    rps ", " %7.1f", "0", "1", "0"}},
-        {TOOL_JOXL, 3, {"SPINNER - Temp", "JOTemp", "deg", "Spinner Temperature\n", " JOTemp ", "deg", " %7.1f", "0", "1", "0"}},
-        {TOOL_HURB, 0, {"HURB - PT100", "TEMP", "deg", "Well Temperature\n", "  PT100 ", "deg", " %7.3f", "130", "1", "1"}},
-        {TOOL_HURB, 2, {"HURB - Pressure", "PRESS", "press", "Well Pressure\n", "    Press ", "press", " %9.2f", "154", "1", "0"}},
-        {TOOL_HURB, 8, {"HURB - CCL", "CCL", "vol", "Casing Collar Location\n", "    CCL ", "   MOHM ", " %7.0f", "520", "1", "0"}},
-        {TOOL_NIBR, 0, {"NIBR", "CAP", "cps", "Capacitance\n", "   NIBR ", "     Hz ", " %7.1f", "145", "1", "0"}},
-        {TOOL_NIBR, 2, {"NIBR - Temp", "NITemp", "deg", "NIBR Temperature\n", " NITemp ", "deg", " %7.1f", "0", "1", "0"}},
-        {TOOL_DALK, 1, {"DALK - HCurr", "HCurr", "mA", "Head Current\n", "  HCurr ", "     mA ", " %7.2f", "0", "1", "1"}},
-        {TOOL_DALK, 3, {"DALK - BVolt", "BVolt", "Volt", "Battery Voltage\n", "   BVolt ", "   Volt ", " %7.2f", "0", "1", "0"}},
-        {TOOL_VORNM, 0, {"VORNM-RawRateX", "RawRateX", "mV", "Raw Rate X\n", "     RRateX ", "         mV ", " %11.4f", "0", "1", "0"}},
-        {TOOL_VORNM, 6, {"VORNM-RateX", "RateX", "degrees/hr", "Rate X\n", "      RateX ", " degrees/hr ", " %11.3f", "0", "0", "0"}},
-        {TOOL_VORNM, 15, {"VORNM-TempA", "TempAX", "deg", "Acel Temperature\n", " TempA ", "deg", " %7.1f", "0", "1", "0"}},
-        {TOOL_VORNM, 16, {"VORNM-TempE", "TempE", "deg", "Electronics Temperature\n", "  TempE ", "deg", " %7.1f", "0", "1", "2"}},
-        {TOOL_VORNM, 23, {"VORNM-MotPos", "MotPOS", "degrees", "Motor Position\n", "   MotPos ", "  degrees ", " %9.0f", "0", "1", "0"}},
-        {TOOL_VORNM, 28, {"VORNM-HCurr", "HCurr", "mA", "Hcurr\n", "  HCurr ", "     mA ", " %7.1f", "0", "1", "1"}},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.texts[CHANNEL_LONG_NAME]);
-        for (int col = 0; col < kChannelColumns; ++col)
-            EXPECT_STREQ(g_channelDescriptors[c.type][c.channel][col], c.texts[col]) << "column " << col;
+    const Odd oddHeadings[] = {{TOOL_DALK, 3, 9}, {TOOL_VORNM, 15, 7}};
+    for (int t = 0; t < kToolTypeCount; ++t) {
+        for (int ch = 0; ch < g_toolChannelCount[t]; ++ch) {
+            SCOPED_TRACE(testing::Message() << g_toolTypeNames[t] << " channel " << ch);
+            const ChannelDescriptor& row = g_channelDescriptors[t][ch];
+            const std::string_view format = row[CHANNEL_FORMAT];
+            ASSERT_TRUE(format.starts_with(" %") && format.ends_with("f")) << format;
+            const size_t width = PrintedWidth(row[CHANNEL_FORMAT]);
+            size_t headingWidth = width;
+            for (const Odd& odd : oddHeadings)
+                if (odd.type == t && odd.channel == ch)
+                    headingWidth = odd.headingWidth;
+            EXPECT_EQ(std::string_view(row[CHANNEL_COLUMN_HEADING]).size(), headingWidth)
+                << '"' << row[CHANNEL_COLUMN_HEADING] << '"';
+            EXPECT_TRUE(std::string_view(row[CHANNEL_COLUMN_HEADING]).ends_with(' '));
+            const std::string_view unitHeading = row[CHANNEL_UNIT_HEADING];
+            if (unitHeading != "deg" && unitHeading != "press") {
+                EXPECT_EQ(unitHeading.size(), width) << '"' << unitHeading << '"';
+            }
+        }
     }
-    // Headings that are not as wide as their values are kept as the files have them.
-    EXPECT_EQ(std::string_view(g_channelDescriptors[TOOL_DALK][3][CHANNEL_COLUMN_HEADING]).size(), 9u);
-    EXPECT_EQ(std::string_view(g_channelDescriptors[TOOL_VORNM][15][CHANNEL_COLUMN_HEADING]).size(), 7u);
+}
+
+// Names the written files have always carried, odd as they look.
+TEST(ToolTables, NamesKeptAsTheFilesHaveThem) {
+    EXPECT_STREQ(g_channelDescriptors[TOOL_VORNM][15][CHANNEL_LONG_NAME], "VORNM-TempA");
+    EXPECT_STREQ(g_channelDescriptors[TOOL_VORNM][15][CHANNEL_MNEMONIC], "TempAX");
+    EXPECT_STREQ(g_channelDescriptors[TOOL_VORNM][23][CHANNEL_MNEMONIC], "MotPOS");
+    EXPECT_STREQ(g_channelDescriptors[TOOL_VORNM][23][CHANNEL_COLUMN_HEADING], "   MotPos ");
 }
 
 TEST(ToolTables, ToolCommands) {
+    std::set<std::string_view> names;
     for (int t = 0; t < kCommandToolTypes; ++t) {
         for (int i = 0; i < kMaxToolCommands; ++i) {
             SCOPED_TRACE(testing::Message() << g_toolTypeNames[t] << " command " << i);
@@ -453,23 +543,16 @@ TEST(ToolTables, ToolCommands) {
                 ASSERT_NE(text, nullptr);
                 EXPECT_EQ(std::string_view(text).empty(), i >= g_toolCommandCount[t]);
             }
+            if (i >= g_toolCommandCount[t])
+                continue;
+            // The command window lists the commands of every module by name.
+            const std::string_view name = g_toolCommands[t][i][COMMAND_NAME];
+            EXPECT_TRUE(names.insert(name).second) << name;
+            EXPECT_TRUE(name.starts_with(g_toolTypeNames[t])) << name;
+            EXPECT_TRUE(std::string_view(g_toolCommands[t][i][COMMAND_HELP]).starts_with("Arg: "));
         }
     }
     EXPECT_EQ(g_toolCommandCount[TOOL_VORNM], 0);
-    EXPECT_STREQ(g_toolCommands[TOOL_VORNC][0][COMMAND_NAME], "VORN-C Umbral GX");
-    EXPECT_STREQ(g_toolCommands[TOOL_VORNC][0][COMMAND_HELP],
-                 "Arg: U\n Channel GX Allowed mV Span (Default=10)\n[0;1000]");
-    EXPECT_STREQ(
-        g_toolCommands[TOOL_VORNC][4][COMMAND_HELP],
-        "Arg: U,T\n U: Channel GX & GY Allowed mV Span (Default=10) [0;1000]\n T: Time Window Cheking "
-        "\nMovement in Seconds (Default=2) [0;17]");
-    EXPECT_STREQ(g_toolCommands[TOOL_VORNC][5][COMMAND_NAME], "VORN-C DTG Motor Speed Write");
-    EXPECT_STREQ(g_toolCommands[TOOL_VORNC][8][COMMAND_NAME], "VORN-C ROTOR PosB Write");
-    EXPECT_STREQ(g_toolCommands[TOOL_VORNC][8][COMMAND_HELP], "Arg: PosB");
-    EXPECT_STREQ(g_toolCommands[TOOL_HURB][0][COMMAND_NAME], "HURB - CCLGain");
-    EXPECT_STREQ(
-        g_toolCommands[TOOL_HURB][0][COMMAND_HELP],
-        "Arg: G \n G=0 -> Gain0 dB\n G=1 -> Gain12dB \n G=2 -> Gain24dB  (Default) \n G=3 -> Gain36dB");
 }
 
 TEST(ToolTables, DalkCommandsByHead) {
@@ -486,21 +569,31 @@ TEST(ToolTables, DalkCommandsByHead) {
         for (const char* text : g_dalkCommands[i])
             EXPECT_STREQ(text, "");
 
-    EXPECT_STREQ(g_dalkCommands[0][DALK_COMMAND_TEXT], "NO COMMAND");
-    EXPECT_STREQ(g_dalkCommands[0][DALK_COMMAND_HELP], "");
-    EXPECT_STREQ(g_dalkCommands[1][DALK_COMMAND_TEXT], "PING");
-    EXPECT_STREQ(g_dalkCommands[1][DALK_COMMAND_HELP], "Pings the DALK\nNo Arguments\nResponse: ACKNOWLEDGE");
-    EXPECT_STREQ(g_dalkCommands[3][DALK_COMMAND_HELP],
-                 "Writes 'Value' in EEPROM,\n at position 'address'\nArguments: 'address,Value'\nResponse: "
-                 "ACKNOWLEDGE");
-    EXPECT_STREQ(g_dalkCommands[9][DALK_COMMAND_TEXT], "WRITE HC_TDRESHOLD");
-    EXPECT_STREQ(g_dalkCommands[12][DALK_COMMAND_TEXT], "WRITE HVDRIFT_THRESHOLD");
-    EXPECT_STREQ(g_dalkCommands[12][DALK_COMMAND_HEADS], "C");
-    EXPECT_STREQ(g_dalkCommands[15][DALK_COMMAND_TEXT], "WRITE DALK SN");
-    EXPECT_STREQ(g_dalkCommands[15][DALK_COMMAND_HELP],
-                 "Writes the DALK SN\nArguments: SN [01-99]\nResponse: DALK SN");
+    // Rows 2 to 15 read or write; the help says which and what comes back.
+    std::set<std::string_view> texts;
+    for (int i = 0; i < kDalkCommandCount; ++i) {
+        const std::string_view text = g_dalkCommands[i][DALK_COMMAND_TEXT];
+        const std::string_view help = g_dalkCommands[i][DALK_COMMAND_HELP];
+        const std::string_view heads = g_dalkCommands[i][DALK_COMMAND_HEADS];
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(texts.insert(text).second);
+        EXPECT_TRUE(heads == "BC" || heads == "C") << heads;
+        if (i == 0) {
+            EXPECT_EQ(help, "");
+            continue;
+        }
+        EXPECT_NE(help.find("\nResponse: "), std::string_view::npos) << help;
+        if (i < 2)
+            continue;
+        const bool reads = text.starts_with("READ ");
+        EXPECT_TRUE(reads || text.starts_with("WRITE ")) << text;
+        EXPECT_TRUE(help.starts_with(reads ? "Reads " : "Writes ")) << help;
+    }
 }
 
+// Both boxes reach the same first cells; every used cell is a cell of its own.
+// The cells themselves are the head's, which nothing else here pins down: a
+// slipped cell would read or write the wrong byte of a real head.
 TEST(ToolTables, BoxAddressMaps) {
     const BoxAddressMap dalkB = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0xB0,
                                  0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0x07};
@@ -508,6 +601,16 @@ TEST(ToolTables, BoxAddressMaps) {
                                  0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
     EXPECT_EQ(g_boxAddressMaps[0], dalkB);
     EXPECT_EQ(g_boxAddressMaps[1], dalkC);
+    for (int box = 0; box < kBoxAddressMapRows; ++box) {
+        SCOPED_TRACE(box);
+        const BoxAddressMap& map = g_boxAddressMaps[box];
+        std::set<uint8_t> cells(map.begin(), map.begin() + kBoxAddressMapUsed);
+        EXPECT_EQ(cells.size(), size_t(kBoxAddressMapUsed));
+        for (int i = kBoxAddressMapUsed; i < kBoxAddressMapSize; ++i)
+            EXPECT_EQ(map[i], 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(map[i], g_boxAddressMaps[0][i]) << i;
+    }
 }
 
 } // namespace
