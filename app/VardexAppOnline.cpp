@@ -3,8 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/ProgramParameter.h"
 #include "app/ToolConnectionCommand.h"
+#include "prompts/AcimutDesambiguacion.h"
 #include "res/StringIds.h"
-#include "transfer/AcimutDesambiguacion.h"
 
 // What the online session reads and writes of the application, and the
 // command that runs it.

@@ -68,8 +68,10 @@ vardex_unity_alone(toolsim
   tests/sim/LineSpeed.cpp
   tests/sim/VornMTool.cpp
 )
+vardex_unity_alone(datafiles_tests
+  tests/datafiles/BinFileTest.cpp
+)
 vardex_unity_alone(transfer_tests
-  tests/transfer/BinFileTest.cpp
   tests/transfer/DataCollectionActionsTest.cpp
   tests/transfer/DataCollectionTest.cpp
   tests/transfer/PassMergeTest.cpp
@@ -104,11 +106,13 @@ vardex_unity_alone(vardex_toolmodel
   toolmodel/TSViewer.cpp
   toolmodel/ToolCatalogue.cpp
 )
+vardex_unity_alone(vardex_datafiles
+  datafiles/BinFile.cpp
+  datafiles/DepthFileReader.cpp
+  datafiles/HeaderInfoDlg.cpp
+)
 vardex_unity_alone(vardex_transfer
-  transfer/BinFile.cpp
   transfer/DalkDownload.cpp
-  transfer/DepthFileReader.cpp
-  transfer/HeaderInfoDlg.cpp
   transfer/PassMerge.cpp
   transfer/StationFiles.cpp
 )

@@ -1,5 +1,8 @@
 #include "transfer/ASCIIGenDlg.h"
 
+#include "datafiles/BinFile.h"
+#include "datafiles/DecodePass.h"
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -7,6 +10,8 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
+#include "prompts/DatePickerDlg.h"
+#include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
@@ -16,15 +21,10 @@
 #include "toolmodel/xVORNB.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
-#include "transfer/BinFile.h"
 #include "transfer/BinRecalibration.h"
 #include "transfer/ChannelDlg.h"
-#include "transfer/DatePickerDlg.h"
-#include "transfer/DecodePass.h"
 #include "transfer/FENQCalDialog.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "transfer/NIBRRefCalDialog.h"
-#include "transfer/SetLatitude.h"
 #include "transfer/TransferHost.h"
 
 #include <QCheckBox>

@@ -1,19 +1,19 @@
 #include "transfer/DownloadDataDlg.h"
 
+#include "datafiles/RecordDecoder.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProposedPath.h"
 #include "platform/SingleValueInput.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
+#include "prompts/DatePickerDlg.h"
+#include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
 #include "transfer/ChannelDlg.h"
-#include "transfer/DatePickerDlg.h"
-#include "transfer/RecordDecoder.h"
-#include "transfer/SetLatitude.h"
 #include "transfer/TransferHost.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotState.h"
 #include "platform/CTime.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/DatePickerDlg.h"
-#include "transfer/MinMaxPyramid.h"
-#include "transfer/PlotState.h"
+#include "prompts/DatePickerDlg.h"
 #include "views/ChannelPropierties.h"
 #include "views/PlotInteraction.h"
 #include "views/PlotPainting.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transfer/DataFileRecord.h"
-#include "transfer/MinMaxPyramid.h"
-#include "transfer/PlotState.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotState.h"
 #include "views/ChannelPropierties.h"
 #include "views/PickingHooks.h"
 #include "views/PlotInteraction.h"
@@ -50,7 +50,7 @@ public:
     const DataFileRecord& Record() const { return m_record; }
     DataFileRecord& Record() { return m_record; }
 
-    // Queries on the loaded data (transfer/DataFileQueries.h).
+    // Queries on the loaded data (datafiles/DataFileQueries.h).
     float GetValue(int row, int column) const;
     float InterpolateValue(float frac, int row, int column) const;
     float InterpolateAngle(float frac, int row, int column) const;

@@ -6,12 +6,12 @@
 
 #include "FakeDownloadTool.h"
 #include "MergeFixtures.h"
+#include "datafiles/DataFileRecord.h"
 #include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
-#include "transfer/DataFileRecord.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "transfer/DataCollectionDlg.h"
 
 #include "FakeDownloadTool.h"
+#include "datafiles/DataFileRecord.h"
 #include "platform/TaggedSections.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/RecordFixtures.h"
 #include "toolmodel/ToolType.h"
-#include "transfer/DataFileRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // application and when, its refusals, and the hand-off to the depth view.
 #include "views/VardexView.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TimeDataFixtures.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/ViewHost.h"
 
 #include <deque>
