@@ -117,11 +117,6 @@ constexpr int kCodeLoaded = 610;
 const char* const kFilter = "TXT ASCII files (*.txt)";
 const char* const kDefaultExtension = ".TXT";
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool HasExtension(const std::string& path) {
     return std::filesystem::path(path).has_extension();
 }
@@ -249,7 +244,7 @@ void CHeaderInfoDlg::OnSaveHeader() {
         m_host->Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;
     }
-    m_host->SetDataFolder(FolderOf(path));
+    m_host->SetDataFolder(proposedpath::FolderOf(path));
     m_host->Messages().PostMessage(kCodeSaved, kBlankText, "The Header data have been saved successfully.",
                                    "Message");
 }
@@ -263,7 +258,7 @@ void CHeaderInfoDlg::OnLoadHeader() {
         m_host->Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;
     }
-    m_host->SetDataFolder(FolderOf(path));
+    m_host->SetDataFolder(proposedpath::FolderOf(path));
     if (result != LoadResult::Loaded)
         return;
     UpdateData(false);

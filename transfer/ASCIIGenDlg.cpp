@@ -88,11 +88,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 } // namespace
 
 CASCIIGenDlg::CASCIIGenDlg(TransferHost& host) : DialogObject("ASCII Generator"), m_host(host) {
@@ -440,7 +435,7 @@ bool CASCIIGenDlg::OpenOutputFile(const std::string& path, TextFileWriter& out) 
     const std::string name = FileNameOf(path);
     const size_t dot = name.rfind('.');
     m_textOutput = dot != std::string::npos && name.substr(dot + 1) == "txt" ? 1 : 0;
-    m_host.SetDataFolder(FolderOf(path));
+    m_host.SetDataFolder(proposedpath::FolderOf(path));
     m_outTitle = name;
     return true;
 }
@@ -653,7 +648,7 @@ std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::str
         return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file != nullptr)
-        m_calibrationsFolder = FolderOf(path);
+        m_calibrationsFolder = proposedpath::FolderOf(path);
     return file;
 }
 
@@ -674,7 +669,7 @@ void CASCIIGenDlg::LoadPressureCalibration() {
         m_host.Messages().PostError(kCodeCalNotOpened, kRequestedFileNotOpened);
         return;
     }
-    m_calibrationsFolder = FolderOf(path);
+    m_calibrationsFolder = proposedpath::FolderOf(path);
     // What was read is used even when the file proves incomplete.
     m_toolString.m_hurb->m_calibration.c = coefficients;
     if (read.reachedEndOfFile && read.sectionSum != 36) {

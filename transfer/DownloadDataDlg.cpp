@@ -40,11 +40,6 @@ constexpr int kCodeDataFileNotOpened = 353;
 constexpr int kCodeBinFileNotOpened = 354;
 const char* const kCaption = "Data Downloading";
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     if (!ext.empty())
@@ -273,7 +268,7 @@ bool CDownloadDataDlg::PrepareVornM() {
     m_chosenPath = path;
     m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
     if (m_context.rememberFolder)
-        m_context.rememberFolder(FolderOf(path));
+        m_context.rememberFolder(proposedpath::FolderOf(path));
     uint32_t first = 0, last = 0;
     VornMJobPages(m_vornMJobs, job, first, last);
     m_firstUnit = int(first);
@@ -312,7 +307,7 @@ bool CDownloadDataDlg::PrepareDalk() {
     if (path.empty())
         return false;
     path = WithExtension(path, ".las");
-    const std::string folder = FolderOf(path);
+    const std::string folder = proposedpath::FolderOf(path);
     const std::string binPath =
         (folder.empty() ? "" : folder + "/") + std::filesystem::path(path).stem().string() + ".BIN";
     // The save dialog asked only about the data file; a .BIN of an earlier
