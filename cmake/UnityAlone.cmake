@@ -19,48 +19,15 @@ vardex_unity_alone(app_tests
   tests/app/TextPaneTest.cpp
   tests/app/ToolConnectionCommandTest.cpp
 )
-vardex_unity_alone(kestrin_tests
-  tests/kestrin/AlgebraTest.cpp
-  tests/kestrin/CalibrationTest.cpp
-  tests/kestrin/FramesTest.cpp
-  tests/kestrin/NoiseTest.cpp
-  tests/kestrin/PropagationTest.cpp
-  tests/kestrin/StopTableTest.cpp
-)
-vardex_unity_alone(link_tests
-  tests/link/HeadConfigExchangeTest.cpp
-  tests/link/LowLevelCommandTest.cpp
-  tests/link/PtyConnectionTest.cpp
-  tests/link/PtyLinkTest.cpp
-  tests/link/PtyToolConnectionTest.cpp
-  tests/link/ScriptRunnerTest.cpp
-  tests/link/SenderTest.cpp
-  tests/link/ToolConnectionTest.cpp
-  tests/link/VornMInfoReadTest.cpp
-  tests/link/XbeeRadioTest.cpp
-)
 vardex_unity_alone(online_tests
   tests/online/VornMLinkTest.cpp
 )
 vardex_unity_alone(survey_tests
   tests/survey/MultishotGoldenTest.cpp
   tests/survey/MultishotSurveyTest.cpp
-  tests/survey/RollTestTest.cpp
-  tests/survey/StationComputeTest.cpp
-  tests/survey/StationListFileTest.cpp
-  tests/survey/SurveyChecksTest.cpp
-  tests/survey/VornSurveySettingsTest.cpp
 )
 vardex_unity_alone(toolmodel_tests
-  tests/toolmodel/CommandWindowTest.cpp
-  tests/toolmodel/ProgramFileTest.cpp
-  tests/toolmodel/TOOLSTest.cpp
   tests/toolmodel/TablesTest.cpp
-  tests/toolmodel/ToolManagerTest.cpp
-  tests/toolmodel/ToolStringHooksTest.cpp
-  tests/toolmodel/VornMSupplyTest.cpp
-  tests/toolmodel/xVORNCTest.cpp
-  tests/toolmodel/xVORNMTest.cpp
 )
 vardex_unity_alone(toolsim
   tests/sim/DalkHeadTool.cpp
@@ -68,12 +35,7 @@ vardex_unity_alone(toolsim
   tests/sim/LineSpeed.cpp
   tests/sim/VornMTool.cpp
 )
-vardex_unity_alone(datafiles_tests
-  tests/datafiles/BinFileTest.cpp
-)
 vardex_unity_alone(transfer_tests
-  tests/transfer/DataCollectionActionsTest.cpp
-  tests/transfer/DataCollectionTest.cpp
   tests/transfer/PassMergeTest.cpp
 )
 vardex_unity_alone(vardex_app
@@ -107,9 +69,7 @@ vardex_unity_alone(vardex_toolmodel
   toolmodel/ToolCatalogue.cpp
 )
 vardex_unity_alone(vardex_datafiles
-  datafiles/BinFile.cpp
   datafiles/DepthFileReader.cpp
-  datafiles/HeaderInfoDlg.cpp
 )
 vardex_unity_alone(vardex_transfer
   transfer/DalkDownload.cpp

@@ -41,7 +41,7 @@ void PutDouble(uint8_t* p, double value) {
     bytes::PutU32LE(p + 4, uint32_t(bits >> 32));
 }
 
-BinFileResult Truncated(const std::string& what) {
+BinFileResult EndsInside(const std::string& what) {
     return BinFileResult::Refused(BinFileError::Truncated, "Binary file ends inside " + what + ".");
 }
 
@@ -292,7 +292,7 @@ std::array<uint8_t, kHeaderSize> BinFileHeader::Encode() const {
 BinFileResult BinFileHeader::Decode(std::span<const uint8_t> bytes, BinFileHeader& header,
                                     std::optional<uint64_t> fileSize) {
     if (bytes.size() < kHeaderSize || (fileSize && *fileSize < kHeaderSize))
-        return Truncated("its 320-byte header");
+        return EndsInside("its 320-byte header");
     const uint8_t* p = bytes.data();
     BinFileHeader read;
     read.kind = p[kKindOffset];
@@ -356,7 +356,7 @@ BinFileResult BinFileHeader::Decode(std::span<const uint8_t> bytes, BinFileHeade
                 " bytes does not hold a block of " + std::to_string(d.gyroBlockLength) + " doubles.");
     }
     if (fileSize && *fileSize < read.BodyOffset())
-        return Truncated("its gyro table region");
+        return EndsInside("its gyro table region");
     header = read;
     return {};
 }
@@ -549,7 +549,7 @@ BinFileResult BinFileReader::Open(std::span<const uint8_t> bytes) {
 BinFileResult BinFileReader::OpenSource(std::unique_ptr<BinSource> source) {
     std::array<uint8_t, kHeaderSize> image{};
     if (!source->ReadAt(0, image))
-        return Truncated("its 320-byte header");
+        return EndsInside("its 320-byte header");
     BinFileHeader header;
     BinFileResult r = BinFileHeader::Decode(image, header, source->Size());
     if (!r.Ok())
@@ -570,7 +570,7 @@ BinFileResult BinFileReader::ReadGyroBlock(std::vector<double>& block) const {
     // inside the file.
     std::vector<uint8_t> raw(size_t(m_header.dalk.gyroBlockLength) * 8);
     if (!m_source->ReadAt(kHeaderSize, raw))
-        return Truncated("its gyro table region");
+        return EndsInside("its gyro table region");
     std::vector<double> read(m_header.dalk.gyroBlockLength);
     for (size_t i = 0; i < read.size(); ++i)
         read[i] = DoubleAt(raw.data() + 8 * i);

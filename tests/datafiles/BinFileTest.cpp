@@ -11,6 +11,8 @@
 #include "platform/DayCount.h"
 #include "tests/datafiles/BinFileGenerator.h"
 
+namespace binfiletest {
+
 using bingen::Bytes;
 
 namespace {
@@ -647,3 +649,5 @@ TEST(BinFileCompletionTest, ConnectionTimeFromLocalTime) {
 }
 
 } // namespace
+
+} // namespace binfiletest

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace depthfilereadertest {
+
 namespace {
 
 DepthLoadError Load(const std::string& text, uint8_t type, DepthFileData& out) {
@@ -554,3 +556,5 @@ TEST(DepthFileReader, ExtensionChoosesTheType) {
 }
 
 } // namespace
+
+} // namespace depthfilereadertest
