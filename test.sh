@@ -25,7 +25,7 @@ step "layer order"
 
 step "format"
 folders=()
-for d in kestrin platform res link toolmodel transfer views survey online app tests bench fuzz; do
+for d in kestrin platform res link toolmodel prompts datafiles transfer views survey online app tests bench fuzz; do
   [ -d "$d" ] && folders+=("$d")
 done
 find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |

@@ -3,7 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
 #include "platform/Clock.h"
-#include "transfer/AcimutDesambiguacion.h"
+#include "prompts/AcimutDesambiguacion.h"
 
 MessageSink& CAppOnlineHost::Messages() {
     return m_app.m_messages;

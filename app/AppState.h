@@ -4,13 +4,13 @@
 // adapters read and write these; the application object owns one of each.
 
 #include "app/ProgramParameter.h"
+#include "datafiles/BinFile.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
 #include "link/Serial.h"
 #include "platform/Clock.h"
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
-#include "transfer/BinFile.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/PlotState.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
 #include "platform/SingleValueInput.h"
-#include "transfer/AcimutDesambiguacion.h"
-#include "transfer/RotorPosAB.h"
-#include "transfer/SetLatitude.h"
+#include "prompts/AcimutDesambiguacion.h"
+#include "prompts/RotorPosAB.h"
+#include "prompts/SetLatitude.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 

@@ -11,6 +11,10 @@
 #include "app/MessagesWindow.h"
 #include "app/ProgramParameter.h"
 #include "app/VardexDoc.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/PlotState.h"
+#include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "link/ScriptRunner.h"
 #include "link/Serial.h"
@@ -30,11 +34,7 @@
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/DataCollectionDlg.h"
-#include "transfer/DataFileRecord.h"
 #include "transfer/DepthShifter.h"
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/PlotState.h"
-#include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
 #include "views/ViewHost.h"
 
@@ -219,7 +219,7 @@ public:
 
     // --- Program-wide utilities ---
     // The time and text routines forward to platform/Utilities.h, the axis
-    // steps to transfer/PlotState.h with this object's units.
+    // steps to datafiles/PlotState.h with this object's units.
     // Builds a local time that never fails: a year below 100 is in 2000..2099,
     // then every field is held within its range.
     static CTime* MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute, int second);

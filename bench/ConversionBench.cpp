@@ -4,14 +4,14 @@
 // written; the file goes to memory-backed storage where there is one, so
 // the disk does not set the pace. Goal: at least 200 MB/s (goal_MB_per_s
 // beside MB_per_s).
+#include "datafiles/BinFile.h"
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/ASCIIGenDlg.h"
-#include "transfer/BinFile.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "transfer/TransferHost.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // clock per row). The figure is the time of one load and the rate in MB/s,
 // as the time data files report it, so the two compare per MB; goal_MBps is
 // the rate every layout is to reach on one core.
-#include "transfer/DepthFileReader.h"
+#include "datafiles/DepthFileReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,9 @@
 // program's own tool string (FENQ + HURB + DALK, every channel selected,
 // some filtered) into the data file. Goal: at least 95 % of the line's rate
 // (goal_line_ratio beside line_ratio).
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/RecordDecoder.h"
+#include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "link/Serial.h"
 #include "platform/Bytes.h"
@@ -18,9 +21,6 @@
 #include "toolmodel/xTOOL.h"
 #include "transfer/DalkDownload.h"
 #include "transfer/DownloadLink.h"
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/RecordDecoder.h"
-#include "transfer/ToolsRecordDecoder.h"
 #include "transfer/TransferHost.h"
 #include "transfer/VornMDownload.h"
 

@@ -6,17 +6,17 @@
 // rows written per second. Files go to memory-backed storage where there is
 // one, so the disk does not set the pace. Goal: at least 100,000 rows a
 // second on one core (goal_rows/s beside rows/s).
+#include "datafiles/DepthFileReader.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/PlotState.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "toolmodel/TOOLS.h"
-#include "transfer/DepthFileReader.h"
-#include "transfer/DepthQueries.h"
 #include "transfer/DepthShifter.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "transfer/PassMerge.h"
-#include "transfer/PlotState.h"
-#include "transfer/TimeDataLoader.h"
 #include "transfer/TransferHost.h"
 
 #include <benchmark/benchmark.h>

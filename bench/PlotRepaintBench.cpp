@@ -6,10 +6,10 @@
 // curves, the frame, grid, scales, titles and legend of 25 channels, is
 // shown apart: it does not grow with the file. Each case shows its goal as
 // goal_ms.
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotMatrix.h"
 #include "platform/MessageSink.h"
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/MinMaxPyramid.h"
-#include "transfer/PlotMatrix.h"
 #include "views/TraceDecimator.h"
 #include "views/VardexView.h"
 #include "views/ViewHost.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "transfer/DataFileQueries.h"
+#include "datafiles/DataFileQueries.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
 
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
-#include "tests/transfer/BinFileGenerator.h"
 
 #include "platform/ScriptedUiServices.h"
 #include "survey/VornSurvey.h"

@@ -5,8 +5,8 @@
 // time, as the user's first load is: the file in the page cache, but none of
 // the process's memory touched before; it gives the most memory the load
 // held too, in times the file's size (peak_x_file).
-#include "transfer/PlotState.h"
-#include "transfer/TimeDataLoader.h"
+#include "datafiles/PlotState.h"
+#include "datafiles/TimeDataLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,48 +19,15 @@ vardex_unity_alone(app_tests
   tests/app/TextPaneTest.cpp
   tests/app/ConnectionCommandTest.cpp
 )
-vardex_unity_alone(kestrin_tests
-  tests/kestrin/AlgebraTest.cpp
-  tests/kestrin/CalibrationTest.cpp
-  tests/kestrin/FramesTest.cpp
-  tests/kestrin/NoiseTest.cpp
-  tests/kestrin/PropagationTest.cpp
-  tests/kestrin/StopTableTest.cpp
-)
-vardex_unity_alone(link_tests
-  tests/link/HeadConfigExchangeTest.cpp
-  tests/link/LowLevelCommandTest.cpp
-  tests/link/PtyConnectionTest.cpp
-  tests/link/PtyLinkTest.cpp
-  tests/link/PtyConnectionExchangesTest.cpp
-  tests/link/ScriptRunnerTest.cpp
-  tests/link/SenderTest.cpp
-  tests/link/ConnectionExchangesTest.cpp
-  tests/link/VornMInfoReadTest.cpp
-  tests/link/XbeeRadioTest.cpp
-)
 vardex_unity_alone(online_tests
   tests/online/VornMLinkTest.cpp
 )
 vardex_unity_alone(survey_tests
   tests/survey/MultishotGoldenTest.cpp
   tests/survey/MultishotSurveyTest.cpp
-  tests/survey/RollTestTest.cpp
-  tests/survey/StationComputeTest.cpp
-  tests/survey/StationListFileTest.cpp
-  tests/survey/SurveyChecksTest.cpp
-  tests/survey/VornSurveySettingsTest.cpp
 )
 vardex_unity_alone(toolmodel_tests
-  tests/toolmodel/CommandWindowTest.cpp
-  tests/toolmodel/ProgramFileTest.cpp
-  tests/toolmodel/TOOLSTest.cpp
   tests/toolmodel/TablesTest.cpp
-  tests/toolmodel/ToolManagerTest.cpp
-  tests/toolmodel/ToolStringHooksTest.cpp
-  tests/toolmodel/VornMSupplyTest.cpp
-  tests/toolmodel/xVORNCTest.cpp
-  tests/toolmodel/xVORNMTest.cpp
 )
 vardex_unity_alone(toolsim
   tests/sim/DalkHeadTool.cpp
@@ -69,9 +36,6 @@ vardex_unity_alone(toolsim
   tests/sim/VornMTool.cpp
 )
 vardex_unity_alone(transfer_tests
-  tests/transfer/BinFileTest.cpp
-  tests/transfer/DataCollectionActionsTest.cpp
-  tests/transfer/DataCollectionTest.cpp
   tests/transfer/PassMergeTest.cpp
 )
 vardex_unity_alone(vardex_app
@@ -104,11 +68,11 @@ vardex_unity_alone(vardex_toolmodel
   toolmodel/TSViewer.cpp
   toolmodel/ToolCatalogue.cpp
 )
+vardex_unity_alone(vardex_datafiles
+  datafiles/DepthFileReader.cpp
+)
 vardex_unity_alone(vardex_transfer
-  transfer/BinFile.cpp
   transfer/DalkDownload.cpp
-  transfer/DepthFileReader.cpp
-  transfer/HeaderInfoDlg.cpp
   transfer/PassMerge.cpp
   transfer/StationFiles.cpp
 )

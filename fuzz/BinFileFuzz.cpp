@@ -1,6 +1,6 @@
 // A downloaded binary file as the conversion and the survey read it: the
 // header, the job directories, the VORN-M item stream and every record.
-#include "transfer/BinFile.h"
+#include "datafiles/BinFile.h"
 
 #include <cstdlib>
 

@@ -3,12 +3,12 @@
 // pass that writes the LAS file of every channel the string offers.
 #include "FuzzFile.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/ASCIIGenDlg.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "transfer/TransferHost.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Depth-recorder files in every layout: the first byte picks the file type
 // the operator chose (LAS, rec, txt, dtr), the rest is the file. A file that
 // reads is written as the synchronised file and read back.
-#include "transfer/DepthFileReader.h"
-#include "transfer/DepthQueries.h"
-#include "transfer/SyncDepthLas.h"
+#include "datafiles/DepthFileReader.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/SyncDepthLas.h"
 
 #include <cstdint>
 #include <cstdlib>

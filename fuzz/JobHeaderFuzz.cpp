@@ -1,7 +1,7 @@
 // A job header file ("_HDR") as Load Header reads it. A file taken once must
 // come back the same after it is saved and loaded again.
 #include "FuzzFile.h"
-#include "transfer/HeaderInfoDlg.h"
+#include "datafiles/HeaderInfoDlg.h"
 
 #include <algorithm>
 #include <cstdlib>

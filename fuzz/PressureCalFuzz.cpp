@@ -1,7 +1,7 @@
 // A pressure gauge calibration file (.cal) as the download and the
 // recalibration read it; an accepted file is applied to a gauge.
+#include "datafiles/PressureCalFile.h"
 #include "toolmodel/PressureConverter.h"
-#include "transfer/PressureCalFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PressureCalFile file;

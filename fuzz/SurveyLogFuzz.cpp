@@ -3,13 +3,13 @@
 // and the statistics and time texts over what was loaded.
 #include "FuzzFile.h"
 
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
+#include "prompts/AcimutDesambiguacion.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
-#include "transfer/AcimutDesambiguacion.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/PlotState.h"
 
 #include <cmath>
 #include <cstdlib>

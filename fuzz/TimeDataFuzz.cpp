@@ -1,9 +1,9 @@
 // A converted time data file read by the time view's loader, in the text
 // layout or the LAS layout (the first byte chooses it and whether invalid
 // points are accepted), then searched and summed by the queries.
-#include "transfer/DataFileQueries.h"
-#include "transfer/PlotState.h"
-#include "transfer/TimeDataLoader.h"
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/PlotState.h"
+#include "datafiles/TimeDataLoader.h"
 
 #include <cmath>
 #include <cstdio>

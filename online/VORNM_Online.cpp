@@ -10,11 +10,11 @@
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "prompts/SetLatitude.h"
+#include "prompts/SetLongitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
-#include "transfer/SetLatitude.h"
-#include "transfer/SetLongitude.h"
 
 #include <cstdio>
 #include <cstdlib>

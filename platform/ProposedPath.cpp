@@ -19,4 +19,9 @@ std::string Join(const std::string& folder, const std::string& name, const std::
     return start.back() == '/' ? start + name : start + "/" + name;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 } // namespace proposedpath

@@ -13,5 +13,8 @@ namespace proposedpath {
 std::string StartFolder(const std::string& folder, const std::string& fallback = {});
 // StartFolder joined with name by one '/'; an empty name gives the folder.
 std::string Join(const std::string& folder, const std::string& name, const std::string& fallback = {});
+// The folder of a path the user picked, to start the next dialog in: what
+// stands before its last '/', empty without one.
+std::string FolderOf(const std::string& path);
 
 } // namespace proposedpath

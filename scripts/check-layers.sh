@@ -13,11 +13,15 @@ declare -A below=(
   [res]="kestrin platform"
   [link]="kestrin platform res"
   [toolmodel]="kestrin platform res link"
-  [transfer]="kestrin platform res link toolmodel"
-  [views]="kestrin platform res link toolmodel transfer"
-  [survey]="kestrin platform res link toolmodel transfer"
-  [online]="kestrin platform res link toolmodel transfer"
-  [app]="kestrin platform res link toolmodel transfer views survey online"
+  [prompts]="kestrin platform res link toolmodel"
+  [datafiles]="kestrin platform res link toolmodel prompts"
+  # The features are peers: none includes another, and each reaches the
+  # files it shares with the others through datafiles/.
+  [transfer]="kestrin platform res link toolmodel prompts datafiles"
+  [views]="kestrin platform res link toolmodel prompts datafiles"
+  [survey]="kestrin platform res link toolmodel prompts datafiles"
+  [online]="kestrin platform res link toolmodel prompts datafiles"
+  [app]="kestrin platform res link toolmodel prompts datafiles transfer views survey online"
 )
 # Narrower rules, "layer:folder" -> the only headers of that folder the
 # layer may include.

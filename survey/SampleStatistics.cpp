@@ -1,6 +1,6 @@
 #include "survey/SampleStatistics.h"
 
-#include "transfer/DataFileRecord.h"
+#include "datafiles/DataFileRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Grid.h"
+#include "prompts/TimeSelector.h"
 #include "survey/SurveyTimePick.h"
 #include "survey/VornIgnoreIntervalsWindow.h"
-#include "transfer/TimeSelector.h"
 
 #include <QPointer>
 

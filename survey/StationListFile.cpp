@@ -1,5 +1,6 @@
 #include "survey/StationListFile.h"
 
+#include "datafiles/DataFileRecord.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramIdentity.h"
@@ -11,7 +12,6 @@
 #include "survey/SurveyHost.h"
 #include "survey/VornStationTable.h"
 #include "survey/VornSurvey.h"
-#include "transfer/DataFileRecord.h"
 
 #include <algorithm>
 #include <cctype>

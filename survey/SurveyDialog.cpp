@@ -1,8 +1,8 @@
 #include "survey/SurveyDialog.h"
 
+#include "datafiles/PlotState.h"
 #include "platform/Grid.h"
 #include "survey/VornSearchParamDlg.h"
-#include "transfer/PlotState.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "platform/DialogObject.h"
 #include "platform/Grid.h"
-#include "transfer/TimeSelector.h"
+#include "prompts/TimeSelector.h"
 
 #include <QLineEdit>
 #include <QPointer>

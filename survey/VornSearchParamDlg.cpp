@@ -1,6 +1,6 @@
 #include "survey/VornSearchParamDlg.h"
 
-#include "transfer/DialogFields.h"
+#include "prompts/DialogFields.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "survey/VornStationTable.h"
 
+#include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "res/StringIds.h"
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
-#include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cmath>

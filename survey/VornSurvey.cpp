@@ -1,5 +1,10 @@
 #include "survey/VornSurvey.h"
 
+#include "datafiles/AutoSynch.h"
+#include "datafiles/BinFile.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/DecodePass.h"
+#include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/Utilities.h"
@@ -9,11 +14,6 @@
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
-#include "transfer/AutoSynch.h"
-#include "transfer/BinFile.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/DecodePass.h"
-#include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cmath>

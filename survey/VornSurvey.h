@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/BinFile.h"
 #include "kestrin/Kestrin.h"
 #include "platform/CTime.h"
 #include "survey/ContinuousLas.h"
@@ -11,7 +12,6 @@
 #include "survey/VornSearchParam.h"
 #include "survey/VornStationTable.h"
 #include "toolmodel/TOOLS.h"
-#include "transfer/BinFile.h"
 
 #include <array>
 #include <cstdint>

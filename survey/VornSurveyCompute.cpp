@@ -1,10 +1,10 @@
 #include "platform/Numbers.h"
+#include "prompts/AcimutDesambiguacion.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
-#include "transfer/AcimutDesambiguacion.h"
 
 #include <algorithm>
 #include <cmath>

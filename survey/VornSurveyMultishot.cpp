@@ -1,13 +1,13 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
+#include "prompts/AcimutDesambiguacion.h"
 #include "res/StringIds.h"
 #include "survey/MultishotReport.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/xVORNGyro.h"
-#include "transfer/AcimutDesambiguacion.h"
 
 #include <array>
 #include <cmath>

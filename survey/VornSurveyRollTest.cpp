@@ -1,3 +1,4 @@
+#include "datafiles/DataFileRecord.h"
 #include "platform/MessageSink.h"
 #include "platform/TextFile.h"
 #include "res/StringIds.h"
@@ -5,7 +6,6 @@
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/xVORNGyro.h"
-#include "transfer/DataFileRecord.h"
 
 #include <array>
 

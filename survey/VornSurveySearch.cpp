@@ -1,9 +1,9 @@
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/DataFileRecord.h"
 #include "platform/Numbers.h"
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
-#include "transfer/DataFileQueries.h"
-#include "transfer/DataFileRecord.h"
 
 #include <algorithm>
 #include <cmath>

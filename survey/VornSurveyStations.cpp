@@ -1,3 +1,6 @@
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/UiServices.h"
@@ -6,9 +9,6 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/DepthQueries.h"
-#include "transfer/PlotState.h"
 
 #include <algorithm>
 #include <cmath>

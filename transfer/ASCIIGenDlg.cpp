@@ -1,5 +1,8 @@
 #include "transfer/ASCIIGenDlg.h"
 
+#include "datafiles/BinFile.h"
+#include "datafiles/DecodePass.h"
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -7,6 +10,8 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
+#include "prompts/DatePickerDlg.h"
+#include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
@@ -16,15 +21,10 @@
 #include "toolmodel/xVORNB.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
-#include "transfer/BinFile.h"
 #include "transfer/BinRecalibration.h"
 #include "transfer/ChannelDlg.h"
-#include "transfer/DatePickerDlg.h"
-#include "transfer/DecodePass.h"
 #include "transfer/FENQCalDialog.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "transfer/NIBRRefCalDialog.h"
-#include "transfer/SetLatitude.h"
 #include "transfer/TransferHost.h"
 
 #include <QCheckBox>
@@ -86,11 +86,6 @@ double DoubleAt(const uint8_t* p) {
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace
@@ -438,7 +433,7 @@ bool CASCIIGenDlg::OpenOutputFile(const std::string& path, TextFileWriter& out) 
     const std::string name = FileNameOf(path);
     const size_t dot = name.rfind('.');
     m_textOutput = dot != std::string::npos && name.substr(dot + 1) == "txt" ? 1 : 0;
-    m_host.SetDataFolder(FolderOf(path));
+    m_host.SetDataFolder(proposedpath::FolderOf(path));
     m_outTitle = name;
     return true;
 }
@@ -647,7 +642,7 @@ std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::str
         return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file != nullptr)
-        m_calibrationsFolder = FolderOf(path);
+        m_calibrationsFolder = proposedpath::FolderOf(path);
     return file;
 }
 
@@ -668,7 +663,7 @@ void CASCIIGenDlg::LoadPressureCalibration() {
         m_host.Messages().PostError(kCodeCalNotOpened, kRequestedFileNotOpened);
         return;
     }
-    m_calibrationsFolder = FolderOf(path);
+    m_calibrationsFolder = proposedpath::FolderOf(path);
     // What was read is used even when the file proves incomplete.
     m_toolString.m_hurb->m_calibration.c = coefficients;
     if (read.reachedEndOfFile && read.sectionSum != 36) {

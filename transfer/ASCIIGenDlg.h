@@ -1,9 +1,9 @@
 #pragma once
 
+#include "datafiles/TimeLasHeader.h"
 #include "platform/CTime.h"
 #include "platform/DialogObject.h"
 #include "toolmodel/TOOLS.h"
-#include "transfer/TimeLasHeader.h"
 
 #include <QDialog>
 

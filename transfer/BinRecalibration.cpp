@@ -1,9 +1,9 @@
 #include "transfer/BinRecalibration.h"
 
+#include "datafiles/BinFile.h"
+#include "datafiles/PressureCalFile.h"
 #include "platform/Bytes.h"
 #include "platform/Numbers.h"
-#include "transfer/BinFile.h"
-#include "transfer/PressureCalFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "transfer/CalibrationPreparation.h"
 
+#include "datafiles/PressureCalFile.h"
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
@@ -9,7 +10,6 @@
 #include "toolmodel/xNIBR.h"
 #include "transfer/FENQCalDialog.h"
 #include "transfer/NIBRRefCalDialog.h"
-#include "transfer/PressureCalFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "transfer/DalkDownload.h"
 
+#include "datafiles/RecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "transfer/DownloadLink.h"
-#include "transfer/RecordDecoder.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "datafiles/BinFile.h"
 #include "platform/TextFile.h"
-#include "transfer/BinFile.h"
 #include "transfer/DownloadStatus.h"
 
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "platform/CTime.h"
 #include "platform/DialogObject.h"
+#include "prompts/TimeSelector.h"
 #include "transfer/CollectionGrid.h"
 #include "transfer/DepthShifter.h"
-#include "transfer/TimeSelector.h"
 
 #include <QPointer>
 #include <QRect>

@@ -1,5 +1,6 @@
 #include "transfer/DepthShifter.h"
 
+#include "datafiles/LasLines.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProposedPath.h"
@@ -11,7 +12,6 @@
 #include "toolmodel/xTOOL.h"
 #include "transfer/ChannelColumnMatch.h"
 #include "transfer/CorrectedLas.h"
-#include "transfer/LasLines.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>

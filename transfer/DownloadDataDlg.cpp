@@ -1,19 +1,19 @@
 #include "transfer/DownloadDataDlg.h"
 
+#include "datafiles/RecordDecoder.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProposedPath.h"
 #include "platform/SingleValueInput.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
+#include "prompts/DatePickerDlg.h"
+#include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
 #include "transfer/ChannelDlg.h"
-#include "transfer/DatePickerDlg.h"
-#include "transfer/RecordDecoder.h"
-#include "transfer/SetLatitude.h"
 #include "transfer/TransferHost.h"
 
 #include <QCheckBox>
@@ -39,11 +39,6 @@ constexpr int kCodeNoFilterFile = 352;
 constexpr int kCodeDataFileNotOpened = 353;
 constexpr int kCodeBinFileNotOpened = 354;
 const char* const kCaption = "Data Downloading";
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -273,7 +268,7 @@ bool CDownloadDataDlg::PrepareVornM() {
     m_chosenPath = path;
     m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
     if (m_context.rememberFolder)
-        m_context.rememberFolder(FolderOf(path));
+        m_context.rememberFolder(proposedpath::FolderOf(path));
     uint32_t first = 0, last = 0;
     VornMJobPages(m_vornMJobs, job, first, last);
     m_firstUnit = int(first);
@@ -312,7 +307,7 @@ bool CDownloadDataDlg::PrepareDalk() {
     if (path.empty())
         return false;
     path = WithExtension(path, ".las");
-    const std::string folder = FolderOf(path);
+    const std::string folder = proposedpath::FolderOf(path);
     const std::string binPath =
         (folder.empty() ? "" : folder + "/") + std::filesystem::path(path).stem().string() + ".BIN";
     // The save dialog asked only about the data file; a .BIN of an earlier

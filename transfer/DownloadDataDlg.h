@@ -1,8 +1,8 @@
 #pragma once
 
+#include "datafiles/BinFile.h"
 #include "platform/CTime.h"
 #include "platform/DialogObject.h"
-#include "transfer/BinFile.h"
 #include "transfer/DalkDownload.h"
 #include "transfer/VornMDownload.h"
 

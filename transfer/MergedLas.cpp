@@ -1,10 +1,10 @@
 #include "transfer/MergedLas.h"
 
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/TimeLasHeader.h"
 #include "platform/Numbers.h"
-#include "transfer/DataFileQueries.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/DepthQueries.h"
-#include "transfer/TimeLasHeader.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "transfer/NIBRRefCalDialog.h"
 
 #include "platform/Numbers.h"
-#include "transfer/DialogFields.h"
+#include "prompts/DialogFields.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

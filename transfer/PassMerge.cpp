@@ -1,13 +1,14 @@
 #include "transfer/PassMerge.h"
 
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/TimeLasHeader.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/TextScanner.h"
 #include "platform/VerificationCode.h"
 #include "res/StringIds.h"
-#include "transfer/DataFileQueries.h"
-#include "transfer/DepthQueries.h"
 #include "transfer/MergedLas.h"
 
 #include <algorithm>

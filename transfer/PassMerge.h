@@ -1,7 +1,7 @@
 #pragma once
 
+#include "datafiles/DataFileRecord.h"
 #include "platform/CTime.h"
-#include "transfer/DataFileRecord.h"
 #include "transfer/DepthShifter.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "transfer/BinFile.h"
+#include "datafiles/BinFile.h"
+#include "datafiles/JobHeaderHost.h"
 
 #include <array>
 #include <cstdint>
@@ -13,18 +14,18 @@ class CTOOLS;
 struct DataFileRecord;
 class Clock;
 class LinkSenders;
-class MessageSink;
 class Port;
 class RecordDecoder;
 
 // What the transfer code needs of the application that owns the link, the
 // tool string and the settings. transfer/ reaches the application only
 // through this; the application implements it, tests fake it.
-class TransferHost {
+class TransferHost : public JobHeaderHost {
 public:
     virtual ~TransferHost() = default;
 
-    virtual MessageSink& Messages() = 0;
+    // The messages, the data folder and the job header's values come
+    // through the job header's host.
     virtual Clock& GetClock() = 0;
 
     // The open link and the framed senders over it.
@@ -61,10 +62,6 @@ public:
     // boxes of the tool checks).
     virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 
-    // The folder downloaded files go to by default, where the file dialogs
-    // of output files start; an output file saved elsewhere moves it there.
-    virtual std::string DataFolder() const = 0;
-    virtual void SetDataFolder(const std::string& folder) = 0;
     // The program folder (ToolList.txt, UserSession.txt).
     virtual std::string ProgramFolder() const = 0;
 
@@ -79,13 +76,6 @@ public:
 
     // The job header the output files and plots carry.
     virtual CHeaderInfoDlg& HeaderDialog() = 0;
-    // What the job header shows and saves beside its own texts: the depth
-    // unit label ("Meters" or "Feet"), the gauge serial number kept as a
-    // number, and the loaded data file's name up to its first "." (the
-    // header file's proposed name starts with it).
-    virtual std::string DepthUnitLabel() const = 0;
-    virtual double& GaugeSerialNumber() = 0;
-    virtual std::string DataFileStem() const = 0;
     // --- The plotted data, as the points collection reads them ---
     // The defaults stand for a program without plot views: nothing loaded.
     virtual bool HasTimeData() const { return false; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/BinFile.h"
+#include "datafiles/BinFile.h"
 #include "transfer/DownloadStatus.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "views/ChannelPropierties.h"
 
+#include "datafiles/PlotState.h"
 #include "platform/Numbers.h"
 #include "platform/UiServices.h"
-#include "transfer/PlotState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

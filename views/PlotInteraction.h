@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/PlotState.h"
+#include "datafiles/PlotState.h"
 
 #include <QRect>
 

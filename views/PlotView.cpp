@@ -3,7 +3,7 @@
 // pane's own axis, and the two dialogs of its axes.
 #include "views/PlotView.h"
 
-#include "transfer/DataFileQueries.h"
+#include "datafiles/DataFileQueries.h"
 #include "views/AsciiView.h"
 #include "views/PlotInteraction.h"
 #include "views/ViewHost.h"

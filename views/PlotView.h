@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transfer/DataFileRecord.h"
-#include "transfer/MinMaxPyramid.h"
-#include "transfer/PlotState.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotState.h"
 #include "views/ChannelPropierties.h"
 #include "views/PickingHooks.h"
 #include "views/PlotAxes.h"
@@ -93,7 +93,7 @@ public:
     // Run the two dialogs modally; tests answer them.
     std::function<int(CChannelPropierties&)> m_runChannelProperties;
     std::function<int(CTimeAxisProp&)> m_runTimeAxis;
-    // Queries on the plotted data (transfer/DataFileQueries.h).
+    // Queries on the plotted data (datafiles/DataFileQueries.h).
     float GetValue(int row, int column) const;
     float InterpolateValue(float frac, int row, int column) const;
     int FindRowForTime(float time, float* frac) const;

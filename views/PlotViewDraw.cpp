@@ -4,8 +4,8 @@
 // on the screen and on paper (units of 0.01 mm there).
 #include "views/PlotView.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/CTime.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/AsciiView.h"
 #include "views/TextRows.h"
 #include "views/ViewHost.h"

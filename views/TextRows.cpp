@@ -1,8 +1,8 @@
 #include "views/TextRows.h"
 
+#include "datafiles/DataFileQueries.h"
 #include "platform/CTime.h"
 #include "platform/Numbers.h"
-#include "transfer/DataFileQueries.h"
 #include "views/PlotAxes.h"
 
 #include <QPaintEngine>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/DataFileRecord.h"
-#include "transfer/PlotState.h"
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
 #include "views/ViewHost.h"
 
 #include <QRect>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "datafiles/PlotState.h"
 #include "platform/DialogObject.h"
-#include "transfer/PlotState.h"
 
 #include <QPointer>
 

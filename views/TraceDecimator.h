@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/MinMaxPyramid.h"
-#include "transfer/PlotMatrix.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotMatrix.h"
 
 #include <QBrush>
 #include <QPen>

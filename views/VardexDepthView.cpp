@@ -1,13 +1,13 @@
 #include "views/VardexDepthView.h"
 
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/DepthFileReader.h"
+#include "datafiles/DepthQueries.h"
+#include "datafiles/SyncDepthLas.h"
 #include "platform/MessageSink.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
-#include "transfer/DataFileQueries.h"
-#include "transfer/DepthFileReader.h"
-#include "transfer/DepthQueries.h"
-#include "transfer/SyncDepthLas.h"
 #include "views/AsciiView.h"
 
 #include <algorithm>

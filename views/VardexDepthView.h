@@ -1,8 +1,10 @@
 #pragma once
 
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/MinMaxPyramid.h"
+#include "datafiles/PlotState.h"
 #include "platform/CTime.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/DatePickerDlg.h"
+#include "prompts/DatePickerDlg.h"
 #include "views/PlotView.h"
 #include "views/ViewHost.h"
 

@@ -1,11 +1,11 @@
 #include "views/VardexView.h"
 
+#include "datafiles/DataFileQueries.h"
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
-#include "transfer/DataFileQueries.h"
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/TimeDataLoader.h"
 #include "views/AsciiView.h"
 #include "views/ViewHost.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/DataFileRecord.h"
+#include "datafiles/DataFileRecord.h"
 #include "views/PlotView.h"
 
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 // screen, in the preview and on paper.
 #include "views/VardexView.h"
 
-#include "transfer/HeaderInfoDlg.h"
+#include "datafiles/HeaderInfoDlg.h"
 #include "views/PlotAxes.h"
 #include "views/PlotPrint.h"
 #include "views/TraceDecimator.h"

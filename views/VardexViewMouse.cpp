@@ -3,9 +3,9 @@
 // depth plot, which shows the same time axis.
 #include "views/VardexView.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/MessageSink.h"
 #include "res/StringIds.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/AsciiView.h"
 #include "views/PlotInteraction.h"
 #include "views/ViewHost.h"

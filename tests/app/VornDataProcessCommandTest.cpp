@@ -1,12 +1,12 @@
 #include "AppTestSupport.h"
 
+#include "tests/support/DialogTestSupport.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TextsShown.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
-#include "tests/transfer/DialogTestSupport.h"
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"

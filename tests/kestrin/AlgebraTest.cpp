@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace algebratest {
+
 using kestrin::kHalfPi;
 using kestrin::kPi;
 using kestrin::kThreeHalfPi;
@@ -405,3 +407,5 @@ TEST(AxisRecord, AnglesAndVectors) {
     EXPECT_EQ(copy.aux, 1);
     EXPECT_EQ(copy.ang2, e.ang2);
 }
+
+} // namespace algebratest

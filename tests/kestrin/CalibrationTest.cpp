@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace calibrationtest {
+
 namespace {
 
 constexpr double kTol = 1e-12;
@@ -322,3 +324,5 @@ TEST(CalibrationApply, InvertsAKnownCalibration) {
 }
 
 } // namespace
+
+} // namespace calibrationtest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace framestest {
+
 namespace {
 
 constexpr double kPiDecimal = 3.1415926535898;
@@ -368,3 +370,5 @@ TEST(StationInclinationGap, MeanOverTwoPositionStations) {
 }
 
 } // namespace
+
+} // namespace framestest

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace noisetest {
+
 namespace {
 
 // A run of samples with the accelerometer x channel given; the other axes are
@@ -263,3 +265,5 @@ TEST(NoiseArrays, ARunThatGrewAfterTheChannelIsNotReadPastTheArrays) {
 }
 
 } // namespace
+
+} // namespace noisetest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace propagationtest {
+
 using synthetic::AngleBetween;
 using synthetic::AngleGap;
 using synthetic::Attitude;
@@ -297,3 +299,5 @@ TEST(AccelerometerForcing, PicksTheSameTurnAsAFullEvaluationOfEveryCandidate) {
         EXPECT_EQ(v.z, expected.z);
     }
 }
+
+} // namespace propagationtest

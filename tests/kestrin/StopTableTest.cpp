@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace stoptabletest {
+
 using synthetic::AngleBetween;
 using synthetic::Mat3;
 using synthetic::MaxDiff;
@@ -255,3 +257,5 @@ TEST(StopTable, TrustedStopsSetTheirSamplesAndLookUpsGiveThreeFrames) {
     EXPECT_EQ(a.inclination, b.inclination);
     EXPECT_EQ(k->IMUPOSindex(400, &a), 39.0);
 }
+
+} // namespace stoptabletest

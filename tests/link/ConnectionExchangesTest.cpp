@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace toolconnectiontest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -469,3 +471,5 @@ TEST(ToolConnection, RepliesDecodeFromBytes) {
     EXPECT_DOUBLE_EQ(tool.batteryCount, 0x5208);
     EXPECT_TRUE(vornSink.entries.empty());
 }
+
+} // namespace toolconnectiontest

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace headconfigexchangetest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -517,3 +519,5 @@ TEST(HeadConfigExchange, ConnectedDialogReadsTheHeadAndSendReadsItBack) {
 }
 
 } // namespace
+
+} // namespace headconfigexchangetest

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace lowlevelcommandtest {
+
 using namespace linktest;
 
 namespace {
@@ -307,3 +309,5 @@ TEST(DalkConsoleWindow, SendsFromTheControls) {
         rig.console.DestroyWindow();
     }
 }
+
+} // namespace lowlevelcommandtest

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace ptytoolconnectiontest {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -130,3 +132,5 @@ TEST(PtyToolConnection, SilentBoxesEndInErrorsInBoundedTime) {
         EXPECT_LT(run.elapsed, milliseconds(6000));
     }
 }
+
+} // namespace ptytoolconnectiontest

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ptyconnectiontest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -270,3 +272,5 @@ TEST(PtyConnection, SilentToolsAndModemEndInErrorsInBoundedTime) {
         EXPECT_TRUE(c.sim.ModemLines().empty());
     }
 }
+
+} // namespace ptyconnectiontest

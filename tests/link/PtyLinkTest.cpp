@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ptylinktest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -377,3 +379,5 @@ TEST(PtyLink, ComPortTakesItsLineModeAndWindowsTimeouts) {
     EXPECT_EQ(link.Read(got.data(), 100), 0);
     EXPECT_EQ(sim.Commands().size(), 1u);
 }
+
+} // namespace ptylinktest

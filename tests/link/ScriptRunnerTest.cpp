@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace scriptrunnertest {
+
 using namespace linktest;
 using zsc::ScriptWriter;
 
@@ -508,3 +510,5 @@ TEST(ScriptRunner, RandomRecordsStayWithinTheirBuffers) {
         rig.runner.CloseReport();
     }
 }
+
+} // namespace scriptrunnertest

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace sendertest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -310,3 +312,5 @@ TEST(StopSampleStream, PacedWithPurgeOrBurst) {
     EXPECT_EQ(burst.clock.NowMs(), 0);
     EXPECT_EQ(burst.port.purges, 0);
 }
+
+} // namespace sendertest

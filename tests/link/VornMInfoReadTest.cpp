@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace vornminforeadtest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -300,3 +302,5 @@ TEST(VornMInfoRead, LastConnectionStatusMessages) {
     ASSERT_EQ(rig.sink.entries.size(), 1u);
     EXPECT_EQ(rig.sink.entries[0].code, 161);
 }
+
+} // namespace vornminforeadtest

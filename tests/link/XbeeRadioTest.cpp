@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace xbeeradiotest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -211,3 +213,5 @@ TEST(XbeeRadio, ReadSettingsQueriesAndLeavesWithoutWriting) {
         EXPECT_LE(rig.clock.NowMs(), 1000 + 5 * 5010 + 510);
     }
 }
+
+} // namespace xbeeradiotest

@@ -8,11 +8,11 @@
 #include "platform/DayCount.h"
 #include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
+#include "prompts/SetLatitude.h"
+#include "prompts/SetLongitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
-#include "transfer/SetLatitude.h"
-#include "transfer/SetLongitude.h"
 
 #include <gtest/gtest.h>
 

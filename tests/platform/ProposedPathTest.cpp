@@ -26,4 +26,10 @@ TEST(ProposedPath, JoinsOnceAndNeverStartsAtTheRoot) {
     EXPECT_EQ(proposedpath::StartFolder(""), home);
 }
 
+TEST(ProposedPath, FolderOfAPickedPath) {
+    EXPECT_EQ(proposedpath::FolderOf("/data/well/JOB01.BIN"), "/data/well");
+    EXPECT_EQ(proposedpath::FolderOf("/JOB01.BIN"), "");
+    EXPECT_EQ(proposedpath::FolderOf("JOB01.BIN"), "");
+}
+
 } // namespace

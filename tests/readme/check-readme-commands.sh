@@ -174,7 +174,7 @@ done
 # Environment names: getenv in the sources, ${VARDEX_...} in the scripts.
 names=$(
   {
-    grep -rhoE 'getenv\("VARDEX_[A-Z_]+"\)' "$src"/{kestrin,platform,res,link,toolmodel,transfer,views,survey,online,app,tests,bench,fuzz} 2>/dev/null |
+    grep -rhoE 'getenv\("VARDEX_[A-Z_]+"\)' "$src"/{kestrin,platform,res,link,toolmodel,prompts,datafiles,transfer,views,survey,online,app,tests,bench,fuzz} 2>/dev/null |
       grep -oE 'VARDEX_[A-Z_]+'
     grep -hoE '\$\{VARDEX_[A-Z_]+' "$src"/*.sh "$src"/scripts/*.sh | grep -oE 'VARDEX_[A-Z_]+'
   } | sort -u

@@ -6,12 +6,12 @@
 // The log holds N stations (default 30) of a well building from 2 to 70
 // degrees at 48 degrees north; OUTPUT_Synch.LAS beside it holds the depth
 // record on the log's clock (a synchronised depth file, loaded as it is).
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/survey/SyntheticSurvey.h"
-#include "tests/transfer/BinFileGenerator.h"
 
+#include "datafiles/SyncDepthLas.h"
 #include "platform/CTime.h"
 #include "platform/TextFile.h"
-#include "transfer/SyncDepthLas.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,14 +3,14 @@
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
 
+#include "datafiles/PlotState.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "survey/ContinuousLas.h"
 #include "survey/LogTime.h"
 #include "tests/platform/TempDir.h"
-#include "transfer/PlotState.h"
-#include "transfer/TimeDataLoader.h"
 
 #include <cmath>
 #include <csignal>

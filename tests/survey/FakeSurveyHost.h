@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
+#include "prompts/AcimutDesambiguacion.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
-#include "transfer/AcimutDesambiguacion.h"
-#include "transfer/DataFileRecord.h"
-#include "transfer/PlotState.h"
 
 // Records every message and answers questions with `answer` (0: No).
 class AnsweringSink : public RecordingSink {

@@ -20,9 +20,9 @@
 #include "app/ValidateFile.h"
 #include "app/VardexApp.h"
 #include "platform/ScriptedUiServices.h"
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
-#include "tests/transfer/BinFileGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include "platform/VerificationCode.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/platform/TempDir.h"
-#include "tests/transfer/BinFileGenerator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace rolltesttest {
+
 namespace {
 
 using Kind = ScriptedUiServices::Kind;
@@ -194,3 +196,5 @@ TEST(RollTest, RefusedWithoutEightStationsOrTheFourPositions) {
 }
 
 } // namespace
+
+} // namespace rolltesttest

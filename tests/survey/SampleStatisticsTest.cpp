@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "datafiles/DataFileRecord.h"
 #include "survey/SampleStatistics.h"
-#include "transfer/DataFileRecord.h"
 
 namespace {
 

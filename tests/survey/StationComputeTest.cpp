@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace stationcomputetest {
+
 namespace {
 
 using T = VornStationTable;
@@ -213,3 +215,5 @@ TEST(StationCompute, AngleOffsetShowsDip) {
 }
 
 } // namespace
+
+} // namespace stationcomputetest

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+namespace stationlistfiletest {
+
 namespace {
 
 using T = VornStationTable;
@@ -336,3 +338,5 @@ TEST(StationListFile, SaveCommandWritesTheChosenFileWithCrLf) {
 }
 
 } // namespace
+
+} // namespace stationlistfiletest

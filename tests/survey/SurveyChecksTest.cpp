@@ -5,6 +5,8 @@
 
 #include "platform/ScriptedUiServices.h"
 
+namespace surveycheckstest {
+
 namespace {
 
 using T = VornStationTable;
@@ -158,3 +160,5 @@ TEST(InitialAzimuth, NotAskedAtFifteenOrWithAGoodStation) {
 }
 
 } // namespace
+
+} // namespace surveycheckstest

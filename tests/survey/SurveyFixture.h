@@ -7,7 +7,7 @@
 
 #include "platform/Numbers.h"
 #include "survey/VornSurvey.h"
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/datafiles/BinFileGenerator.h"
 
 #include <cstdint>
 #include <string>

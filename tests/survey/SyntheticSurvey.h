@@ -24,8 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "datafiles/DataFileRecord.h"
 #include "toolmodel/ModuleConstants.h"
-#include "transfer/DataFileRecord.h"
 
 namespace synthsurvey {
 

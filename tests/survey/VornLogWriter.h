@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/datafiles/BinFileGenerator.h"
 
 #include <array>
 #include <cstdint>

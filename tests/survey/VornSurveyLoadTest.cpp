@@ -6,9 +6,9 @@
 
 #include "FakeSurveyHost.h"
 #include "VornLogWriter.h"
+#include "datafiles/BinFile.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ModuleConstants.h"
-#include "transfer/BinFile.h"
 
 namespace {
 

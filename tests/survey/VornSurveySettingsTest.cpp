@@ -6,6 +6,8 @@
 #include "FakeSurveyHost.h"
 #include "survey/VornSurvey.h"
 
+namespace vornsurveysettingstest {
+
 namespace {
 
 struct Fixture {
@@ -177,3 +179,5 @@ TEST(VornSurveySettings, RotorReferencesFromTheHistogram) {
 }
 
 } // namespace
+
+} // namespace vornsurveysettingstest

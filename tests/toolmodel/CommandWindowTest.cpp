@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace commandwindowtest {
+
 namespace {
 
 using Frame = std::array<uint8_t, kCommandFrameSize>;
@@ -270,3 +272,5 @@ TEST_F(CommandWindowTest, OperatorComposesACommandInTheWindow) {
 }
 
 } // namespace
+
+} // namespace commandwindowtest

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace programfiletest {
+
 namespace {
 
 using programtest::StubHost;
@@ -320,3 +322,5 @@ TEST(ProgramSettingsTest, TheLimitsHold) {
 }
 
 } // namespace
+
+} // namespace programfiletest

@@ -17,6 +17,8 @@
 #include "toolmodel/xNIBR.h"
 #include "toolmodel/xVORNC.h"
 
+namespace toolstest {
+
 namespace {
 
 using toolstringtest::RecordingSink;
@@ -446,3 +448,5 @@ TEST_F(ToolsTest, RefusedCalibrationFilesArePostedAndGiveNoBlock) {
 }
 
 } // namespace
+
+} // namespace toolstest

@@ -19,6 +19,8 @@
 #include "ToolStringTestSupport.h"
 #include "platform/TaggedSections.h"
 
+namespace toolmanagertest {
+
 namespace {
 
 using toolstringtest::RecordingSink;
@@ -387,3 +389,5 @@ TEST_F(ToolSketchTest, OperatorComposesAStringInTheWindow) {
 }
 
 } // namespace
+
+} // namespace toolmanagertest

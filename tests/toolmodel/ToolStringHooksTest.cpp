@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace toolstringhookstest {
+
 namespace {
 
 using toolstringtest::RecordingSink;
@@ -133,3 +135,5 @@ TEST_F(ToolStringHooksTest, ModuleNamesByBusAddress) {
     EXPECT_EQ(m_hooks.moduleName(0xE4), "");
     EXPECT_EQ(m_hooks.moduleName(0xF2), "") << "no VORN-M hangs below a head";
 }
+
+} // namespace toolstringhookstest

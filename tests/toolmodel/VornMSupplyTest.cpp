@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+namespace vornmsupplytest {
+
 TEST(VornMSupply, CountsToVoltsAndMilliamps) {
     // 4700 / 60.7 / 3300 * 4096 / 0.0625 counts make one volt.
     const double countsPerVolt = 4096.0 / 0.0625 / 3300.0 * 4700.0 / 60.7;
@@ -36,3 +38,5 @@ TEST(VornMSupply, ChargeOfTheBatteryVoltage) {
     EXPECT_NEAR(vornm_supply::ChargeOf(17.0001).remainingHours, 1.00045, 1e-6);
     EXPECT_TRUE(std::isfinite(vornm_supply::ChargeOf(NAN).levelPercent));
 }
+
+} // namespace vornmsupplytest

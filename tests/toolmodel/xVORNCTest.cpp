@@ -10,6 +10,8 @@
 #include "VornTestSupport.h"
 #include "toolmodel/xVORNM.h"
 
+namespace xvornctest {
+
 namespace {
 
 // The attitude of the VORN-B example (inclination 30, azimuth 240, tool face
@@ -317,3 +319,5 @@ TEST(xVORNCTest, DateNumbers) {
     EXPECT_EQ(xVORNGyro::DateNumber(""), 0.0);
     EXPECT_EQ(xVORNGyro::DateNumber("7"), 7.0);
 }
+
+} // namespace xvornctest

@@ -9,6 +9,8 @@
 #include "ToolTestSupport.h"
 #include "VornTestSupport.h"
 
+namespace xvornmtest {
+
 namespace {
 
 // The attitude of the VORN-C example (inclination 30, azimuth 240, tool face
@@ -253,3 +255,5 @@ TEST(xVORNMTest, RefusesMalformedFilesAndBlocks) {
         ExpectUncalibrated(*tool);
     }
 }
+
+} // namespace xvornmtest

@@ -1,14 +1,14 @@
+#include "tests/datafiles/BinFileGenerator.h"
+#include "tests/support/DialogTestSupport.h"
 #include "tests/support/LasJsCheck.h"
 #include "tests/support/TextsShown.h"
-#include "tests/transfer/BinFileGenerator.h"
-#include "tests/transfer/DialogTestSupport.h"
 #include "tests/transfer/FakeDownloadTool.h"
 
+#include "datafiles/PlotState.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/Bytes.h"
 #include "platform/ScriptedUiServices.h"
 #include "transfer/ASCIIGenDlg.h"
-#include "transfer/PlotState.h"
-#include "transfer/TimeDataLoader.h"
 
 #include <gtest/gtest.h>
 

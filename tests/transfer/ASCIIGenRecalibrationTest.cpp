@@ -1,5 +1,5 @@
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/toolmodel/ToolTestSupport.h"
-#include "tests/transfer/BinFileGenerator.h"
 #include "tests/transfer/FakeDownloadTool.h"
 
 #include "platform/Bytes.h"

@@ -1,7 +1,7 @@
 #include "transfer/BinRecalibration.h"
 
-#include "BinFileGenerator.h"
 #include "platform/Bytes.h"
+#include "tests/datafiles/BinFileGenerator.h"
 
 #include <gtest/gtest.h>
 

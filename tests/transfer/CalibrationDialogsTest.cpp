@@ -2,7 +2,7 @@
 #include "transfer/NIBRRefCalDialog.h"
 
 #include "tests/link/RecordingSink.h"
-#include "tests/transfer/DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 

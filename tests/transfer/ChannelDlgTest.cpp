@@ -2,7 +2,7 @@
 
 #include "platform/TaggedSections.h"
 #include "tests/platform/TempDir.h"
-#include "tests/transfer/DialogTestSupport.h"
+#include "tests/support/DialogTestSupport.h"
 
 #include <QListWidget>
 #include <QPushButton>

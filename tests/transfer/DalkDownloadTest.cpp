@@ -1,9 +1,9 @@
 // The DALK road against an in-memory head in virtual time: what reaches the
 // .BIN and the data file, and how failures end.
 #include "transfer/DalkDownload.h"
-#include "FakeDownloadTool.h"
 #include "platform/TextFile.h"
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/datafiles/BinFileGenerator.h"
+#include "tests/transfer/FakeDownloadTool.h"
 
 #include <gtest/gtest.h>
 

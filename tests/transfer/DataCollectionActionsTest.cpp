@@ -4,14 +4,14 @@
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TimeDataFixtures.h"
 
-#include "FakeDownloadTool.h"
-#include "MergeFixtures.h"
+#include "datafiles/DataFileRecord.h"
 #include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
-#include "transfer/DataFileRecord.h"
+#include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/MergeFixtures.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -25,6 +25,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace datacollectionactionstest {
 
 namespace {
 
@@ -314,3 +316,5 @@ TEST_F(DataCollectionActionsTest, TheMergeButtonOfTheWindowMergesAndMovesTheProg
 }
 
 } // namespace
+
+} // namespace datacollectionactionstest

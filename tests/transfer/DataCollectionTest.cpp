@@ -1,12 +1,12 @@
 #include "transfer/DataCollectionDlg.h"
 
-#include "FakeDownloadTool.h"
+#include "datafiles/DataFileRecord.h"
 #include "platform/TaggedSections.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/transfer/FakeDownloadTool.h"
 #include "toolmodel/ToolType.h"
-#include "transfer/DataFileRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+namespace datacollectiontest {
 
 namespace {
 
@@ -606,3 +608,5 @@ TEST_F(DataCollectionTest, CollectedRowsGiveTextsWithTheirSecondsAndDepths) {
 }
 
 } // namespace
+
+} // namespace datacollectiontest

@@ -4,12 +4,12 @@
 #include "tests/support/LasJsCheck.h"
 #include "tests/support/Screenshots.h"
 
-#include "DialogTestSupport.h"
-#include "FakeDownloadTool.h"
 #include "platform/Grid.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/transfer/FakeDownloadTool.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,15 +2,17 @@
 // whole downloads from the calibration questions to the files on disk against
 // an in-memory tool in virtual time.
 #include "transfer/DownloadDataDlg.h"
-#include "DialogTestSupport.h"
-#include "FakeDownloadTool.h"
+#include "datafiles/ToolsRecordDecoder.h"
 #include "platform/DayCount.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SingleValueInput.h"
 #include "platform/TextFile.h"
 #include "platform/Utilities.h"
+#include "prompts/SetLatitude.h"
+#include "tests/datafiles/BinFileGenerator.h"
+#include "tests/support/DialogTestSupport.h"
 #include "tests/support/TextsShown.h"
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/transfer/FakeDownloadTool.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
@@ -18,8 +20,6 @@
 #include "transfer/CalibrationPreparation.h"
 #include "transfer/ChannelDlg.h"
 #include "transfer/FENQCalDialog.h"
-#include "transfer/SetLatitude.h"
-#include "transfer/ToolsRecordDecoder.h"
 
 #include <QProgressBar>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The download commands' bytes on the wire, the page checks and the header
 // rules of the gyro table region.
 #include "transfer/DownloadLink.h"
-#include "FakeDownloadTool.h"
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/datafiles/BinFileGenerator.h"
+#include "tests/transfer/FakeDownloadTool.h"
 #include "transfer/DalkDownload.h"
 #include "transfer/DownloadStatus.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/RecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
@@ -7,8 +9,6 @@
 #include "tests/link/FakePort.h"
 #include "toolmodel/TOOLS.h"
 #include "transfer/DownloadLink.h"
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/RecordDecoder.h"
 #include "transfer/TransferHost.h"
 
 #include <algorithm>

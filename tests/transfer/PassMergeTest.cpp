@@ -3,12 +3,12 @@
 
 #include "tests/support/LasJsCheck.h"
 
-#include "FakeDownloadTool.h"
-#include "MergeFixtures.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
+#include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/MergeFixtures.h"
 
 #include <gtest/gtest.h>
 

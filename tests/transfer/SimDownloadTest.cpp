@@ -5,7 +5,6 @@
 // behind. From the VORN-M its survey job comes page for page.
 #include "DalkHeadTool.h"
 #include "DalkRecording.h"
-#include "FakeDownloadTool.h"
 #include "SimPort.h"
 #include "StandardTools.h"
 #include "ToolSim.h"
@@ -19,13 +18,13 @@
 #include "platform/TextFile.h"
 #include "tests/link/RecordingSink.h"
 #include "tests/platform/TempDir.h"
+#include "tests/transfer/FakeDownloadTool.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolStringHooks.h"
 #include "toolmodel/xFENQ.h"
 #include "toolmodel/xHURB.h"
 #include "transfer/DalkDownload.h"
-#include "transfer/ToolsRecordDecoder.h"
 #include "transfer/VornMDownload.h"
 
 #include <gtest/gtest.h>

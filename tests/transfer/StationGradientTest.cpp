@@ -4,13 +4,13 @@
 #include "tests/support/LasJsCheck.h"
 #include "tests/support/TimeDataFixtures.h"
 
-#include "FakeDownloadTool.h"
-#include "MergeFixtures.h"
 #include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
+#include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/MergeFixtures.h"
 
 #include <gtest/gtest.h>
 

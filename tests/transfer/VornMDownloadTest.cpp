@@ -1,9 +1,9 @@
 // The VORN-M road against an in-memory tool in virtual time: requests,
 // re-requests, what reaches the .BIN, and how a silent tool ends.
 #include "transfer/VornMDownload.h"
-#include "FakeDownloadTool.h"
 #include "platform/DayCount.h"
-#include "tests/transfer/BinFileGenerator.h"
+#include "tests/datafiles/BinFileGenerator.h"
+#include "tests/transfer/FakeDownloadTool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // tells the plots, and where its two blocks stand.
 #include "views/AsciiView.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/MessageSink.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/views/FakeViewHost.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/TextRows.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"

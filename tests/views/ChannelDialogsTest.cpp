@@ -4,9 +4,9 @@
 #include "views/ChannelPropierties.h"
 #include "views/TimeAxisProp.h"
 
+#include "datafiles/PlotState.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/support/QtTestApplication.h"
-#include "transfer/PlotState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

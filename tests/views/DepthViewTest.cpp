@@ -2,11 +2,11 @@
 
 #include "../platform/TempDir.h"
 #include "../support/QtTestApplication.h"
+#include "datafiles/DepthFileReader.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/views/FakeViewHost.h"
-#include "transfer/DepthFileReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // The application as the panes see it, its state in plain fields the tests
 // set and read. A test derives from it where it needs a routine of its own.
-#include "transfer/HeaderInfoDlg.h"
-#include "transfer/PlotState.h"
+#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/PlotState.h"
 #include "views/ViewHost.h"
 
 #include <cstdint>

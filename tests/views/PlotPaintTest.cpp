@@ -6,6 +6,8 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
+#include "datafiles/DepthFileReader.h"
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
@@ -13,8 +15,6 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/views/FakeViewHost.h"
-#include "transfer/DepthFileReader.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/PlotPainting.h"
 #include "views/PlotPrint.h"
 #include "views/ViewHost.h"

@@ -2,6 +2,7 @@
 // application and when, its refusals, and the hand-off to the depth view.
 #include "views/VardexView.h"
 
+#include "datafiles/HeaderInfoDlg.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
@@ -9,7 +10,6 @@
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/views/FakeViewHost.h"
-#include "transfer/HeaderInfoDlg.h"
 #include "views/ViewHost.h"
 
 #include <deque>

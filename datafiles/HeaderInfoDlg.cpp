@@ -1,0 +1,389 @@
+#include "datafiles/HeaderInfoDlg.h"
+
+#include "datafiles/JobHeaderHost.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "prompts/DatePickerDlg.h"
+#include "res/StringIds.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace jobheader {
+
+namespace {
+
+constexpr std::array<std::string_view, kLineCount> kPrefixes = {
+    "Client          : ", "Field           : ", "Well            : ", "Job Description : ",
+    "Starting Date   : ", "Ending Date     : ", "Depth           : ", "Gauge Serial No.: ",
+    "Test Operator   : ", "Comments        : ", "                : ",
+};
+static_assert(kPrefixes[0].size() == kPrefixLength);
+
+// The depth units the program writes after a depth.
+constexpr std::string_view kDepthUnitLabels[] = {"Meters", "Feet"};
+
+// "1200 Meters": the text ends with a blank and the unit.
+bool EndsWithUnit(std::string_view text, std::string_view unit) {
+    return !unit.empty() && text.size() > unit.size() && text.ends_with(unit) &&
+           text[text.size() - unit.size() - 1] == ' ';
+}
+
+// Characters of UTF-8 text: every byte but the continuation bytes.
+size_t CharacterCount(std::string_view text) {
+    return size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+const std::array<std::string_view, kLineCount>& Prefixes() {
+    return kPrefixes;
+}
+
+std::string Format(const Values& values) {
+    std::string text;
+    for (size_t i = 0; i < kLineCount; ++i) {
+        std::string value = values[i];
+        std::replace_if(
+            value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        text.append(kPrefixes[i]).append(value).append("\n");
+    }
+    return text;
+}
+
+bool Parse(std::string_view text, Values& values) {
+    Values read;
+    size_t pos = 0;
+    for (size_t i = 0; i < kLineCount; ++i) {
+        if (pos >= text.size())
+            return false;
+        const size_t eol = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.size() > kMaxLineLength || !line.starts_with(kPrefixes[i]))
+            return false;
+        const std::string_view value = line.substr(kPrefixLength);
+        // A value longer than a field takes would come back cut short.
+        if (CharacterCount(value) > kMaxFieldLength)
+            return false;
+        // A CR left inside the line cannot be written back as it is.
+        read[i] = std::string(value);
+        std::replace(read[i].begin(), read[i].end(), '\r', ' ');
+    }
+    values = std::move(read);
+    return true;
+}
+
+std::string DepthWithUnit(const std::string& depth, const std::string& unitLabel) {
+    for (std::string_view unit : kDepthUnitLabels)
+        if (depth == unit || EndsWithUnit(depth, unit))
+            return depth;
+    return depth + " " + unitLabel;
+}
+
+std::string DepthWithoutUnit(const std::string& value, const std::string& unitLabel) {
+    if (EndsWithUnit(value, unitLabel))
+        return value.substr(0, value.size() - unitLabel.size() - 1);
+    return value;
+}
+
+} // namespace jobheader
+
+namespace {
+
+constexpr int kCodeSaved = 608;
+constexpr int kCodeNotOpened = 609;
+constexpr int kCodeLoaded = 610;
+const char* const kFilter = "TXT ASCII files (*.txt)";
+const char* const kDefaultExtension = ".TXT";
+
+bool HasExtension(const std::string& path) {
+    return std::filesystem::path(path).has_extension();
+}
+
+} // namespace
+
+CHeaderInfoDlg::CHeaderInfoDlg() : DialogObject("Header Information") {}
+
+CHeaderInfoDlg::CHeaderInfoDlg(JobHeaderHost& host) : CHeaderInfoDlg() {
+    m_host = &host;
+}
+
+jobheader::Values CHeaderInfoDlg::FileValues(const std::string& depthUnitLabel) const {
+    return {m_client,
+            m_field,
+            m_well,
+            m_jobDescription,
+            m_startDateText,
+            m_endDateText,
+            jobheader::DepthWithUnit(m_depth, depthUnitLabel),
+            m_gaugeSerial,
+            m_testOperator,
+            m_comments,
+            m_comments2};
+}
+
+void CHeaderInfoDlg::TakeFileValues(const jobheader::Values& values, const std::string& depthUnitLabel,
+                                    double& gaugeSerialNumber) {
+    m_client = values[0];
+    m_field = values[1];
+    m_well = values[2];
+    m_jobDescription = values[3];
+    m_startDateText = values[4];
+    m_endDateText = values[5];
+    m_depth = jobheader::DepthWithoutUnit(values[6], depthUnitLabel);
+    m_gaugeSerial = values[7];
+    m_testOperator = values[8];
+    m_comments = values[9];
+    m_comments2 = values[10];
+    if (gaugeSerialNumber == 0)
+        gaugeSerialNumber = numbers::ParseDouble(m_gaugeSerial);
+}
+
+bool CHeaderInfoDlg::SaveFile(const std::string& path, const std::string& depthUnitLabel) const {
+    return textfile::WriteAtomically(path, jobheader::Format(FileValues(depthUnitLabel)));
+}
+
+CHeaderInfoDlg::LoadResult CHeaderInfoDlg::LoadFile(const std::string& path,
+                                                    const std::string& depthUnitLabel,
+                                                    double& gaugeSerialNumber) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return LoadResult::NotOpened;
+    // Only the first eleven lines matter, and a longer one refuses the file:
+    // what lies beyond them is never read.
+    std::string text(jobheader::kMaxReadSize, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    jobheader::Values values;
+    if (failed || !jobheader::Parse(text, values))
+        return LoadResult::NotAHeaderFile;
+    TakeFileValues(values, depthUnitLabel, gaugeSerialNumber);
+    return LoadResult::Loaded;
+}
+
+void CHeaderInfoDlg::PrepareOpening(const CTime& now) {
+    if (m_host) {
+        if (!m_gaugeSerial.empty())
+            m_gaugeSerial = numbers::Format("%.0f", m_host->GaugeSerialNumber());
+        m_depthUnit = m_host->DepthUnitLabel();
+    }
+    m_startTime = now;
+    m_endTime = now;
+}
+
+std::string CHeaderInfoDlg::DateText(const CTime& time) {
+    return time.Format("%d-%b-%y") + time.Format(", %H:%M");
+}
+
+void CHeaderInfoDlg::OnPickStartDate() {
+    PickDate(m_startTime, m_startDateText);
+}
+
+void CHeaderInfoDlg::OnPickEndDate() {
+    PickDate(m_endTime, m_endDateText);
+}
+
+void CHeaderInfoDlg::PickDate(CTime& time, std::string& text) {
+    UpdateData(true);
+    CDatePickerDlg picker;
+    picker.m_initialDate = time;
+    picker.m_offerFileDates = 0;
+    const int result = m_runModal ? m_runModal(picker) : picker.DoModal(Window());
+    if (result != IdOk)
+        return;
+    time = picker.Chosen();
+    text = DateText(time);
+    UpdateData(false);
+}
+
+std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
+    if (!m_host)
+        return {};
+    const std::string folder = m_host->DataFolder();
+    const std::string name = m_host->DataFileStem() + "_HDR";
+    const std::string proposed = proposedpath::Join(folder, name);
+    std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
+                                  : Ui().GetSaveFileName("Save As", proposed, kFilter);
+    if (path.empty())
+        return {};
+    // The extension the operator left out, as the file dialogs add it; an
+    // existing file of the very name typed is opened as it is.
+    if (!HasExtension(path) && !(forReading && textfile::Exists(path)))
+        path += kDefaultExtension;
+    return path;
+}
+
+void CHeaderInfoDlg::OnSaveHeader() {
+    const std::string path = OpenHeaderFile(false);
+    if (path.empty())
+        return;
+    UpdateData(true);
+    if (!SaveFile(path, m_host->DepthUnitLabel())) {
+        m_host->Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
+        return;
+    }
+    m_host->SetDataFolder(proposedpath::FolderOf(path));
+    m_host->Messages().PostMessage(kCodeSaved, kBlankText, "The Header data have been saved successfully.",
+                                   "Message");
+}
+
+void CHeaderInfoDlg::OnLoadHeader() {
+    const std::string path = OpenHeaderFile(true);
+    if (path.empty())
+        return;
+    const LoadResult result = LoadFile(path, m_host->DepthUnitLabel(), m_host->GaugeSerialNumber());
+    if (result == LoadResult::NotOpened) {
+        m_host->Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
+        return;
+    }
+    m_host->SetDataFolder(proposedpath::FolderOf(path));
+    if (result != LoadResult::Loaded)
+        return;
+    UpdateData(false);
+    m_host->Messages().PostMessage(kCodeLoaded, kBlankText, "The Header data have been loaded successfully.",
+                                   "Message");
+}
+
+// --- Window ---
+
+bool CHeaderInfoDlg::OnInitDialog() {
+    PrepareOpening(CTime::GetCurrentTime());
+    UpdateData(false);
+    return true;
+}
+
+void CHeaderInfoDlg::BuildWindow(QDialog& window) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* group = new QGroupBox("General Job Information", &window);
+    auto* grid = new QGridLayout(group);
+    int row = 0;
+    const auto addField = [&](const char* label, const char* name, QWidget* beside = nullptr) {
+        auto* caption = new QLabel(label, group);
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(name);
+        edit->setMaxLength(int(jobheader::kMaxFieldLength));
+        caption->setBuddy(edit);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(edit, row, 1);
+        if (beside)
+            grid->addWidget(beside, row, 2);
+        ++row;
+        return std::make_pair(caption, edit);
+    };
+    const auto pickButton = [&](const char* name) {
+        auto* button = new QPushButton("...", group);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        return button;
+    };
+
+    QPushButton* pickStart = pickButton("pickStartDate");
+    QPushButton* pickEnd = pickButton("pickEndDate");
+    m_startDateEdit = addField("Job Starting Date:", "startDate", pickStart).second;
+    m_endDateEdit = addField("Job Ending Date:", "endDate", pickEnd).second;
+    m_clientEdit = addField("Client:", "client").second;
+    m_fieldEdit = addField("Field Name:", "field").second;
+    m_wellEdit = addField("Well Name:", "well").second;
+    m_jobDescriptionEdit = addField("Job Description:", "jobDescription").second;
+    // The depth and the gauge serial are kept and saved, but not shown.
+    m_depthUnitLabel = new QLabel(group);
+    m_depthUnitLabel->setObjectName("depthUnit");
+    const auto depth = addField("Memory Depth:", "depth", m_depthUnitLabel);
+    m_depthEdit = depth.second;
+    const auto gauge = addField("Gauge Serial #: ", "gaugeSerial");
+    m_gaugeSerialEdit = gauge.second;
+    for (QWidget* hidden : {static_cast<QWidget*>(depth.first), static_cast<QWidget*>(m_depthEdit),
+                            static_cast<QWidget*>(m_depthUnitLabel), static_cast<QWidget*>(gauge.first),
+                            static_cast<QWidget*>(m_gaugeSerialEdit)})
+        hidden->setVisible(false);
+    m_testOperatorEdit = addField("Test Operator:", "testOperator").second;
+    m_commentsEdit = addField("Comments:", "comments").second;
+    m_comments2Edit = new QLineEdit(group);
+    m_comments2Edit->setObjectName("comments2");
+    m_comments2Edit->setMaxLength(int(jobheader::kMaxFieldLength));
+    grid->addWidget(m_comments2Edit, row++, 1);
+    m_showHeaderCheck = new QCheckBox("Show Header", group);
+    m_showHeaderCheck->setObjectName("showHeader");
+    grid->addWidget(m_showHeaderCheck, row++, 1);
+    layout->addWidget(group);
+
+    auto* buttons = new QHBoxLayout;
+    auto* load = new QPushButton("&Load Header", &window);
+    load->setObjectName("loadHeader");
+    auto* save = new QPushButton("&Save Header", &window);
+    save->setObjectName("saveHeader");
+    for (QPushButton* button : {load, save}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    buttons->addWidget(NewOkCancelButtons(window));
+    layout->addLayout(buttons);
+
+    QObject::connect(pickStart, &QPushButton::clicked, &window, [this] { OnPickStartDate(); });
+    QObject::connect(pickEnd, &QPushButton::clicked, &window, [this] { OnPickEndDate(); });
+    QObject::connect(load, &QPushButton::clicked, &window, [this] { OnLoadHeader(); });
+    QObject::connect(save, &QPushButton::clicked, &window, [this] { OnSaveHeader(); });
+}
+
+void CHeaderInfoDlg::LoadControls() {
+    if (!HasWindow())
+        return;
+    const auto set = [](QLineEdit* edit, const std::string& text) {
+        edit->setText(QString::fromStdString(text));
+    };
+    set(m_startDateEdit, m_startDateText);
+    set(m_endDateEdit, m_endDateText);
+    set(m_clientEdit, m_client);
+    set(m_depthEdit, m_depth);
+    set(m_fieldEdit, m_field);
+    set(m_gaugeSerialEdit, m_gaugeSerial);
+    set(m_wellEdit, m_well);
+    set(m_jobDescriptionEdit, m_jobDescription);
+    set(m_testOperatorEdit, m_testOperator);
+    set(m_commentsEdit, m_comments);
+    set(m_comments2Edit, m_comments2);
+    m_showHeaderCheck->setChecked(m_showHeader != 0);
+    m_depthUnitLabel->setText(QString::fromStdString(m_depthUnit));
+}
+
+bool CHeaderInfoDlg::StoreControls() {
+    if (!HasWindow())
+        return true;
+    const auto get = [](QLineEdit* edit) { return edit->text().toStdString(); };
+    m_startDateText = get(m_startDateEdit);
+    m_endDateText = get(m_endDateEdit);
+    m_client = get(m_clientEdit);
+    m_depth = get(m_depthEdit);
+    m_field = get(m_fieldEdit);
+    m_gaugeSerial = get(m_gaugeSerialEdit);
+    m_well = get(m_wellEdit);
+    m_jobDescription = get(m_jobDescriptionEdit);
+    m_testOperator = get(m_testOperatorEdit);
+    m_comments = get(m_commentsEdit);
+    m_comments2 = get(m_comments2Edit);
+    m_showHeader = m_showHeaderCheck->isChecked() ? 1 : 0;
+    return true;
+}

@@ -1,0 +1,91 @@
+#include "datafiles/PlotState.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// The tick step for a displayed span of the time axis.
+float TimeStepFor(float span) {
+    static const float kLimits[] = {1, 5, 10, 100, 500, 1000, 5000, 10000, 50000, 100000};
+    static const float kSteps[] = {0.1f, 0.5f, 1, 5, 10, 50, 100, 500, 1000, 5000};
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        if (span < kLimits[i])
+            return kSteps[i];
+    }
+    return 10000.0f;
+}
+
+// The tick step for a displayed range of a value axis.
+float ScaleStepFor(float range) {
+    static const float kLimits[] = {0.1f, 1, 5, 10, 100, 500, 1000, 5000, 10000};
+    static const float kSteps[] = {0.01f, 0.1f, 0.5f, 1, 5, 10, 50, 100, 500};
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        if (range < kLimits[i])
+            return kSteps[i];
+    }
+    return static_cast<float>(std::pow(10.0, std::floor(std::log10(static_cast<double>(range))) - 1.0));
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+void CopyPlotState(PlotState& destination, const PlotState& source) {
+    if (&destination == &source)
+        return;
+    // Everything travels but what belongs to the destination's own data.
+    PlotState kept;
+    kept.highlightOn = destination.highlightOn;
+    kept.highlightStart = destination.highlightStart;
+    kept.highlightEnd = destination.highlightEnd;
+    kept.channelCount = destination.channelCount;
+    std::copy(std::begin(destination.hidden), std::end(destination.hidden), kept.hidden);
+    kept.commonTempMin = destination.commonTempMin;
+    kept.commonTempMax = destination.commonTempMax;
+    kept.commonCclMin = destination.commonCclMin;
+    kept.commonCclMax = destination.commonCclMax;
+    std::copy(std::begin(destination.inTempGroup), std::end(destination.inTempGroup), kept.inTempGroup);
+    std::copy(std::begin(destination.inCclGroup), std::end(destination.inCclGroup), kept.inCclGroup);
+
+    destination = source;
+
+    destination.highlightOn = kept.highlightOn;
+    destination.highlightStart = kept.highlightStart;
+    destination.highlightEnd = kept.highlightEnd;
+    destination.channelCount = kept.channelCount;
+    std::copy(std::begin(kept.hidden), std::end(kept.hidden), destination.hidden);
+    destination.commonTempMin = kept.commonTempMin;
+    destination.commonTempMax = kept.commonTempMax;
+    destination.commonCclMin = kept.commonCclMin;
+    destination.commonCclMax = kept.commonCclMax;
+    std::copy(std::begin(kept.inTempGroup), std::end(kept.inTempGroup), destination.inTempGroup);
+    std::copy(std::begin(kept.inCclGroup), std::end(kept.inCclGroup), destination.inCclGroup);
+}
+
+void ChooseAxisSteps(PlotState& state, const AxisUnits& units) {
+    const float span = (state.windowEnd - state.windowStart) / units.timeUnitFactor;
+    state.timeStep = TimeStepFor(span) * units.timeUnitFactor;
+
+    const int channels = std::min<int>(state.channelCount, PlotState::kMaxChannels);
+    for (int i = 0; i < channels; ++i) {
+        const std::string label =
+            static_cast<size_t>(i) < state.channelLabels.size() ? state.channelLabels[i] : std::string();
+        const std::string lowered = Lowered(label);
+        float factor = 1.0f;
+        if (lowered.find("[degc]") != std::string::npos)
+            factor = units.tempFactor;
+        if (lowered.find("[bar]") != std::string::npos)
+            factor = units.pressureFactor;
+        if (label.find("Meters") != std::string::npos && units.feet)
+            factor = 3.28084f;
+        const float range = (state.scaleMax[i] - state.scaleMin[i]) * factor;
+        state.scaleStep[i] = ScaleStepFor(range) / factor;
+    }
+}

@@ -1,0 +1,96 @@
+#include "prompts/TimeSelector.h"
+
+#include "tests/support/DialogTestSupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TimeSelector, ClockFormatShowsHoursMinutesSecondsAndHundredths) {
+    CTimeSelector selector;
+    selector.SetMode(0, 2);
+    selector.m_bClockFormat = 1;
+    struct Case {
+        float value;
+        std::string text;
+    };
+    // An exact half of a hundredth goes down.
+    for (const Case& c : {Case{3725.456f, "01:02:05.46"}, Case{0.125f, "00:00:00.12"},
+                          Case{59.999f, "00:01:00.00"}, Case{86399.0f, "23:59:59.00"}}) {
+        selector.m_fValue = c.value;
+        selector.ShowValue();
+        EXPECT_EQ(selector.m_strValue, c.text) << c.value;
+    }
+    // Without the clock: the format of the value over the divisor.
+    selector.m_bClockFormat = 0;
+    selector.m_strFormat = "%11.4f";
+    selector.m_divisor = 60;
+    selector.m_fValue = 90.0f;
+    selector.ShowValue();
+    EXPECT_EQ(selector.m_strValue, "     1.5000");
+}
+
+TEST(TimeSelector, TimeModesCountWholeSecondsFromTheBaseTime) {
+    CTimeSelector selector;
+    selector.SetMode(2, 2);
+    EXPECT_EQ(selector.m_bTimeMode, 1);
+    EXPECT_EQ(selector.m_bMode2, 1);
+    EXPECT_EQ(selector.m_bArmed, 1);
+    EXPECT_EQ(selector.m_divisor, 3600);
+    selector.m_baseTime = CTime(2024, 3, 5, 10, 0, 0);
+    selector.m_fValue = 90.5f;
+    selector.ShowValue();
+    EXPECT_EQ(selector.m_time, CTime(2024, 3, 5, 10, 1, 31));
+    EXPECT_EQ(std::vector<int>({selector.m_nHour, selector.m_nMinute, selector.m_nSecond}),
+              (std::vector<int>{10, 1, 31}));
+    selector.SetMode(0, 2);
+    EXPECT_EQ(selector.m_bMode2, 0);
+    EXPECT_EQ(selector.m_bTimeMode, 0);
+}
+
+TEST(TimeSelector, OkAndCancelStopTheCursorAndReportToTheOwnerOnly) {
+    transfertest::EnsureQtApplication();
+    CTimeSelector selector;
+    std::vector<std::string> events;
+    selector.m_postCursorCommand = [&](int command) {
+        events.push_back("cursor " + std::to_string(command));
+    };
+    selector.m_onResult = [&](CTimeSelector& s) {
+        events.push_back("result " + std::to_string(s.m_nResult));
+    };
+    ASSERT_TRUE(selector.Create());
+    selector.SetMode(0, 2);
+    selector.OnCollectPoint();
+    EXPECT_EQ(selector.CollectButton()->text(), "Stop Collecting");
+    selector.ValueEdit()->setText("  12.5");
+    selector.OnOK();
+    EXPECT_EQ(events, (std::vector<std::string>{"cursor 112", "cursor 113", "result 1"}));
+    EXPECT_EQ(selector.m_strValue, "  12.5");
+    EXPECT_EQ(selector.CollectButton()->text(), "Collect Point");
+    EXPECT_EQ(selector.m_bCollecting, 0);
+
+    events.clear();
+    selector.OnCancel();
+    EXPECT_EQ(events, (std::vector<std::string>{"result 0"}));
+    selector.DestroyWindow();
+}
+
+TEST(TimeSelector, RunTimeFormatsFollowPrintf) {
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;
+    };
+    for (const Case& c : {Case{"%11.2f", 3.14159, "       3.14"}, Case{" %9.3f", -2.5, "    -2.500"},
+                          Case{"%-8.1f|", 2.25, "2.2     |"}, Case{"%08.2lf", -1.5, "-0001.50"},
+                          Case{"%f", 1.0, "1.000000"}, Case{"no number", 1.0, "no number"}}) {
+        EXPECT_EQ(FormatNumberWith(c.format, c.value), c.text) << c.format;
+    }
+}
+
+} // namespace
