@@ -2,6 +2,7 @@
 
 #include "datafiles/TimeLasHeader.h"
 #include "datafiles/ToolsRecordDecoder.h"
+#include "platform/FixedText.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "toolmodel/TOOLS.h"
@@ -20,77 +21,6 @@
 namespace {
 
 constexpr size_t kReadChunk = size_t(1) << 20;
-
-constexpr uint64_t kPowersOfTen[] = {1ull,
-                                     10ull,
-                                     100ull,
-                                     1000ull,
-                                     10000ull,
-                                     100000ull,
-                                     1000000ull,
-                                     10000000ull,
-                                     100000000ull,
-                                     1000000000ull,
-                                     10000000000ull,
-                                     100000000000ull,
-                                     1000000000000ull,
-                                     10000000000000ull,
-                                     100000000000000ull,
-                                     1000000000000000ull,
-                                     10000000000000000ull,
-                                     100000000000000000ull,
-                                     1000000000000000000ull};
-
-// The %f text of value with the given decimals, exactly as std::to_chars
-// (and printf) give it: the binary value rounded to that many decimals, an
-// exact half to the even neighbour. A value of ordinary size is worked out
-// in integers, many times faster than the general conversion; anything else
-// goes to to_chars itself. Needs room for the longest text (kMaxDigits).
-std::to_chars_result FixedToChars(char* first, char* last, double value, int precision) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const int biased = int((bits >> 52) & 0x7FF);
-    if (biased == 0x7FF || precision < 0 || precision >= int(std::size(kPowersOfTen)))
-        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
-    // value = mantissa * 2^exponent
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
-    const int exponent = biased == 0 ? -1074 : biased - 1075;
-    if (exponent > 0)
-        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
-    using u128 = unsigned __int128;
-    const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^113
-    u128 rounded = 0;
-    const int shift = -exponent;
-    if (shift == 0) {
-        rounded = scaled;
-    } else if (shift < 120) {
-        rounded = scaled >> shift;
-        const u128 rest = scaled & ((u128(1) << shift) - 1);
-        const u128 half = u128(1) << (shift - 1);
-        if (rest > half || (rest == half && (rounded & 1) != 0))
-            ++rounded;
-    }
-    // (shift >= 120: below 2^-7 after scaling, so 0.)
-    if (rounded >> 64 != 0)
-        return std::to_chars(first, last, value, std::chars_format::fixed, precision);
-    const uint64_t units = uint64_t(rounded);
-    const uint64_t whole = units / kPowersOfTen[precision];
-    uint64_t decimals = units % kPowersOfTen[precision];
-    char* p = first;
-    if ((bits >> 63) != 0)
-        *p++ = '-';
-    const auto digits = std::to_chars(p, last, whole);
-    p = digits.ptr;
-    if (precision > 0) {
-        *p++ = '.';
-        for (int i = precision - 1; i >= 0; --i) {
-            p[i] = char('0' + decimals % 10);
-            decimals /= 10;
-        }
-        p += precision;
-    }
-    return {p, std::errc{}};
-}
 
 } // namespace
 
@@ -301,7 +231,7 @@ char* ValueFormat::Append(char* p, double value) const {
     char* d = digits;
     if (m_sign != 0 && !std::signbit(value))
         *d++ = m_sign;
-    const auto result = FixedToChars(d, digits + sizeof digits, value, m_precision);
+    const auto result = numbers::FixedToChars(d, digits + sizeof digits, value, m_precision);
     if (result.ec != std::errc{}) {
         std::memcpy(p, "nan", 3);
         p += 3;

@@ -8,6 +8,7 @@
 #include "SimPort.h"
 #include "StandardTools.h"
 #include "ToolSim.h"
+#include "datafiles/ToolsRecordDecoder.h"
 #include "link/ConnectionExchanges.h"
 #include "link/DalkHeadRead.h"
 #include "link/LinkSenders.h"
