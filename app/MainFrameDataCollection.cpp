@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr const char* kCaption = "Message";
+constexpr const char* kCollectionCaption = "Message";
 
 } // namespace
 
 void CMainFrame::RefuseCollection(int code, unsigned stringId, bool listed) {
     if (listed)
-        m_app.m_messages.ShowListedMessage(code, stringId, {}, kCaption);
+        m_app.m_messages.ShowListedMessage(code, stringId, {}, kCollectionCaption);
     else
-        m_app.m_messages.ShowMessage(code, stringId, {}, kCaption);
+        m_app.m_messages.ShowMessage(code, stringId, {}, kCollectionCaption);
 }
 
 bool CMainFrame::DepthChannelPresent() {
@@ -190,7 +190,7 @@ void CMainFrame::OnVornDataMerge() {
     dialog.DestroyWindow();
     RestoreTextCursorAfterCollection();
 
-    if (m_app.m_messages.AskQuestionUnlogged(300, kOpenMergedFilesQuestion, {}, kCaption) != 1)
+    if (m_app.m_messages.AskQuestionUnlogged(300, kOpenMergedFilesQuestion, {}, kCollectionCaption) != 1)
         return;
     // Started as the operator's own program: no elevation, no arguments.
     const std::string program =

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kCaption = "Message";
+const char* const kOptionsCaption = "Message";
 const char* const kDip = "DIP: -90/90 degrees";
 
 struct NamedBit {
@@ -198,7 +198,7 @@ void COptionsDlg::ApplyChoices() {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->update();
 
-    app.m_messages.LogMessage(0, kBlankText, numbers::Format("Units: %i", mask), kCaption);
+    app.m_messages.LogMessage(0, kBlankText, numbers::Format("Units: %i", mask), kOptionsCaption);
 }
 
 void COptionsDlg::OnAbsoluteTime() {
@@ -309,11 +309,11 @@ void COptionsDlg::OnOK() {
 
 int RunOptionsDialog(CVardexApp& app, bool dataCollectionOpen, bool plotViewFree, QWidget* parent) {
     if (dataCollectionOpen) {
-        app.m_messages.ShowMessage(118, kClosePointsCollection, "", kCaption);
+        app.m_messages.ShowMessage(118, kClosePointsCollection, "", kOptionsCaption);
         return 0;
     }
     if (!plotViewFree) {
-        app.m_messages.ShowMessage(411, kCloseIntervalSelection, "", kCaption);
+        app.m_messages.ShowMessage(411, kCloseIntervalSelection, "", kOptionsCaption);
         return 0;
     }
     COptionsDlg dialog(app);

@@ -14,8 +14,6 @@
 
 namespace toolstringhookstest {
 
-namespace {
-
 using toolstringtest::RecordingSink;
 using Map = std::array<uint8_t, DalkHeadInfo::kMapBytes>;
 using Modules = std::vector<std::pair<uint8_t, uint8_t>>;
@@ -51,8 +49,6 @@ protected:
     CTOOLS m_tools;
     DalkHeadRead::Hooks m_hooks;
 };
-
-} // namespace
 
 TEST_F(ToolStringHooksTest, ModulesComeInMapOrderWithTheHeadLast) {
     struct Case {

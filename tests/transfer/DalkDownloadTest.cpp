@@ -17,7 +17,7 @@ using fakedl::Bytes;
 using fakedl::FakeDownloadTool;
 using fakedl::FakeHost;
 
-Bytes ReadBytes(const std::string& path) {
+Bytes ReadBinBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -137,7 +137,7 @@ TEST(DalkDownloadTest, WritesTheJobAsTheHeadRecordedIt) {
 
         // The header: what the connection stored, then the job's bounds and
         // times, kind 0x20 and no table region.
-        const Bytes bin = ReadBytes(rig.binPath);
+        const Bytes bin = ReadBinBytes(rig.binPath);
         ASSERT_GE(bin.size(), 320u);
         BinFileHeader expected = bingen::DalkHeader({{0xD2, 36}, {0xFF, 4}});
         expected.dalk.firstBlock = 3;
@@ -203,7 +203,7 @@ TEST(DalkDownloadTest, PrefixAndHeadSearchReachIntoLaterBlocks) {
             if (b * 4 + i >= 16 && b * 4 + i < 26)
                 heads.emplace_back(r.end() - 4, r.end());
         }
-    const Bytes bin = ReadBytes(rig.binPath);
+    const Bytes bin = ReadBinBytes(rig.binPath);
     EXPECT_EQ(Bytes(bin.begin() + 320, bin.end()), records);
     EXPECT_EQ(rig.host.decoder.voltagesSeen, heads);
     EXPECT_EQ(rig.host.decoder.currentsSeen, heads);
@@ -237,7 +237,7 @@ TEST(DalkDownloadTest, EndMarkerEndsItsBlock) {
         ASSERT_TRUE(rig.Run(request));
         ASSERT_EQ(rig.download.State(), DownloadState::Completed);
         // Blocks 3 and 5 whole, block 4 up to the marker.
-        EXPECT_EQ(ReadBytes(rig.binPath).size(), 320u + (26 + 10 + 26) * 40u) << avoidEof;
+        EXPECT_EQ(ReadBinBytes(rig.binPath).size(), 320u + (26 + 10 + 26) * 40u) << avoidEof;
         const auto rows = rig.Rows();
         ASSERT_EQ(rows.size(), 62u - 2u) << avoidEof;
         // With "Avoid EOF" the time base moves on by the 16 skipped records.
@@ -338,7 +338,7 @@ TEST(DalkDownloadTest, LinkFaults) {
         } else {
             DalkRig clean;
             ASSERT_TRUE(clean.Run(clean.Request(c.job)));
-            EXPECT_EQ(ReadBytes(rig.binPath), ReadBytes(clean.binPath)) << c.name;
+            EXPECT_EQ(ReadBinBytes(rig.binPath), ReadBinBytes(clean.binPath)) << c.name;
         }
     }
 }
@@ -440,7 +440,7 @@ TEST(DalkDownloadTest, CancelDeletesBothFiles) {
     EXPECT_EQ(rig.download.State(), DownloadState::Completed);
     DalkRig clean;
     ASSERT_TRUE(clean.Run(clean.Request()));
-    EXPECT_EQ(ReadBytes(rig.binPath), ReadBytes(clean.binPath));
+    EXPECT_EQ(ReadBinBytes(rig.binPath), ReadBinBytes(clean.binPath));
 }
 
 } // namespace
