@@ -167,9 +167,6 @@ int DecimalsOf(std::string_view token) {
     return separator == std::string_view::npos ? 0 : int(token.size() - separator - 1);
 }
 
-// The text of a large file is let go behind its reader in units of this size.
-constexpr int64_t kReleaseUnit = int64_t(2) << 20;
-
 // Hands the memory behind text[from, to) back to the system, whole units
 // only: the reader has passed it and never returns, and a file's text of
 // hundreds of megabytes would otherwise be held beside the whole matrix. The
@@ -178,7 +175,7 @@ constexpr int64_t kReleaseUnit = int64_t(2) << 20;
 // release ranges that do not overlap at the same time.
 int64_t ReleaseReadText(const char* text, int64_t from, int64_t to) {
     const auto base = reinterpret_cast<uintptr_t>(text);
-    const auto unit = uintptr_t(kReleaseUnit);
+    const auto unit = uintptr_t(TimeDataLoader::s_releaseUnit);
     const uintptr_t begin = (base + uintptr_t(from) + unit - 1) & ~(unit - 1);
     const uintptr_t end = (base + uintptr_t(to)) & ~(unit - 1);
     if (end <= begin)
@@ -253,7 +250,7 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
     float* out = part.room->Data();
     // The part's first unit of text stays: the part before may look a few
     // characters past its own end.
-    int64_t releaseFrom = int64_t(part.begin - base) + kReleaseUnit;
+    int64_t releaseFrom = int64_t(part.begin - base) + TimeDataLoader::s_releaseUnit;
     for (;;) {
         while (p < end && IsRowBlank(*p))
             ++p;
@@ -306,7 +303,7 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
         if (stored % size_t(TimeDataLoader::kFirstRowsPerOffset) == 0)
             part.marks.emplace_back(int(stored), int64_t(p - base));
         part.lastRowEnd = p;
-        if (release && p - base - releaseFrom >= kReleaseUnit) {
+        if (release && p - base - releaseFrom >= TimeDataLoader::s_releaseUnit) {
             const int64_t released = ReleaseReadText(base, releaseFrom, int64_t(p - base));
             part.released = part.released || released != releaseFrom;
             releaseFrom = released;
@@ -333,6 +330,10 @@ unsigned UsableProcessors() {
 
 size_t TimeDataLoader::s_parallelBytes = size_t(4) << 20;
 unsigned TimeDataLoader::s_threads = 0;
+// A release costs the system more than the pages it frees when several
+// threads read at once (every thread's processor hears of it), so the units
+// are not small; eight readers then hold at most 64 MB of text still read.
+int64_t TimeDataLoader::s_releaseUnit = int64_t(8) << 20;
 
 bool TimeDataLoader::Fail(int code, unsigned stringId, std::string extraText) {
     m_failure.code = code;
@@ -774,7 +775,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     const char* counted = base;
     int64_t countedLines = 0;
     auto releaseBefore = [&](const char* at) {
-        if (!releasing || at - base - releaseFrom < kReleaseUnit)
+        if (!releasing || at - base - releaseFrom < TimeDataLoader::s_releaseUnit)
             return;
         countedLines += int64_t(std::count(counted, at, '\n'));
         counted = at;

@@ -88,6 +88,9 @@ public:
     // Threads for such data; 0: one per processor the process may use, at
     // most eight.
     static unsigned s_threads;
+    // The text of a file read from disk is let go behind its reader in units
+    // of this many bytes (a power of two; tests take smaller ones).
+    static int64_t s_releaseUnit;
 
 private:
     bool Fail(int code, unsigned stringId, std::string extraText = {});

@@ -485,6 +485,8 @@ TEST(TimeDataLoader, FileLetsItsRowsTextGoAndLoadsTheSame) {
     TempDir dir;
     const std::string path = dir.File("run.txt");
     const size_t savedBytes = TimeDataLoader::s_parallelBytes;
+    const int64_t savedUnit = TimeDataLoader::s_releaseUnit;
+    TimeDataLoader::s_releaseUnit = int64_t(2) << 20;
     for (const auto& [name, bytes] : files) {
         WriteBytes(path, bytes);
         for (const size_t parallelBytes : {size_t(0), size_t(-1)}) {
@@ -515,6 +517,7 @@ TEST(TimeDataLoader, FileLetsItsRowsTextGoAndLoadsTheSame) {
         }
     }
     TimeDataLoader::s_parallelBytes = savedBytes;
+    TimeDataLoader::s_releaseUnit = savedUnit;
     TimeDataLoader::s_threads = 0;
     EXPECT_EQ(Load(files[2].second, true).loader.StopLine(),
               int64_t(std::count(files[2].second.begin(), files[2].second.begin() + cut, '\n')) + 1);
