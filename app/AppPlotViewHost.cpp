@@ -90,7 +90,8 @@ void CAppPlotViewHost::SetTimeFileStem(const std::string& stem) {
 }
 
 void CAppPlotViewHost::TimeDataFullWindow(float& start, float& end) const {
-    const PlotState& full = m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.plots.m_timeAxis;
+    const PlotState& full =
+        m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.plots.m_timeAxis;
     start = full.windowStart;
     end = full.windowEnd;
 }

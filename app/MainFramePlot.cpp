@@ -76,7 +76,9 @@ void CMainFrame::WirePlotCommands() {
     if (CVardexView* view = m_app.plots.m_plotView)
         m_app.plots.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
     if (CVardexDepthView* view = m_app.plots.m_depthView)
-        m_app.plots.m_depthViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS); };
+        m_app.plots.m_depthViewCommand = [view](int id) {
+            RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS);
+        };
     if (CAsciiView* pane = m_app.plots.m_asciiView) {
         pane->SetHost(&m_app.m_viewHost);
         pane->SetViews(m_app.plots.m_plotView, m_app.plots.m_depthView);
