@@ -37,36 +37,35 @@ std::string Lowered(std::string text) {
 
 } // namespace
 
+namespace {
+
+// What belongs to a plot state's own data rather than to the view of it:
+// the highlight, the channel count, the hidden channels and the common
+// temperature and collar scales with their groups.
+void CopyOwnDataFields(PlotState& to, const PlotState& from) {
+    to.highlightOn = from.highlightOn;
+    to.highlightStart = from.highlightStart;
+    to.highlightEnd = from.highlightEnd;
+    to.channelCount = from.channelCount;
+    std::copy(std::begin(from.hidden), std::end(from.hidden), to.hidden);
+    to.commonTempMin = from.commonTempMin;
+    to.commonTempMax = from.commonTempMax;
+    to.commonCclMin = from.commonCclMin;
+    to.commonCclMax = from.commonCclMax;
+    std::copy(std::begin(from.inTempGroup), std::end(from.inTempGroup), to.inTempGroup);
+    std::copy(std::begin(from.inCclGroup), std::end(from.inCclGroup), to.inCclGroup);
+}
+
+} // namespace
+
 void CopyPlotState(PlotState& destination, const PlotState& source) {
     if (&destination == &source)
         return;
     // Everything travels but what belongs to the destination's own data.
     PlotState kept;
-    kept.highlightOn = destination.highlightOn;
-    kept.highlightStart = destination.highlightStart;
-    kept.highlightEnd = destination.highlightEnd;
-    kept.channelCount = destination.channelCount;
-    std::copy(std::begin(destination.hidden), std::end(destination.hidden), kept.hidden);
-    kept.commonTempMin = destination.commonTempMin;
-    kept.commonTempMax = destination.commonTempMax;
-    kept.commonCclMin = destination.commonCclMin;
-    kept.commonCclMax = destination.commonCclMax;
-    std::copy(std::begin(destination.inTempGroup), std::end(destination.inTempGroup), kept.inTempGroup);
-    std::copy(std::begin(destination.inCclGroup), std::end(destination.inCclGroup), kept.inCclGroup);
-
+    CopyOwnDataFields(kept, destination);
     destination = source;
-
-    destination.highlightOn = kept.highlightOn;
-    destination.highlightStart = kept.highlightStart;
-    destination.highlightEnd = kept.highlightEnd;
-    destination.channelCount = kept.channelCount;
-    std::copy(std::begin(kept.hidden), std::end(kept.hidden), destination.hidden);
-    destination.commonTempMin = kept.commonTempMin;
-    destination.commonTempMax = kept.commonTempMax;
-    destination.commonCclMin = kept.commonCclMin;
-    destination.commonCclMax = kept.commonCclMax;
-    std::copy(std::begin(kept.inTempGroup), std::end(kept.inTempGroup), destination.inTempGroup);
-    std::copy(std::begin(kept.inCclGroup), std::end(kept.inCclGroup), destination.inCclGroup);
+    CopyOwnDataFields(destination, kept);
 }
 
 void ChooseAxisSteps(PlotState& state, const AxisUnits& units) {

@@ -523,10 +523,9 @@ TEST(DownloadDataDlg, TheBarIsFullBeforeTheSuccessBox) {
             seen.status = dialog.m_statusText;
         };
     };
-    {
-        DalkDialogRig rig;
+    const auto checkBarAtEnd = [&watch](auto& rig, const std::string& savePath, const char* bar) {
         ScopedScriptedUi ui;
-        ui.QueuePath(rig.DataPath());
+        ui.QueuePath(savePath);
         CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
         Seen seen;
         watch(rig.host.sink, dialog, seen);
@@ -536,22 +535,15 @@ TEST(DownloadDataDlg, TheBarIsFullBeforeTheSuccessBox) {
         ASSERT_TRUE(seen.boxed);
         EXPECT_EQ(seen.status, "Download Completed");
         EXPECT_GT(seen.progress.high, seen.progress.low);
-        EXPECT_EQ(seen.progress.position, seen.progress.high) << "DALK bar";
+        EXPECT_EQ(seen.progress.position, seen.progress.high) << bar;
+    };
+    {
+        DalkDialogRig rig;
+        checkBarAtEnd(rig, rig.DataPath(), "DALK bar");
     }
     {
         VornDialogRig rig;
-        ScopedScriptedUi ui;
-        ui.QueuePath(rig.BinPath());
-        CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
-        Seen seen;
-        watch(rig.host.sink, dialog, seen);
-        ASSERT_TRUE(dialog.ListJobs());
-        dialog.OnDownload();
-        ASSERT_TRUE(rig.Run(dialog));
-        ASSERT_TRUE(seen.boxed);
-        EXPECT_EQ(seen.status, "Download Completed");
-        EXPECT_GT(seen.progress.high, seen.progress.low);
-        EXPECT_EQ(seen.progress.position, seen.progress.high) << "VORN-M bar";
+        checkBarAtEnd(rig, rig.BinPath(), "VORN-M bar");
     }
 }
 
