@@ -2,6 +2,7 @@
 
 #include "datafiles/PlotMatrix.h"
 #include "platform/CTime.h"
+#include "platform/DefaultInitAllocator.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,14 @@
 //
 // The record owns its matrix and is not copied: code that looks at a loaded
 // file takes a const reference.
+//
+// The matrix's resize(n) leaves the new values unwritten: a reader sizes it
+// for the rows it will fill (from several threads at once for a large file)
+// without writing every value twice. Whoever grows it so writes every value
+// before it is read, and shrinks it to the rows filled.
 struct DataFileRecord {
+    using Matrix = std::vector<float, DefaultInitAllocator<float>>;
+
     static constexpr int kMaxChannels = 25;
 
     DataFileRecord() = default;
@@ -39,7 +47,7 @@ struct DataFileRecord {
     std::vector<int64_t> rowOffsets;
     int rowsPerOffset = 5000;
 
-    std::vector<float> matrix;
+    Matrix matrix;
     int columnCount = 0;
     int rowCount = 0;
     // Set at load: every time is at least the one before it, so a row can be

@@ -778,7 +778,7 @@ bool DepthFileReader::ReadRows(char decimal) {
 
     // Every row ends at an LF or a CR: room for as many rows as there are,
     // filled in place.
-    std::vector<float>& matrix = r.matrix;
+    auto& matrix = r.matrix;
     // One row more, as a row's place is taken before it is known to be one
     // (a last row the end of the text cuts off, the end of the dated rows).
     size_t room = CountRowEnds(p, end) + 1;

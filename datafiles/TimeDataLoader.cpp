@@ -10,17 +10,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
 #include <sched.h>
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -60,6 +64,63 @@ constexpr auto kInRowBlanks = [] {
 
 bool IsInRowBlank(char c) {
     return kInRowBlanks[static_cast<unsigned char>(c)];
+}
+
+// Past the white space between two values of a row. The columns are padded
+// with runs of spaces of every length, which eight at a time pass with no
+// guess at where each run ends.
+const char* SkipInRowBlanks(const char* p, const char* end) {
+    while (end - p >= 8) {
+        const uint64_t other = numbers::detail::LoadEight(p) ^ (0x20 * numbers::detail::kEachByte);
+        if (other != 0) {
+            p += std::countr_zero(other) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && IsInRowBlank(*p))
+        ++p;
+    return p;
+}
+
+// numbers::ParseFloatPrefix for the values of the rows, its quick road for
+// plain decimals kept in the reading loop: a call for each of the tens of
+// millions of values of a large file costs more than the reading.
+[[gnu::always_inline, gnu::flatten]] inline size_t ReadRowNumber(const char* p, const char* end, char decimal,
+                                                                 float& value) {
+    float plain = 0;
+    const char* const stop = numbers::ReadPlainDecimal(p, end, decimal, plain);
+    if (stop != nullptr && stop < end && *stop != 'e' && *stop != 'E' && *stop != 'x' && *stop != 'X') {
+        value = plain;
+        return size_t(stop - p);
+    }
+    return numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, value);
+}
+
+// Past white space and line ends alike, as between rows; lineEnds counts
+// the line ends passed.
+const char* SkipBlanksAndLineEnds(const char* p, const char* end, size_t& lineEnds) {
+    for (;;) {
+        p = SkipInRowBlanks(p, end);
+        if (p == end || *p != '\n')
+            return p;
+        ++p;
+        ++lineEnds;
+    }
+}
+
+// The LFs in [p, end): a large file's text is counted once for the room of
+// its rows and once more as it is let go, so sixteen characters at a time.
+size_t CountLineEnds(const char* p, const char* end) {
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += size_t(std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))));
+    }
+#endif
+    return count + size_t(std::count(p, end, '\n'));
 }
 
 // What may follow a value: a blank or the row's end.
@@ -184,42 +245,22 @@ int64_t ReleaseReadText(const char* text, int64_t from, int64_t to) {
     return int64_t(end - base);
 }
 
-// Room for the rows of one part, taken from the system and given back whole
-// when the part is done: a room of this size left to the allocator, which
-// keeps such memory for later, would stay with the process after the load.
-class PartRoom {
-public:
-    explicit PartRoom(size_t floats) : m_bytes(std::max<size_t>(floats, 1) * sizeof(float)) {
-        void* mapped = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        m_data = static_cast<float*>(mapped);
-    }
-    ~PartRoom() { munmap(m_data, m_bytes); }
-    PartRoom(const PartRoom&) = delete;
-    PartRoom& operator=(const PartRoom&) = delete;
-    float* Data() const { return m_data; }
-
-private:
-    float* m_data = nullptr;
-    size_t m_bytes;
-};
-
 // One part of the data, read by its own thread, where every line of it is a
 // clean row of numbers. Anything else (an invalid point, a row short or
 // long, a blank line before its last row, a row the file ends inside) gives
-// up, and the file is read again one row after the other. Each part keeps
-// its rows in a room of its own, appended to the matrix in order once all
-// have read: no part waits for another, and no room is filled before its
-// rows come.
+// up there, and the rows after the last it read are read one by one. Each
+// part writes its rows straight into their place in the matrix, sized for
+// every line beforehand: no part waits for another, and no value is
+// written twice.
 struct RowPart {
     const char* begin = nullptr;
     const char* end = nullptr;
     size_t lines = 0;    // the rows it can hold at most
     size_t firstRow = 0; // the matrix row its first row goes to
-    size_t rows = 0;
+    size_t rows = 0;     // read so far, also when it gave up
     const char* lastRowEnd = nullptr;
-    std::unique_ptr<PartRoom> room; // its rows
+    size_t lineEndsRead = 0; // the line ends before lastRowEnd
+    float* out = nullptr;    // where its first row goes
     // The position after each row that completes a multiple of the first
     // stride of the row index, with the count of rows then: all the index
     // can ever keep of this part.
@@ -233,7 +274,7 @@ struct RowPart {
 };
 
 void CountPartLines(RowPart& part) {
-    part.lines = size_t(std::count(part.begin, part.end, '\n'));
+    part.lines = CountLineEnds(part.begin, part.end);
     if (part.end > part.begin && part.end[-1] != '\n')
         ++part.lines;
 }
@@ -246,28 +287,28 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
     float row[DataFileRecord::kMaxChannels + 1];
     float previousTime = 0;
     size_t rows = 0;
+    size_t lineEnds = 0;
     part.marks.reserve(part.lines / size_t(TimeDataLoader::kFirstRowsPerOffset) + 1);
-    float* out = part.room->Data();
-    // The part's first unit of text stays: the part before may look a few
-    // characters past its own end.
-    int64_t releaseFrom = int64_t(part.begin - base) + TimeDataLoader::s_releaseUnit;
+    float* out = part.out;
+    // The part's first page of text stays: the part before may look a few
+    // characters past its own end. No more: a whole unit kept by each of
+    // eight parts would be a quarter of the file held to the end.
+    int64_t releaseFrom = int64_t(part.begin - base) + 4096;
     for (;;) {
-        while (p < end && IsRowBlank(*p))
-            ++p;
+        p = SkipBlanksAndLineEnds(p, end, lineEnds);
         if (p >= part.end)
             break;
         if (rows == part.lines)
             return;
-        size_t used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
+        size_t used = ReadRowNumber(p, end, decimal, row[0]);
         if (used == 0)
             return;
         p += used;
         for (int c = 1; c < columns; ++c) {
-            while (p < end && IsInRowBlank(*p))
-                ++p;
+            p = SkipInRowBlanks(p, end);
             if (p >= end || *p == '\n')
                 return;
-            used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
+            used = ReadRowNumber(p, end, decimal, row[c]);
             if (used == 0)
                 return;
             p += used;
@@ -275,6 +316,7 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
                 const char after = *p++;
                 if (!EndsValue(after) || (after == '\n' && c + 1 < columns))
                     return;
+                lineEnds += after == '\n';
                 if (after != '\n' && c + 1 == columns && !RestOfLineBlank(p, end))
                     return;
             }
@@ -302,7 +344,9 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
         const size_t stored = part.firstRow + rows;
         if (stored % size_t(TimeDataLoader::kFirstRowsPerOffset) == 0)
             part.marks.emplace_back(int(stored), int64_t(p - base));
+        part.rows = rows;
         part.lastRowEnd = p;
+        part.lineEndsRead = lineEnds;
         if (release && p - base - releaseFrom >= TimeDataLoader::s_releaseUnit) {
             const int64_t released = ReleaseReadText(base, releaseFrom, int64_t(p - base));
             part.released = part.released || released != releaseFrom;
@@ -313,7 +357,6 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
     // would leave a gap in the rows of the parts after this one.
     if (rows != part.lines && !lastPart)
         return;
-    part.rows = rows;
     part.ok = true;
 }
 
@@ -728,25 +771,26 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     m_record.rowOffsets.assign(1, m_record.dataOffset);
 
     // Large files whose rows are clean lines are read in parts at once, each
-    // by its own thread; the parts give the rows, ranges and positions the
-    // one-by-one reading would.
+    // by its own thread (one part on one processor: its tight loop is the
+    // quicker road there too); the parts give the rows, ranges and positions
+    // the one-by-one reading would.
     const size_t remaining = size_t(end - p);
     const unsigned threads = s_threads != 0 ? s_threads : std::min(8u, UsableProcessors());
-    const bool inParts = partsAllowed && skip == 0 && threads > 1 && remaining >= s_parallelBytes;
-    std::vector<float>& matrix = m_record.matrix;
+    const bool inParts = partsAllowed && skip == 0 && remaining >= s_parallelBytes;
+    DataFileRecord::Matrix& matrix = m_record.matrix;
     matrix.clear();
     if (!inParts) {
         // Room for the rows the rest of the file can hold: at most one per
         // line, and each value takes a character and a separator.
-        const size_t lines = size_t(std::count(p, end, '\n')) + 1;
+        const size_t lines = CountLineEnds(p, end) + 1;
         const size_t rowsBound = std::min(lines, remaining / (2 * size_t(columns)) + 1);
         matrix.reserve(rowsBound * size_t(columns));
         AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
     }
 
     auto skipBlanks = [&] {
-        while (p < end && IsRowBlank(*p))
-            ++p;
+        size_t lineEnds = 0;
+        p = SkipBlanksAndLineEnds(p, end, lineEnds);
     };
     auto skipToken = [&] {
         while (p < end && !IsRowBlank(*p))
@@ -764,10 +808,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         p += std::min<ptrdiff_t>(skip, end - p);
     };
 
-    auto skipInRowBlanks = [&] {
-        while (p < end && IsInRowBlank(*p))
-            ++p;
-    };
+    auto skipInRowBlanks = [&] { p = SkipInRowBlanks(p, end); };
     // A file read from disk lets the text of the rows read go on the way,
     // counting its lines first for the warning that ends the rows.
     const bool releasing = m_fromFile;
@@ -777,12 +818,12 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     auto releaseBefore = [&](const char* at) {
         if (!releasing || at - base - releaseFrom < TimeDataLoader::s_releaseUnit)
             return;
-        countedLines += int64_t(std::count(counted, at, '\n'));
+        countedLines += int64_t(CountLineEnds(counted, at));
         counted = at;
         releaseFrom = ReleaseReadText(base, releaseFrom, int64_t(at - base));
     };
     // The line (from 1) a row starts on, for the warning that ends the rows.
-    auto lineOf = [&](const char* at) { return countedLines + int64_t(std::count(counted, at, '\n')) + 1; };
+    auto lineOf = [&](const char* at) { return countedLines + int64_t(CountLineEnds(counted, at)) + 1; };
     m_stopLine = 0;
 
     // Comment lines of a LAS file may stand between its rows.
@@ -875,51 +916,65 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         }
         if (total > size_t(INT_MAX))
             throw std::length_error("rows");
-        // Room for exactly the lines, filled once all parts have read; each
-        // part's own room is taken here, where a refusal can be answered.
+        // Room for exactly the lines, each part's rows written in place by
+        // its own thread: the pages are first touched there, not zeroed here.
         matrix.reserve(total * size_t(columns));
         AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
+        matrix.resize(total * size_t(columns));
         for (RowPart& part : parts)
-            part.room = std::make_unique<PartRoom>(part.lines * size_t(columns));
+            part.out = matrix.data() + part.firstRow * size_t(columns);
         runAll([&](size_t i) {
             ReadPart(releasing, base, end, columns, decimal, i + 1 == parts.size(), parts[i]);
         });
-        done = std::all_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.ok; });
-        if (done) {
-            for (RowPart& part : parts) {
-                if (part.rows == 0)
-                    continue;
-                // Each part's room goes as soon as its rows are in place.
-                const float* const values = part.room->Data();
-                matrix.insert(matrix.end(), values, values + part.rows * size_t(columns));
-                part.room.reset();
-                if (matrix[part.firstRow * size_t(columns)] < matrix[(part.firstRow - 1) * size_t(columns)])
-                    nonDecreasing = false;
-                nonDecreasing = nonDecreasing && part.nonDecreasing;
-                windowStart = std::min(windowStart, part.timeMin);
-                windowEnd = std::max(windowEnd, part.timeMax);
-                for (int c = 0; c < m_channels; ++c) {
-                    scaleMin[c] = std::min(scaleMin[c], part.scaleMin[c]);
-                    scaleMax[c] = std::max(scaleMax[c], part.scaleMax[c]);
-                }
-                for (const auto& [stored, position] : part.marks)
-                    NoteRowOffset(position, stored);
-                rows = int(part.firstRow + part.rows);
-                p = part.lastRowEnd;
-            }
-        } else {
-            const bool released =
-                std::any_of(parts.begin(), parts.end(), [](const RowPart& part) { return part.released; });
+        // The rows of the parts up to the first that gave up follow one
+        // another without a gap (every part before it holds a row on each of
+        // its lines); the rows after them are read one by one, unless a part
+        // after them let its text go.
+        const size_t failed =
+            size_t(std::find_if(parts.begin(), parts.end(), [](const RowPart& part) { return !part.ok; }) -
+                   parts.begin());
+        done = failed == parts.size();
+        if (!done && std::any_of(parts.begin() + ptrdiff_t(failed) + 1, parts.end(),
+                                 [](const RowPart& part) { return part.released; })) {
             parts.clear();
-            // The rows are read again one by one, from a text read again when
-            // some of it went.
-            if (released) {
-                if (!ReadAgain())
-                    return Fail(403, kCouldNotOpenFile);
-                return ReadRows(axis, acceptInvalidPoints, false);
-            }
-            matrix.resize(size_t(columns));
+            // All the rows are read again one by one, from the text read
+            // again; the matrix the parts filled goes first, so that it is not
+            // held beside the whole text.
+            matrix = DataFileRecord::Matrix();
+            if (!ReadAgain())
+                return Fail(403, kCouldNotOpenFile);
+            return ReadRows(axis, acceptInvalidPoints, false);
         }
+        // The reading on notes the position after the last row read itself.
+        const size_t resumeRows = done ? 0 : parts[failed].firstRow + parts[failed].rows;
+        // The line ends before each part's text, for the line of a row that
+        // ends the rows after them.
+        size_t linesBefore = parts.empty() ? 0 : CountLineEnds(base, parts.front().begin);
+        for (size_t i = 0; i < parts.size() && i <= failed; ++i) {
+            RowPart& part = parts[i];
+            const size_t partLines = linesBefore;
+            linesBefore += part.lines;
+            if (part.rows == 0)
+                continue;
+            if (matrix[part.firstRow * size_t(columns)] < matrix[(part.firstRow - 1) * size_t(columns)])
+                nonDecreasing = false;
+            nonDecreasing = nonDecreasing && part.nonDecreasing;
+            windowStart = std::min(windowStart, part.timeMin);
+            windowEnd = std::max(windowEnd, part.timeMax);
+            for (int c = 0; c < m_channels; ++c) {
+                scaleMin[c] = std::min(scaleMin[c], part.scaleMin[c]);
+                scaleMax[c] = std::max(scaleMax[c], part.scaleMax[c]);
+            }
+            rows = int(part.firstRow + part.rows);
+            p = part.lastRowEnd;
+            for (const auto& [stored, position] : part.marks) {
+                if (size_t(stored) != resumeRows)
+                    NoteRowOffset(position, stored);
+            }
+            counted = p;
+            countedLines = int64_t(partLines + part.lineEndsRead);
+        }
+        matrix.resize(size_t(rows) * size_t(columns));
     }
 
     // Each row is one line of exactly one value per column: a row short or
@@ -934,7 +989,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         if (p >= end)
             break;
         const char* const rowStart = p;
-        used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
+        used = ReadRowNumber(p, end, decimal, row[0]);
         if (used == 0) {
             if (!invalidPoint(row[0], 0))
                 return Fail(410, kInvalidDataPoints);
@@ -948,7 +1003,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
             skipInRowBlanks();
             if (p >= end || *p == '\n')
                 break;
-            used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
+            used = ReadRowNumber(p, end, decimal, row[c]);
             bool valid = used > 0;
             p += used;
             if (valid && p < end) {

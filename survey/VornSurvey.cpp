@@ -425,7 +425,7 @@ void VornSurvey::LoadBinSamples() {
     m_tools.m_tempFactor = 1.0f;
     m_tools.m_tempOffset = 0.0f;
 
-    std::vector<float>& matrix = record.matrix;
+    auto& matrix = record.matrix;
     uint64_t emitted = 0;
     if (std::FILE* file = std::fopen(m_strBinPath.c_str(), "rb")) {
         FileCloser closer(file);

@@ -423,39 +423,45 @@ TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
                  ".125 \n";
     const std::string middle = clean.substr(0, clean.size() / 2);
     const std::string tail = clean.substr(clean.size() / 2);
+    // Right after the row that completes the first stride of the row index.
+    size_t stride = 0;
+    for (int line = 0; line < 3 + TimeDataLoader::kFirstRowsPerOffset; ++line)
+        stride = clean.find('\n', stride) + 1;
     const std::vector<std::pair<const char*, std::string>> files = {
         {"clean", clean},
         {"no last line end", clean.substr(0, clean.size() - 2)},
         {"cut last row", clean.substr(0, clean.size() - 12)},
         {"invalid point", middle + "1.0 2.0x 3.0\n" + tail},
+        {"invalid point after a stride", clean.substr(0, stride) + "1.0 2.0x 3.0\n" + clean.substr(stride)},
         {"row over two lines", middle + "1.0 2.0\n3.0\n" + tail},
         {"blank lines", middle + "\n\n  \n" + tail},
     };
     const size_t saved = TimeDataLoader::s_parallelBytes;
-    // As many parts as on a large machine, whatever this one offers.
-    TimeDataLoader::s_threads = 5;
-    for (const auto& [name, bytes] : files) {
-        SCOPED_TRACE(name);
-        TimeDataLoader::s_parallelBytes = 0;
-        Load parts(bytes, true);
-        TimeDataLoader::s_parallelBytes = size_t(-1);
-        Load rows(bytes, true);
-        ASSERT_EQ(parts.ok, rows.ok);
-        EXPECT_EQ(parts.asked, rows.asked);
-        if (!rows.ok)
-            continue;
-        EXPECT_EQ(parts.Record().rowCount, rows.Record().rowCount);
-        EXPECT_EQ(parts.Record().matrix, rows.Record().matrix);
-        EXPECT_EQ(parts.Record().rowOffsets, rows.Record().rowOffsets);
-        EXPECT_EQ(parts.Record().rowsPerOffset, rows.Record().rowsPerOffset);
-        EXPECT_EQ(parts.Record().timesNonDecreasing, rows.Record().timesNonDecreasing);
-        EXPECT_EQ(parts.axis.windowStart, rows.axis.windowStart);
-        EXPECT_EQ(parts.axis.windowEnd, rows.axis.windowEnd);
-        for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(parts.axis.scaleMin[c], rows.axis.scaleMin[c]);
-            EXPECT_EQ(parts.axis.scaleMax[c], rows.axis.scaleMax[c]);
+    // One part, and as many as on a large machine, whatever this one offers.
+    for (const unsigned threads : {1u, 5u})
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(threads) + " parts");
+            TimeDataLoader::s_threads = threads;
+            TimeDataLoader::s_parallelBytes = 0;
+            Load parts(bytes, true);
+            TimeDataLoader::s_parallelBytes = size_t(-1);
+            Load rows(bytes, true);
+            ASSERT_EQ(parts.ok, rows.ok);
+            EXPECT_EQ(parts.asked, rows.asked);
+            if (!rows.ok)
+                continue;
+            EXPECT_EQ(parts.Record().rowCount, rows.Record().rowCount);
+            EXPECT_EQ(parts.Record().matrix, rows.Record().matrix);
+            EXPECT_EQ(parts.Record().rowOffsets, rows.Record().rowOffsets);
+            EXPECT_EQ(parts.Record().rowsPerOffset, rows.Record().rowsPerOffset);
+            EXPECT_EQ(parts.Record().timesNonDecreasing, rows.Record().timesNonDecreasing);
+            EXPECT_EQ(parts.axis.windowStart, rows.axis.windowStart);
+            EXPECT_EQ(parts.axis.windowEnd, rows.axis.windowEnd);
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(parts.axis.scaleMin[c], rows.axis.scaleMin[c]);
+                EXPECT_EQ(parts.axis.scaleMax[c], rows.axis.scaleMax[c]);
+            }
         }
-    }
     TimeDataLoader::s_parallelBytes = saved;
     TimeDataLoader::s_threads = 0;
 }
