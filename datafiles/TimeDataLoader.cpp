@@ -110,14 +110,22 @@ const char* SkipBlanksAndLineEnds(const char* p, const char* end, size_t& lineEn
 }
 
 // The LFs in [p, end): a large file's text is counted once for the room of
-// its rows and once more as it is let go, so sixteen characters at a time.
+// its rows and once more as it is let go, so sixteen characters at a time,
+// each lane counting up to 255 of them before the lanes are summed.
 size_t CountLineEnds(const char* p, const char* end) {
     size_t count = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count += size_t(std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))));
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i lanes = zero;
+        const ptrdiff_t blocks = std::min<ptrdiff_t>((end - p) / 16, 255);
+        for (ptrdiff_t b = 0; b < blocks; ++b, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
     return count + size_t(std::count(p, end, '\n'));
