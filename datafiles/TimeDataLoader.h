@@ -17,10 +17,11 @@ struct PlotState;
 // other: header, columns, data, and the finishing of the display ranges. A
 // phase that fails says why in Failure() and the later phases are not run.
 //
-// The whole file is read into memory first; the matrix grows with the rows,
-// and a file that cannot be held is refused, never cut short. A file read
-// from disk lets the text of its rows go as they are read, so the text and
-// the matrix are never held whole at once, and keeps no text afterwards.
+// The whole file is read into memory first; the matrix takes room for a row
+// on every line at once, and a file that cannot be held is refused, never
+// cut short. A file read from disk lets the text of its rows go as they are
+// read, so the text and the matrix are never held whole at once, and keeps
+// no text afterwards.
 class TimeDataLoader {
 public:
     struct Failure {
@@ -83,10 +84,11 @@ public:
 
     static constexpr int kRowOffsetSlots = 64;
     static constexpr int kFirstRowsPerOffset = 5000;
-    // Data of at least this size are read by several threads at once.
+    // Data of at least this size are read in parts at once, one thread each
+    // (one part where the process may use one processor).
     static size_t s_parallelBytes;
-    // Threads for such data; 0: one per processor the process may use, at
-    // most eight.
+    // Parts of such data; 0: one per processor the process may use, at most
+    // eight.
     static unsigned s_threads;
     // The text of a file read from disk is let go behind its reader in units
     // of this many bytes (a power of two; tests take smaller ones).
