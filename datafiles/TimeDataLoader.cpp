@@ -83,20 +83,6 @@ const char* SkipInRowBlanks(const char* p, const char* end) {
     return p;
 }
 
-// numbers::ParseFloatPrefix for the values of the rows, its quick road for
-// plain decimals kept in the reading loop: a call for each of the tens of
-// millions of values of a large file costs more than the reading.
-[[gnu::always_inline, gnu::flatten]] inline size_t ReadRowNumber(const char* p, const char* end, char decimal,
-                                                                 float& value) {
-    float plain = 0;
-    const char* const stop = numbers::ReadPlainDecimal(p, end, decimal, plain);
-    if (stop != nullptr && stop < end && *stop != 'e' && *stop != 'E' && *stop != 'x' && *stop != 'X') {
-        value = plain;
-        return size_t(stop - p);
-    }
-    return numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, value);
-}
-
 // Past white space and line ends alike, as between rows; lineEnds counts
 // the line ends passed.
 const char* SkipBlanksAndLineEnds(const char* p, const char* end, size_t& lineEnds) {
@@ -308,7 +294,7 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
             break;
         if (rows == part.lines)
             return;
-        size_t used = ReadRowNumber(p, end, decimal, row[0]);
+        size_t used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
         if (used == 0)
             return;
         p += used;
@@ -316,7 +302,7 @@ void ReadPart(bool release, const char* base, const char* end, int columns, char
             p = SkipInRowBlanks(p, end);
             if (p >= end || *p == '\n')
                 return;
-            used = ReadRowNumber(p, end, decimal, row[c]);
+            used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
             if (used == 0)
                 return;
             p += used;
@@ -997,7 +983,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         if (p >= end)
             break;
         const char* const rowStart = p;
-        used = ReadRowNumber(p, end, decimal, row[0]);
+        used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[0]);
         if (used == 0) {
             if (!invalidPoint(row[0], 0))
                 return Fail(410, kInvalidDataPoints);
@@ -1011,7 +997,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
             skipInRowBlanks();
             if (p >= end || *p == '\n')
                 break;
-            used = ReadRowNumber(p, end, decimal, row[c]);
+            used = numbers::ParseFloatPrefix(std::string_view(p, size_t(end - p)), decimal, row[c]);
             bool valid = used > 0;
             p += used;
             if (valid && p < end) {
