@@ -234,25 +234,6 @@ bool NextRowTokens(std::string_view text, size_t& pos, std::string_view* tokens,
     return true;
 }
 
-// The rows that can end in [p, end): every LF, and every CR but one an LF
-// follows (the empty row between the two holds no value). Counted in runs
-// short enough for a byte-wide counter, which the compiler turns into wide
-// compares.
-size_t CountRowEnds(const char* p, const char* end) {
-    size_t total = 0;
-    while (end - p > 1) {
-        const size_t run = std::min<size_t>(static_cast<size_t>(end - p) - 1, 255);
-        uint8_t count = 0;
-        for (size_t i = 0; i < run; ++i)
-            count = static_cast<uint8_t>(count + ((p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'))));
-        total += count;
-        p += run;
-    }
-    if (p < end)
-        total += IsLineEnd(*p) ? 1 : 0;
-    return total;
-}
-
 // A track or time token as "%f" reads it, after every ".." became ".".
 // textEnd, where the text the token lies in ends, lets the quick road read
 // past the token (it stops at the blank after it) a word at a time.
@@ -781,7 +762,7 @@ bool DepthFileReader::ReadRows(char decimal) {
     auto& matrix = r.matrix;
     // One row more, as a row's place is taken before it is known to be one
     // (a last row the end of the text cuts off, the end of the dated rows).
-    size_t room = CountRowEnds(p, end) + 1;
+    size_t room = CountLineEnds(p, end, true) + 1;
     matrix.clear();
     matrix.reserve(room * columns);
     AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
@@ -799,17 +780,24 @@ bool DepthFileReader::ReadRows(char decimal) {
         return matrix.data() + rows * columns;
     };
     const auto previousOf = [&](const float* row) { return rows == 0 ? zeros : row - columns; };
+    // The time and track ranges are kept here while the rows are read: as
+    // far as the compiler knows, the record's own could be floats of the
+    // matrix, and each row would store them again.
+    float firstTime = 0;
+    float lastTime = 0;
+    float lowest[DepthFileData::kMaxTracks] = {};
+    float highest[DepthFileData::kMaxTracks] = {};
     const auto keep = [&](const float* row) {
         if (rows == 0) {
-            r.firstTime = r.lastTime = row[0];
+            firstTime = lastTime = row[0];
             for (int t = 0; t < tracks; ++t)
-                m_out.scaleMin[t] = m_out.scaleMax[t] = row[t + 1];
+                lowest[t] = highest[t] = row[t + 1];
         } else {
-            r.firstTime = std::min(r.firstTime, row[0]);
-            r.lastTime = std::max(r.lastTime, row[0]);
+            firstTime = std::min(firstTime, row[0]);
+            lastTime = std::max(lastTime, row[0]);
             for (int t = 0; t < tracks; ++t) {
-                m_out.scaleMin[t] = std::min(m_out.scaleMin[t], row[t + 1]);
-                m_out.scaleMax[t] = std::max(m_out.scaleMax[t], row[t + 1]);
+                lowest[t] = std::min(lowest[t], row[t + 1]);
+                highest[t] = std::max(highest[t], row[t + 1]);
             }
         }
         ++rows;
@@ -1011,7 +999,7 @@ bool DepthFileReader::ReadRows(char decimal) {
                     ++values;
                 }
                 if (values != lasValues) {
-                    m_out.stopLine = static_cast<int64_t>(CountRowEnds(begin, rowStart)) + 1;
+                    m_out.stopLine = static_cast<int64_t>(CountLineEnds(begin, rowStart, true)) + 1;
                     break;
                 }
                 keep(row);
@@ -1028,6 +1016,12 @@ bool DepthFileReader::ReadRows(char decimal) {
                 break;
             keep(row);
         }
+    }
+    if (rows > 0) {
+        r.firstTime = firstTime;
+        r.lastTime = lastTime;
+        std::copy(lowest, lowest + tracks, m_out.scaleMin.begin());
+        std::copy(highest, highest + tracks, m_out.scaleMax.begin());
     }
     matrix.resize(rows * columns);
     // The room was made for every line; only a file with many lines that

@@ -22,10 +22,6 @@
 #include <sched.h>
 #include <sys/mman.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -93,28 +89,6 @@ const char* SkipBlanksAndLineEnds(const char* p, const char* end, size_t& lineEn
         ++p;
         ++lineEnds;
     }
-}
-
-// The LFs in [p, end): a large file's text is counted once for the room of
-// its rows and once more as it is let go, so sixteen characters at a time,
-// each lane counting up to 255 of them before the lanes are summed.
-size_t CountLineEnds(const char* p, const char* end) {
-    size_t count = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        __m128i lanes = zero;
-        const ptrdiff_t blocks = std::min<ptrdiff_t>((end - p) / 16, 255);
-        for (ptrdiff_t b = 0; b < blocks; ++b, p += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lf));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-#endif
-    return count + size_t(std::count(p, end, '\n'));
 }
 
 // What may follow a value: a blank or the row's end.
@@ -268,7 +242,7 @@ struct RowPart {
 };
 
 void CountPartLines(RowPart& part) {
-    part.lines = CountLineEnds(part.begin, part.end);
+    part.lines = CountLineEnds(part.begin, part.end, false);
     if (part.end > part.begin && part.end[-1] != '\n')
         ++part.lines;
 }
@@ -776,7 +750,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     if (!inParts) {
         // Room for the rows the rest of the file can hold: at most one per
         // line, and each value takes a character and a separator.
-        const size_t lines = CountLineEnds(p, end) + 1;
+        const size_t lines = CountLineEnds(p, end, false) + 1;
         const size_t rowsBound = std::min(lines, remaining / (2 * size_t(columns)) + 1);
         matrix.reserve(rowsBound * size_t(columns));
         AdviseLargePages(matrix.data(), matrix.capacity() * sizeof(float));
@@ -812,12 +786,14 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
     auto releaseBefore = [&](const char* at) {
         if (!releasing || at - base - releaseFrom < TimeDataLoader::s_releaseUnit)
             return;
-        countedLines += int64_t(CountLineEnds(counted, at));
+        countedLines += int64_t(CountLineEnds(counted, at, false));
         counted = at;
         releaseFrom = ReleaseReadText(base, releaseFrom, int64_t(at - base));
     };
     // The line (from 1) a row starts on, for the warning that ends the rows.
-    auto lineOf = [&](const char* at) { return countedLines + int64_t(CountLineEnds(counted, at)) + 1; };
+    auto lineOf = [&](const char* at) {
+        return countedLines + int64_t(CountLineEnds(counted, at, false)) + 1;
+    };
     m_stopLine = 0;
 
     // Comment lines of a LAS file may stand between its rows.
@@ -943,7 +919,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         const size_t resumeRows = done ? 0 : parts[failed].firstRow + parts[failed].rows;
         // The line ends before each part's text, for the line of a row that
         // ends the rows after them.
-        size_t linesBefore = parts.empty() ? 0 : CountLineEnds(base, parts.front().begin);
+        size_t linesBefore = parts.empty() ? 0 : CountLineEnds(base, parts.front().begin, false);
         for (size_t i = 0; i < parts.size() && i <= failed; ++i) {
             RowPart& part = parts[i];
             const size_t partLines = linesBefore;

@@ -129,6 +129,32 @@ size_t ParseFloatPrefixFull(std::string_view text, char decimal, float& value) {
 
 } // namespace numbers
 
+size_t CountLineEnds(const char* p, const char* end, bool loneCr) {
+    size_t count = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Each byte lane counts up to 255 before the lanes are summed; a lone CR
+    // is told by the character after it, so 17 characters must be there.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8(loneCr ? '\r' : '\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p > 16) {
+        __m128i lanes = zero;
+        const ptrdiff_t blocks = std::min<ptrdiff_t>((end - p - 1) / 16, 255);
+        for (ptrdiff_t b = 0; b < blocks; ++b, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(block, lf), lone));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n' || (loneCr && *p == '\r' && (p + 1 == end || p[1] != '\n')) ? 1 : 0;
+    return count;
+}
+
 void AdviseLargePages(const void* data, size_t bytes) {
     constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
     if (bytes < 4 * kLargePage)
@@ -161,6 +187,26 @@ size_t FoldCopy(const char* src, size_t n, char* dst) {
     // beats finding each CR and moving each line on its own.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    // A block with at most one CR LF (lines of sixteen characters or more)
+    // moves on by a whole block: the characters after the CR are stored
+    // again over it, with no branch on where it was.
+    while (in + 33 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + 1));
+        const unsigned pairs = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), block);
+        const unsigned k = static_cast<unsigned>(std::countr_zero(pairs | 0x10000u));
+        if ((pairs & (pairs - 1)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + k + 1)));
+            in += 16;
+            out += pairs == 0 ? 16 : 15;
+        } else {
+            in += k + 1;
+            out += k;
+        }
+    }
     while (in + 17 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + 1));

@@ -148,6 +148,11 @@ inline size_t ParseFloatPrefix(std::string_view text, char decimal, float& value
 
 } // namespace numbers
 
+// The line ends in [p, end): every LF and, with loneCr, every CR that no
+// LF follows (a lone CR at end - 1 counts: nothing follows it). Sixteen
+// characters at a time: the readers count whole files of them.
+size_t CountLineEnds(const char* p, const char* end, bool loneCr);
+
 // Asks the system to back a large buffer the caller is about to fill with
 // large pages: far fewer page faults for the hundreds of megabytes a big
 // data file takes. Only a hint; small buffers are left alone.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,15 @@ TEST(TextScanner, FoldMatchesThePlainRuleAnywhere) {
                 c = alphabet[next() % 4];
             ASSERT_EQ(TextScanner(bytes).Text(), plainFold(bytes)) << size;
         }
+    }
+    // Lines of a usual length: a block holds one CR LF or none.
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes(200 + next() % 50, 'a');
+        for (char& c : bytes) {
+            const uint32_t pick = next() % 24;
+            c = pick < 2 ? alphabet[pick] : 'a';
+        }
+        ASSERT_EQ(TextScanner(bytes).Text(), plainFold(bytes)) << round;
     }
     TempDir dir;
     const std::string path = dir.Path() + "/mixed.txt";
@@ -164,6 +174,45 @@ TEST(TextScanner, FloatPrefixMatchesFullConversionBitForBit) {
             digits.insert(digits.size() - size_t(fraction), 1, '.');
         }
         expectSame((x & 1) ? "-" + digits : digits);
+    }
+}
+
+// Line ends are counted sixteen characters at a time, in byte lanes summed
+// every 255 blocks: counts at every offset, across the seams and past a
+// lane's 255 match the plain rule (every LF, and a CR no LF follows when
+// lone CRs count).
+TEST(TextScanner, CountLineEndsMatchesThePlainRule) {
+    const auto plainCount = [](const std::string& bytes, bool loneCr) {
+        size_t count = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            count += bytes[i] == '\n' ||
+                     (loneCr && bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+        return count;
+    };
+    uint32_t x = 2463534242u;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const char alphabet[] = {'\r', '\n', 'a', ' '};
+    std::vector<std::string> texts = {std::string(10000, '\n'), std::string(10000, '\r'),
+                                      std::string(5000, 'a') + std::string(9000, '\r') + "\n"};
+    for (size_t size = 0; size < 100; ++size) {
+        for (int round = 0; round < 20; ++round) {
+            std::string bytes(size, 'a');
+            for (char& c : bytes)
+                c = alphabet[next() % 4];
+            texts.push_back(bytes);
+        }
+    }
+    for (const std::string& bytes : texts) {
+        for (const bool loneCr : {false, true}) {
+            ASSERT_EQ(CountLineEnds(bytes.data(), bytes.data() + bytes.size(), loneCr),
+                      plainCount(bytes, loneCr))
+                << bytes.size() << (loneCr ? " lone CRs too" : "");
+        }
     }
 }
 
