@@ -919,16 +919,7 @@ bool DepthFileReader::ReadRows(char decimal) {
         // a row is passed over once. A row the end of the text cuts off
         // (no line end after it) is not a row, and nothing after it is.
         const auto skipBlanks = [&] {
-            // Columns are padded with runs of blanks: eight at a time.
-            while (end - p >= 8) {
-                const uint64_t blanks =
-                    numbers::detail::LoadEight(p) ^ (uint64_t(' ') * numbers::detail::kEachByte);
-                if (blanks != 0) {
-                    p += std::countr_zero(blanks) / 8;
-                    break;
-                }
-                p += 8;
-            }
+            p = SkipSpaceRun(p, end);
             while (p < end && IsRowBlank(*p))
                 ++p;
         };

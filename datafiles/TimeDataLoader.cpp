@@ -62,18 +62,9 @@ bool IsInRowBlank(char c) {
     return kInRowBlanks[static_cast<unsigned char>(c)];
 }
 
-// Past the white space between two values of a row. The columns are padded
-// with runs of spaces of every length, which eight at a time pass with no
-// guess at where each run ends.
+// Past the white space between two values of a row.
 const char* SkipInRowBlanks(const char* p, const char* end) {
-    while (end - p >= 8) {
-        const uint64_t other = numbers::detail::LoadEight(p) ^ (0x20 * numbers::detail::kEachByte);
-        if (other != 0) {
-            p += std::countr_zero(other) / 8;
-            break;
-        }
-        p += 8;
-    }
+    p = SkipSpaceRun(p, end);
     while (p < end && IsInRowBlank(*p))
         ++p;
     return p;

@@ -187,37 +187,25 @@ size_t FoldCopy(const char* src, size_t n, char* dst) {
     // beats finding each CR and moving each line on its own.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    // A block with at most one CR LF (lines of sixteen characters or more)
-    // moves on by a whole block: the characters after the CR are stored
-    // again over it, with no branch on where it was.
-    while (in + 33 <= n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + 1));
-        const unsigned pairs = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), block);
-        const unsigned k = static_cast<unsigned>(std::countr_zero(pairs | 0x10000u));
-        if ((pairs & (pairs - 1)) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out + k),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + k + 1)));
-            in += 16;
-            out += pairs == 0 ? 16 : 15;
-        } else {
-            in += k + 1;
-            out += k;
-        }
-    }
     while (in + 17 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + 1));
         const unsigned pairs = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf))));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), block);
-        if (pairs == 0) {
+        const unsigned k = static_cast<unsigned>(std::countr_zero(pairs | 0x10000u));
+        if ((pairs & (pairs - 1)) == 0 && in + 33 <= n) {
+            // At most one CR LF (lines of sixteen characters or more): the
+            // characters after the CR are stored again over it, and the block
+            // is passed whole with no branch on where the CR was.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in + k + 1)));
+            in += 16;
+            out += pairs == 0 ? 16 : 15;
+        } else if (pairs == 0) {
             in += 16;
             out += 16;
         } else {
-            const unsigned k = static_cast<unsigned>(std::countr_zero(pairs));
             in += k + 1;
             out += k;
         }

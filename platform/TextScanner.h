@@ -148,6 +148,21 @@ inline size_t ParseFloatPrefix(std::string_view text, char decimal, float& value
 
 } // namespace numbers
 
+// Past a run of blanks (' ') from p: data columns are padded with runs of
+// every length, passed eight characters at a time with no guess at where
+// each run ends. Other white space is the caller's to pass.
+inline const char* SkipSpaceRun(const char* p, const char* end) {
+    while (end - p >= 8) {
+        const uint64_t other = numbers::detail::LoadEight(p) ^ (uint64_t(' ') * numbers::detail::kEachByte);
+        if (other != 0)
+            return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    return p;
+}
+
 // The line ends in [p, end): every LF and, with loneCr, every CR that no
 // LF follows (a lone CR at end - 1 counts: nothing follows it). Sixteen
 // characters at a time: the readers count whole files of them.

@@ -13,6 +13,17 @@
 
 namespace {
 
+// Random text that is the same in every run.
+struct XorShift {
+    uint32_t x;
+    uint32_t operator()() {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    }
+};
+
 TEST(TextScanner, FoldsCrLfAndKeepsLoneCr) {
     TextScanner s("a\r\nb\rc\n\r\r\nlast");
     EXPECT_EQ(s.Text(), "a\nb\rc\n\r\nlast");
@@ -42,13 +53,7 @@ TEST(TextScanner, FoldMatchesThePlainRuleAnywhere) {
                 out += bytes[i];
         return out;
     };
-    uint32_t x = 88172645u;
-    const auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
+    XorShift next{88172645u};
     const char alphabet[] = {'\r', '\n', 'a', ' '};
     for (size_t size = 0; size < 80; ++size) {
         for (int round = 0; round < 40; ++round) {
@@ -189,13 +194,7 @@ TEST(TextScanner, CountLineEndsMatchesThePlainRule) {
                      (loneCr && bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
         return count;
     };
-    uint32_t x = 2463534242u;
-    const auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
+    XorShift next{2463534242u};
     const char alphabet[] = {'\r', '\n', 'a', ' '};
     std::vector<std::string> texts = {std::string(10000, '\n'), std::string(10000, '\r'),
                                       std::string(5000, 'a') + std::string(9000, '\r') + "\n"};
