@@ -74,24 +74,6 @@ bool IsLasDataLine(std::string_view line) {
     return line.size() >= 2 && line[0] == '~' && (line[1] == 'A' || line[1] == 'a');
 }
 
-// The whitespace-separated tokens of a line, at most `limit`.
-size_t SplitTokens(std::string_view line, std::string_view* tokens, size_t limit) {
-    size_t n = 0;
-    size_t i = 0;
-    const size_t size = line.size();
-    while (n < limit) {
-        while (i < size && IsSpace(line[i]))
-            ++i;
-        if (i >= size)
-            break;
-        const size_t start = i;
-        while (i < size && !IsSpace(line[i]))
-            ++i;
-        tokens[n++] = line.substr(start, i - start);
-    }
-    return n;
-}
-
 // A field read as a float into an int the calendar can take; anything out of
 // every field's range is clamped later by MakeClampedTime.
 int FieldToInt(float value) {
@@ -500,14 +482,14 @@ bool DepthFileReader::ReadColumnLineHeader(std::string_view marker, bool dayFirs
     if (!ReadLine(columns))
         return false;
     std::string_view names[DepthFileData::kMaxTracks + 1];
-    const size_t n = SplitTokens(columns, names, DepthFileData::kMaxTracks + 1);
+    const size_t n = TextScanner::SplitTokens(columns, names, DepthFileData::kMaxTracks + 1);
     if (n < 2)
         return false;
     std::string_view unitLine;
     if (!ReadLine(unitLine))
         return false;
     std::string_view units[DepthFileData::kMaxTracks + 1];
-    const size_t unitCount = SplitTokens(unitLine, units, n);
+    const size_t unitCount = TextScanner::SplitTokens(unitLine, units, n);
     auto unitAt = [&](size_t i) { return i < unitCount ? std::string(units[i]) : std::string(); };
     SetTime(std::string(names[0]), unitAt(0));
     for (size_t t = 1; t < n; ++t)
@@ -567,7 +549,7 @@ bool DepthFileReader::ReadFechaHoraHeader() {
     std::string_view tokens[5];
     size_t n = 0;
     while (n == 0 && ReadLine(line))
-        n = SplitTokens(line, tokens, 5);
+        n = TextScanner::SplitTokens(line, tokens, 5);
     auto tokenAt = [&](size_t i) { return i < n ? std::string(tokens[i]) : std::string(); };
     SetTime("Time", tokenAt(1));
     std::string tension = tokenAt(4);
@@ -588,7 +570,7 @@ bool DepthFileReader::ReadBenchMarkHeader() {
     const int64_t rowStart = m_text.Position();
     if (ReadLine(line)) {
         std::string_view first[1];
-        if (SplitTokens(line, first, 1) == 1) {
+        if (TextScanner::SplitTokens(line, first, 1) == 1) {
             const DateFields d = ParseDateAndClock(first[0], ',', Marker::None);
             m_out.fileDate = MakeTime(FieldToInt(d.f[2]), FieldToInt(d.f[1]), FieldToInt(d.f[0]), d.hour,
                                       d.minute, d.second);

@@ -497,16 +497,9 @@ bool TimeDataLoader::ReadColumns(PlotState& axis) {
         const int64_t start = scan.Position();
         std::string_view rest;
         scan.ReadLine(rest);
-        size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && TextScanner::IsBlank(rest[i]))
-                ++i;
-            if (i == rest.size())
-                break;
-            ++columns;
-            while (i < rest.size() && !TextScanner::IsBlank(rest[i]))
-                ++i;
-        }
+        // One more than can be kept tells that there are too many.
+        std::string_view names[DataFileRecord::kMaxChannels + 2];
+        columns = int(TextScanner::SplitTokens(rest, names, std::size(names)));
         scan.Seek(start);
     }
     if (columns <= 1)
@@ -587,19 +580,9 @@ bool TimeDataLoader::ReadColumns(PlotState& axis) {
         const int64_t start = scan.Position();
         std::string_view rest;
         scan.ReadLine(rest);
-        std::vector<std::string_view> units;
-        size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && TextScanner::IsBlank(rest[i]))
-                ++i;
-            if (i == rest.size())
-                break;
-            const size_t begin = i;
-            while (i < rest.size() && !TextScanner::IsBlank(rest[i]))
-                ++i;
-            units.push_back(rest.substr(begin, i - begin));
-        }
-        if (int(units.size()) != m_channels)
+        // One more than the channels tells a unit too many.
+        std::string_view units[DataFileRecord::kMaxChannels + 1];
+        if (int(TextScanner::SplitTokens(rest, units, size_t(m_channels) + 1)) != m_channels)
             return Fail(408, kUnitsNotFound);
         for (int c = 0; c < m_channels; ++c) {
             m_record.channelUnit[size_t(c)] = std::string(units[size_t(c)]);

@@ -277,6 +277,23 @@ std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadEr
     return scanner;
 }
 
+size_t TextScanner::SplitTokens(std::string_view line, std::string_view* tokens, size_t limit) {
+    size_t n = 0;
+    size_t i = 0;
+    const size_t size = line.size();
+    while (n < limit) {
+        while (i < size && IsBlank(line[i]))
+            ++i;
+        if (i >= size)
+            break;
+        const size_t start = i;
+        while (i < size && !IsBlank(line[i]))
+            ++i;
+        tokens[n++] = line.substr(start, i - start);
+    }
+    return n;
+}
+
 void TextScanner::Seek(int64_t position) {
     if (position < 0)
         position = 0;

@@ -214,6 +214,10 @@ public:
     void Skip(int64_t count) { Seek(m_pos + count); }
     void SkipBlanks();
 
+    // The blank-separated tokens of a line, at most limit of them, into
+    // tokens; returns how many.
+    static size_t SplitTokens(std::string_view line, std::string_view* tokens, size_t limit);
+
     static bool IsBlank(char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     }
