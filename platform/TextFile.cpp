@@ -2,11 +2,9 @@
 
 #include "platform/Numbers.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,27 +42,6 @@ std::string FoldCrLf(std::string_view text) {
         out += text[i];
     }
     return out;
-}
-
-bool WriteAllFd(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -122,6 +99,14 @@ bool TextFileWriter::Flush() {
     if (!m_file)
         return false;
     if (std::fflush(m_file) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool TextFileWriter::Sync() {
+    if (!Flush())
+        return false;
+    if (::fsync(fileno(m_file)) != 0)
         m_failed = true;
     return !m_failed;
 }
@@ -223,43 +208,6 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
             end = text.size();
         lines.emplace_back(text, start, end - start);
         start = end + 1;
-    }
-    return true;
-}
-
-bool WriteAtomically(const std::string& path, std::string_view text) {
-    // The new content goes to a temporary file beside the old one (a rename
-    // only replaces atomically within one file system), reaches the disk, and
-    // only then takes the old file's name.
-    static std::atomic<unsigned> counter{0};
-    const std::string disk = ToDisk(text);
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    // A replaced file keeps its permissions.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAllFd(fd, disk) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself lives in the folder: make it durable too.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }

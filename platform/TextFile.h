@@ -33,6 +33,9 @@ public:
     int64_t Tell() const;
     bool Seek(int64_t pos);
     bool Flush();
+    // Flushes and asks the system to put the file on the disk; false when
+    // either failed (a full disk can show only here).
+    bool Sync();
     // Closes the file; false when anything written could not be stored.
     bool Close();
 
@@ -68,9 +71,8 @@ namespace textfile {
 bool ReadAll(const std::string& path, std::string& text);
 // Whole file as lines without line ends.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines);
-// Writes text (each '\n' as CR LF) to a new file that replaces `path` by
-// rename in the same folder only once it is complete: a failure leaves the
-// old file untouched.
+// Writes text (each '\n' as CR LF) as `path`, whole or not at all, through
+// an OutputFile: a failure leaves no new file and an old one untouched.
 bool WriteAtomically(const std::string& path, std::string_view text);
 bool Exists(const std::string& path);
 } // namespace textfile

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The table every file writer of the program is driven through: each case
+// writes its file into a folder given to it, once into a normal folder (the
+// control), once into a full file system and once into a read-only folder.
+// A case lives beside the writers of its folder (tests/writers/*Cases.cpp)
+// and registers itself with VARDEX_WRITER_CASE.
+
+// What the writer told the operator.
+struct WriterOutcome {
+    // Errors posted (listed or shown); a failed write must post one.
+    int errors = 0;
+    // The writer said it saved, completed, printed, opened or certified the
+    // file; never after a failure.
+    bool successSaid = false;
+    // Whatever helps read a failing case (the messages, in order).
+    std::string said;
+};
+
+struct WriterCase {
+    std::string name;
+    // Puts the files the writer meets in its folder before it runs (an
+    // earlier report of the same name); may be empty. Runs while the folder
+    // is still writable.
+    std::function<void(const std::string& folder)> seed;
+    // Runs the writer as the program does, with its output in `folder`
+    // (inputs it needs it makes elsewhere, in `scratch`).
+    std::function<WriterOutcome(const std::string& folder, const std::string& scratch)> run;
+    // Bytes left free on the full file system: enough for a writer's first
+    // block shows a file cut in the middle.
+    uint64_t room = 0;
+};
+
+int RegisterWriterCase(WriterCase c);
+const std::vector<WriterCase>& WriterCaseList();
+
+#define VARDEX_WRITER_CASE_JOIN2(a, b) a##b
+#define VARDEX_WRITER_CASE_JOIN(a, b) VARDEX_WRITER_CASE_JOIN2(a, b)
+// VARDEX_WRITER_CASE(WriterCase{...});
+#define VARDEX_WRITER_CASE(...)                                                                              \
+    [[maybe_unused]] static const int VARDEX_WRITER_CASE_JOIN(g_writerCase, __LINE__) =                      \
+        RegisterWriterCase(__VA_ARGS__)
