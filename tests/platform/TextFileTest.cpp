@@ -1,4 +1,6 @@
 #include "platform/TextFile.h"
+#include "platform/OutputFile.h"
+#include "platform/VerificationCode.h"
 
 #include "TempDir.h"
 
@@ -149,6 +151,38 @@ TEST(TextFile, FailedAtomicWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(RawBytes(path), "old session\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
         << "the partial temporary file is removed";
+}
+
+// A writer that gives up, or never finishes, leaves the earlier file and no
+// temporary one; a certified file carries a code over its whole text.
+TEST(TextFile, OutputFileIsWholeOrNothing) {
+    TempDir dir;
+    const std::string path = dir.File("report.txt");
+    WriteRaw(path, "earlier\r\n");
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.Write("half a report\n"));
+    }
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.Open(path));
+        file.Write("given up\n");
+        file.Discard();
+        EXPECT_FALSE(file.Finish());
+    }
+    EXPECT_EQ(RawBytes(path), "earlier\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    OutputFile file;
+    int64_t line = 0;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write("Report\n") && verification::WritePlaceholder(file.Writer(), line));
+    ASSERT_TRUE(file.Write("row 1\nrow 2\n"));
+    EXPECT_EQ(RawBytes(path), "earlier\r\n") << "the old file stays until the new one is whole";
+    ASSERT_TRUE(file.FinishCertified(line));
+    EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
+    EXPECT_FALSE(OutputFile().Open(dir.File("no/such/folder.txt")));
 }
 
 } // namespace
