@@ -198,6 +198,10 @@ enum StringId : unsigned {
     // The VORN-M Basics document is not in the documentation folder (the
     // folder follows).
     kPutManualIntoFolder = 2240,
+    // A LAS depth file's value that is not a number ends its rows, or, in
+    // its first row, refuses the file (the line, column and value follow).
+    kRowsEndAtNotANumber = 2241,
+    kFirstRowNotNumbers = 2242,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

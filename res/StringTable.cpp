@@ -230,6 +230,10 @@ const StringTableEntry kRows[] = {
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
     {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
+    {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "
+                           "the rest of the file was not. Line "},
+    {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
+                          "number. Line "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
