@@ -218,7 +218,11 @@ bool CAppTransferHost::WriteSynchronizedDepthFile() {
 }
 
 void CAppTransferHost::MarkPlotsZoomed() {
-    // A right double-click then returns the depth plot to its full view.
+    // The depth data moved on the shared time axis, so the full view of
+    // either pane has changed: a right double-click in either returns both
+    // to it.
+    if (m_app.plots.m_plotView)
+        m_app.plots.m_plotView->m_zoomed = 1;
     if (m_app.plots.m_depthView)
         m_app.plots.m_depthView->m_zoomed = 1;
 }

@@ -7,6 +7,7 @@
 #include "app/VardexApp.h"
 #include "kestrin/Kestrin.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -231,9 +232,13 @@ void CVardexApp::CreateChannelFiltersFile() {
 }
 
 void CVardexApp::OnHelpVornMBasics() {
-    const std::string path = folders.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+    // No documentation folder chosen (a fresh installation): the document
+    // belongs in the program folder.
+    const std::string folder =
+        proposedpath::StartFolder(folders.m_documentationFolder, folders.m_mainProgramFolder);
+    const std::string path = proposedpath::Join(folder, "VardexQDX_OperacionBasicaVORNM.pdf");
     if (!textfile::Exists(path)) {
-        m_messages.PostMessage(0, kDocumentNotFound, path, "Message");
+        m_messages.PostMessage(0, kPutManualIntoFolder, folder, "Message");
         return;
     }
     if (!Ui().OpenFileForUser(path))

@@ -218,14 +218,21 @@ bool NextRowTokens(std::string_view text, size_t& pos, std::string_view* tokens,
 
 // A track or time token as "%f" reads it, after every ".." became ".".
 // textEnd, where the text the token lies in ends, lets the quick road read
-// past the token (it stops at the blank after it) a word at a time.
-bool ParseValue(std::string_view token, char decimal, float& value, const char* textEnd = nullptr) {
+// past the token (it stops at the blank after it) a word at a time. whole,
+// when given, tells whether the number is the whole token ("00:00:01" reads
+// as 0, but not wholly).
+bool ParseValue(std::string_view token, char decimal, float& value, const char* textEnd = nullptr,
+                bool* whole = nullptr) {
     const char* const end = token.data() + token.size();
     float plain = 0;
     if (numbers::ReadPlainDecimal(token.data(), textEnd != nullptr ? textEnd : end, decimal, plain) == end) {
         value = plain;
+        if (whole)
+            *whole = true;
         return true;
     }
+    size_t read = 0;
+    size_t size = token.size();
     if (token.find("..") != std::string_view::npos) {
         std::string fixed;
         fixed.reserve(token.size());
@@ -234,23 +241,31 @@ bool ParseValue(std::string_view token, char decimal, float& value, const char* 
             if (token[k] == '.' && k + 1 < token.size() && token[k + 1] == '.')
                 ++k;
         }
-        return numbers::ParseFloatPrefix(fixed, decimal, value) > 0;
+        read = numbers::ParseFloatPrefix(fixed, decimal, value);
+        size = fixed.size();
+    } else {
+        read = numbers::ParseFloatPrefix(token, decimal, value);
     }
-    return numbers::ParseFloatPrefix(token, decimal, value) > 0;
+    if (whole)
+        *whole = read > 0 && read == size;
+    return read > 0;
 }
 
 // One value of a row from p (not a blank, not a line end, p < end): the
 // token up to the next white space, read by the quick road when the whole
 // token is a plain decimal. Returns false when the end of the text cuts the
 // token off (unless the end of the text ends the row as a line end would);
-// ok tells whether the token was a number.
+// ok tells whether the token was a number, whole (when given) whether it
+// was one wholly.
 inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& value, bool& ok,
-                         bool endEndsRow = false) {
+                         bool endEndsRow = false, bool* whole = nullptr) {
     float plain = 0;
     const char* const q = numbers::ReadPlainDecimal(p, end, decimal, plain);
     if (q != nullptr && ((q < end && IsSpace(*q)) || (q == end && endEndsRow))) {
         value = plain;
         ok = true;
+        if (whole)
+            *whole = true;
         p = q;
         return true;
     }
@@ -259,7 +274,7 @@ inline bool ReadRowValue(const char*& p, const char* end, char decimal, float& v
         ++p;
     if (p == end && !endEndsRow)
         return false;
-    ok = ParseValue(std::string_view(start, static_cast<size_t>(p - start)), decimal, value);
+    ok = ParseValue(std::string_view(start, static_cast<size_t>(p - start)), decimal, value, nullptr, whole);
     return true;
 }
 
@@ -735,6 +750,9 @@ bool DepthFileReader::ReadRows(char decimal) {
     // LAS rows hold one value per listed curve, a last row may go without a
     // line end, and a row with more or fewer values ends the rows (another
     // program's layout, not to be guessed at).
+    // Every LAS column is a number: a value that is not one wholly (a clock
+    // "00:00:01", a date "01-Jan-20", a word) ends the rows there too, as
+    // reading its leading digits would put a wrong value in the track.
     const bool las =
         m_out.layout == DepthLayout::LasCurveBlock || m_out.layout == DepthLayout::LasCurveSection;
     const int lasValues = m_lasCurves;
@@ -936,16 +954,29 @@ bool DepthFileReader::ReadRows(char decimal) {
             float* const row = place();
             const float* const previous = previousOf(row);
             bool ok = false;
-            if (!ReadRowValue(p, end, decimal, row[0], ok, las))
+            bool whole = true;
+            // The LAS value that is not a number: its column (from 1) and
+            // where it starts.
+            int badColumn = 0;
+            const char* badValue = nullptr;
+            if (!ReadRowValue(p, end, decimal, row[0], ok, las, &whole))
                 break;
-            if (!ok) { // not a data row (a section line, a comment)
-                if (!nextLine())
-                    break;
-                continue;
+            if (!ok) {
+                // Not a data row: a comment or a section line, or before the
+                // first row the lines of a section the rows follow.
+                if (!las || rows == 0 || *rowStart == '#' || *rowStart == '~') {
+                    if (!nextLine())
+                        break;
+                    continue;
+                }
+            }
+            if (las && !whole) {
+                badColumn = 1;
+                badValue = rowStart;
             }
             int t = 1;
             bool cut = false;
-            for (; t <= tracks; ++t) {
+            for (; t <= tracks && badColumn == 0; ++t) {
                 skipBlanks();
                 if (p == end) {
                     cut = !las;
@@ -953,23 +984,45 @@ bool DepthFileReader::ReadRows(char decimal) {
                 }
                 if (IsLineEnd(*p))
                     break;
-                if (!ReadRowValue(p, end, decimal, row[t], ok, las)) {
+                const char* const valueStart = p;
+                if (!ReadRowValue(p, end, decimal, row[t], ok, las, &whole)) {
                     cut = true;
                     break;
+                }
+                if (las && !whole) {
+                    badColumn = t + 1;
+                    badValue = valueStart;
                 }
                 if (!ok)
                     row[t] = previous[t];
             }
             if (las) {
-                // Values past the kept tracks count too.
+                // Values past the kept tracks count too, and are numbers.
                 int values = t;
-                for (;;) {
+                for (; badColumn == 0;) {
                     skipBlanks();
                     if (p == end || IsLineEnd(*p))
                         break;
+                    const char* const valueStart = p;
                     while (p < end && !IsSpace(*p))
                         ++p;
                     ++values;
+                    float value = 0;
+                    ParseValue(std::string_view(valueStart, static_cast<size_t>(p - valueStart)), decimal,
+                               value, nullptr, &whole);
+                    if (!whole) {
+                        badColumn = values;
+                        badValue = valueStart;
+                    }
+                }
+                if (badColumn > 0) {
+                    m_out.stopLine = static_cast<int64_t>(CountLineEnds(begin, rowStart, true)) + 1;
+                    m_out.stopColumn = badColumn;
+                    const char* valueEnd = badValue;
+                    while (valueEnd < end && !IsSpace(*valueEnd) && valueEnd - badValue < 40)
+                        ++valueEnd;
+                    m_out.stopValue.assign(badValue, static_cast<size_t>(valueEnd - badValue));
+                    break;
                 }
                 if (values != lasValues) {
                     m_out.stopLine = static_cast<int64_t>(CountLineEnds(begin, rowStart, true)) + 1;
@@ -1040,7 +1093,7 @@ DepthLoadError DepthFileReader::Read(uint8_t type) {
     const char decimal = ChooseDecimal();
     r.localeName = decimal == '.' ? "English" : "esp";
     if (!ReadRows(decimal))
-        return DepthLoadError::NoDataRows;
+        return m_out.stopColumn > 0 ? DepthLoadError::NotANumber : DepthLoadError::NoDataRows;
     r.timesNonDecreasing = true;
     for (int row = 1; row < r.rowCount && r.timesNonDecreasing; ++row)
         r.timesNonDecreasing = r.At(row, 0) >= r.At(row - 1, 0);
@@ -1062,6 +1115,18 @@ DepthLoadError DepthFileReader::Read(uint8_t type) {
     }
     r.loaded = true;
     return DepthLoadError::None;
+}
+
+std::string StopPlace(const DepthFileData& data) {
+    const DataFileRecord& r = data.record;
+    const int track = data.stopColumn - 2;
+    const std::string name = data.stopColumn == 1                 ? r.timeName
+                             : track >= 0 && track < r.Channels() ? r.channelName[static_cast<size_t>(track)]
+                                                                  : std::string();
+    std::string place = std::to_string(data.stopLine) + ", column " + std::to_string(data.stopColumn);
+    if (!name.empty())
+        place += " (" + name + ")";
+    return place + ": \"" + data.stopValue + "\"";
 }
 
 DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out) {

@@ -42,6 +42,7 @@ enum class DepthLoadError {
     BadHeader,  // a header reader ran into the end of the file
     NoDataRows, // a header with no data row after it
     Wrapped,    // a wrapped LAS file ("WRAP. YES"), whose rows span several lines
+    NotANumber, // a LAS file whose first row holds a value that is not a number
 };
 
 // What a depth file holds once read.
@@ -73,11 +74,22 @@ struct DepthFileData {
     bool dateKnown = false;
     CTime fileDate;
     // The line (from 1) of the LAS row whose count of values differs from
-    // the file's curves: the rows end before it. 0 when no row ended them.
+    // the file's curves, or that holds a value that is not a number: the
+    // rows end before it. 0 when no row ended them.
     int64_t stopLine = 0;
+    // The column (from 1, the time first) of the value on stopLine that is
+    // not a number, and the value as written (at most 40 characters); 0 and
+    // empty when the count of values ended the rows.
+    int stopColumn = 0;
+    std::string stopValue;
 
     int Tracks() const { return record.Channels(); }
 };
+
+// Where a LAS value that is not a number ended the rows, for the operator:
+// the line, the column with its curve name and the value, as
+// `12, column 1 (Time): "00:00:01"`.
+std::string StopPlace(const DepthFileData& data);
 
 // The type a file name's extension selects: exactly "rec", "txt" or "dtr";
 // anything else is LAS.

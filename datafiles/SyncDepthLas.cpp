@@ -1,6 +1,8 @@
 #include "datafiles/SyncDepthLas.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -74,13 +76,19 @@ std::string BuildSyncDepthLas(const SyncDepthLasInput& in) {
 
     const float depthFactor = depthFeet ? kMetersToFeet : 1.0f;
     const float speedFactor = speedFeet ? kMetersToFeet : 1.0f;
+    // Metres near the top of the float range would be infinite in feet: held
+    // at the largest float, as the reader takes every value for a number.
+    const auto heldAtMax = [](float value, float factor) {
+        return static_cast<double>(std::clamp(value * factor, -std::numeric_limits<float>::max(),
+                                              std::numeric_limits<float>::max()));
+    };
     for (int row = 0; row < r.rowCount; ++row) {
         int n = std::snprintf(line, sizeof line, "  %10.2f  %8.2f", static_cast<double>(r.TimeAt(row)),
-                              static_cast<double>(r.At(row, in.depthTrack + 1) * depthFactor));
+                              heldAtMax(r.At(row, in.depthTrack + 1), depthFactor));
         out.append(line, static_cast<size_t>(n));
         if (speed) {
             n = std::snprintf(line, sizeof line, "  %6.1f",
-                              static_cast<double>(r.At(row, in.speedTrack + 1) * speedFactor));
+                              heldAtMax(r.At(row, in.speedTrack + 1), speedFactor));
             out.append(line, static_cast<size_t>(n));
         }
         if (tension) {

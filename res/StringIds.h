@@ -187,15 +187,21 @@ enum StringId : unsigned {
     kRollTestPositionsMissing = 2113,
     // The online report written by itself after the VORN-M link was lost.
     kOnlineReportSaved = 2140,
-    // Files the program could not hand to the desktop: the help document
-    // that is not there, and a report written but not opened.
-    kDocumentNotFound = 2160,
+    // Files the program could not hand to the desktop: a report written but
+    // not opened.
     kReportWrittenTo = 2161,
     kDocumentNotOpened = 2162,
     // Data files of other programs: a row with the wrong number of values
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
+    // The VORN-M Basics document is not in the documentation folder (the
+    // folder follows).
+    kPutManualIntoFolder = 2240,
+    // A LAS depth file's value that is not a number ends its rows, or, in
+    // its first row, refuses the file (the line, column and value follow).
+    kRowsEndAtNotANumber = 2241,
+    kFirstRowNotNumbers = 2242,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -223,13 +223,17 @@ const StringTableEntry kRows[] = {
     {kRollTestPositionsMissing, "The roll test needs two stations at each roll position (0, 90, 180 and 270 "
                                 "degrees): no report was written."},
     {kOnlineReportSaved, "VORN-M link lost: the online report was saved as "},
-    {kDocumentNotFound, "The document was not found: "},
     {kReportWrittenTo, "The report could not be opened for viewing. It was written to "},
     {kDocumentNotOpened, "No program could open the document: "},
     {kRowsEndAtBadRow, "A data row does not hold one value per column: the rows before it were loaded, "
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
+    {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "
+                           "the rest of the file was not. Line "},
+    {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
+                          "number. Line "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

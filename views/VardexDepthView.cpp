@@ -151,13 +151,20 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
         ClearDepthData();
         return false;
     }
+    if (error == DepthLoadError::NotANumber) {
+        messages.PostError(454, kFirstRowNotNumbers, StopPlace(data));
+        ClearDepthData();
+        return false;
+    }
     if (error != DepthLoadError::None) {
         messages.PostError(error == DepthLoadError::NoMarker ? 453 : 454, kIncorrectDepthDataFormat);
         ClearDepthData();
         return false;
     }
 
-    if (data.stopLine > 0)
+    if (data.stopColumn > 0)
+        messages.PostWarning(455, kRowsEndAtNotANumber, StopPlace(data));
+    else if (data.stopLine > 0)
         messages.PostWarning(455, kRowsEndAtBadRow, std::to_string(data.stopLine));
     m_synchronizedFile = data.synchronizedFile ? 1 : 0;
     m_rowLeadingToken = data.rowLeadingToken ? 1 : 0;

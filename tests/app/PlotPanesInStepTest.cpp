@@ -17,8 +17,10 @@
 #include "views/VardexView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,55 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     QCoreApplication::processEvents();
     ExpectOneAxis("next collection");
     ExpectSameTimeAtEveryPixel("next collection");
+    dialog.DestroyWindow();
+}
+
+// After Synchronize a right double-click in either pane brings both panes
+// back to one full window over both files' data where they now lie: the
+// synchronisation changed what the full view is, in the time pane as much as
+// in the depth pane.
+TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEitherPane) {
+    m_app->MainFrame()->resize(1600, 1000);
+    m_app->MainFrame()->show();
+    QCoreApplication::processEvents();
+    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->MainFrame()->UpdateCommands();
+    CDataCollectionDlg& dialog = m_app->m_dataCollection;
+    CVardexView& time = *m_app->plots.m_plotView;
+    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    struct Case {
+        const char* pane;
+        CPlotView* view;
+        float start, end; // the depth data (0 .. 600 s as loaded) after the shifts so far
+    };
+    const Case cases[] = {{"time pane", &time, -40.0f, 560.0f}, {"depth pane", &depth, -80.0f, 520.0f}};
+    Run(ID_SYNCHRONIZE_FILES);
+    ASSERT_TRUE(dialog.HasWindow());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        // The event seen at 20 s in the time data is at 60 s in the depth data.
+        dialog.m_table.SetCell(1, 0, "      20.00");
+        dialog.m_table.SetCell(1, 1, "      60.00");
+        dialog.OnMergeFiles();
+        ASSERT_FLOAT_EQ(depth.m_records[0].timeOffset, c.start);
+        QCoreApplication::processEvents();
+
+        const QPoint at = c.view->m_plotRect.center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::RightButton);
+            QMouseEvent event(type, at, c.view->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+            QApplication::sendEvent(c.view, &event);
+        }
+        // The time data (0 .. 60 s) lie inside the shifted depth data.
+        EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowStart, c.start);
+        EXPECT_FLOAT_EQ(m_app->plots.m_timeAxis.windowEnd, c.end);
+        ExpectOneAxis(c.pane);
+        EXPECT_EQ(time.m_zoomed, 0);
+        EXPECT_EQ(depth.m_zoomed, 0);
+        ExpectSameTimeAtEveryPixel(c.pane);
+    }
     dialog.DestroyWindow();
 }
 

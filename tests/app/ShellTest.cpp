@@ -198,41 +198,57 @@ TEST_F(ShellTest, DriverServiceComesFromTheDriverBoundToEachBoxKind) {
     EXPECT_EQ(CVardexApp::FindUsbDriverService(m_folder.File("nothing"), "1044"), "SIUSBXP");
 }
 
-TEST_F(ShellTest, HelpOpensTheManualOrSaysWhyNot) {
+TEST_F(ShellTest, HelpOpensTheManualOrSaysWhereItBelongs) {
     struct Case {
         const char* name;
+        const char* folder; // the documentation folder below the test's; null: none chosen
         bool present;
         bool opens;
-        const char* told; // the box, or nullptr
+        const char* told; // the box (naming the folder, or the document that did not open), or nullptr
     };
+    const std::string putInto = "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into ";
     const Case cases[] = {
-        {"shown", true, true, nullptr},
-        {"missing", false, true, "The document was not found: "},
-        {"no program to show it", true, false, "No program could open the document: "},
+        {"shown", "doc", true, true, nullptr},
+        {"missing", "nodoc", false, true, putInto.c_str()},
+        {"no program to show it", "doc", true, false, "No program could open the document: "},
+        // A fresh installation has no documentation folder: the program
+        // folder is where the document belongs.
+        {"fresh, missing", nullptr, false, true, putInto.c_str()},
+        {"fresh, in the program folder", nullptr, true, true, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ScopedScriptedUi ui;
         ui.SetOpenFileResult(c.opens);
-        CVardexApp& app = NewApp();
-        app.folders.m_documentationFolder = m_folder.File(c.present ? "doc" : "nodoc");
-        const std::string manual = app.folders.m_documentationFolder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+        // The fresh program reads its folders from settings it has never
+        // written.
+        std::filesystem::remove(m_folder.File("settings.ini"));
+        CVardexApp& app = c.folder ? NewApp() : StartedApp();
+        if (c.folder) {
+            app.folders.m_documentationFolder = m_folder.File(c.folder);
+        }
+        ASSERT_EQ(app.folders.m_documentationFolder.empty(), c.folder == nullptr);
+        const std::string folder = c.folder ? m_folder.File(c.folder) : ProgramFolder();
+        const std::string manual = folder + "/VardexQDX_OperacionBasicaVORNM.pdf";
+        std::filesystem::remove(manual);
         if (c.present) {
-            std::filesystem::create_directories(app.folders.m_documentationFolder);
+            std::filesystem::create_directories(folder);
             ASSERT_TRUE(textfile::WriteAtomically(manual, "%PDF-1.4\n"));
         }
+        const size_t boxesBefore = ui.RecordsOf(ScriptedUiServices::Kind::Message).size();
         app.OnHelpVornMBasics();
         const auto opened = ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
-        ASSERT_EQ(opened.size(), c.present ? 1u : 0u) << c.name;
+        ASSERT_EQ(opened.size(), c.present ? 1u : 0u);
         if (c.present) {
-            EXPECT_EQ(opened[0].text, manual) << c.name;
+            EXPECT_EQ(opened[0].text, manual);
         }
         const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
         if (!c.told) {
-            EXPECT_TRUE(boxes.empty()) << c.name;
+            EXPECT_EQ(boxes.size(), boxesBefore);
             continue;
         }
-        ASSERT_EQ(boxes.size(), 1u) << c.name;
-        EXPECT_EQ(boxes[0].text, c.told + manual) << c.name;
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back().text, c.told + (c.opens ? folder : manual));
     }
 }
 

@@ -473,7 +473,8 @@ TEST(DepthFileReader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
         DepthLoadError error;
         int rows;            // of the three above, from the first
         const char* stopRow; // the row that ends the rows early, or null
-        float lastSpeed = 6; // of the third row
+        int column = 0;      // its value that is not a number (from 1), 0 for a count
+        const char* value = "";
     } cases[] = {
         {"las20.las", DepthLoadError::None, 3, nullptr},
         {"las12.las", DepthLoadError::None, 3, nullptr},
@@ -490,6 +491,14 @@ TEST(DepthFileReader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
         {"row_long.las", DepthLoadError::None, 1, "1.0 101.5 5.5 9.9"},
         {"wrapped.las", DepthLoadError::Wrapped, 0, nullptr},
         {"empty_data.las", DepthLoadError::NoDataRows, 0, nullptr},
+        // Every column is a number: a value that is not one wholly ends the
+        // rows (read by its leading digits, a clock would be time 0 on
+        // every row, a date the year), and refuses a file it starts.
+        {"clock_first_row.las", DepthLoadError::NotANumber, 0, "00:00:00 ", 1, "00:00:00"},
+        {"clock_after_rows.las", DepthLoadError::None, 1, "00:00:01 ", 1, "00:00:01"},
+        {"date_text.las", DepthLoadError::None, 2, "01-Jan-20 ", 1, "01-Jan-20"},
+        {"word_value.las", DepthLoadError::None, 2, "2.0 103.0 fast", 3, "fast"},
+        {"word_line.las", DepthLoadError::None, 2, "end of data", 1, "end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -497,6 +506,11 @@ TEST(DepthFileReader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
         ASSERT_FALSE(text.empty());
         DepthFileData d;
         ASSERT_EQ(Load(text, DEPTH_FILE_LAS, d), c.error);
+        EXPECT_EQ(d.stopColumn, c.column);
+        EXPECT_EQ(d.stopValue, c.value);
+        if (c.error == DepthLoadError::NotANumber) {
+            EXPECT_EQ(d.stopLine, LineOf(text, c.stopRow));
+        }
         if (c.error != DepthLoadError::None)
             continue;
         EXPECT_EQ(d.layout, DepthLayout::LasCurveBlock);
@@ -514,6 +528,10 @@ TEST(DepthFileReader, LasShapesLoadWhatTheFileHoldsOrSayWhy) {
             EXPECT_GT(d.stopLine, 0);
         }
     }
+    // What the operator is told: the line, the column with its curve, the value.
+    DepthFileData d;
+    ASSERT_EQ(Load(Shape("word_value.las"), DEPTH_FILE_LAS, d), DepthLoadError::None);
+    EXPECT_EQ(StopPlace(d), "16, column 3 (Line Speed): \"fast\"");
 }
 
 TEST(DepthFileReader, LasCurveSectionSkipsCommentCurvesAndFindsItsRows) {
@@ -544,6 +562,17 @@ TEST(DepthFileReader, LasCurveSectionSkipsCommentCurvesAndFindsItsRows) {
     EXPECT_EQ(d.Tracks(), 25);
     EXPECT_EQ(d.record.rowCount, 1);
     EXPECT_EQ(d.stopLine, 31);
+    EXPECT_EQ(d.stopColumn, 0);
+
+    // A value past the kept tracks is a number as well.
+    const std::string clock = row.substr(0, row.rfind(' ')) + " 1:30";
+    ASSERT_EQ(
+        Load("~Curve Information Block\n" + curves + "~A\n" + row + "\n" + clock + "\n", DEPTH_FILE_LAS, d),
+        DepthLoadError::None);
+    EXPECT_EQ(d.record.rowCount, 1);
+    EXPECT_EQ(d.stopLine, 31);
+    EXPECT_EQ(d.stopColumn, 27);
+    EXPECT_EQ(d.stopValue, "1:30");
 }
 
 TEST(DepthFileReader, ExtensionChoosesTheType) {

@@ -208,6 +208,21 @@ TEST(SyncDepthLas, WritesThePartsLinesInMetresAndFeet) {
     EXPECT_NE(asStored.find("    304.80"), std::string::npos);
 }
 
+// Every value of the file reads back as a number: a track near the top of
+// the float range, in feet, is held at the largest float rather than written
+// as "inf", which would end the rows read back there.
+TEST(SyncDepthLas, ReadsBackWithEveryRowInFeetAtTheTopOfTheFloatRange) {
+    SyncFixture f;
+    f.record.At(1, 1) = 3.0e38f;
+    f.record.At(1, 2) = -3.0e38f;
+    TextScanner text(BuildSyncDepthLas(f.Input(0x800)));
+    DepthFileData d;
+    DepthFileReader reader(text, d);
+    ASSERT_EQ(reader.Read(DEPTH_FILE_LAS), DepthLoadError::None);
+    EXPECT_EQ(d.record.rowCount, 2);
+    EXPECT_EQ(d.stopLine, 0);
+}
+
 TEST(SyncDepthLas, OptionalTracksAndItsName) {
     SyncFixture f;
     const std::string bare = BuildSyncDepthLas(f.Input(0x400, -1, -1));

@@ -65,6 +65,39 @@ start_simulator() {
   local path=${entry%=*} serial=${entry##*=}
   [ -c "$path" ] || fail "'$cmd' names $path, which is no terminal"
   boxes[$serial]=$entry
+  check_tool_line "$cmd" "$out"
+}
+
+# What the README says a simulated tool holds is what the simulator says:
+# the row of its box kind names the recorded jobs, and the text names the
+# latitude the VORN-M rests at, with the switch that moves it, for the well
+# latitude a newcomer sets before an Online station.
+number_words=(no one two three four five six seven eight nine ten)
+check_tool_line() {
+  local cmd=$1 out=$2 box tool jobs word row latitude
+  tool=$(sed -n 's/^Tool: //p' "$out")
+  if [ -z "$tool" ]; then
+    fail "'$cmd' printed no Tool line"
+    return
+  fi
+  box=$(sed -nE 's/.*--box ([a-z-]+).*/\1/p' <<<"$cmd")
+  jobs=$(sed -nE 's/.* ([0-9]+) recorded jobs?.*/\1/p' <<<"$tool")
+  if [ -n "$box" ] && [ -n "$jobs" ]; then
+    word=${number_words[$jobs]:-$jobs}
+    row=$(grep -F "| \`$box\` |" "$readme")
+    grep -qE "(^|[^a-z])($word|$jobs) recorded jobs?([^a-z]|$)" <<<"$row" ||
+      fail "the table row of $box does not say '$word recorded job(s)' as the simulator does: $tool"
+  fi
+  latitude=$(sed -nE 's/.* at latitude ([0-9.]+ [NS]).*/\1/p' <<<"$tool")
+  if [ -n "$latitude" ]; then
+    # Phrases may be wrapped over two lines.
+    local text
+    text=$(tr -s '\n' ' ' <"$readme")
+    if ! grep -qF -- "--latitude" <<<"$text" || ! grep -qF "latitude $latitude" <<<"$text" ||
+      ! grep -qi "well latitude" <<<"$text"; then
+      fail "the README does not say that the simulated VORN-M rests at latitude $latitude (\`--latitude\`) and that the well latitude is set to it"
+    fi
+  fi
 }
 
 start_program() {

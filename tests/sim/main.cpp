@@ -17,6 +17,7 @@
 #include "ToolSim.h"
 #include "VornMTool.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -282,12 +283,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        int recordedJobs = 0;
         if (toolName == "head") {
             auto head = toolsim::StandardHead(kind);
             head->SetDownloadFaults(blockFaults);
             tool = head;
+            recordedJobs = toolsim::DalkRecording::Standard().JobCount();
         } else if (vornMTool) {
-            tool = toolsim::MakeStandardVornM(vornM).tool;
+            const std::shared_ptr<toolsim::VornMTool> vornMSim = toolsim::MakeStandardVornM(vornM).tool;
+            recordedJobs = vornMSim->JobCount();
+            tool = vornMSim;
         }
         if (tool && !script.empty())
             return Usage(), 2;
@@ -302,6 +307,20 @@ int main(int argc, char** argv) {
         std::printf("%s box, serial number %s, on %s\n", toolsim::NameOf(kind), sim.SerialNumber().c_str(),
                     sim.Path().c_str());
         std::printf("VARDEX_BOXES=%s\n", sim.BoxesEntry().c_str());
+        // What the tool holds, and for the VORN-M where it rests: a fresh
+        // program's well latitude is 0, and an Online station taken with
+        // the wrong latitude shows the azimuth degrees off.
+        const int jobs = recordedJobs;
+        if (toolName == "head") {
+            std::printf("Tool: a DALK head with a HURB and a FENQ, %d recorded job%s\n", jobs,
+                        jobs == 1 ? "" : "s");
+        } else if (vornMTool) {
+            std::printf(
+                "Tool: a VORN-M with %d recorded job%s, at rest at latitude %g %s: set the well latitude to "
+                "%g (VORN-M Online, Latitude: Change) before taking a station\n",
+                jobs, jobs == 1 ? "" : "s", std::fabs(vornM.latitude), vornM.latitude < 0 ? "S" : "N",
+                vornM.latitude);
+        }
         std::printf("Ctrl-C ends it.\n");
         std::fflush(stdout);
         int signal = 0;

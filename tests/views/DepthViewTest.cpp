@@ -203,20 +203,44 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
     EXPECT_TRUE(host->sink.Has(452));
 }
 
-TEST_F(DepthViewTest, ALasRowWithTheWrongCountOfValuesEndsTheRowsWithAWarning) {
+TEST_F(DepthViewTest, ALasRowThatDoesNotReadEndsTheRowsWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* rows;
+        int code;
+        MessageKind kind;
+        unsigned stringId;
+        const char* text;
+        int rowsLoaded; // -1: the file is refused
+    };
+    const Case cases[] = {
+        {"wrong count", "0 10\n1 11 99\n2 12\n", 455, MessageKind::WARNING, kRowsEndAtBadRow, "7", 1},
+        {"clock text", "0 10\n00:00:01 11\n", 455, MessageKind::WARNING, kRowsEndAtNotANumber,
+         "7, column 1 (T): \"00:00:01\"", 1},
+        {"clock text in the first row", "00:00:00 10\n00:00:01 11\n", 454, MessageKind::ERROR,
+         kFirstRowNotNumbers, "6, column 1 (T): \"00:00:00\"", -1},
+    };
     TimeDataAt(0);
-    host->sink.posts.clear();
-    ASSERT_TRUE(
-        Load("run.LAS", "~Version\n~Curve Information Block\nT.s : t\nD.m : d\n~A\n0 10\n1 11 99\n2 12\n"));
-    ASSERT_TRUE(host->sink.Has(455));
-    for (const Posted& p : host->sink.posts) {
-        if (p.code == 455) {
-            EXPECT_EQ(p.kind, MessageKind::WARNING);
-            EXPECT_EQ(p.stringId, kRowsEndAtBadRow);
-            EXPECT_EQ(p.text, "7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->sink.posts.clear();
+        EXPECT_EQ(Load("run.LAS",
+                       std::string("~Version\n~Curve Information Block\nT.s : t\nD.m : d\n~A\n") + c.rows),
+                  c.rowsLoaded >= 0);
+        ASSERT_TRUE(host->sink.Has(c.code));
+        for (const Posted& p : host->sink.posts) {
+            if (p.code == c.code) {
+                EXPECT_EQ(p.kind, c.kind);
+                EXPECT_EQ(p.stringId, c.stringId);
+                EXPECT_EQ(p.text, c.text);
+            }
+        }
+        if (c.rowsLoaded >= 0) {
+            EXPECT_EQ(view.m_records[0].rowCount, c.rowsLoaded);
+        } else {
+            EXPECT_FALSE(host->depthDataLoaded);
         }
     }
-    EXPECT_EQ(view.m_records[0].rowCount, 1);
 }
 
 TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
