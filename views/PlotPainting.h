@@ -69,7 +69,7 @@ TickText TickTextFor(const QPainter& painter, bool printing, int textScale, int 
 int ValueScaleRoom(const QFontMetrics& metrics, int gap);
 
 // What a painted text is, for whoever collects where the texts went.
-enum class TextRole { TickLabel, Date, Caption, Title, Legend, Header };
+enum class TextRole { TimeLabel, ValueLabel, Date, Caption, Title, Legend, Header };
 
 // Where a painter put its texts and frames, in device pixels: a painter
 // given one reports every text it draws (its line box: the advance width by
@@ -94,7 +94,7 @@ QRectF TextBox(const QPainter& painter, int x, int y, const QString& text, HAlig
 // Draws text with its reference point at (x, y): the alignments say which
 // side or middle of the text lies there; reported to boxes when given.
 void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v,
-              TextBoxes* boxes = nullptr, TextRole role = TextRole::TickLabel);
+              TextBoxes* boxes = nullptr, TextRole role = TextRole::TimeLabel);
 
 // Draws text turned by degrees counter-clockwise (90 reads upwards, 270
 // downwards), centred on (x, y) along its length with its top there.

@@ -10,9 +10,8 @@
 #include "views/TextRows.h"
 #include "views/ViewHost.h"
 
-#include <QPainter>
-
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +143,7 @@ plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, const PlotTexts& 
         const int x = plotLeft + tick.pixel;
         if (plotaxes::Labelled(tick, every))
             plotpaint::DrawText(painter, x, labelTop, Text(tick.label), HAlign::Center, VAlign::Top,
-                                m_textBoxes, TextRole::TickLabel);
+                                m_textBoxes, TextRole::TimeLabel);
         // A midnight under a shorter step is a day from the next: its date
         // always has room.
         if (!tick.date.empty() && (timeTicks.step < 86400.0 || plotaxes::Labelled(tick, every)))
@@ -171,7 +170,7 @@ void CPlotView::DrawValueScale(QPainter& painter, const std::vector<plotaxes::Ax
             continue;
         painter.setPen(Qt::black);
         plotpaint::DrawText(painter, x, y, Text(tick.label), leftSide ? HAlign::Right : HAlign::Left,
-                            VAlign::Baseline, m_textBoxes, plotpaint::TextRole::TickLabel);
+                            VAlign::Baseline, m_textBoxes, plotpaint::TextRole::ValueLabel);
     }
 }
 

@@ -110,6 +110,9 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
 
     if (texts.hasTitles) {
         const int middle = (area.top() + B) / 2;
+        PlotTexts narrow = texts;
+        narrow.title = texts.tick;
+        const int narrowThickness = static_cast<int>(std::ceil(QFontMetricsF(narrow.title).height()));
         for (int t = 0; t < tracks; ++t) {
             painter.setPen(axis.hidden[t] ? plotpaint::HiddenColor()
                                           : plotpaint::ColorOf(axis.channelColor[t]));
@@ -122,15 +125,25 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
                 DrawTitle(painter, texts, x, middle, title, 90);
                 continue;
             }
-            // In its column, right of the labels, a gap inside the column's
-            // right edge.
+            // In its column, right of the labels, half a gap inside the
+            // column's edges; a column too narrow for the title's face
+            // takes it in the tick labels' (never smaller).
             const int columnLeft = plotRight + (t - 1) * m_valueColumnWidth;
             const int columnRight = columnLeft + m_valueColumnWidth;
-            if (thickness + 2 * texts.gap > m_valueColumnWidth)
+            if (thickness + texts.gap > m_valueColumnWidth &&
+                narrowThickness + texts.gap <= m_valueColumnWidth) {
+                const int labelsRight = labelled[t] ? columnLeft + texts.gap + labelWidths[t] : columnLeft;
+                const int x =
+                    std::min(columnRight - texts.gap / 2, labelsRight + texts.gap + narrowThickness);
+                DrawTitle(painter, narrow, x, middle, title, 270);
+                continue;
+            }
+            if (thickness + texts.gap > m_valueColumnWidth)
                 continue;
             const int labelsRight = labelled[t] ? columnLeft + texts.gap + labelWidths[t] : columnLeft;
-            const int x = std::min(columnRight - texts.gap, std::max(columnRight - m_valueColumnWidth / 4,
-                                                                     labelsRight + texts.gap + thickness));
+            const int x =
+                std::min(columnRight - texts.gap / 2,
+                         std::max(columnRight - m_valueColumnWidth / 4, labelsRight + texts.gap + thickness));
             DrawTitle(painter, texts, x, middle, title, 270);
         }
     }
