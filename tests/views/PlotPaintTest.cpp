@@ -1013,7 +1013,7 @@ TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
             SCOPED_TRACE(what);
             const std::string pdf = folder.File("time.pdf");
             const plotpaint::TextBoxes boxes = PaintPaper(*timeView, orientation, pdf);
-            if (c.channels == 5 && c.denseTicks)
+            if (c.channels == 5)
                 screenshots::KeepFile(
                     pdf, name + (orientation == QPageLayout::Portrait ? "_portrait" : "_landscape") + ".pdf");
             ExpectLegible(boxes, what);
@@ -1052,7 +1052,7 @@ TEST_F(PlotTextLayoutTest, DepthPlotTextsNeverCollideOnScreenOrPaper) {
             SCOPED_TRACE(what);
             const std::string pdf = folder.File("depth.pdf");
             const plotpaint::TextBoxes boxes = PaintPaper(*depthView, orientation, pdf);
-            if (c.channels == 5 && c.denseTicks)
+            if (c.channels == 5)
                 screenshots::KeepFile(
                     pdf, name + (orientation == QPageLayout::Portrait ? "_portrait" : "_landscape") + ".pdf");
             ExpectLegible(boxes, what);
