@@ -107,6 +107,7 @@ TimeTicks ClockTimeTicks(float windowStart, float windowEnd, float pixelsPerSeco
             break;
         AxisTick t;
         t.value = tick - startSecondOfDay;
+        t.index = static_cast<int64_t>(std::llround(tick / axis.step));
         t.pixel = PixelOf((tick - clockStart) * pixelsPerSecond);
         const auto second = static_cast<int64_t>(tick);
         t.label = ClockText(second, withSeconds);
@@ -133,6 +134,7 @@ TimeTicks ElapsedTimeTicks(float windowStart, float windowEnd, float timeStep, f
             break;
         AxisTick t;
         t.value = tick;
+        t.index = static_cast<int64_t>(std::llround(tick / axis.step));
         t.pixel = PixelOf((tick - windowStart) * pixelsPerSecond);
         t.label = whole ? numbers::Format("%.0f", tick / factor) : numbers::Format("%.1f", tick / factor);
         axis.ticks.push_back(std::move(t));
@@ -180,11 +182,29 @@ std::vector<AxisTick> ValueTicks(float scaleMin, float scaleMax, float scaleStep
             break;
         AxisTick t;
         t.value = value;
+        t.index = static_cast<int64_t>(std::llround(shown / shownStep));
         t.pixel = PixelOf((value - scaleMin) * pixelsPerUnit);
         t.label = ValueText(shown, labelStep);
         ticks.push_back(std::move(t));
     }
     return ticks;
+}
+
+int LabelEvery(double stepPixels, double room) {
+    if (!std::isfinite(stepPixels) || !(stepPixels > 0.0) || !std::isfinite(room) || room <= stepPixels)
+        return 1;
+    // 1, 2, 5 times a power of ten; past the most ticks an axis has, one
+    // label is all there is room for anyway.
+    constexpr int kMultipliers[] = {1, 2, 5};
+    for (int decade = 1; decade <= 100 * kMaxTicks; decade *= 10)
+        for (const int m : kMultipliers)
+            if (m * decade * stepPixels >= room)
+                return m * decade;
+    return 1000 * kMaxTicks;
+}
+
+bool Labelled(const AxisTick& tick, int every) {
+    return every <= 1 || tick.index % every == 0;
 }
 
 std::string TimePlotTitle(const std::string& channelLabel, const DisplayUnits& units, bool hidden) {

@@ -2,6 +2,7 @@
 
 #include "platform/CTime.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr int kMaxTicks = 1000;
 struct AxisTick {
     double value = 0.0; // seconds of the time axis, or the stored value
     int pixel = 0;      // from the plot's left edge (time) or up from its bottom edge (values)
+    int64_t index = 0;  // the tick's value in steps: labels go on every n-th, counted from zero
     std::string label;
     std::string date; // clock axis: the date written under a tick at midnight
 };
@@ -85,6 +87,13 @@ enum class LabelDecimals { ByShownStep, ByStoredStep };
 // "%.2f " of the shown value.
 std::vector<AxisTick> ValueTicks(float scaleMin, float scaleMax, float scaleStep, const ValueDisplay& display,
                                  float pixelsPerUnit, LabelDecimals decimals);
+
+// Labels go on every n-th tick, n the first of 1, 2, 5, 10, 20, 50 ... whose
+// n steps of stepPixels hold a label `room` long: the labels keep an even
+// spacing and never run together, while the grid keeps every tick.
+int LabelEvery(double stepPixels, double room);
+// The tick carries a label when its index is a multiple of `every`.
+bool Labelled(const AxisTick& tick, int every);
 
 // Axis titles and legend rows: the label with its unit in the shown unit,
 // and " (hidden)" for a hidden channel.

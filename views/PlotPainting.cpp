@@ -72,7 +72,11 @@ QFont ScreenTextFont(const QPaintDevice* device, int textScale) {
     return PlotFont(ScreenTextPixels(points, textScale, dpi), 0);
 }
 
-void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v) {
+void TextBoxes::AddFrame(const QPainter& painter, const QRectF& frame) {
+    frames.push_back(painter.transform().mapRect(frame));
+}
+
+QRectF TextBox(const QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v) {
     const QFontMetricsF metrics(painter.font());
     const double width = metrics.horizontalAdvance(text);
     double left = x;
@@ -85,17 +89,25 @@ void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VA
         baseline += metrics.ascent();
     else if (v == VAlign::Bottom)
         baseline -= metrics.descent();
-    if (painter.backgroundMode() == Qt::OpaqueMode)
-        painter.fillRect(QRectF(left, baseline - metrics.ascent(), width, metrics.height()),
-                         painter.background());
-    painter.drawText(QPointF(left, baseline), text);
+    return QRectF(left, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent());
 }
 
-void DrawTurnedText(QPainter& painter, int x, int y, const QString& text, int degrees) {
+void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v, TextBoxes* boxes,
+              TextRole role) {
+    const QRectF box = TextBox(painter, x, y, text, h, v);
+    if (painter.backgroundMode() == Qt::OpaqueMode)
+        painter.fillRect(box, painter.background());
+    painter.drawText(QPointF(box.left(), box.top() + QFontMetricsF(painter.font()).ascent()), text);
+    if (boxes)
+        boxes->texts.push_back({role, text, painter.transform().mapRect(box)});
+}
+
+void DrawTurnedText(QPainter& painter, int x, int y, const QString& text, int degrees, TextBoxes* boxes,
+                    TextRole role) {
     painter.save();
     painter.translate(x, y);
     painter.rotate(-degrees);
-    DrawText(painter, 0, 0, text, HAlign::Center, VAlign::Top);
+    DrawText(painter, 0, 0, text, HAlign::Center, VAlign::Top, boxes, role);
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class QPainter;
 
@@ -66,33 +68,38 @@ TickText TickTextFor(const QPainter& painter, bool printing, int textScale, int 
 // scale, in the font of those texts (screen layouts).
 int ValueScaleRoom(const QFontMetrics& metrics, int gap);
 
-// Tick labels of a value scale on the screen, where a low pane would stack
-// them over each other: a label is drawn only when it stands a line clear
-// of the last one drawn (its grid line is drawn all the same).
-class LabelSpacing {
-public:
-    explicit LabelSpacing(int lineHeight) : m_lineHeight(lineHeight) {}
-    bool Take(int y) {
-        if (m_any && std::abs(y - m_last) < m_lineHeight)
-            return false;
-        m_any = true;
-        m_last = y;
-        return true;
-    }
+// What a painted text is, for whoever collects where the texts went.
+enum class TextRole { TimeLabel, ValueLabel, Date, Caption, Title, Legend, Header };
 
-private:
-    int m_lineHeight;
-    int m_last = 0;
-    bool m_any = false;
+// Where a painter put its texts and frames, in device pixels: a painter
+// given one reports every text it draws (its line box: the advance width by
+// the ascent and descent) and every frame. It changes nothing drawn.
+struct TextBoxes {
+    struct Text {
+        TextRole role;
+        QString text;
+        QRectF box;
+    };
+    std::vector<Text> texts;
+    std::vector<QRectF> frames;
+
+    // The rectangle in the painter's present coordinates, as a frame.
+    void AddFrame(const QPainter& painter, const QRectF& frame);
 };
 
+// The line box of a text drawn at (x, y) with those alignments, in the
+// painter's coordinates, in the painter's font.
+QRectF TextBox(const QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v);
+
 // Draws text with its reference point at (x, y): the alignments say which
-// side or middle of the text lies there.
-void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v);
+// side or middle of the text lies there; reported to boxes when given.
+void DrawText(QPainter& painter, int x, int y, const QString& text, HAlign h, VAlign v,
+              TextBoxes* boxes = nullptr, TextRole role = TextRole::TimeLabel);
 
 // Draws text turned by degrees counter-clockwise (90 reads upwards, 270
 // downwards), centred on (x, y) along its length with its top there.
-void DrawTurnedText(QPainter& painter, int x, int y, const QString& text, int degrees);
+void DrawTurnedText(QPainter& painter, int x, int y, const QString& text, int degrees,
+                    TextBoxes* boxes = nullptr, TextRole role = TextRole::Title);
 
 // A colour as stored: red in the low byte, then green, then blue.
 inline QColor ColorOf(uint32_t stored) {

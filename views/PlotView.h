@@ -122,6 +122,9 @@ public:
     bool m_showSamplePoints = false;
     // Set after every paint: the cursor marks are drawn afresh.
     bool m_marksFresh = true;
+    // Given by a caller that wants to know where the painted texts and
+    // frames went (null: nobody); the painting itself stays the same.
+    plotpaint::TextBoxes* m_textBoxes = nullptr;
 
     // Point picking on the plot: the data collection, and (on the time
     // plot) the survey dialogs' time selectors.
@@ -188,30 +191,59 @@ protected:
     static constexpr int32_t kClockTimeBit = 0x8;
     // The data changed under the plot: the next paint draws it afresh.
     void DataChanged();
+    // The texts around the plot: the tick labels' font (and the dates'),
+    // the turned titles' and the time caption's, and the room between an
+    // axis and its labels. On the screen all are the plot text font; paper
+    // keeps the layout's proportions. No title or caption font has the
+    // flag clear: the layout gives it no size.
+    struct PlotTexts {
+        QFont tick;
+        QFont title;
+        QFont caption;
+        bool hasTitles = false;
+        bool hasCaption = false;
+        int gap = 0;
+    };
+    // width: the area's (the paper tick font follows it); titleHeight and
+    // titleWidth, captionHeight and captionWidth: the paper fonts the
+    // layout gives (a width of 0: none).
+    PlotTexts TextsFor(const QPainter& painter, int textScale, int width, int titleHeight, int titleWidth,
+                       int captionHeight, int captionWidth) const;
     // The side margin and the band above and below the plot: fractions of
-    // the area on paper, widened on the screen to hold the texts.
+    // the area, widened to hold the texts measured in their fonts (the
+    // widest value label labelWidth; the screen also keeps room for the
+    // usual labels, so that both panes line up).
     struct Margins {
         int side;
         int band;
     };
-    Margins PlotMargins(const QPainter& painter, const QFont& tickFont, int gap, int width, int height) const;
-    // The screen's side margin for a pane `width` wide.
-    static int ScreenSideMargin(int width, const QFontMetrics& metrics);
+    Margins PlotMargins(const PlotTexts& texts, int labelWidth, int width, int height) const;
+    // Room a value scale takes beside the plot: its labels, a turned title
+    // and the gaps between them.
+    static int ScaleRoom(const PlotTexts& texts, int labelWidth);
+    // The widest label of the ticks in the font.
+    static int LabelWidth(const QFont& font, const std::vector<plotaxes::AxisTick>& ticks);
+    // The distance from the plot's bottom edge to the top of the time labels:
+    // clear of the descent of a value label written on that edge.
+    static int TimeLabelDrop(const PlotTexts& texts);
     // The white frame of the plot; the tick font set and the time scale
     // worked out. False for a window of no width: the frame alone.
     bool DrawFrame(QPainter& painter, const QFont& tickFont);
-    // The time ticks with their grid, labels and dates; the ticks, for the
-    // caption.
-    plotaxes::TimeTicks DrawTimeAxis(QPainter& painter, int gap, int bottom, bool clock, int startSecond,
-                                     const CTime& start, float timeUnitFactor);
-    // One value scale's labels at x, with the grid across the plot.
+    // The time ticks with their grid, labels and dates (labels on every
+    // n-th tick, as many as fit side by side); the ticks, for the caption.
+    plotaxes::TimeTicks DrawTimeAxis(QPainter& painter, const PlotTexts& texts, int bottom, bool clock,
+                                     int startSecond, const CTime& start, float timeUnitFactor);
+    // One value scale's labels at x (on every n-th tick, as many as fit one
+    // above the other), with the grid across the plot; stepPixels the
+    // distance of two ticks.
     void DrawValueScale(QPainter& painter, const std::vector<plotaxes::AxisTick>& ticks,
-                        const QFont& tickFont, int x, bool leftSide, bool grid);
-    // The time caption under the plot on its own font on paper.
-    void DrawTimeCaption(QPainter& painter, const QFont& tickFont, int captionWidth, int captionHeight,
-                         int bottom, const std::string& caption);
-    // The font of the turned axis titles, 0 when there is no room for them.
-    int SetTitleFont(QPainter& painter, const QFont& tickFont, int textScale, int width, int height);
+                        const PlotTexts& texts, int x, bool leftSide, bool grid, double stepPixels);
+    // The time caption under the plot.
+    void DrawTimeCaption(QPainter& painter, const PlotTexts& texts, int bottom, const std::string& caption);
+    // A turned title in its column: 90 degrees with its line from x to the
+    // right, 270 with it from x to the left.
+    void DrawTitle(QPainter& painter, const PlotTexts& texts, int x, int middle, const QString& title,
+                   int degrees);
     // The window and pens of a record's curves.
     TraceWindow CurveWindow(const QRect& plot, float pixelsPerSecond) const;
     TracePens CurvePens(int channel, const QRect& plot) const;

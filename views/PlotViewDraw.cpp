@@ -10,9 +10,11 @@
 #include "views/TextRows.h"
 #include "views/ViewHost.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using plotpaint::HAlign;
@@ -34,18 +36,52 @@ std::string CPlotView::ChannelLabel(const PlotState& axis, int channel) {
                                                                                  : std::string();
 }
 
-int CPlotView::ScreenSideMargin(int width, const QFontMetrics& metrics) {
-    return std::max(width / 100 * 6, plotpaint::ValueScaleRoom(metrics, plotpaint::kScreenTextGap));
+CPlotView::PlotTexts CPlotView::TextsFor(const QPainter& painter, int textScale, int width, int titleHeight,
+                                         int titleWidth, int captionHeight, int captionWidth) const {
+    const bool printing = m_printing != 0;
+    const plotpaint::TickText tickText = plotpaint::TickTextFor(painter, printing, textScale, width);
+    PlotTexts texts;
+    texts.tick = tickText.font;
+    texts.gap = tickText.gap;
+    texts.hasTitles = titleWidth != 0;
+    texts.title = printing && texts.hasTitles ? plotpaint::PlotFont(titleHeight, titleWidth) : texts.tick;
+    texts.hasCaption = captionWidth != 0;
+    texts.caption =
+        printing && texts.hasCaption ? plotpaint::PlotFont(captionHeight, captionWidth) : texts.tick;
+    return texts;
 }
 
-CPlotView::Margins CPlotView::PlotMargins(const QPainter& painter, const QFont& tickFont, int gap, int width,
+int CPlotView::LabelWidth(const QFont& font, const std::vector<plotaxes::AxisTick>& ticks) {
+    const QFontMetricsF metrics(font);
+    double widest = 0.0;
+    for (const plotaxes::AxisTick& tick : ticks)
+        widest = std::max(widest, metrics.horizontalAdvance(Text(tick.label)));
+    return static_cast<int>(std::ceil(widest));
+}
+
+int CPlotView::ScaleRoom(const PlotTexts& texts, int labelWidth) {
+    const int title = texts.hasTitles ? static_cast<int>(std::ceil(QFontMetricsF(texts.title).height())) : 0;
+    return 3 * texts.gap + title + labelWidth;
+}
+
+int CPlotView::TimeLabelDrop(const PlotTexts& texts) {
+    return std::max(texts.gap, static_cast<int>(std::ceil(QFontMetricsF(texts.tick).descent())) + 1);
+}
+
+CPlotView::Margins CPlotView::PlotMargins(const PlotTexts& texts, int labelWidth, int width,
                                           int height) const {
     Margins margins{width / 100 * 6, height / 100 * 7};
+    const QFontMetricsF tick(texts.tick);
     if (!m_printing) {
-        const QFontMetrics metrics(tickFont, painter.device());
-        margins.side = std::max(margins.side, plotpaint::ValueScaleRoom(metrics, gap));
-        margins.band = std::max(margins.band, 2 * metrics.height() + gap);
+        const QFontMetrics metrics(texts.tick);
+        margins.side = std::max(margins.side, plotpaint::ValueScaleRoom(metrics, texts.gap));
     }
+    margins.side = std::max(margins.side, ScaleRoom(texts, labelWidth));
+    // Under the plot: the time labels, then the caption or the dates.
+    const double caption =
+        std::max(tick.height(), texts.hasCaption ? QFontMetricsF(texts.caption).height() : 0.0);
+    const int band = TimeLabelDrop(texts) + static_cast<int>(std::ceil(tick.height() + caption)) + texts.gap;
+    margins.band = std::max(margins.band, band);
     return margins;
 }
 
@@ -55,7 +91,10 @@ bool CPlotView::DrawFrame(QPainter& painter, const QFont& tickFont) {
     const int right = m_plotRect.right();
     painter.setPen(PlotFramePen());
     painter.setBrush(Qt::white);
-    painter.drawRect(QRect(left, top, right - left, m_plotRect.bottom() - top));
+    const QRect frame(left, top, right - left, m_plotRect.bottom() - top);
+    painter.drawRect(frame);
+    if (m_textBoxes)
+        m_textBoxes->AddFrame(painter, frame);
     painter.setFont(tickFont);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setBackground(Qt::white);
@@ -64,20 +103,22 @@ bool CPlotView::DrawFrame(QPainter& painter, const QFont& tickFont) {
     return m_pixelsPerSecond != 0.0f;
 }
 
-plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, int gap, int bottom, bool clock,
+plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, const PlotTexts& texts, int bottom, bool clock,
                                             int startSecond, const CTime& start, float timeUnitFactor) {
+    using plotpaint::TextRole;
     const PlotState& axis = Axis();
     const int plotLeft = m_plotRect.left();
     const int plotTop = m_plotRect.top();
     const int plotBottom = m_plotRect.bottom();
     const int plotMiddle = (plotLeft + m_plotRect.right()) / 2;
+    painter.setFont(texts.tick);
     plotaxes::TimeTicks timeTicks;
     if (clock) {
         timeTicks =
             plotaxes::ClockTimeTicks(axis.windowStart, axis.windowEnd, m_pixelsPerSecond, startSecond, start);
         if (!timeTicks.dayDate.empty())
             plotpaint::DrawText(painter, plotMiddle, bottom, Text(timeTicks.dayDate), HAlign::Center,
-                                VAlign::Bottom);
+                                VAlign::Bottom, m_textBoxes, TextRole::Date);
     } else {
         timeTicks = plotaxes::ElapsedTimeTicks(axis.windowStart, axis.windowEnd, axis.timeStep,
                                                timeUnitFactor, m_pixelsPerSecond);
@@ -86,50 +127,66 @@ plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, int gap, int bott
     for (const plotaxes::AxisTick& tick : timeTicks.ticks)
         if (tick.pixel != 0)
             painter.drawLine(plotLeft + tick.pixel, plotTop, plotLeft + tick.pixel, plotBottom);
+
+    // Labels a space apart at the widest; where every tick falls on a
+    // midnight the dates under them count as well.
+    const QFontMetricsF metrics(texts.tick);
+    double widest = LabelWidth(texts.tick, timeTicks.ticks);
+    if (timeTicks.step >= 86400.0)
+        for (const plotaxes::AxisTick& tick : timeTicks.ticks)
+            widest = std::max(widest, metrics.horizontalAdvance(Text(tick.date)));
+    const double room = widest + std::max<double>(texts.gap, metrics.horizontalAdvance(QLatin1Char('0')));
+    const int every = plotaxes::LabelEvery(timeTicks.step * m_pixelsPerSecond, room);
+    const int labelTop = plotBottom + TimeLabelDrop(texts);
     painter.setPen(Qt::black);
     for (const plotaxes::AxisTick& tick : timeTicks.ticks) {
         const int x = plotLeft + tick.pixel;
-        plotpaint::DrawText(painter, x, plotBottom + gap, Text(tick.label), HAlign::Center, VAlign::Top);
-        if (!tick.date.empty())
-            plotpaint::DrawText(painter, x, bottom, Text(tick.date), HAlign::Center, VAlign::Bottom);
+        if (plotaxes::Labelled(tick, every))
+            plotpaint::DrawText(painter, x, labelTop, Text(tick.label), HAlign::Center, VAlign::Top,
+                                m_textBoxes, TextRole::TimeLabel);
+        // A midnight under a shorter step is a day from the next: its date
+        // always has room.
+        if (!tick.date.empty() && (timeTicks.step < 86400.0 || plotaxes::Labelled(tick, every)))
+            plotpaint::DrawText(painter, x, bottom, Text(tick.date), HAlign::Center, VAlign::Bottom,
+                                m_textBoxes, TextRole::Date);
     }
     return timeTicks;
 }
 
 void CPlotView::DrawValueScale(QPainter& painter, const std::vector<plotaxes::AxisTick>& ticks,
-                               const QFont& tickFont, int x, bool leftSide, bool grid) {
+                               const PlotTexts& texts, int x, bool leftSide, bool grid, double stepPixels) {
     const bool printing = m_printing != 0;
     const QPen gridPen = plotprint::GridPen(printing);
-    plotpaint::LabelSpacing spacing(printing ? 0 : QFontMetrics(tickFont, painter.device()).height());
+    painter.setFont(texts.tick);
+    // Labels a gap apart one above the other, on every n-th tick.
+    const int every = plotaxes::LabelEvery(stepPixels, QFontMetricsF(texts.tick).height() + texts.gap);
     for (const plotaxes::AxisTick& tick : ticks) {
         const int y = m_plotRect.bottom() - tick.pixel;
         if (grid && tick.pixel != 0) {
             painter.setPen(gridPen);
             painter.drawLine(m_plotRect.left(), y, m_plotRect.right(), y);
         }
-        if (!spacing.Take(y))
+        if (!plotaxes::Labelled(tick, every))
             continue;
         painter.setPen(Qt::black);
         plotpaint::DrawText(painter, x, y, Text(tick.label), leftSide ? HAlign::Right : HAlign::Left,
-                            VAlign::Baseline);
+                            VAlign::Baseline, m_textBoxes, plotpaint::TextRole::ValueLabel);
     }
 }
 
-void CPlotView::DrawTimeCaption(QPainter& painter, const QFont& tickFont, int captionWidth, int captionHeight,
-                                int bottom, const std::string& caption) {
-    if (captionWidth == 0)
+void CPlotView::DrawTimeCaption(QPainter& painter, const PlotTexts& texts, int bottom,
+                                const std::string& caption) {
+    if (!texts.hasCaption)
         return;
-    painter.setFont(m_printing ? plotpaint::PlotFont(captionHeight, captionWidth) : tickFont);
+    painter.setFont(texts.caption);
     plotpaint::DrawText(painter, (m_plotRect.left() + m_plotRect.right()) / 2, bottom, Text(caption),
-                        HAlign::Center, VAlign::Bottom);
+                        HAlign::Center, VAlign::Bottom, m_textBoxes, plotpaint::TextRole::Caption);
 }
 
-int CPlotView::SetTitleFont(QPainter& painter, const QFont& tickFont, int textScale, int width, int height) {
-    const int titleWidth = textScale * std::abs(height / 86) / 100;
-    if (titleWidth != 0)
-        painter.setFont(m_printing ? plotpaint::PlotFont(textScale * std::abs(width / 69) / 100, titleWidth)
-                                   : tickFont);
-    return titleWidth;
+void CPlotView::DrawTitle(QPainter& painter, const PlotTexts& texts, int x, int middle, const QString& title,
+                          int degrees) {
+    painter.setFont(texts.title);
+    plotpaint::DrawTurnedText(painter, x, middle, title, degrees, m_textBoxes, plotpaint::TextRole::Title);
 }
 
 TraceWindow CPlotView::CurveWindow(const QRect& plot, float pixelsPerSecond) const {
@@ -194,6 +251,7 @@ void CPlotView::DrawTextMarks(QPainter& painter) const {
 void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H) {
     if (!m_host)
         return;
+    using plotpaint::TextRole;
     const bool printing = m_printing != 0;
     const CHeaderInfoDlg& header = m_host->HeaderDialog();
     const int band = m_headerBandHeight;
@@ -202,30 +260,62 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     painter.save();
     painter.setPen(PlotFramePen());
     painter.setBrush(Qt::white);
-    painter.drawRect(QRect(QPoint(left + e, top + d - band), QPoint(right - e, top + d)));
+    const QRect frame(QPoint(left + e, top + d - band), QPoint(right - e, top + d));
+    painter.drawRect(frame);
+    if (m_textBoxes)
+        m_textBoxes->AddFrame(painter, frame);
 
+    // The rows keep a quarter of a line between them: a face too tall for
+    // the line step is made smaller, its characters keeping their width.
     const int fontWidth = std::abs(W / 150);
-    painter.setFont(plotpaint::PlotFont(printing ? std::abs(H / 50) : std::abs(H / 35), fontWidth));
+    const int lineStep = printing ? H / 45 : H / 30;
+    int fontHeight = printing ? std::abs(H / 50) : std::abs(H / 35);
+    QFont font = plotpaint::PlotFont(fontHeight, fontWidth);
+    while (fontHeight > 1 && QFontMetricsF(font).height() * 5 > std::abs(lineStep) * 4) {
+        fontHeight = std::max(1, std::min(fontHeight - 1, static_cast<int>(fontHeight * 0.95)));
+        font = plotpaint::PlotFont(fontHeight, fontWidth);
+    }
+    painter.setFont(font);
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
-    const int lineStep = printing ? H / 45 : H / 30;
+    const QFontMetricsF metrics(font);
     const int y0 = top + H / 20 - band;
-    auto line = [&](int x, int k, const std::string& caption, const std::string& value) {
-        const int y = y0 + k * lineStep;
-        if (!caption.empty())
-            plotpaint::DrawText(painter, x, y, Text(caption), HAlign::Left, VAlign::Top);
-        plotpaint::DrawText(painter, x + 18 * fontWidth, y, Text(value), HAlign::Left, VAlign::Top);
-    };
     const int leftColumn = left + 2 * e;
-    line(leftColumn, 0, "Client: ", header.m_client);
-    line(leftColumn, 1, "Field: ", header.m_field);
-    line(leftColumn, 2, "Well Name: ", header.m_well);
-    line(leftColumn, 3, "Job Description: ", header.m_jobDescription);
-    line(leftColumn, 4, "Starting Date: ", header.m_startDateText);
     const int rightColumn = left + (printing ? 60 : 80) * fontWidth + 2 * e;
-    line(rightColumn, 0, "Test Operator: ", header.m_testOperator);
-    line(rightColumn, 1, "Comments: ", header.m_comments);
-    line(rightColumn, 2, "", header.m_comments2);
-    line(rightColumn, 4, "Ending Date: ", header.m_endDateText);
+    // Values 18 characters after their captions, or after the longest
+    // caption of the column where that is wider; a value longer than its
+    // room ends in an ellipsis rather than running into the next column.
+    const auto valueOffset = [&](std::initializer_list<const char*> captions) {
+        double widest = 0.0;
+        for (const char* caption : captions)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption)));
+        return std::max(18 * fontWidth, static_cast<int>(std::ceil(widest)));
+    };
+    const int leftValues =
+        valueOffset({"Client: ", "Field: ", "Well Name: ", "Job Description: ", "Starting Date: "});
+    const int rightValues = valueOffset({"Test Operator: ", "Comments: ", "Ending Date: "});
+    const int space = static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char(' '))));
+    auto line = [&](int x, int valueX, int end, int k, const char* caption, const std::string& value) {
+        const int y = y0 + k * lineStep;
+        if (*caption != '\0')
+            plotpaint::DrawText(painter, x, y, QString::fromLatin1(caption), HAlign::Left, VAlign::Top,
+                                m_textBoxes, TextRole::Header);
+        const QString text =
+            metrics.elidedText(Text(value), Qt::ElideRight, std::max(0, end - valueX - space));
+        if (!text.isEmpty())
+            plotpaint::DrawText(painter, valueX, y, text, HAlign::Left, VAlign::Top, m_textBoxes,
+                                TextRole::Header);
+    };
+    const int leftEnd = rightColumn;
+    const int rightEnd = right - e;
+    line(leftColumn, leftColumn + leftValues, leftEnd, 0, "Client: ", header.m_client);
+    line(leftColumn, leftColumn + leftValues, leftEnd, 1, "Field: ", header.m_field);
+    line(leftColumn, leftColumn + leftValues, leftEnd, 2, "Well Name: ", header.m_well);
+    line(leftColumn, leftColumn + leftValues, leftEnd, 3, "Job Description: ", header.m_jobDescription);
+    line(leftColumn, leftColumn + leftValues, leftEnd, 4, "Starting Date: ", header.m_startDateText);
+    line(rightColumn, rightColumn + rightValues, rightEnd, 0, "Test Operator: ", header.m_testOperator);
+    line(rightColumn, rightColumn + rightValues, rightEnd, 1, "Comments: ", header.m_comments);
+    line(rightColumn, rightColumn + rightValues, rightEnd, 2, "", header.m_comments2);
+    line(rightColumn, rightColumn + rightValues, rightEnd, 4, "Ending Date: ", header.m_endDateText);
     painter.restore();
 }

@@ -7,14 +7,15 @@
 #include "views/TraceDecimator.h"
 #include "views/ViewHost.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
-using plotpaint::HAlign;
 using plotpaint::Text;
-using plotpaint::VAlign;
 
 namespace {
 
@@ -36,11 +37,22 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     const int R = area.right();
     const int B = area.bottom();
     const int textScale = axis.textScale;
-    // The screen widens the margins to hold its texts.
-    const plotpaint::TickText tickText = plotpaint::TickTextFor(painter, m_printing != 0, textScale, R);
-    const QFont tickFont = tickText.font;
-    const int gap = tickText.gap;
-    const Margins margins = PlotMargins(painter, tickFont, gap, R, B);
+    // The margins hold the texts as measured in their fonts.
+    const PlotTexts texts = TextsFor(painter, textScale, R, textScale * std::abs(R / 69) / 100,
+                                     textScale * std::abs(B / 86) / 100, textScale * std::abs(B / 48) / 100,
+                                     textScale * std::abs(R / 151) / 100);
+    const auto ticksOf = [&](int t, float pixelsPerUnit) {
+        return plotaxes::ValueTicks(axis.scaleMin[t], axis.scaleMax[t], axis.scaleStep[t],
+                                    plotaxes::DepthPlotDisplay(ChannelLabel(axis, t), feet), pixelsPerUnit,
+                                    plotaxes::LabelDecimals::ByStoredStep);
+    };
+    std::vector<int> labelWidths(static_cast<size_t>(std::max(0, tracks)));
+    int widest = 0;
+    for (int t = 0; t < tracks; ++t) {
+        labelWidths[t] = LabelWidth(texts.tick, ticksOf(t, 0.0f));
+        widest = std::max(widest, labelWidths[t]);
+    }
+    const Margins margins = PlotMargins(texts, widest, R, B);
     const int columnWidth = margins.side;
     int plotLeft = area.left() + columnWidth;
     // Each further track takes a value column; many tracks share at most
@@ -56,9 +68,12 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_printing && m_host->TimeDataLoaded() && m_host->TimePlotSpan(timeLeft, timeRight)) {
         plotLeft = timeLeft;
         plotRight = timeRight;
+        // The columns stay inside the pane right of the shared plot.
+        if (tracks > 1)
+            m_valueColumnWidth = std::clamp((R - plotRight) / (tracks - 1), 0, m_valueColumnWidth);
     }
     m_plotRect = QRect(QPoint(plotLeft, area.top() + margins.band), QPoint(plotRight, B - margins.band));
-    if (!DrawFrame(painter, tickFont)) {
+    if (!DrawFrame(painter, texts.tick)) {
         painter.restore();
         return;
     }
@@ -67,40 +82,69 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     const CTime logStart(m_host->LogStartTime());
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
-        DrawTimeAxis(painter, gap, B, clock, startSecond, logStart, units.timeUnitFactor);
+        DrawTimeAxis(painter, texts, B, clock, startSecond, logStart, units.timeUnitFactor);
 
     // Value scales: track 0 with the grid at the left, the others in their
-    // columns at the right.
+    // columns at the right. A column too narrow for its labels beside its
+    // title keeps the title alone (many tracks squeezed into the width).
     const int plotHeight = m_plotRect.bottom() - m_plotRect.top();
     for (int t = 0; t < PlotState::kMaxChannels; ++t)
         m_pixelsPerUnit[t] =
             t < tracks ? plotaxes::PixelsPer(plotHeight, axis.scaleMin[t], axis.scaleMax[t]) : 0.0f;
+    const int thickness =
+        texts.hasTitles ? static_cast<int>(std::ceil(QFontMetricsF(texts.title).height())) : 0;
+    std::vector<bool> labelled(static_cast<size_t>(std::max(0, tracks)), true);
+    for (int t = 1; t < tracks; ++t)
+        labelled[t] = ScaleRoom(texts, labelWidths[t]) <= m_valueColumnWidth;
     for (int t = 0; t < tracks; ++t) {
-        const int x = t == 0 ? plotLeft - gap : plotRight + (t - 1) * m_valueColumnWidth + gap;
-        DrawValueScale(painter,
-                       plotaxes::ValueTicks(axis.scaleMin[t], axis.scaleMax[t], axis.scaleStep[t],
-                                            plotaxes::DepthPlotDisplay(ChannelLabel(axis, t), feet),
-                                            m_pixelsPerUnit[t], plotaxes::LabelDecimals::ByStoredStep),
-                       tickFont, x, t == 0, t == 0);
+        if (!labelled[t])
+            continue;
+        const int x = t == 0 ? plotLeft - texts.gap : plotRight + (t - 1) * m_valueColumnWidth + texts.gap;
+        DrawValueScale(painter, ticksOf(t, m_pixelsPerUnit[t]), texts, x, t == 0, t == 0,
+                       double(axis.scaleStep[t]) * m_pixelsPerUnit[t]);
     }
 
     painter.setBackgroundMode(Qt::OpaqueMode);
     if (!clock)
-        DrawTimeCaption(painter, tickFont, textScale * std::abs(R / 151) / 100,
-                        textScale * std::abs(B / 48) / 100, B, timeTicks.caption);
+        DrawTimeCaption(painter, texts, B, timeTicks.caption);
 
-    if (SetTitleFont(painter, tickFont, textScale, R, B) != 0) {
+    if (texts.hasTitles) {
         const int middle = (area.top() + B) / 2;
+        PlotTexts narrow = texts;
+        narrow.title = texts.tick;
+        const int narrowThickness = static_cast<int>(std::ceil(QFontMetricsF(narrow.title).height()));
         for (int t = 0; t < tracks; ++t) {
             painter.setPen(axis.hidden[t] ? plotpaint::HiddenColor()
                                           : plotpaint::ColorOf(axis.channelColor[t]));
             const QString title =
                 Text(plotaxes::DepthPlotTitle(ChannelLabel(axis, t), feet, axis.hidden[t] != 0));
-            if (t == 0)
-                plotpaint::DrawTurnedText(painter, area.left() + columnWidth / 4, middle, title, 90);
-            else
-                plotpaint::DrawTurnedText(
-                    painter, t * m_valueColumnWidth + plotRight - m_valueColumnWidth / 4, middle, title, 270);
+            if (t == 0) {
+                const int labelsLeft = plotLeft - texts.gap - labelWidths[0];
+                const int x = std::max(
+                    area.left(), std::min(area.left() + columnWidth / 4, labelsLeft - texts.gap - thickness));
+                DrawTitle(painter, texts, x, middle, title, 90);
+                continue;
+            }
+            // In its column, right of the labels, half a gap inside the
+            // column's edges; a column too narrow for the title's face
+            // takes it in the tick labels' (never smaller).
+            const int columnLeft = plotRight + (t - 1) * m_valueColumnWidth;
+            const int columnRight = columnLeft + m_valueColumnWidth;
+            if (thickness + texts.gap > m_valueColumnWidth &&
+                narrowThickness + texts.gap <= m_valueColumnWidth) {
+                const int labelsRight = labelled[t] ? columnLeft + texts.gap + labelWidths[t] : columnLeft;
+                const int x =
+                    std::min(columnRight - texts.gap / 2, labelsRight + texts.gap + narrowThickness);
+                DrawTitle(painter, narrow, x, middle, title, 270);
+                continue;
+            }
+            if (thickness + texts.gap > m_valueColumnWidth)
+                continue;
+            const int labelsRight = labelled[t] ? columnLeft + texts.gap + labelWidths[t] : columnLeft;
+            const int x =
+                std::min(columnRight - texts.gap / 2,
+                         std::max(columnRight - m_valueColumnWidth / 4, labelsRight + texts.gap + thickness));
+            DrawTitle(painter, texts, x, middle, title, 270);
         }
     }
 

@@ -107,7 +107,11 @@ private:
     // The legend row under a point, or -1.
     int LegendRowAt(const QPoint& point) const;
     bool AboveHeaderBand(const QPoint& point) const;
-    void DrawLegend(QPainter& painter, const QFont& tickFont, int top, int W);
+    void DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W);
+    // A channel's value ticks, and the widest of their labels in the font
+    // (0 for no channel).
+    std::vector<plotaxes::AxisTick> ScaleTicks(int channel, float pixelsPerUnit) const;
+    int ScaleLabelWidth(const QFont& font, int channel) const;
     void ReportFailure(int code, unsigned stringId, const std::string& extraText);
     void CleanUpFailedLoad();
     // The file's data are plotted: the zoom commands work on them.

@@ -9,9 +9,11 @@
 #include "views/TraceDecimator.h"
 #include "views/ViewHost.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using plotpaint::HAlign;
@@ -34,6 +36,20 @@ QString ChannelTitle(const PlotState& axis, const plotaxes::DisplayUnits& displa
 
 } // namespace
 
+std::vector<plotaxes::AxisTick> CVardexView::ScaleTicks(int channel, float pixelsPerUnit) const {
+    const PlotState& axis = m_host->TimeAxis();
+    const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
+    return plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
+                                plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), display),
+                                pixelsPerUnit, plotaxes::LabelDecimals::ByShownStep);
+}
+
+int CVardexView::ScaleLabelWidth(const QFont& font, int channel) const {
+    if (channel < 0 || channel >= PlotChannels())
+        return 0;
+    return LabelWidth(font, ScaleTicks(channel, 0.0f));
+}
+
 bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
     if (!m_host || !m_plotted)
         return false;
@@ -42,9 +58,17 @@ bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
     // a resize leaves behind until the pane paints again.
     QImage probe(1, 1, QImage::Format_RGB32);
     probe.setDevicePixelRatio(devicePixelRatioF());
-    const QFont font = plotpaint::ScreenTextFont(&probe, m_host->TimeAxis().textScale);
+    const int textScale = m_host->TimeAxis().textScale;
+    PlotTexts texts;
+    texts.tick = plotpaint::ScreenTextFont(&probe, textScale);
+    texts.title = texts.tick;
+    texts.caption = texts.tick;
+    texts.gap = plotpaint::kScreenTextGap;
+    texts.hasTitles = textScale * std::abs(height() / 86) / 100 != 0;
     const int W = width();
-    const int margin = ScreenSideMargin(W, QFontMetrics(font, &probe));
+    const int labels =
+        std::max(ScaleLabelWidth(texts.tick, m_leftChannel), ScaleLabelWidth(texts.tick, m_rightChannel));
+    const int margin = PlotMargins(texts, labels, W, height()).side;
     left = margin;
     right = W - W / 6 - margin;
     return right > left;
@@ -54,7 +78,6 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
     painter.save();
-    const bool printing = m_printing != 0;
     const PlotState& axis = m_host->TimeAxis();
     const ViewUnits units = m_host->Units();
     const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(units);
@@ -70,19 +93,22 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const int textScale = axis.textScale;
-    // The screen widens the margins to hold its texts.
-    const plotpaint::TickText tickText = plotpaint::TickTextFor(painter, printing, textScale, W);
-    const QFont tickFont = tickText.font;
-    const int gap = tickText.gap;
-    const Margins margins = PlotMargins(painter, tickFont, gap, W, H);
+    // The margins hold the texts as measured in their fonts.
+    const PlotTexts texts = TextsFor(painter, textScale, W, textScale * std::abs(W / 69) / 100,
+                                     textScale * std::abs(H / 86) / 100, textScale * std::abs(H / 60) / 50,
+                                     textScale * std::abs(W / 200) / 100);
+    const int leftLabels = ScaleLabelWidth(texts.tick, m_leftChannel);
+    const int rightLabels = ScaleLabelWidth(texts.tick, m_rightChannel);
+    const Margins margins = PlotMargins(texts, std::max(leftLabels, rightLabels), W, H);
     const int LM = margins.side;
     const int BM = margins.band;
     m_plotRect = QRect(QPoint(left + LM, top + BM), QPoint(W - W / 6 - LM, H - BM));
+    const int plotLeft = m_plotRect.left();
     const int plotTop = m_plotRect.top();
     const int plotRight = m_plotRect.right();
     const int plotBottom = m_plotRect.bottom();
     const int channels = PlotChannels();
-    if (!DrawFrame(painter, tickFont)) {
+    if (!DrawFrame(painter, texts.tick)) {
         painter.restore();
         return;
     }
@@ -90,7 +116,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     const bool clock = (units.unitsMask & kClockTimeBit) != 0;
     const int startSecond = m_startTimeParts[0] * 3600 + m_startTimeParts[1] * 60 + m_startTimeParts[2];
     const plotaxes::TimeTicks timeTicks =
-        DrawTimeAxis(painter, gap, H, clock, startSecond, m_record.startTime, units.timeUnitFactor);
+        DrawTimeAxis(painter, texts, H, clock, startSecond, m_record.startTime, units.timeUnitFactor);
 
     // Value scales of the two chosen channels.
     const int plotHeight = plotBottom - plotTop;
@@ -101,33 +127,34 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         const int channel = leftSide ? m_leftChannel : m_rightChannel;
         if (channel < 0 || channel >= channels)
             continue;
-        DrawValueScale(painter,
-                       plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel],
-                                            axis.scaleStep[channel],
-                                            plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), display),
-                                            m_pixelsPerUnit[channel], plotaxes::LabelDecimals::ByShownStep),
-                       tickFont, leftSide ? m_plotRect.left() - gap : plotRight + gap, leftSide, leftSide);
+        DrawValueScale(painter, ScaleTicks(channel, m_pixelsPerUnit[channel]), texts,
+                       leftSide ? plotLeft - texts.gap : plotRight + texts.gap, leftSide, leftSide,
+                       double(axis.scaleStep[channel]) * m_pixelsPerUnit[channel]);
     }
 
     painter.setBackgroundMode(Qt::OpaqueMode);
     if (!clock)
-        DrawTimeCaption(painter, tickFont, textScale * std::abs(W / 200) / 100,
-                        textScale * std::abs(H / 60) / 50, H, timeTicks.caption);
+        DrawTimeCaption(painter, texts, H, timeTicks.caption);
 
-    if (SetTitleFont(painter, tickFont, textScale, W, H) != 0) {
+    if (texts.hasTitles) {
+        // Each title in its margin, clear of the labels beside it.
         const int middle = (top + H) / 2;
+        const int thickness = static_cast<int>(std::ceil(QFontMetricsF(texts.title).height()));
         if (m_leftChannel >= 0 && m_leftChannel < channels) {
             painter.setPen(ChannelTitleColor(axis, m_leftChannel));
-            plotpaint::DrawTurnedText(painter, left + LM / 4, middle,
-                                      ChannelTitle(axis, display, m_leftChannel), 90);
+            const int labelsLeft = plotLeft - texts.gap - leftLabels;
+            const int x = std::max(left, std::min(left + LM / 4, labelsLeft - texts.gap - thickness));
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, display, m_leftChannel), 90);
         }
         if (m_rightChannel >= 0 && m_rightChannel < channels) {
             painter.setPen(ChannelTitleColor(axis, m_rightChannel));
-            plotpaint::DrawTurnedText(painter, plotRight + LM - LM / 8, middle,
-                                      ChannelTitle(axis, display, m_rightChannel), 270);
+            const int labelsRight = plotRight + texts.gap + rightLabels;
+            const int x = std::min(plotRight + LM - texts.gap,
+                                   std::max(plotRight + LM - LM / 8, labelsRight + texts.gap + thickness));
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, display, m_rightChannel), 270);
         }
     }
-    DrawLegend(painter, tickFont, top + BM, W);
+    DrawLegend(painter, texts, top + BM, W);
 
     if (m_record.loaded && m_record.rowCount > 0) {
         m_currentRecord = 0;
@@ -136,8 +163,9 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.restore();
 }
 
-void CVardexView::DrawLegend(QPainter& painter, const QFont& tickFont, int top, int W) {
-    // One row a channel, shrinking to fit many channels.
+void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W) {
+    // One row a channel at the plot text's size at the least; channels
+    // beyond the plot's height go on in further columns.
     const bool printing = m_printing != 0;
     const PlotState& axis = m_host->TimeAxis();
     const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
@@ -147,26 +175,39 @@ void CVardexView::DrawLegend(QPainter& painter, const QFont& tickFont, int top, 
     if (channels <= 0)
         return;
     const int fontWidth = textScale * std::abs(W / 151) / 100;
+    const int plotHeight = m_plotRect.bottom() - m_plotRect.top();
     // Rows share the plot's height, not its bottom coordinate: under a
     // header band the rows would otherwise run off the window.
-    int rowHeight = textScale * std::abs((m_plotRect.bottom() - m_plotRect.top()) / channels) / 100;
+    int rowHeight = textScale * std::abs(plotHeight / channels) / 100;
     if (!printing)
         rowHeight = std::min(rowHeight, kMaxScreenLegendRow);
     if (fontWidth > 0)
         rowHeight = std::min(rowHeight, 5 * fontWidth);
-    if (printing)
-        painter.setFont(plotpaint::PlotFont(std::max(1, std::min(rowHeight, 2 * fontWidth)), fontWidth));
-    else if (tickFont.pixelSize() <= rowHeight)
-        painter.setFont(tickFont);
-    else // many channels share the height
-        painter.setFont(plotpaint::PlotFont(std::max(1, rowHeight), 0));
-    const int x = W * 11 / 12;
+    const QFont font = printing && fontWidth > 0
+                           ? plotpaint::PlotFontOfWidth(fontWidth, texts.tick.pixelSize())
+                           : texts.tick;
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const int line = static_cast<int>(std::ceil(metrics.height()));
+    rowHeight = std::max(rowHeight, line + std::max(1, line / 8));
+    const int rowsPerColumn = std::max(1, plotHeight / rowHeight);
+    const int columns = (channels + rowsPerColumn - 1) / rowsPerColumn;
+    const int zoneLeft = W * 5 / 6;
+    const int columnWidth = (W - zoneLeft) / columns;
     for (int c = 0; c < channels; ++c) {
-        const int y = top + (c + 1) * rowHeight;
+        const int column = c / rowsPerColumn;
+        const int y = top + (c % rowsPerColumn + 1) * rowHeight;
+        const int columnLeft = columns == 1 ? zoneLeft : zoneLeft + column * columnWidth;
+        const int x = columns == 1 ? W * 11 / 12 : columnLeft + columnWidth / 2;
         painter.setPen(ChannelTitleColor(axis, c));
-        plotpaint::DrawText(painter, x, y, ChannelTitle(axis, display, c), HAlign::Center, VAlign::Bottom);
-        // The row across the legend zone, as clicks find it.
-        m_legendRows.push_back(QRect(QPoint(W * 5 / 6, y - rowHeight), QPoint(W, y - 1)));
+        // A title wider than its column ends in an ellipsis.
+        const QString title = metrics.elidedText(ChannelTitle(axis, display, c), Qt::ElideRight,
+                                                 std::max(0, columnWidth - texts.gap));
+        plotpaint::DrawText(painter, x, y, title, HAlign::Center, VAlign::Bottom, m_textBoxes,
+                            plotpaint::TextRole::Legend);
+        // The row across its column of the legend zone, as clicks find it.
+        const int columnRight = columns == 1 ? W : columnLeft + columnWidth - 1;
+        m_legendRows.push_back(QRect(QPoint(columnLeft, y - rowHeight), QPoint(columnRight, y - 1)));
     }
 }
 

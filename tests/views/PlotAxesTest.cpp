@@ -154,4 +154,31 @@ TEST(PlotAxesTest, TitlesNameTheShownUnit) {
     EXPECT_EQ(DepthPlotTitle("Depth [Meters] ", false, true), "Depth [Meters]  (hidden)");
 }
 
+// Labels on every n-th tick, n of 1, 2, 5, 10 ...: the labelled values
+// stay an even sequence counted from zero, whatever the first tick.
+TEST(PlotAxesTest, LabelsGoOnEveryNthTickAsTheirRoomAsks) {
+    struct Case {
+        double stepPixels;
+        double room;
+        int every;
+    };
+    for (const Case& c : {Case{30, 25, 1}, Case{10, 25, 5}, Case{10, 20, 2}, Case{3, 1000, 500},
+                          Case{7, 7, 1}, Case{0, 40, 1}, Case{-4, 40, 1}}) {
+        SCOPED_TRACE(c.stepPixels);
+        EXPECT_EQ(LabelEvery(c.stepPixels, c.room), c.every);
+    }
+    // A scale from -17 in steps of 1, labelled every 5: -15, -10, -5 ...
+    std::vector<std::string> labelled;
+    for (const AxisTick& tick : ValueTicks(-17.0f, 3.0f, 1.0f, {}, 1.0f, LabelDecimals::ByShownStep))
+        if (Labelled(tick, 5))
+            labelled.push_back(tick.label);
+    EXPECT_EQ(labelled, (std::vector<std::string>{"-15 ", "-10 ", "-5 ", "0 "}));
+    // Elapsed seconds from 330 in steps of 10, every second one.
+    labelled.clear();
+    for (const AxisTick& tick : ElapsedTimeTicks(330, 400, 10, 1, 1.0f).ticks)
+        if (Labelled(tick, 2))
+            labelled.push_back(tick.label);
+    EXPECT_EQ(labelled, (std::vector<std::string>{"340", "360", "380"}));
+}
+
 } // namespace

@@ -30,9 +30,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -775,6 +777,288 @@ TEST_F(PlotPaintTest, TickLabelsAreLegibleInLowPanesAndTheMarginsHoldThem) {
             EXPECT_GE(DarkRows(*image, plot.left(), plot.right(), plot.bottom() + 2,
                                plot.bottom() + 1 + metrics.height()),
                       metrics.ascent() * 2 / 3);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using plotpaint::TextRole;
+
+std::string Describe(const plotpaint::TextBoxes::Text& text) {
+    const QRectF& b = text.box;
+    return "\"" + text.text.toStdString() + "\" at (" + std::to_string(int(b.left())) + "," +
+           std::to_string(int(b.top())) + " " + std::to_string(int(b.width())) + "x" +
+           std::to_string(int(b.height())) + ")";
+}
+
+// A text crosses a frame when it lies neither inside it nor outside it, a
+// device pixel clear of its line.
+bool Crosses(const QRectF& frame, const QRectF& box) {
+    return box.intersects(frame.adjusted(-1, -1, 1, 1)) && !frame.adjusted(1, 1, -1, -1).contains(box);
+}
+
+// Everything a painter reported: no text over another or over a frame's
+// line, every value scale's labels an even sequence of values at even
+// distances, every legend row at the plot text's size at the least, the
+// header rows a quarter line apart. Returns the faults found (the first
+// few written out).
+int ExpectLegible(const plotpaint::TextBoxes& boxes, const std::string& what) {
+    int faults = 0;
+    auto fault = [&](const std::string& text) {
+        if (++faults <= 4)
+            ADD_FAILURE() << what << ": " << text;
+    };
+    const auto& texts = boxes.texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (texts[i].box.intersects(texts[j].box))
+                fault(Describe(texts[i]) + " overlaps " + Describe(texts[j]));
+        for (const QRectF& frame : boxes.frames)
+            if (Crosses(frame, texts[i].box))
+                fault(Describe(texts[i]) + " crosses a frame");
+    }
+
+    // Value labels by scale: a left scale's labels end at one x, the
+    // others' start at one x.
+    std::map<std::pair<bool, int>, std::vector<const plotpaint::TextBoxes::Text*>> scales;
+    double tickHeight = 0.0;
+    const QRectF plot = boxes.frames.empty() ? QRectF() : boxes.frames.back();
+    for (const auto& text : texts) {
+        if (text.role != TextRole::ValueLabel)
+            continue;
+        tickHeight = std::max(tickHeight, text.box.height());
+        const bool left = text.box.right() <= plot.left();
+        scales[{left, int(std::lround(left ? text.box.right() : text.box.left()))}].push_back(&text);
+    }
+    for (auto& [key, labels] : scales) {
+        std::sort(labels.begin(), labels.end(), [](auto* a, auto* b) { return a->box.top() > b->box.top(); });
+        for (size_t k = 2; k < labels.size(); ++k) {
+            const double v0 = labels[k - 2]->text.trimmed().toDouble();
+            const double v1 = labels[k - 1]->text.trimmed().toDouble();
+            const double v2 = labels[k]->text.trimmed().toDouble();
+            if (std::abs((v2 - v1) - (v1 - v0)) > 1e-6 * std::max(1.0, std::abs(v1 - v0)))
+                fault("uneven value labels " + Describe(*labels[k - 2]) + ", " + Describe(*labels[k - 1]) +
+                      ", " + Describe(*labels[k]));
+            const double d0 = labels[k - 2]->box.top() - labels[k - 1]->box.top();
+            const double d1 = labels[k - 1]->box.top() - labels[k]->box.top();
+            if (std::abs(d1 - d0) > 2.0)
+                fault("unevenly spaced value labels at " + Describe(*labels[k]));
+        }
+    }
+    for (const auto& text : texts)
+        if (text.role == TextRole::Legend && text.box.height() + 0.5 < tickHeight)
+            fault("legend row smaller than the tick labels: " + Describe(text));
+
+    // Header rows: the tops of each column's rows, a quarter line apart.
+    std::map<int, std::vector<QRectF>> columns;
+    for (const auto& text : texts)
+        if (text.role == TextRole::Header)
+            columns[int(std::lround(text.box.left()))].push_back(text.box);
+    for (auto& [x, rows] : columns) {
+        std::sort(rows.begin(), rows.end(),
+                  [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+        for (size_t k = 1; k < rows.size(); ++k)
+            if (rows[k].top() - rows[k - 1].bottom() < rows[k].height() / 4 - 0.5)
+                fault("header rows closer than a quarter line at x " + std::to_string(x));
+    }
+    return faults;
+}
+
+int Count(const plotpaint::TextBoxes& boxes, TextRole role) {
+    return static_cast<int>(std::count_if(boxes.texts.begin(), boxes.texts.end(),
+                                          [role](const auto& text) { return text.role == role; }));
+}
+
+// A depth file of four tracks, widened to `tracks` as a file of more would
+// give them: the further tracks take the scales of the first four.
+void WidenDepthTracks(PlotState& axis, int tracks) {
+    std::vector<std::string> labels = axis.channelLabels;
+    for (int t = 4; t < tracks; ++t) {
+        labels.resize(size_t(t + 1));
+        labels[size_t(t)] = "Track" + std::to_string(t + 1) + " [units]";
+        axis.scaleMin[t] = axis.scaleMin[t % 4];
+        axis.scaleMax[t] = axis.scaleMax[t % 4];
+        axis.scaleStep[t] = axis.scaleStep[t % 4];
+        axis.channelColor[t] = axis.channelColor[t % 4];
+    }
+    labels.resize(size_t(tracks));
+    axis.channelLabels = labels;
+    axis.channelCount = static_cast<uint8_t>(tracks);
+}
+
+// The time plot of a job of `channels` channels, 0 to 600 s every 10 s.
+std::string JobLas(int channels) {
+    return WaveLas(std::vector<std::string>(kTwentyFive.begin(), kTwentyFive.begin() + channels), 61);
+}
+
+struct LayoutCase {
+    int channels;
+    bool denseTicks; // a grid line every 10 s and every value unit
+    bool header;
+    bool clock;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {1, false, false, false}, {5, true, true, false}, {16, true, false, true},
+    {25, false, true, false}, {25, true, true, true}, {5, false, false, true},
+};
+
+class PlotTextLayoutTest : public PlotPaintTest {
+protected:
+    void SetUpTime(const LayoutCase& c) {
+        timeHost.header.m_showHeader = c.header;
+        timeHost.header.m_client = "ACME Wireline Services International";
+        timeHost.header.m_field = "North Field";
+        timeHost.header.m_well = "Kestrel-7";
+        timeHost.header.m_jobDescription = "Production logging, memory mode, three passes";
+        timeHost.header.m_startDateText = "15-Mar-19, 10:20";
+        timeHost.header.m_endDateText = "15-Mar-19, 10:30";
+        timeHost.header.m_testOperator = "J. Smith";
+        timeHost.header.m_comments = "Tool string: head, gamma ray, pressure, temperature";
+        timeHost.header.m_comments2 = "Second comment line";
+        timeHost.units.unitsMask = c.clock ? 0x8 : 0;
+        LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
+        PlotState& axis = timeHost.timeAxis;
+        if (c.channels >= 5)
+            axis.hidden[2] = 1;
+        timeView->m_rightChannel = c.channels - 1;
+        if (c.denseTicks) {
+            axis.windowStart = 0.0f;
+            axis.windowEnd = 600.0f;
+            axis.timeStep = 10.0f;
+            for (int ch = 0; ch < c.channels; ++ch) {
+                axis.scaleMin[ch] = 1700.0f;
+                axis.scaleMax[ch] = 1800.0f;
+                axis.scaleStep[ch] = 1.0f;
+            }
+        }
+    }
+    void SetUpDepth(const LayoutCase& c) {
+        depthHost->units.unitsMask = c.clock ? 0x8 : 0;
+        LoadDepth("four.dtr", FourTrackDtr());
+        PlotState& axis = depthHost->depthAxis;
+        WidenDepthTracks(axis, c.channels);
+        if (c.denseTicks) {
+            axis.timeStep = 10.0f;
+            axis.scaleMin[0] = 0.0f;
+            axis.scaleMax[0] = 800.0f;
+            axis.scaleStep[0] = 10.0f;
+            if (c.channels > 1) {
+                axis.scaleMin[1] = -100.0f;
+                axis.scaleMax[1] = 300.0f;
+                axis.scaleStep[1] = 5.0f;
+            }
+        }
+    }
+};
+
+plotpaint::TextBoxes PaintScreen(CPlotView& view, QSize size, const std::string& keep) {
+    view.resize(size);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plotpaint::TextBoxes boxes;
+    view.m_textBoxes = &boxes;
+    {
+        QPainter painter(&image);
+        view.OnDraw(painter, QRect(QPoint(0, 0), QPoint(size.width(), size.height())));
+    }
+    view.m_textBoxes = nullptr;
+    if (!keep.empty())
+        Keep(image, keep);
+    return boxes;
+}
+
+plotpaint::TextBoxes PaintPaper(CPlotView& view, QPageLayout::Orientation orientation,
+                                const std::string& path) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(600);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+    plotpaint::TextBoxes boxes;
+    view.m_textBoxes = &boxes;
+    EXPECT_TRUE(view.PrintPlot(printer));
+    view.m_textBoxes = nullptr;
+    return boxes;
+}
+
+const QSize kScreenSizes[] = {{800, 500}, {1000, 650}, {1600, 1000}, {2560, 1440}};
+
+TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SetUpTime(c);
+        const std::string name = "layout_time_" + std::to_string(c.channels) +
+                                 (c.denseTicks ? "_dense" : "") + (c.header ? "_header" : "") +
+                                 (c.clock ? "_clock" : "");
+        for (const QSize size : kScreenSizes) {
+            const std::string what =
+                name + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            SCOPED_TRACE(what);
+            const plotpaint::TextBoxes boxes =
+                PaintScreen(*timeView, size, size.width() == 1000 && c.channels >= 16 ? name : "");
+            ExpectLegible(boxes, what);
+            EXPECT_EQ(Count(boxes, TextRole::Legend), c.channels);
+            EXPECT_GE(Count(boxes, TextRole::TimeLabel), 2);
+            EXPECT_GE(Count(boxes, TextRole::ValueLabel), 2);
+            EXPECT_EQ(Count(boxes, TextRole::Title), 2);
+            EXPECT_EQ(timeView->m_legendRows.size(), size_t(c.channels));
+        }
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const std::string what =
+                name + (orientation == QPageLayout::Portrait ? " portrait" : " landscape");
+            SCOPED_TRACE(what);
+            const std::string pdf = folder.File("time.pdf");
+            const plotpaint::TextBoxes boxes = PaintPaper(*timeView, orientation, pdf);
+            if (c.channels == 5)
+                screenshots::KeepFile(
+                    pdf, name + (orientation == QPageLayout::Portrait ? "_portrait" : "_landscape") + ".pdf");
+            ExpectLegible(boxes, what);
+            EXPECT_EQ(Count(boxes, TextRole::Legend), c.channels);
+            EXPECT_GE(Count(boxes, TextRole::TimeLabel), 2);
+            EXPECT_EQ(Count(boxes, TextRole::Title), 2);
+        }
+    }
+}
+
+TEST_F(PlotTextLayoutTest, DepthPlotTextsNeverCollideOnScreenOrPaper) {
+    LoadTime("job5.las", JobLas(5));
+    for (const LayoutCase& c : kLayoutCases) {
+        SetUpDepth(c);
+        const std::string name = "layout_depth_" + std::to_string(c.channels) +
+                                 (c.denseTicks ? "_dense" : "") + (c.clock ? "_clock" : "");
+        for (const QSize size : kScreenSizes) {
+            const std::string what =
+                name + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            SCOPED_TRACE(what);
+            const plotpaint::TextBoxes boxes =
+                PaintScreen(*depthView, size, size.width() == 1000 && c.channels == 5 ? name : "");
+            ExpectLegible(boxes, what);
+            EXPECT_GE(Count(boxes, TextRole::TimeLabel), 2);
+            EXPECT_GE(Count(boxes, TextRole::ValueLabel), 2);
+            // Under the time plot, on its horizontal extent.
+            PaintScreen(*timeView, size, "");
+            depthHost->timePlot = timeView.get();
+            ExpectLegible(PaintScreen(*depthView, size, ""), what + " under the time plot");
+            EXPECT_EQ(depthView->m_plotRect.right(), timeView->m_plotRect.right());
+            depthHost->timePlot = nullptr;
+        }
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const std::string what =
+                name + (orientation == QPageLayout::Portrait ? " portrait" : " landscape");
+            SCOPED_TRACE(what);
+            const std::string pdf = folder.File("depth.pdf");
+            const plotpaint::TextBoxes boxes = PaintPaper(*depthView, orientation, pdf);
+            if (c.channels == 5)
+                screenshots::KeepFile(
+                    pdf, name + (orientation == QPageLayout::Portrait ? "_portrait" : "_landscape") + ".pdf");
+            ExpectLegible(boxes, what);
+            EXPECT_GE(Count(boxes, TextRole::TimeLabel), 2);
+            // Every track keeps its title.
+            EXPECT_EQ(Count(boxes, TextRole::Title), c.channels);
         }
     }
 }
