@@ -230,6 +230,8 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
+    {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
