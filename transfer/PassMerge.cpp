@@ -324,7 +324,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
 // ---------------------------------------------------------------------------
 // The merge of the grid
 
-void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
+bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
                        const std::optional<CDepthShifter::Channel>& densityEntry,
                        const std::function<void()>& confirmOffsets) {
     const MergeContext& c = m_ctx;
@@ -369,6 +369,7 @@ void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
     else
         c.messages->PostError(508, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
                               "Message");
+    return failed == 0;
 }
 
 bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {

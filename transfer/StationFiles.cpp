@@ -264,7 +264,7 @@ bool WriteStationText(const StationContext& c, float startTime, float endTime, c
     return Finish(c, out, good);
 }
 
-void GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
+bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
     const int count = int(gridRows.size());
     // gridRows holds grid rows 1 .. n - 1; the progress runs to n - 2.
     if (c.progressRange)
@@ -300,4 +300,5 @@ void GenerateStationFiles(const StationContext& c, const std::vector<std::array<
     else
         c.messages->PostError(506, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
                               "Message");
+    return failed == 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
+#include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/CollectionHost.h"
 #include "tests/transfer/FakeDownloadTool.h"
@@ -98,6 +99,34 @@ TEST_F(DataCollectionActionsTest, MergeFilesTurnsTheDetectedPassesIntoVerifiedPa
     EXPECT_EQ(m_confirmations, 1);
     EXPECT_EQ(m_host.parameters[5], 6);
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
+}
+
+// A run in which a file could not be made ends in the count of failures,
+// not in "completed", and the grid stays marked as changed, so that closing
+// still asks before its intervals go.
+TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedChanged) {
+    Open(1);
+    m_dlg.AddPassIntervals();
+    m_dlg.m_stepIndex = 6;
+    m_dlg.m_tableChanged = 1;
+    std::filesystem::create_directory(m_dir.File("JOB1_PASS_UP_1_TEMP.LAS"));
+    m_dlg.OnMergeFiles();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 513, 508}));
+    EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::ERROR);
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_host.sink.posted.back().text, "1 of 2");
+    EXPECT_EQ(m_dlg.m_tableChanged, 1);
+
+    Open(0);
+    SetRow(1, {"0.00", "30.00"});
+    SetRow(2, {"30.00", "60.00"});
+    m_dlg.m_tableChanged = 1;
+    m_host.timePath = m_dir.File("gone.LAS");
+    m_dlg.OnMergeFiles();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{504, 504, 506}));
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_host.sink.posted.back().text, "2 of 2");
+    EXPECT_EQ(m_dlg.m_tableChanged, 1);
 }
 
 TEST_F(DataCollectionActionsTest, MergeFilesAddsTheDensityColumnWhenAsked) {
