@@ -163,17 +163,16 @@ void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {
 
 bool VornSurvey::FinalizeReportFile(OutputFile& file) {
     // The code is computed only over a file whose every byte was stored.
-    if (m_reportCodeLine >= 0 && file.FinishCertified(m_reportCodeLine))
-        return true;
-    file.Discard();
-    m_host.Messages().PostError(kReportFileErrorCode, kFileNotWrittenWhole,
-                                file.Path() + (file.Failure().empty() ? "" : " (" + file.Failure() + ")"));
-    return false;
+    const bool stored = m_reportCodeLine >= 0 && file.FinishCertified(m_reportCodeLine);
+    return stored || ReportNotStored(file);
 }
 
 bool VornSurvey::StoreReportFile(OutputFile& file) {
-    if (file.Finish())
-        return true;
+    return file.Finish() || ReportNotStored(file);
+}
+
+bool VornSurvey::ReportNotStored(OutputFile& file) {
+    file.Discard();
     m_host.Messages().PostError(kReportFileErrorCode, kFileNotWrittenWhole,
                                 file.Path() + (file.Failure().empty() ? "" : " (" + file.Failure() + ")"));
     return false;

@@ -329,6 +329,8 @@ public:
     bool FinalizeReportFile(OutputFile& file);
     // The same for a file without a verification code.
     bool StoreReportFile(OutputFile& file);
+    // Gives up a report that could not be stored and posts 554; false.
+    bool ReportNotStored(OutputFile& file);
     void OpenInNotepad(const std::string& path);
     // The report printed to a PDF beside it and shown.
     void ShowSurveyReport(const std::string& textPath, const std::string& documentName);
