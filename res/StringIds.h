@@ -195,6 +195,11 @@ enum StringId : unsigned {
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
+    // A file that could not be written whole (nothing of it is kept; the
+    // path and the system's reason follow), and the summary of a run of
+    // files of which some failed (the count follows).
+    kFileNotWrittenWhole = 2210,
+    kSomeFilesNotMade = 2211,
     // The VORN-M Basics document is not in the documentation folder (the
     // folder follows).
     kPutManualIntoFolder = 2240,

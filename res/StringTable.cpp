@@ -229,6 +229,8 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
+    {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
     {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
     {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "
                            "the rest of the file was not. Line "},

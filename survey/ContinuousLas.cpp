@@ -3,6 +3,7 @@
 #include "platform/FixedText.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
@@ -16,8 +17,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace continuouslas {
 
@@ -341,7 +340,6 @@ bool AppendDataLine(std::string& out, double time, double temperature, const POS
 
 namespace {
 
-constexpr int kReportFileErrorCode = 554;
 // The data lines go to the file in pieces of about this size.
 constexpr size_t kWriteChunk = 1 << 20;
 // Matrix column of the temperature the TEMP curve carries: VORN-M
@@ -391,7 +389,7 @@ void VornSurvey::WriteContinuousLas() {
     GetDepthWindow();
     const char* depthUnit = continuouslas::DepthUnitText(m_unitsMask);
 
-    std::unique_ptr<TextFileWriter> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
+    std::unique_ptr<OutputFile> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
     if (!file)
         return;
     m_strContinuousLasPath = m_strReportPath;
@@ -452,17 +450,15 @@ void VornSurvey::WriteContinuousLas() {
     const continuouslas::MovementReport movements = continuouslas::WriteMovementReport(
         k.m_movements, std::clamp(k.m_movementCount, 0, CKestrin::kTableSize), report);
     file->Write(movements.text);
-    std::error_code error;
     if (movements.verdict != continuouslas::LogVerdict::Valid) {
         Ui().ShowMessage("Error", continuouslas::InvalidLogText(movements.verdict), UiServices::Icon::Error);
-        file->Close();
-        std::filesystem::remove(path, error);
+        file->Discard();
         return;
     }
 
     const std::string label = m_host.TempUnitLabel();
     file->Write(continuouslas::CurveBlockText(label, dip));
-    m_host.WriteVerificationPlaceholder(*file);
+    WriteVerificationPlaceholder(*file);
     file->Write(continuouslas::ColumnHeaderText(label, dip));
 
     m_unwrapState = {};
@@ -481,14 +477,8 @@ void VornSurvey::WriteContinuousLas() {
         file->WriteCrLfText(chunk);
     }
     // A file cut short (a full disk) must not pass for a survey.
-    if (!file->Flush()) {
-        file->Close();
-        std::filesystem::remove(path, error);
-        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+    if (!FinalizeReportFile(*file))
         return;
-    }
-
-    FinalizeReportFile(*file, path);
     m_bContinuousLasWritten = 1;
     if (m_host.IsBasicUser()) {
         if (m_closeDialog)

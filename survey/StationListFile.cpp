@@ -3,8 +3,8 @@
 #include "datafiles/DataFileRecord.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProgramIdentity.h"
-#include "platform/TextFile.h"
 #include "platform/TextScanner.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -246,16 +246,16 @@ std::string FolderOf(const std::string& path) {
 void VornSurvey::OnSaveIntervals() {
     if (m_table.Rows() <= 2)
         return;
-    std::unique_ptr<TextFileWriter> file = OpenReportFile("VORN Stations List (*.rtf)|*.rtf||", "_Intervals");
+    std::unique_ptr<OutputFile> file = OpenReportFile("VORN Stations List (*.rtf)|*.rtf||", "_Intervals");
     if (file)
         WriteStationList(*file);
 }
 
-void VornSurvey::WriteStationList(TextFileWriter& file) {
+bool VornSurvey::WriteStationList(OutputFile& file) {
     if (IsVornM() || m_hasVornC)
         file.Write(StationListText(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
                                    (m_unitsMask & 0x800) != 0));
-    file.Close();
+    return StoreReportFile(file);
 }
 
 void VornSurvey::OnLoadIntervals() {

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -87,8 +88,7 @@ using Table = VornStationTable;
 
 } // namespace
 
-std::unique_ptr<TextFileWriter> VornSurvey::OpenReportFile(const std::string& filter,
-                                                           const std::string& suffix) {
+std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter, const std::string& suffix) {
     const std::string name = surveyreport::DefaultReportName(m_strWellName, m_strBinPath, suffix);
     const std::string extension = surveyreport::FilterExtension(filter);
     const std::string folder = m_host.DataFolder();
@@ -105,16 +105,18 @@ std::unique_ptr<TextFileWriter> VornSurvey::OpenReportFile(const std::string& fi
             path += extension;
     }
     m_strReportPath = surveyreport::TextPathOf(path);
-    auto file = std::make_unique<TextFileWriter>();
-    if (!file->Open(m_strReportPath, "w")) {
-        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+    auto file = std::make_unique<OutputFile>();
+    if (!file->Open(m_strReportPath)) {
+        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile,
+                                    ": " + m_strReportPath + " (" + file->Failure() + ")");
         return nullptr;
     }
+    m_reportCodeLine = -1;
     m_host.SetDataFolder(surveyreport::FolderOf(m_strReportPath));
     return file;
 }
 
-void VornSurvey::WriteStationDefinitions(TextFileWriter& file) {
+void VornSurvey::WriteStationDefinitions(OutputFile& file) {
     const int rows = m_table.Rows();
     std::string block = "#" + std::string(64, '-') + "\n";
     block += IsVornM() ? "#VORNM Station Definitions - " : "#VORNC Station Definitions - ";
@@ -152,10 +154,28 @@ void VornSurvey::WriteStationDefinitions(TextFileWriter& file) {
     file.Write(block);
 }
 
-void VornSurvey::FinalizeReportFile(TextFileWriter& file, const std::string& path) {
-    file.Close();
-    if (m_host.CompleteVerificationCode(path) != 0)
-        m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile);
+void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {
+    // The writer's failures count as the file's: a placeholder that could
+    // not be written keeps the report from being stored.
+    m_reportCodeLine = file.Writer().Tell();
+    m_host.WriteVerificationPlaceholder(file.Writer());
+}
+
+bool VornSurvey::FinalizeReportFile(OutputFile& file) {
+    // The code is computed only over a file whose every byte was stored.
+    const bool stored = m_reportCodeLine >= 0 && file.FinishCertified(m_reportCodeLine);
+    return stored || ReportNotStored(file);
+}
+
+bool VornSurvey::StoreReportFile(OutputFile& file) {
+    return file.Finish() || ReportNotStored(file);
+}
+
+bool VornSurvey::ReportNotStored(OutputFile& file) {
+    file.Discard();
+    m_host.Messages().PostError(kReportFileErrorCode, kFileNotWrittenWhole,
+                                file.Path() + (file.Failure().empty() ? "" : " (" + file.Failure() + ")"));
+    return false;
 }
 
 void VornSurvey::OpenInNotepad(const std::string& path) {

@@ -25,6 +25,7 @@ struct DataFileRecord;
 struct PlotState;
 class SurveyHost;
 class SurveyPrompts;
+class OutputFile;
 class TextFileWriter;
 struct RawSensorLine;
 class xVORNGyro;
@@ -131,9 +132,10 @@ public:
     // --- Station lists and the multishot survey report ---
     // Save Intervals: the station table as a station list file.
     void OnSaveIntervals();
-    // The station list into an open file, which is then closed (a VORN-C
-    // survey without a VORN-C module leaves it empty).
-    void WriteStationList(TextFileWriter& file);
+    // The station list into a started file, which is then stored under its
+    // name (a VORN-C survey without a VORN-C module leaves it empty). False
+    // (554 posted, nothing left) when it could not be written whole.
+    bool WriteStationList(OutputFile& file);
     // Load Intervals/Depths: a station list, the station block of a report
     // or LAS file, or a depth list, chosen by the operator.
     void OnLoadIntervals();
@@ -311,14 +313,24 @@ public:
 
     // --- Report files ---
     // Chooses a report's path from the well and log names (a save dialog
-    // unless the user is Basic) and creates the text file; null when the
-    // operator cancels or the file cannot be created (554 posted). The path
-    // is kept in m_strReportPath. filter: "Description (*.ext)|*.ext||".
-    std::unique_ptr<TextFileWriter> OpenReportFile(const std::string& filter, const std::string& suffix);
+    // unless the user is Basic) and starts the text file, which takes that
+    // name only once whole; null when the operator cancels or the file cannot
+    // be created (554 posted with the path). The path is kept in
+    // m_strReportPath. filter: "Description (*.ext)|*.ext||".
+    std::unique_ptr<OutputFile> OpenReportFile(const std::string& filter, const std::string& suffix);
     // The station definitions block at the writer's position.
-    void WriteStationDefinitions(TextFileWriter& file);
-    // Closes a finished report and writes its verification code.
-    void FinalizeReportFile(TextFileWriter& file, const std::string& path);
+    void WriteStationDefinitions(OutputFile& file);
+    // The verification placeholder line at the writer's position; its
+    // position is kept for FinalizeReportFile.
+    void WriteVerificationPlaceholder(OutputFile& file);
+    // Stores a finished report under its name and completes its
+    // verification code. False when any of it failed: then 554 is posted
+    // with the path, no new file is left and an earlier one stays whole.
+    bool FinalizeReportFile(OutputFile& file);
+    // The same for a file without a verification code.
+    bool StoreReportFile(OutputFile& file);
+    // Gives up a report that could not be stored and posts 554; false.
+    bool ReportNotStored(OutputFile& file);
     void OpenInNotepad(const std::string& path);
     // The report printed to a PDF beside it and shown.
     void ShowSurveyReport(const std::string& textPath, const std::string& documentName);
@@ -406,6 +418,8 @@ public:
     int m_selectedRow = 0;
     // The text file the last OpenReportFile created.
     std::string m_strReportPath;
+    // Where the verification line of the report being written starts.
+    int64_t m_reportCodeLine = -1;
 
     // Header texts.
     std::string m_strHeaderText;

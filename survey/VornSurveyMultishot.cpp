@@ -1,5 +1,6 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "prompts/AcimutDesambiguacion.h"
 #include "res/StringIds.h"
@@ -11,10 +12,8 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -24,7 +23,6 @@ using Table = VornStationTable;
 constexpr int kNoIntervalCode = 560;
 constexpr int kNoCompleteStationCode = 561;
 constexpr int kStationWithoutDepthCode = 562;
-constexpr int kMultishotFileErrorCode = 554;
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // A turn whose gap is this long or longer is not checked against the Z gyro.
 constexpr double kTurnCheckGap = 30.0;
@@ -310,7 +308,7 @@ void VornSurvey::OnMultishotSurvey() {
         suffix += "_raw";
     else if (m_bCompleteReport)
         suffix += "_complete";
-    std::unique_ptr<TextFileWriter> file = OpenReportFile("Report files (*.pdf)|*.pdf||", suffix);
+    std::unique_ptr<OutputFile> file = OpenReportFile("Report files (*.pdf)|*.pdf||", suffix);
     if (!file)
         return;
     const std::string path = m_strReportPath;
@@ -389,18 +387,12 @@ void VornSurvey::OnMultishotSurvey() {
     if (!m_host.IsBasicUser())
         WriteStationDefinitions(*file);
     file->Write(text.channelBlock);
-    m_host.WriteVerificationPlaceholder(*file);
+    WriteVerificationPlaceholder(*file);
     file->Write(text.table);
-    // A report cut short (a full disk) must not be printed and shown as the
-    // survey.
-    if (!file->Flush()) {
-        file->Close();
-        std::error_code error;
-        std::filesystem::remove(path, error);
-        sink.PostError(kMultishotFileErrorCode, kCouldNotOpenFile);
+    // A report cut short (a full disk) must not be certified, printed and
+    // shown as the survey.
+    if (!FinalizeReportFile(*file))
         return;
-    }
-    FinalizeReportFile(*file, path);
     ShowSurveyReport(path, "Northseeking Survey Report");
 }
 

@@ -1,6 +1,6 @@
 #include "datafiles/DataFileRecord.h"
 #include "platform/MessageSink.h"
-#include "platform/TextFile.h"
+#include "platform/OutputFile.h"
 #include "res/StringIds.h"
 #include "survey/RollTestReport.h"
 #include "survey/SurveyHost.h"
@@ -39,7 +39,7 @@ void VornSurvey::OnRollTest() {
         m_host.Messages().PostWarning(kRollPositionsMissingCode, kRollTestPositionsMissing);
         return;
     }
-    std::unique_ptr<TextFileWriter> file = OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
+    std::unique_ptr<OutputFile> file = OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
     if (!file)
         return;
 
@@ -82,6 +82,8 @@ void VornSurvey::OnRollTest() {
     header.logStartBytes = m_logStartBytes;
 
     file->Write(FormatRollTestReport(header, result, stations, cal));
-    file->Close();
+    // Only a whole report is shown.
+    if (!StoreReportFile(*file))
+        return;
     OpenInNotepad(m_strReportPath);
 }

@@ -6,6 +6,7 @@
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -425,9 +426,10 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
     return path;
 }
 
-bool CASCIIGenDlg::OpenOutputFile(const std::string& path, TextFileWriter& out) {
-    if (!out.Open(path, "w")) {
-        m_host.Messages().PostError(kCodeOutputNotOpened, kRequestedFileNotOpened, {}, "Message");
+bool CASCIIGenDlg::OpenOutputFile(const std::string& path, OutputFile& out) {
+    if (!out.Open(path)) {
+        m_host.Messages().PostError(kCodeOutputNotOpened, kRequestedFileNotOpened,
+                                    ": " + path + " (" + out.Failure() + ")", "Message");
         return false;
     }
     const std::string name = FileNameOf(path);
@@ -469,7 +471,7 @@ bool CASCIIGenDlg::ChooseChannels() {
 
 // The operator's output file, asked for, then opened once the dialog's
 // values are taken; false when cancelled or not opened.
-bool CASCIIGenDlg::OpenOutput(const std::string& defaultName, bool appendDate, TextFileWriter& out) {
+bool CASCIIGenDlg::OpenOutput(const std::string& defaultName, bool appendDate, OutputFile& out) {
     const std::string path = AskOutputPath(defaultName, appendDate);
     if (path.empty())
         return false;
@@ -478,7 +480,7 @@ bool CASCIIGenDlg::OpenOutput(const std::string& defaultName, bool appendDate, T
     return PrepareOutput(path, out);
 }
 
-bool CASCIIGenDlg::PrepareOutput(const std::string& path, TextFileWriter& out) {
+bool CASCIIGenDlg::PrepareOutput(const std::string& path, OutputFile& out) {
     // The channels come before the file: a Cancel leaves nothing behind.
     if (!ChooseChannels())
         return false;
@@ -506,12 +508,12 @@ TimeFileHeading CASCIIGenDlg::Heading() const {
     return heading;
 }
 
-bool CASCIIGenDlg::WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
+bool CASCIIGenDlg::WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
                              uint64_t firstCounter, double t0Hours) {
     std::vector<std::string> formats;
     for (int i = 0; i < m_toolString.m_selectedCount && i < CTOOLS::kMaxSelected; ++i)
         formats.push_back(m_toolString.m_channelFormats[size_t(i)]);
-    TimeRowWriter rows(out, m_host.UnitsMask(), m_toolString.m_subsample, t0Hours, formats);
+    TimeRowWriter rows(out.Writer(), m_host.UnitsMask(), m_toolString.m_subsample, t0Hours, formats);
     DecodePass pass(m_toolString);
     const uint64_t size = BinFileSize();
     const bool ran = pass.Run(
@@ -523,12 +525,20 @@ bool CASCIIGenDlg::WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64
         });
     m_lastCounter = pass.NextCounter();
     const bool flushed = rows.Flush();
-    const bool closed = out.Close();
-    if (ran && flushed && closed)
+    // A LAS has no end mark: a file cut short would read as a shorter log,
+    // so only a whole file takes the name.
+    if (ran && flushed && out.Finish())
         return true;
-    m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
-                                "The file " + m_outTitle + " could not be written completely.", "Message");
+    out.Discard();
+    ReportNotWritten(out);
     return false;
+}
+
+void CASCIIGenDlg::ReportNotWritten(const OutputFile& out) {
+    const std::string reason = out.Failure().empty() ? std::string() : " (" + out.Failure() + ")";
+    m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
+                                "The file " + out.Path() + " could not be written completely" + reason + ".",
+                                "Message");
 }
 
 void CASCIIGenDlg::ReportCompletion(bool emptyRecordReport, uint64_t rows) {
@@ -565,7 +575,7 @@ void CASCIIGenDlg::OnCreateAscii() {
     std::string defaultName;
     for (size_t i = 0; i + 1 < names.size(); ++i)
         defaultName += (i == 0 ? "" : "_") + names[i];
-    TextFileWriter out;
+    OutputFile out;
     if (!OpenOutput(defaultName, true, out))
         return;
 
@@ -576,10 +586,8 @@ void CASCIIGenDlg::OnCreateAscii() {
     heading.toolStringLine = "#ToolString: " + names2;
     heading.toolLines = ToolDetailLines(m_toolString, "#");
     if (!out.Write(m_textOutput ? FormatTimeTextHeader(heading) : FormatTimeLasHeader(heading))) {
-        out.Close();
-        m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
-                                    "The file " + m_outTitle + " could not be written completely.",
-                                    "Message");
+        out.Discard();
+        ReportNotWritten(out);
         return;
     }
     const int subsample = m_toolString.m_subsample;
@@ -592,7 +600,7 @@ void CASCIIGenDlg::OnCreateAscii() {
 
 void CASCIIGenDlg::WriteVornMAscii() {
     const size_t dot = m_binTitle.find('.');
-    TextFileWriter out;
+    OutputFile out;
     if (!OpenOutput(dot == std::string::npos ? std::string() : m_binTitle.substr(0, dot), false, out))
         return;
     TimeFileHeading heading = Heading();
@@ -601,10 +609,8 @@ void CASCIIGenDlg::WriteVornMAscii() {
     heading.toolLines = {
         numbers::Format("#Well Latitude: %0.4f \n", m_toolString.m_vornM->m_kestrin.GetLatitud())};
     if (!out.Write(FormatTimeLasHeader(heading))) {
-        out.Close();
-        m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
-                                    "The file " + m_outTitle + " could not be written completely.",
-                                    "Message");
+        out.Discard();
+        ReportNotWritten(out);
         return;
     }
     const double t0 = m_initialDelay / 3600.0 + OffsetHours();

@@ -20,7 +20,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
-class TextFileWriter;
+class OutputFile;
 class TransferHost;
 
 // "ASCII Generator": one opened .BIN file turned into a time-based LAS 2.0
@@ -120,9 +120,10 @@ public:
     void BuildHeaderSummary();
     // The save dialog of the output file: the chosen path, empty on Cancel.
     std::string AskOutputPath(std::string defaultName, bool appendDate);
-    // Creates the chosen file; notes its layout, title and folder. False
-    // (ERROR 312 posted) when it cannot be created.
-    bool OpenOutputFile(const std::string& path, TextFileWriter& out);
+    // Starts the chosen file (it takes its name only once whole); notes its
+    // layout, title and folder. False (ERROR 312 posted with the path) when
+    // it cannot be created.
+    bool OpenOutputFile(const std::string& path, OutputFile& out);
     // The offset fields held within their ranges, as each one does when it
     // loses the focus.
     void ClampHours();
@@ -177,13 +178,16 @@ private:
     std::string CommonSummaryLines() const;
     // Channel choice, filters, the output file and its heading; false when
     // the conversion stops before any row.
-    bool PrepareOutput(const std::string& path, TextFileWriter& out);
-    bool OpenOutput(const std::string& defaultName, bool appendDate, TextFileWriter& out);
+    bool PrepareOutput(const std::string& path, OutputFile& out);
+    bool OpenOutput(const std::string& defaultName, bool appendDate, OutputFile& out);
     bool ChooseChannels();
     TimeFileHeading Heading() const;
-    bool WriteRows(TextFileWriter& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
+    // The rows, then the file stored under its name; false (ERROR 312
+    // posted, no file left) when any of it could not be written.
+    bool WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
                    uint64_t firstCounter, double t0Hours);
     void ReportCompletion(bool emptyRecordReport, uint64_t rows);
+    void ReportNotWritten(const OutputFile& out);
     bool Ask(int code, unsigned stringId);
     // Posts the refusal of a write; false unless it was written.
     bool Written(int code, int result);

@@ -846,13 +846,16 @@ void CDataCollectionDlg::MergePasses() {
         rows.push_back(std::move(row));
     }
     PassMerger merger(c);
-    merger.Merge(rows, m_stepIndex, m_shifter, m_densityChannel, [this] {
+    const bool allMade = merger.Merge(rows, m_stepIndex, m_shifter, m_densityChannel, [this] {
         if (m_confirmSensorOffsets)
             m_confirmSensorOffsets(m_shifter);
     });
     m_lastPassUpFile = merger.m_lastPassUpFile;
     m_lastPassDownFile = merger.m_lastPassDownFile;
-    m_tableChanged = 0;
+    // While a file is missing the grid is its only record: closing still
+    // asks before the intervals are dropped.
+    if (allMade)
+        m_tableChanged = 0;
 }
 
 void CDataCollectionDlg::WriteStationFiles() {
@@ -880,8 +883,8 @@ void CDataCollectionDlg::WriteStationFiles() {
     std::vector<std::array<std::string, 2>> rows;
     for (const std::vector<std::string>& row : GridRows())
         rows.push_back({row.size() > 0 ? row[0] : std::string(), row.size() > 1 ? row[1] : std::string()});
-    ::GenerateStationFiles(c, rows);
-    m_tableChanged = 0;
+    if (::GenerateStationFiles(c, rows))
+        m_tableChanged = 0;
 }
 
 void CDataCollectionDlg::SynchronizeByReferenceTimes() {

@@ -324,7 +324,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
 // ---------------------------------------------------------------------------
 // The merge of the grid
 
-void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
+bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
                        const std::optional<CDepthShifter::Channel>& densityEntry,
                        const std::function<void()>& confirmOffsets) {
     const MergeContext& c = m_ctx;
@@ -349,15 +349,27 @@ void PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
         shifter.m_generalOffsetText = "0.00";
         shifter.m_channelOffsetCorrection = 0;
     }
+    int attempted = 0;
+    int failed = 0;
     for (const MergeGridRow& row : rows) {
         if (Blank(row.cells[0]) || Blank(row.cells[2]))
             continue;
-        MergeOne(row, shifter);
+        // A row whose times are equal names no file (516 says so).
+        const bool namesFile = c.parseGridTime(row.cells[2]) != c.parseGridTime(row.cells[0]);
+        attempted += namesFile ? 1 : 0;
+        if (!MergeOne(row, shifter) && namesFile)
+            ++failed;
     }
     if (c.saveParameter)
         c.saveParameter(5, stepIndex);
     shifter.m_channels.resize(ownChannels);
-    c.messages->PostMessage(508, kDataMergingCompleted, {}, "Message");
+    // "Completed" only when every pass file was made.
+    if (failed == 0)
+        c.messages->PostMessage(508, kDataMergingCompleted, {}, "Message");
+    else
+        c.messages->PostError(508, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
+                              "Message");
+    return failed == 0;
 }
 
 bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {

@@ -139,12 +139,14 @@ public:
 
     // The merge of the grid: each row with both times becomes a pass file
     // (507), a row whose times are equal gets 516, a pass whose merged file
-    // cannot be written is abandoned (513) and the next row merged; 508 at
-    // the end, and parameter 5 saved. densityEntry is the shifter's WDENS
+    // cannot be written is abandoned (513) and the next row merged; at the
+    // end 508 "Data merging completed!" when every pass file was made, else
+    // one error that says how many of how many failed, and parameter 5
+    // saved. True when every pass file was made. densityEntry is the shifter's WDENS
     // channel, counted for the merge when the density column is added.
     // confirmOffsets shows the shifter's dialog (LAS data that is not
     // continuous-mode only); the merge goes on whatever it returns.
-    void Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
+    bool Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDepthShifter& shifter,
                const std::optional<CDepthShifter::Channel>& densityEntry,
                const std::function<void()>& confirmOffsets);
 

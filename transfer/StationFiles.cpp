@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/TextScanner.h"
 #include "res/StringIds.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -126,8 +126,8 @@ std::vector<std::string> StationLines(const StationContext& c, float startTime, 
 // prefixLength characters) read, the rows before the start skipped, the
 // rows up to the end written with the time in the display unit, and the
 // copy ended at the first row past the end.
-bool CopyRows(const StationContext& c, TextFileReader& in, TextFileWriter& out, float startTime,
-              float endTime, size_t prefixLength) {
+bool CopyRows(const StationContext& c, TextFileReader& in, OutputFile& out, float startTime, float endTime,
+              size_t prefixLength) {
     const char decimal = DecimalOf(c);
     const Fixed timeFormat = ParseFixed(c.fileTimeFormat);
     std::string line;
@@ -158,20 +158,26 @@ bool CopyRows(const StationContext& c, TextFileReader& in, TextFileWriter& out, 
     return good && out.Write(block);
 }
 
-bool Finish(const StationContext& c, TextFileWriter& out, bool good, const std::string& path) {
-    if (out.Close() && good)
+// The station file takes its name only when whole; otherwise nothing of it
+// is left.
+bool Finish(const StationContext& c, OutputFile& out, bool good) {
+    if (good && out.Finish())
         return true;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    c.messages->PostError(504, kCouldNotOpenFile);
+    out.Discard();
+    c.messages->PostError(504, kFileNotWrittenWhole,
+                          out.Path() + (out.Failure().empty() ? "" : " (" + out.Failure() + ")"));
     return false;
 }
 
-bool OpenBoth(const StationContext& c, TextFileReader& in, TextFileWriter& out, const std::string& path) {
-    if (in.Open(c.dataFilePath) && out.Open(path, "w"))
+bool OpenBoth(const StationContext& c, TextFileReader& in, OutputFile& out, const std::string& path) {
+    if (!in.Open(c.dataFilePath)) {
+        c.messages->PostError(504, kCouldNotOpenFile, ": " + c.dataFilePath);
+        return false;
+    }
+    if (out.Open(path))
         return true;
     in.Close();
-    c.messages->PostError(504, kCouldNotOpenFile);
+    c.messages->PostError(504, kCouldNotOpenFile, ": " + path + " (" + out.Failure() + ")");
     return false;
 }
 
@@ -200,7 +206,7 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
         insertAt = size_t(curve - header.begin());
 
     TextFileReader in;
-    TextFileWriter out;
+    OutputFile out;
     if (!OpenBoth(c, in, out, path))
         return false;
     const TimeUnit unit = UnitOf(c.unitsMask);
@@ -232,12 +238,12 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
     if (marker)
         good = CopyRows(c, in, out, startTime, endTime, 0) && good;
     in.Close();
-    return Finish(c, out, good, path);
+    return Finish(c, out, good);
 }
 
 bool WriteStationText(const StationContext& c, float startTime, float endTime, const std::string& path) {
     TextFileReader in;
-    TextFileWriter out;
+    OutputFile out;
     if (!OpenBoth(c, in, out, path))
         return false;
     std::string text;
@@ -255,10 +261,10 @@ bool WriteStationText(const StationContext& c, float startTime, float endTime, c
     const size_t prefix = c.rowSkipBytes > 0 ? size_t(c.rowSkipBytes - 1) : 0;
     good = CopyRows(c, in, out, startTime, endTime, prefix) && good;
     in.Close();
-    return Finish(c, out, good, path);
+    return Finish(c, out, good);
 }
 
-void GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
+bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
     const int count = int(gridRows.size());
     // gridRows holds grid rows 1 .. n - 1; the progress runs to n - 2.
     if (c.progressRange)
@@ -268,6 +274,8 @@ void GenerateStationFiles(const StationContext& c, const std::vector<std::array<
     const std::string& data = c.dataFilePath;
     const std::string base = data.substr(0, data.size() >= 4 ? data.size() - 4 : 0);
     const auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
+    int attempted = 0;
+    int failed = 0;
     for (int i = 0; i + 1 < count; ++i) {
         const auto& row = gridRows[size_t(i)];
         if (!blank(row[0]) && !blank(row[1])) {
@@ -277,11 +285,20 @@ void GenerateStationFiles(const StationContext& c, const std::vector<std::array<
                 base + "_STATION_", c.textData ? std::string(".txt") : std::string(".LAS"));
             const bool written =
                 c.textData ? WriteStationText(c, start, end, path) : WriteStationLas(c, start, end, path);
+            ++attempted;
             if (written)
                 c.messages->PostMessage(505, kBlankText, path + ":\nStation File completed !", "Message");
+            else
+                ++failed;
         }
         if (c.progressPosition)
             c.progressPosition(i + 1);
     }
-    c.messages->LogListedMessage(506, kAllStationFilesCompleted, {}, "Message");
+    // "All completed" only when every station file was made.
+    if (failed == 0)
+        c.messages->LogListedMessage(506, kAllStationFilesCompleted, {}, "Message");
+    else
+        c.messages->PostError(506, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
+                              "Message");
+    return failed == 0;
 }

@@ -2,6 +2,7 @@
 
 #include "SurveyFixture.h"
 
+#include "platform/OutputFile.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "res/StringIds.h"
@@ -86,7 +87,7 @@ TEST(StationListFile, VornCWritesOnlyWithItsModule) {
     f.Station(10, 20, 30, 40, "5", "OK");
     EXPECT_EQ(Lines(f.ListText())[0], "&VORN Station Definitions - VARDEX QDX V3.0.3");
     TempDir dir;
-    TextFileWriter file;
+    OutputFile file;
     ASSERT_TRUE(file.Open(dir.File("c.rtf")));
     f.survey->m_hasVornC = false;
     f.survey->WriteStationList(file);

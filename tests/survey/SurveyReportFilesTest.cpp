@@ -2,6 +2,7 @@
 
 #include "SurveyFixture.h"
 
+#include "platform/OutputFile.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
@@ -115,10 +116,10 @@ TEST(SurveyReportFiles, StationDefinitionsBlockAndVerifiedReport) {
     ASSERT_NE(file, nullptr);
     const std::string path = f.survey->m_strReportPath;
     EXPECT_EQ(path, f.folder.File("Report.txt"));
-    ASSERT_EQ(f.host.WriteVerificationPlaceholder(*file), 0);
+    f.survey->WriteVerificationPlaceholder(*file);
     file->Write("Survey\n");
     f.survey->WriteStationDefinitions(*file);
-    f.survey->FinalizeReportFile(*file, path);
+    ASSERT_TRUE(f.survey->FinalizeReportFile(*file));
     EXPECT_TRUE(f.host.sink.entries.empty());
 
     std::vector<std::string> lines;
@@ -150,12 +151,17 @@ TEST(SurveyReportFiles, StationDefinitionsBlockAndVerifiedReport) {
     EXPECT_EQ(shown[0].path, path);
 }
 
-TEST(SurveyReportFiles, AReportThatCannotBeReopenedPosts554) {
+TEST(SurveyReportFiles, AReportThatCannotBeStoredPosts554) {
     ReportFixture f;
-    TextFileWriter file;
-    ASSERT_TRUE(file.Open(f.folder.File("r.txt")));
-    f.host.WriteVerificationPlaceholder(file);
-    f.survey->FinalizeReportFile(file, f.folder.File("gone/r.txt"));
+    const std::string sub = f.folder.File("gone");
+    std::filesystem::create_directory(sub);
+    OutputFile file;
+    ASSERT_TRUE(file.Open(sub + "/r.txt"));
+    f.survey->WriteVerificationPlaceholder(file);
+    file.Write("report\n");
+    // The folder goes while the report is written: it cannot take its name.
+    std::filesystem::remove_all(sub);
+    EXPECT_FALSE(f.survey->FinalizeReportFile(file));
     EXPECT_EQ(f.host.sink.Count(554), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/LasJsCheck.h"
 #include "tests/support/TextsShown.h"
 #include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/FenqJob.h"
 
 #include "datafiles/PlotState.h"
 #include "datafiles/TimeDataLoader.h"
@@ -20,28 +21,7 @@
 namespace {
 
 using bingen::Bytes;
-
-// A FENQ below a DALK head: 9-byte records, the gamma-ray count of record i
-// 100 + 10 i (gain 1, offset 0).
-Bytes FenqDalkFile(size_t records, uint8_t subsample, uint16_t delay) {
-    bingen::DalkJob job;
-    job.header = bingen::DalkHeader({{0xD2, 5}, {0xFF, 4}});
-    job.header.dalk.subsample = subsample;
-    job.header.dalk.jobInitialDelay = delay;
-    job.header.dalk.fenqGainTimes1000 = 1000;
-    for (size_t i = 0; i < records; ++i) {
-        Bytes r(9, 0);
-        bytes::PutU16BE(r.data(), uint16_t(100 + 10 * i));
-        r[2] = 200;
-        r[4] = 20;
-        r[5] = 0x5A;
-        r[6] = 1;
-        r[7] = 2;
-        r[8] = 3;
-        job.records.push_back(r);
-    }
-    return bingen::Generate(job);
-}
+using fenqjob::FenqDalkFile;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -9,7 +9,9 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
+#include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
+#include "tests/transfer/CollectionHost.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
 
@@ -30,59 +32,9 @@ namespace datacollectionactionstest {
 
 namespace {
 
-// Down from 100 m to 160 m in the first 600 s, 100 s at the bottom, up again
-// by 1300 s.
-float Profile(float t) {
-    if (t <= 600.0f)
-        return 100.0f + 0.1f * t;
-    if (t <= 700.0f)
-        return 160.0f;
-    return std::max(100.0f, 160.0f - 0.1f * (t - 700.0f));
-}
+using mergefix::Profile;
 
-// The application with a LAS time file (pressure, temperature, gamma ray)
-// and a depth file (depth, tension, speed) over one down and one up pass.
-class ActionsHost : public fakedl::FakeHost {
-public:
-    ActionsHost() : FakeHost(1) { unitsMask = 0x40 | 0x400; }
-    MessageSink& Messages() override { return sink; }
-    bool HasTimeData() const override { return time.loaded; }
-    bool HasDepthData() const override { return depth.loaded; }
-    DataFileRecord* TimeRecord() override { return &time; }
-    DataFileRecord* DepthRecord() override { return &depth; }
-    int PressureChannel() const override { return pressure; }
-    int TemperatureChannel() const override { return 1; }
-    bool TimeDataFromText() const override { return false; }
-    int DepthTrack() const override { return 0; }
-    int TensionTrack() const override { return 1; }
-    int SpeedTrack() const override { return 2; }
-    std::string TimeDataFilePath() const override { return timePath; }
-    std::string DepthDataFilePath() const override { return depthPath; }
-    std::string TimeUnitLabel() const override { return "Sec"; }
-    std::string VersionText() const override { return "Vardex QDX V3.0.3"; }
-    void SaveProgramParameter(int index, int value) override { parameters[index] = value; }
-    bool WriteSynchronizedDepthFile() override {
-        ++synchWrites;
-        return synchWriteResult;
-    }
-    CKestrin* SyncKestrin() override { return nullptr; }
-    void MarkPlotsZoomed() override { ++zoomMarks; }
-    void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
-    void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
-    void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
-
-    fakedl::RecordingSink sink;
-    DataFileRecord time = mergefix::TimeRecord(13010, Profile);
-    DataFileRecord depth = mergefix::DepthRecord(1301, Profile);
-    int pressure = 0;
-    std::string timePath;
-    std::string depthPath;
-    std::map<int, int> parameters;
-    int synchWrites = 0;
-    bool synchWriteResult = true;
-    int zoomMarks = 0;
-    std::vector<std::string> posted;
-};
+using ActionsHost = mergefix::CollectionHost;
 
 class DataCollectionActionsTest : public ::testing::Test {
 protected:
@@ -147,6 +99,34 @@ TEST_F(DataCollectionActionsTest, MergeFilesTurnsTheDetectedPassesIntoVerifiedPa
     EXPECT_EQ(m_confirmations, 1);
     EXPECT_EQ(m_host.parameters[5], 6);
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
+}
+
+// A run in which a file could not be made ends in the count of failures,
+// not in "completed", and the grid stays marked as changed, so that closing
+// still asks before its intervals go.
+TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedChanged) {
+    Open(1);
+    m_dlg.AddPassIntervals();
+    m_dlg.m_stepIndex = 6;
+    m_dlg.m_tableChanged = 1;
+    std::filesystem::create_directory(m_dir.File("JOB1_PASS_UP_1_TEMP.LAS"));
+    m_dlg.OnMergeFiles();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 513, 508}));
+    EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::ERROR);
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_host.sink.posted.back().text, "1 of 2");
+    EXPECT_EQ(m_dlg.m_tableChanged, 1);
+
+    Open(0);
+    SetRow(1, {"0.00", "30.00"});
+    SetRow(2, {"30.00", "60.00"});
+    m_dlg.m_tableChanged = 1;
+    m_host.timePath = m_dir.File("gone.LAS");
+    m_dlg.OnMergeFiles();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{504, 504, 506}));
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_host.sink.posted.back().text, "2 of 2");
+    EXPECT_EQ(m_dlg.m_tableChanged, 1);
 }
 
 TEST_F(DataCollectionActionsTest, MergeFilesAddsTheDensityColumnWhenAsked) {

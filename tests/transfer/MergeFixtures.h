@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -55,6 +56,16 @@ inline DataFileRecord DepthRecord(int rows, const std::function<float(float)>& d
     r.channelName[2] = "Speed";
     r.channelUnit[2] = "m/minute";
     return r;
+}
+
+// Down from 100 m to 160 m in the first 600 s, 100 s at the bottom, up again
+// by 1300 s: one down and one up pass.
+inline float Profile(float t) {
+    if (t <= 600.0f)
+        return 100.0f + 0.1f * t;
+    if (t <= 700.0f)
+        return 160.0f;
+    return std::max(100.0f, 160.0f - 0.1f * (t - 700.0f));
 }
 
 inline std::vector<std::string> DepthLabels() {

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
+#include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
@@ -25,15 +26,7 @@ std::string DataPath(const std::string& name) {
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "merge" / name).string();
 }
 
-// Down from 100 m to 160 m in the first 600 s, 100 s at the bottom, up again
-// by 1300 s.
-float Profile(float t) {
-    if (t <= 600.0f)
-        return 100.0f + 0.1f * t;
-    if (t <= 700.0f)
-        return 160.0f;
-    return std::max(100.0f, 160.0f - 0.1f * (t - 700.0f));
-}
+using mergefix::Profile;
 
 std::string Cell(double v) {
     return numbers::Format("%10.3f", v);
@@ -302,6 +295,37 @@ TEST_F(PassMergeTest, AnUnwritableMergedFileAbandonsOnlyItsPass) {
     EXPECT_TRUE(m_lastDown.empty());
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1_TEMP.LAS", "JOB1_PASS_UP_1.LAS"}));
     EXPECT_EQ(verification::Validate(m_dir.File("JOB1_PASS_UP_1.LAS")), verification::Validation::Valid);
+}
+
+// The run ends in "Data merging completed!" only when every pass file was
+// made; otherwise one error says how many of how many failed.
+TEST_F(PassMergeTest, TheSummaryCountsThePassesThatFailed) {
+    const std::vector<MergeGridRow> rows = {{1, {"0", Cell(100.3), "600", Cell(150.7)}},
+                                            {2, {"700", Cell(150.7), "1300", Cell(100.3)}},
+                                            {3, {"200", Cell(120), "200", Cell(120)}}};
+    std::filesystem::create_directory(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
+    Merge(rows);
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 507, 516, 508}));
+    const fakedl::Posted& some = m_host.sink.posted.back();
+    EXPECT_EQ(some.kind, MessageKind::ERROR);
+    EXPECT_EQ(some.stringId, kSomeFilesNotMade);
+    EXPECT_EQ(some.text, "1 of 2");
+
+    // Every pass failed: no word of completion at all.
+    m_host.sink.posted.clear();
+    std::filesystem::create_directory(m_dir.File("JOB1_PASS_UP_2_TEMP.LAS"));
+    Merge(rows);
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 513, 516, 508}));
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_host.sink.posted.back().text, "2 of 2");
+
+    m_host.sink.posted.clear();
+    std::filesystem::remove(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
+    std::filesystem::remove(m_dir.File("JOB1_PASS_UP_2_TEMP.LAS"));
+    Merge(rows);
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 516, 508}));
+    EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::MESSAGE);
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kDataMergingCompleted);
 }
 
 TEST_F(PassMergeTest, AWriteThatFailsMidwayLeavesNoFileAndSaysSo) {

@@ -8,6 +8,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
+#include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
@@ -144,6 +145,25 @@ TEST_F(StationFilesTest, UnopenableFilesGive504AndLeaveNothing) {
     EXPECT_EQ(m_sink.Codes(), (std::vector<int>{504, 504, 504}));
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("s.LAS")));
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("s.txt")));
+}
+
+// "All stations files completed!" only when every station file was made;
+// otherwise one error says how many of how many failed.
+TEST_F(StationFilesTest, TheSummaryCountsTheStationFilesThatFailed) {
+    const std::string data = m_ctx.dataFilePath;
+    m_ctx.dataFilePath = m_dir.File("missing.LAS");
+    GenerateStationFiles(m_ctx, {{"0", "30"}, {"30", "60"}, {"", ""}});
+    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{504, 504, 506}));
+    EXPECT_EQ(m_sink.posted.back().kind, MessageKind::ERROR);
+    EXPECT_EQ(m_sink.posted.back().stringId, kSomeFilesNotMade);
+    EXPECT_EQ(m_sink.posted.back().text, "2 of 2");
+
+    m_sink.posted.clear();
+    m_ctx.dataFilePath = data;
+    GenerateStationFiles(m_ctx, {{"0", "30"}, {"30", "60"}, {"", ""}});
+    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{505, 505, 506}));
+    EXPECT_EQ(m_sink.posted.back().kind, MessageKind::MESSAGE);
+    EXPECT_EQ(m_sink.posted.back().stringId, kAllStationFilesCompleted);
 }
 
 class GradientFileTest : public ::testing::Test {
