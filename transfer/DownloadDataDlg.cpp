@@ -266,7 +266,7 @@ bool CDownloadDataDlg::PrepareVornM() {
         return false;
     }
     m_chosenPath = path;
-    m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
+    m_jobText = download::JobNumberText(job) + "LAS File: " + path;
     if (m_context.rememberFolder)
         m_context.rememberFolder(proposedpath::FolderOf(path));
     uint32_t first = 0, last = 0;
@@ -321,7 +321,7 @@ bool CDownloadDataDlg::PrepareDalk() {
         return false;
     }
     m_dataPath = path;
-    m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
+    m_jobText = download::JobNumberText(job) + "LAS File: " + path;
     if (!CreateEmpty(binPath)) {
         m_host.Messages().PostError(kCodeBinFileNotOpened, kCouldNotOpenFile, binPath);
         // No download follows: the data file just made is not left behind.
