@@ -196,7 +196,8 @@ enum StringId : unsigned {
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
-    // A job download that ended unfinished; the job and the reason follow.
+    // A job download that ended unfinished; the job ("Job #: 3 \n") and the
+    // reason follow.
     kJobDownloadFailed = 2230,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,

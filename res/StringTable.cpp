@@ -230,7 +230,7 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
-    {kJobDownloadFailed, "Job download failed:\n"},
+    {kJobDownloadFailed, "Download failed, "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

@@ -665,13 +665,13 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
                                 [](const auto& box) { return box.caption == "Connection Error"; }));
         ASSERT_FALSE(shownTypes.empty()) << "the messages window listed nothing";
         EXPECT_EQ(shownTypes.back(), "ERROR360");
-        EXPECT_EQ(shownTexts.back().rfind("Job download failed:\nJob #: 3 \n", 0), 0u) << shownTexts.back();
+        EXPECT_EQ(shownTexts.back().rfind("Download failed, Job #: 3 \n", 0), 0u) << shownTexts.back();
         const std::string log = SessionLog().substr(logBefore);
         const auto posts = PostsIn(log, 0);
         const auto failure = std::find_if(posts.begin(), posts.end(),
                                           [](const LoggedPost& post) { return post.code == "360"; });
         ASSERT_NE(failure, posts.end()) << log;
-        EXPECT_EQ(failure->text, "Job download failed:") << log;
+        EXPECT_EQ(failure->text, "Download failed, Job #: 3 ") << log;
         EXPECT_NE(log.find("Job #: 3"), std::string::npos) << log;
         EXPECT_EQ(log.find("Timeout while waiting"), std::string::npos) << log;
     });

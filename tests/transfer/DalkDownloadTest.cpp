@@ -411,8 +411,7 @@ TEST(DalkDownloadTest, FailuresAreListedAndLoggedWithTheJob) {
         ASSERT_TRUE(rig.Run(rig.Request(c.job)));
         ASSERT_EQ(rig.download.State(), DownloadState::Failed);
 
-        const std::string text =
-            "Job download failed:\n" + numbers::Format("Job #: %i \n", c.job + 1) + c.reason;
+        const std::string text = "Download failed, " + numbers::Format("Job #: %i \n", c.job + 1) + c.reason;
         const SessionTrail& trail = rig.host.trail;
         const auto listed = SessionTrail::OfType(trail.listed, c.type);
         ASSERT_EQ(listed.size(), 1u);

@@ -241,7 +241,7 @@ TEST(VornMDownloadTest, SilentToolMidDownloadIsListedAndLoggedWithTheJob) {
     ASSERT_EQ(rig.download.State(), DownloadState::Failed);
     EXPECT_EQ(rig.RequestSizes(), (std::vector<int>{64}));
 
-    const std::string text = "Job download failed:\nJob #: 2 \nPages 74 to 109 did not come after 10 "
+    const std::string text = "Download failed, Job #: 2 \nPages 74 to 109 did not come after 10 "
                              "requests.\n64 of 100 pages had come; the unfinished .BIN file was deleted.";
     const SessionTrail& trail = rig.host.trail;
     const auto listed = SessionTrail::OfType(trail.listed, "ERROR366");
