@@ -207,6 +207,9 @@ enum StringId : unsigned {
     // its first row, refuses the file (the line, column and value follow).
     kRowsEndAtNotANumber = 2241,
     kFirstRowNotNumbers = 2242,
+    // A job download that ended unfinished; the job ("Job #: 3 \n") and the
+    // reason follow.
+    kJobDownloadFailed = 2230,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

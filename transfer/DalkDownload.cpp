@@ -40,10 +40,12 @@ bool DalkDownload::SelectBlock(uint16_t block) {
     uint8_t reply = 0;
     const uint8_t got =
         m_host.Senders().SendDalkCommand(kDalkSelect, int(data.size()), data.data(), 1, &reply);
+    m_selectRefused = false;
     if (!LinkSenders::DalkReplyComplete(got, 1))
         return false;
     if (reply == kDalkSelectAccepted)
         return true;
+    m_selectRefused = true;
     m_host.Messages().PostError(kCodeSelectRefused, kStringNotReceived);
     return false;
 }
@@ -121,7 +123,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     const BinFileResult completed = CompleteDalkHeader(
         header, directory, {request.jobIndex, request.connectionTime, request.latitude, gyroBlock.size()});
     if (!completed.Ok()) {
-        Fail(kCodeJobRefused, kStringBlank, completed.message);
+        Fail(kCodeJobRefused, FailureCause::Other, completed.message);
         return false;
     }
     m_startBlock = header.dalk.firstBlock;
@@ -133,7 +135,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     // cut differently, would make every later record garbage.
     if (m_recordSize == 0 || m_recordSize > binfile::kDalkBlockSize ||
         m_recordSize != binfile::ModuleMapRecordSize(header.dalk.moduleMap)) {
-        Fail(kCodeJobRefused, kStringBlank,
+        Fail(kCodeJobRefused, FailureCause::Other,
              numbers::Format("The tool string's record of %zu bytes does not match its module map.",
                              m_recordSize));
         return false;
@@ -141,17 +143,17 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     // The readers take the table's length from the header: a block of
     // another length would be read back cut or padded with zeros.
     if (gyro != 0 && header.dalk.gyroBlockLength != gyroBlock.size()) {
-        Fail(kCodeJobRefused, kStringBlank,
+        Fail(kCodeJobRefused, FailureCause::Other,
              numbers::Format("The gyro calibration holds %zu values where the header names %u.",
                              gyroBlock.size(), unsigned(header.dalk.gyroBlockLength)));
         return false;
     }
     if (m_subsample == 0) {
-        Fail(kCodeJobRefused, kStringBlank, "The job's subsample is 0: its sample times are unknown.");
+        Fail(kCodeJobRefused, FailureCause::Other, "The job's subsample is 0: its sample times are unknown.");
         return false;
     }
     if (m_endBlock < m_startBlock) {
-        Fail(kCodeJobRefused, kStringBlank,
+        Fail(kCodeJobRefused, FailureCause::Other,
              numbers::Format("The job ends at block %u before its start %u.", m_endBlock, m_startBlock));
         return false;
     }
@@ -163,17 +165,22 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     BinFileResult opened = m_bin.Open(request.binPath);
     m_binOpen = opened.Ok();
     if (!opened.Ok()) {
-        Fail(kCodeFileFailed, kStringBlank, opened.message);
+        Fail(kCodeFileFailed, FailureCause::Other, opened.message);
         return false;
     }
     if (!m_data.Open(request.dataPath)) {
-        Fail(kCodeFileFailed, kStringBlank, "Data file " + request.dataPath + " could not be created.");
+        Fail(kCodeFileFailed, FailureCause::Other,
+             "Data file " + request.dataPath + " could not be created.");
         return false;
     }
     m_dataOpen = true;
 
     if (!SelectBlock(m_startBlock)) {
-        Fail(request.jobIndex == 0 ? kCodeFirstJobSelect : kCodeLaterJobSelect, kStringTimeout);
+        Fail(request.jobIndex == 0 ? kCodeFirstJobSelect : kCodeLaterJobSelect, SelectFailureCause(),
+             numbers::Format(m_selectRefused ? "The tool refused the selection of the job's first block (%u)."
+                                             : "The tool did not answer the selection of the job's first "
+                                               "block (%u).",
+                             unsigned(m_startBlock)));
         return false;
     }
     m_progress.low = m_startBlock;
@@ -184,11 +191,12 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     if (written.Ok() && header.HasGyroRegion())
         written = m_bin.WriteGyroRegion(gyroBlock);
     if (!written.Ok()) {
-        Fail(kCodeFileFailed, kStringBlank, written.message);
+        Fail(kCodeFileFailed, FailureCause::Other, written.message);
         return false;
     }
     if (!m_data.Write(decoder.DataFileHeader(request.binPath, request.textLayout))) {
-        Fail(kCodeFileFailed, kStringBlank, "Data file " + request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, FailureCause::Other,
+             "Data file " + request.dataPath + " could not be written.");
         return false;
     }
 
@@ -260,13 +268,20 @@ bool DalkDownload::ReadBlock(bool first) {
     for (int i = 0; i < kBlockRetries && !selected; ++i)
         selected = SelectBlock(m_currentBlock);
     if (!selected) {
-        Fail(warmUp ? kCodeWarmUpSelect : kCodeOutputSelect, kStringTimeout);
+        Fail(warmUp ? kCodeWarmUpSelect : kCodeOutputSelect, SelectFailureCause(),
+             numbers::Format(m_selectRefused ? "Block %u was not read, and the tool refused its selection %d "
+                                               "times."
+                                             : "Block %u was not read, and the tool did not answer its "
+                                               "selection %d times.",
+                             unsigned(m_currentBlock), kBlockRetries));
         return false;
     }
     for (int i = 0; i < kBlockRetries; ++i)
         if (ReadFirstBlock(m_block))
             return true;
-    Fail(warmUp ? kCodeWarmUpRead : kCodeOutputRead, kStringTimeout);
+    Fail(
+        warmUp ? kCodeWarmUpRead : kCodeOutputRead, FailureCause::ToolSilent,
+        numbers::Format("Block %u did not come whole in %d reads.", unsigned(m_currentBlock), kBlockRetries));
     return false;
 }
 
@@ -353,7 +368,7 @@ void DalkDownload::Process(Record&& record) {
 bool DalkDownload::WriteRecord(const std::vector<uint8_t>& record) {
     const BinFileResult r = m_bin.Append(record);
     if (!r.Ok()) {
-        Fail(kCodeFileFailed, kStringBlank, r.message);
+        Fail(kCodeFileFailed, FailureCause::Other, r.message);
         return false;
     }
     ++m_recordsWritten;
@@ -377,7 +392,8 @@ bool DalkDownload::WriteRow() {
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {
-        Fail(kCodeFileFailed, kStringBlank, "Data file " + m_request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, FailureCause::Other,
+             "Data file " + m_request.dataPath + " could not be written.");
         return false;
     }
     ++m_rowsWritten;
@@ -403,7 +419,7 @@ void DalkDownload::Finish() {
     const BinFileResult closed = m_bin.Close();
     const bool dataClosed = m_data.Close();
     if (!closed.Ok() || !dataClosed) {
-        Fail(kCodeFileFailed, kStringBlank,
+        Fail(kCodeFileFailed, FailureCause::Other,
              !closed.Ok() ? closed.message : "Data file " + m_request.dataPath + " could not be written.");
         return;
     }
@@ -450,13 +466,26 @@ void DalkDownload::CloseFiles() {
     }
 }
 
-void DalkDownload::Fail(int code, unsigned stringId, const std::string& extra) {
-    if (code > 0 || !extra.empty())
-        m_host.Messages().PostError(code, stringId, extra);
+FailureCause DalkDownload::SelectFailureCause() const {
+    return m_selectRefused ? FailureCause::Other : FailureCause::ToolSilent;
+}
+
+void DalkDownload::Fail(int code, FailureCause cause, const std::string& reason) {
+    // The files of a job that did not come whole go; the operator is told
+    // how far it came.
+    const bool hadFiles = m_binOpen && m_dataOpen;
     CloseFiles();
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
     m_progress.position = m_progress.high;
+    if (m_showProgress)
+        m_showProgress();
+    std::string text = reason;
+    if (hadFiles)
+        text +=
+            numbers::Format("\n%u of %u blocks had come; the unfinished .BIN and data files were deleted.",
+                            unsigned(m_blocksDone), unsigned(m_endBlock - m_startBlock));
+    PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);
 }
 
 void DalkDownload::Cancel() {

@@ -88,7 +88,11 @@ private:
     bool WriteRecord(const std::vector<uint8_t>& record);
     bool WriteRow();
     void Finish();
-    void Fail(int code, unsigned stringId, const std::string& extra = {});
+    // Ends the download as failed: the files deleted, the failure listed and
+    // logged with its code and the job.
+    void Fail(int code, download::FailureCause cause, const std::string& reason);
+    // Whether the last failed selection was refused or met silence.
+    download::FailureCause SelectFailureCause() const;
     void CloseFiles();
     void Reset();
     double RowTime() const;
@@ -127,4 +131,6 @@ private:
     std::array<uint8_t, binfile::kDalkBlockSize> m_block{};
     // The next block was asked for and is on its way (or in the port).
     bool m_nextAsked = false;
+    // The last selection was answered with something else than accepted.
+    bool m_selectRefused = false;
 };

@@ -62,6 +62,15 @@ bool CreateEmpty(const std::string& path) {
     return std::fclose(file) == 0;
 }
 
+// A file made for a download that refused to start holds nothing: it goes,
+// so that no empty file is taken for a downloaded job.
+void RemoveIfEmpty(const std::string& path) {
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) == 0 && !error)
+        std::filesystem::remove(path, error);
+}
+
 BinTime ToBinTime(const CTime& time) {
     return BinTime::FromLocalTime(std::time_t(time.GetTime())).value_or(BinTime{});
 }
@@ -266,7 +275,7 @@ bool CDownloadDataDlg::PrepareVornM() {
         return false;
     }
     m_chosenPath = path;
-    m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
+    m_jobText = download::JobNumberText(job) + "LAS File: " + path;
     if (m_context.rememberFolder)
         m_context.rememberFolder(proposedpath::FolderOf(path));
     uint32_t first = 0, last = 0;
@@ -321,7 +330,7 @@ bool CDownloadDataDlg::PrepareDalk() {
         return false;
     }
     m_dataPath = path;
-    m_jobText = numbers::Format("Job #: %i \n", job + 1) + "LAS File: " + path;
+    m_jobText = download::JobNumberText(job) + "LAS File: " + path;
     if (!CreateEmpty(binPath)) {
         m_host.Messages().PostError(kCodeBinFileNotOpened, kCouldNotOpenFile, binPath);
         // No download follows: the data file just made is not left behind.
@@ -392,7 +401,8 @@ void CDownloadDataDlg::OnStartDownload() {
         request.binPath = m_chosenPath;
         m_vornM = std::make_unique<VornMDownload>(m_host);
         m_vornM->SetShowProgress([this] { ShowProgressNow(); });
-        m_vornM->Start(request);
+        if (!m_vornM->Start(request))
+            RemoveIfEmpty(m_chosenPath);
         AfterStep();
         ScheduleStep(m_vornM->NextStepMs());
         return;
@@ -409,7 +419,10 @@ void CDownloadDataDlg::OnStartDownload() {
     request.jobText = m_jobText;
     m_dalk = std::make_unique<DalkDownload>(m_host);
     m_dalk->SetShowProgress([this] { ShowProgressNow(); });
-    m_dalk->Start(request);
+    if (!m_dalk->Start(request)) {
+        RemoveIfEmpty(m_dataPath);
+        RemoveIfEmpty(m_binPath);
+    }
     AfterStep();
     ScheduleStep(1);
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+class MessageSink;
+
 // Where a download stands, for the dialog that shows it.
 enum class DownloadState { Idle, Running, Completed, Failed, Canceled };
 
@@ -41,6 +43,25 @@ constexpr unsigned kStringTimeout = 134;
 constexpr unsigned kStringDownloaded = 175;
 constexpr unsigned kStringDownloadedLog = 242;
 constexpr unsigned kStringBlank = 129;
+
+// Why a download ended unfinished, for what the operator is shown.
+enum class FailureCause {
+    // The tool stopped answering (or never answered) on the link.
+    ToolSilent,
+    // Anything else: the job's header or directory refused, the tool's
+    // refusal or a page that keeps coming wrong, a file not made or written.
+    Other,
+};
+
+// The job as every post about it names it: "Job #: 2 \n" (index from 0).
+std::string JobNumberText(int jobIndex);
+
+// A download that ended unfinished: listed and logged with its code, the job
+// and the reason, so that the session log keeps which job failed and why. A
+// silent tool first shows the link's time-out box, as every exchange with a
+// silent tool does (that box itself is neither listed nor logged).
+void PostFailure(MessageSink& messages, FailureCause cause, int code, int jobIndex,
+                 const std::string& reason);
 
 inline const char* const kStatusCompleted = "Download Completed";
 inline const char* const kStatusFailed = "Download Failed";

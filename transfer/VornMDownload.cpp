@@ -40,11 +40,12 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
                                                  {request.jobIndex, request.connectionTime, request.latitude,
                                                   m_host.AxisRecordA(), m_host.AxisRecordB()});
     if (!built.Ok()) {
-        Fail(kCodeJobRefused, built.message, kStringBlank);
+        Fail(kCodeJobRefused, FailureCause::Other, built.message);
         return false;
     }
     m_firstPage = header.vornM.firstPage;
     m_lastPage = header.vornM.lastPage;
+    m_currentPage = m_firstPage;
     m_progress.low = m_firstPage;
     m_progress.high = m_lastPage;
     m_progress.position = m_firstPage;
@@ -55,7 +56,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
     if (written.Ok())
         written = m_bin.WriteHeader(header);
     if (!written.Ok()) {
-        Fail(kCodeFileFailed, written.message, kStringBlank);
+        Fail(kCodeFileFailed, FailureCause::Other, written.message);
         return false;
     }
 
@@ -101,7 +102,7 @@ void VornMDownload::PrepareStep() {
         return;
     }
     if (m_attempts >= kPrepareAttempts) {
-        Fail(kCodeTransferAborted,
+        Fail(kCodeTransferAborted, FailureCause::ToolSilent,
              numbers::Format("The tool did not acknowledge the download after %d attempts.", m_attempts));
         return;
     }
@@ -135,7 +136,7 @@ void VornMDownload::ReceiveStep() {
         if (m_stalls < kStallPolls && m_polls < m_patience)
             return;
         if (m_attempts >= kRequestAttempts) {
-            Fail(kCodeTransferAborted,
+            Fail(kCodeTransferAborted, FailureCause::ToolSilent,
                  numbers::Format("Pages %u to %u did not come after %d requests.", m_currentPage,
                                  m_currentPage + uint32_t(m_requestPages) - 1, m_attempts));
             return;
@@ -146,7 +147,7 @@ void VornMDownload::ReceiveStep() {
     m_reply.assign(size_t(need), 0);
     if (port.Read(m_reply.data(), need) != need) {
         if (m_attempts >= kRequestAttempts) {
-            Fail(kCodeTransferAborted,
+            Fail(kCodeTransferAborted, FailureCause::ToolSilent,
                  numbers::Format("Pages %u to %u did not come whole after %d requests.", m_currentPage,
                                  m_currentPage + uint32_t(m_requestPages) - 1, m_attempts));
             return;
@@ -199,7 +200,7 @@ void VornMDownload::RepairStep() {
     if (!resend)
         return;
     if (m_attempts >= kResendAttempts) {
-        Fail(kCodeTransferAborted,
+        Fail(kCodeTransferAborted, FailureCause::Other,
              numbers::Format("Page %u did not come right after %d requests.", page, m_attempts));
         return;
     }
@@ -211,7 +212,7 @@ void VornMDownload::CommitRequest() {
         const BinFileResult r =
             m_bin.Append(std::span<const uint8_t>(m_reply).subspan(size_t(i) * kPageOnWire, kPageSize));
         if (!r.Ok()) {
-            Fail(kCodeFileFailed, r.message, kStringBlank);
+            Fail(kCodeFileFailed, FailureCause::Other, r.message);
             return;
         }
     }
@@ -230,7 +231,7 @@ void VornMDownload::Complete() {
     if (closed.Ok())
         m_binOpen = false;
     if (!closed.Ok()) {
-        Fail(kCodeFileFailed, closed.message, kStringBlank);
+        Fail(kCodeFileFailed, FailureCause::Other, closed.message);
         return;
     }
     m_state = DownloadState::Completed;
@@ -241,16 +242,23 @@ void VornMDownload::Complete() {
     m_host.Messages().PostMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
 }
 
-void VornMDownload::Fail(int code, const std::string& why, unsigned stringId) {
-    m_host.Messages().PostError(code, stringId, stringId == kStringTimeout ? "\n" + why : why);
+void VornMDownload::Fail(int code, FailureCause cause, const std::string& why) {
     // A job that did not come whole is not left behind to be taken for one;
     // a file of an earlier run is not this run's to delete.
+    const bool hadFile = m_binOpen;
     if (m_binOpen)
         m_bin.Discard();
     m_binOpen = false;
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
     m_progress.position = m_lastPage;
+    if (m_showProgress)
+        m_showProgress();
+    std::string text = why;
+    if (hadFile)
+        text += numbers::Format("\n%u of %u pages had come; the unfinished .BIN file was deleted.",
+                                m_currentPage - m_firstPage, m_lastPage - m_firstPage + 1);
+    PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);
 }
 
 void VornMDownload::Cancel() {

@@ -72,9 +72,9 @@ private:
     void SendResend(bool repeated);
     void CommitRequest();
     void Complete();
-    // An error to the operator (the link's time-out text, or the reason
-    // alone), and the partial file deleted.
-    void Fail(int code, const std::string& why, unsigned stringId = 134);
+    // Ends the download as failed: the partial file deleted, the failure
+    // listed and logged with its code and the job.
+    void Fail(int code, download::FailureCause cause, const std::string& why);
 
     TransferHost& m_host;
     VornMDownloadRequest m_request;

@@ -289,8 +289,8 @@ protected:
     // A DALK-C box with a head that has recorded several jobs below its
     // FENQ and HURB.
     std::unique_ptr<toolsim::ToolSim> NewDalkSim() {
-        return std::make_unique<toolsim::ToolSim>(toolsim::BoxKind::DalkC,
-                                                  toolsim::StandardHead(toolsim::BoxKind::DalkC));
+        m_head = toolsim::StandardHead(toolsim::BoxKind::DalkC);
+        return std::make_unique<toolsim::ToolSim>(toolsim::BoxKind::DalkC, m_head);
     }
 
     // Every value las-js reads in the time data file's channel, at the rows
@@ -595,6 +595,7 @@ protected:
     bool m_stopped = false;
     std::map<std::string, std::string> m_report;
     toolsim::DalkRecording m_recording = toolsim::DalkRecording::Standard();
+    std::shared_ptr<toolsim::DalkHeadTool> m_head;
     toolsim::StandardVornM m_vornM;
     int m_stationRows = 0;
     std::string m_downloadStatus;
@@ -632,6 +633,47 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
         const auto saves = m_ui.RecordsOf(Kind::SaveFile);
         ASSERT_FALSE(saves.empty());
         EXPECT_NE(saves[0].text.rfind('/'), 0u) << "proposed " << saves[0].text;
+    });
+
+    // The head falls silent in the middle of job 3: the download fails, and
+    // the engineer finds the job and the failure's code in the messages
+    // window and in the session log, and no half file.
+    const int silentJob = 2;
+    const std::string failedLas = m_work + "/JOB3.las";
+    Step("Download Data (job 3) from a head that falls silent", {"ERROR360"}, [&] {
+        toolsim::DalkHeadTool::DownloadFaults faults;
+        faults.silentFromBlock = m_recording.FirstBlock(silentJob) + 2;
+        ASSERT_LT(faults.silentFromBlock, m_recording.EndBlock(silentJob));
+        m_head->SetDownloadFaults(faults);
+        std::vector<std::string> shownTypes, shownTexts;
+        Expect("Messages", [&](QDialog& d) {
+            shownTypes = m_app->m_messages.m_types;
+            shownTexts = m_app->m_messages.m_texts;
+            d.accept();
+            return true;
+        });
+        const size_t logBefore = SessionLog().size();
+        DownloadJob(silentJob, failedLas, calPath);
+        m_head->SetDownloadFaults({});
+        EXPECT_EQ(m_downloadStatus, "Download Failed");
+        EXPECT_FALSE(std::filesystem::exists(failedLas));
+        EXPECT_FALSE(std::filesystem::exists(m_work + "/JOB3.BIN"));
+
+        // The time-out box, then the failure listed with its code and job.
+        const auto boxes = m_ui.RecordsOf(Kind::Message);
+        EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                [](const auto& box) { return box.caption == "Connection Error"; }));
+        ASSERT_FALSE(shownTypes.empty()) << "the messages window listed nothing";
+        EXPECT_EQ(shownTypes.back(), "ERROR360");
+        EXPECT_EQ(shownTexts.back().rfind("Download failed, Job #: 3 \n", 0), 0u) << shownTexts.back();
+        const std::string log = SessionLog().substr(logBefore);
+        const auto posts = PostsIn(log, 0);
+        const auto failure = std::find_if(posts.begin(), posts.end(),
+                                          [](const LoggedPost& post) { return post.code == "360"; });
+        ASSERT_NE(failure, posts.end()) << log;
+        EXPECT_EQ(failure->text, "Download failed, Job #: 3 ") << log;
+        EXPECT_NE(log.find("Job #: 3"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Timeout while waiting"), std::string::npos) << log;
     });
 
     const std::string converted = m_work + "/JOB2_ASCII.LAS";

@@ -4,6 +4,7 @@
 #include "platform/TextFile.h"
 #include "tests/datafiles/BinFileGenerator.h"
 #include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/SessionTrail.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 using fakedl::Bytes;
 using fakedl::FakeDownloadTool;
 using fakedl::FakeHost;
+using fakedl::SessionTrail;
 
 Bytes ReadBinBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,7 +95,7 @@ struct DalkRig {
         return {lines.begin() + std::min<std::ptrdiff_t>(2, std::ptrdiff_t(lines.size())), lines.end()};
     }
 
-    FakeHost host;
+    fakedl::TrailHost host;
     FakeDownloadTool tool;
     bingen::TempFolder folder;
     std::string binPath = folder.File("job.BIN");
@@ -287,7 +289,8 @@ TEST(DalkDownloadTest, LinkFaults) {
          1,
          DownloadState::Failed,
          {355, 356}},
-        {"silent head", [](DalkRig& r) { r.tool.silent = true; }, 1, DownloadState::Failed, {356}},
+        // A silent tool shows the link's time-out box, then the failure.
+        {"silent head", [](DalkRig& r) { r.tool.silent = true; }, 1, DownloadState::Failed, {356, 356}},
         {"first block short once",
          [](DalkRig& r) { r.tool.shortRead = {3}; },
          1,
@@ -307,7 +310,7 @@ TEST(DalkDownloadTest, LinkFaults) {
          },
          1,
          DownloadState::Failed,
-         {360}},
+         {360, 360}},
         {"reselection refused in warm-up",
          [](DalkRig& r) {
              r.host.decoder.width = 30;
@@ -343,6 +346,87 @@ TEST(DalkDownloadTest, LinkFaults) {
     }
 }
 
+// However the head fails, the engineer finds the job and the reason in the
+// messages window and in the session log, under the failure's code; the bare
+// time-out box is neither listed nor logged.
+TEST(DalkDownloadTest, FailuresAreListedAndLoggedWithTheJob) {
+    const std::string timeout = "Connection Error: Timeout while waiting for the device's answer";
+    struct Case {
+        const char* name;
+        std::function<void(DalkRig&)> fault;
+        int job;
+        std::string type;
+        std::string reason;
+        bool timeoutBox;
+    };
+    const Case cases[] = {
+        {"silent mid-download",
+         [](DalkRig& r) {
+             r.tool.block = [&r](uint16_t b) {
+                 r.tool.silent = b == 4;
+                 return r.Block(b);
+             };
+         },
+         1, "ERROR360",
+         "Block 5 was not read, and the tool did not answer its selection 5 times.\n"
+         "2 of 3 blocks had come; the unfinished .BIN and data files were deleted.",
+         true},
+        {"silent from the start", [](DalkRig& r) { r.tool.silent = true; }, 0, "ERROR357",
+         "The tool did not answer the selection of the job's first block (0).\n"
+         "0 of 3 blocks had come; the unfinished .BIN and data files were deleted.",
+         true},
+        {"blocks that stop coming whole",
+         [](DalkRig& r) {
+             r.tool.block = [&r, reads = 0](uint16_t b) mutable {
+                 Bytes data = r.Block(b);
+                 if (++reads > 1)
+                     data.resize(100);
+                 return data;
+             };
+         },
+         1, "ERROR361",
+         "Block 4 did not come whole in 5 reads.\n"
+         "1 of 3 blocks had come; the unfinished .BIN and data files were deleted.",
+         true},
+        {"first block refused", [](DalkRig& r) { r.tool.refuseSelects = 1; }, 1, "ERROR356",
+         "The tool refused the selection of the job's first block (3).\n"
+         "0 of 3 blocks had come; the unfinished .BIN and data files were deleted.",
+         false},
+        {"job not in the directory", [](DalkRig& r) { r.host.dalkJobs.pop_back(); }, 1, "ERROR364",
+         "Job 1 is not in the directory of 1 jobs.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DalkRig rig;
+        c.fault(rig);
+        // What the dialog shows under the boxes when they come.
+        std::vector<std::string> statusAtPost;
+        rig.host.sink.onPost = [&](const fakedl::Posted& posted) {
+            // The refusal is told at once, while the download still tries.
+            if (posted.code == download::kCodeSelectRefused)
+                return;
+            statusAtPost.push_back(rig.download.Progress().status);
+            EXPECT_FALSE(std::filesystem::exists(rig.binPath)) << "the half .BIN stays while the box shows";
+        };
+        ASSERT_TRUE(rig.Run(rig.Request(c.job)));
+        ASSERT_EQ(rig.download.State(), DownloadState::Failed);
+
+        const std::string text = "Download failed, " + numbers::Format("Job #: %i \n", c.job + 1) + c.reason;
+        const SessionTrail& trail = rig.host.trail;
+        const auto listed = SessionTrail::OfType(trail.listed, c.type);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].text, text);
+        const auto logged = SessionTrail::OfType(trail.logged, c.type);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].text, text);
+        for (const auto& line : trail.logged)
+            EXPECT_EQ(line.text.find("Timeout while waiting"), std::string::npos) << line.type;
+        EXPECT_EQ(trail.boxes, c.timeoutBox ? std::vector<std::string>{timeout} : std::vector<std::string>{});
+        ASSERT_FALSE(statusAtPost.empty());
+        EXPECT_EQ(statusAtPost.back(), "Download Failed");
+    }
+}
+
 TEST(DalkDownloadTest, ReadsThatKeepFailingEndTheDownload) {
     DalkRig rig;
     int reads = 0;
@@ -355,7 +439,7 @@ TEST(DalkDownloadTest, ReadsThatKeepFailingEndTheDownload) {
     };
     ASSERT_TRUE(rig.Run(rig.Request()));
     EXPECT_EQ(rig.download.State(), DownloadState::Failed);
-    EXPECT_EQ(rig.host.sink.Codes(), std::vector<int>{361});
+    EXPECT_EQ(rig.host.sink.Codes(), (std::vector<int>{361, 361}));
     EXPECT_EQ(reads, 1 + 1 + 5);
 }
 

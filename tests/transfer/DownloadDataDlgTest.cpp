@@ -340,6 +340,27 @@ TEST(DownloadDataDlg, ABinThatCannotBeMadeLeavesNoDataFile) {
     EXPECT_EQ(dialog.State(), DownloadState::Idle);
 }
 
+// A job the download refuses before any byte comes (here one whose samples
+// have no time) leaves none of the empty files made for it, and the failure
+// names the job.
+TEST(DownloadDataDlg, ARefusedJobLeavesNoEmptyFile) {
+    DalkDialogRig rig;
+    ScopedScriptedUi ui;
+    rig.host.toolInfo.dalk.subsample = 0;
+    ui.QueuePath(rig.DataPath());
+    CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+    ASSERT_TRUE(dialog.ListJobs());
+    dialog.OnDownload();
+    EXPECT_EQ(dialog.State(), DownloadState::Failed);
+    EXPECT_EQ(dialog.m_statusText, "Download Failed");
+    EXPECT_FALSE(fs::exists(rig.DataPath()));
+    EXPECT_FALSE(fs::exists(rig.BinPath()));
+    ASSERT_FALSE(rig.host.sink.posted.empty());
+    EXPECT_EQ(rig.host.sink.posted.back().code, download::kCodeJobRefused);
+    EXPECT_EQ(rig.host.sink.posted.back().text.rfind("Job #: 2 \n", 0), 0u)
+        << rig.host.sink.posted.back().text;
+}
+
 TEST(DownloadDataDlg, CancelledChoicesStartNothing) {
     DalkDialogRig rig;
     ScopedScriptedUi ui;

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
+#include "res/StringIds.h"
 #include "tests/link/RecordingSink.h"
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/FakeDownloadTool.h"
@@ -115,10 +116,11 @@ public:
         return download.State();
     }
 
+    // The errors posted, but for the link's bare time-out box.
     std::vector<int> ErrorCodes() const {
         std::vector<int> codes;
         for (const auto& p : sink.posted)
-            if (p.kind == MessageKind::ERROR)
+            if (p.kind == MessageKind::ERROR && !(p.stringId == download::kStringTimeout && p.text.empty()))
                 codes.push_back(p.code);
         return codes;
     }
@@ -283,6 +285,11 @@ TEST(SimDalkDownloadFaults, EachFaultEndsAsTheProgramReportsIt) {
             EXPECT_FALSE(std::filesystem::exists(request.dataPath));
             for (const auto& p : host.sink.posted)
                 EXPECT_NE(p.code, 362) << "no success reported";
+            // The failure names the job.
+            ASSERT_FALSE(host.sink.posted.empty());
+            const auto& failure = host.sink.posted.back();
+            EXPECT_EQ(failure.stringId, unsigned(kJobDownloadFailed));
+            EXPECT_EQ(failure.text.rfind(numbers::Format("Job #: %i \n", c.job + 1), 0), 0u) << failure.text;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/DayCount.h"
 #include "tests/datafiles/BinFileGenerator.h"
 #include "tests/transfer/FakeDownloadTool.h"
+#include "tests/transfer/SessionTrail.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 using fakedl::Bytes;
 using fakedl::FakeDownloadTool;
 using fakedl::FakeHost;
+using fakedl::SessionTrail;
 
 Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,7 +75,7 @@ struct VornRig {
         }));
     }
 
-    FakeHost host;
+    fakedl::TrailHost host;
     FakeDownloadTool tool;
     VornMJobEntry job;
     bingen::TempFolder folder;
@@ -181,13 +183,14 @@ TEST(VornMDownloadTest, EndlessFaultsEndInFailure) {
         std::function<void(VornRig&)> fault;
         uint8_t lastCommand;
         int sends;
+        bool silent;
     };
     const Case cases[] = {
-        {"silent tool", [](VornRig& r) { r.tool.silent = true; }, 179, VornMDownload::kPrepareAttempts},
+        {"silent tool", [](VornRig& r) { r.tool.silent = true; }, 179, VornMDownload::kPrepareAttempts, true},
         {"never acknowledges", [](VornRig& r) { r.tool.missingAcks = 1000; }, 179,
-         VornMDownload::kPrepareAttempts},
+         VornMDownload::kPrepareAttempts, true},
         {"page always wrong", [](VornRig& r) { r.tool.badSumAlways = {11}; }, 72,
-         VornMDownload::kResendAttempts},
+         VornMDownload::kResendAttempts, false},
         {"goes silent after preparing",
          [](VornRig& r) {
              r.host.port.onWrite = [&r, inner = r.host.port.onWrite](const Bytes& b) {
@@ -196,7 +199,7 @@ TEST(VornMDownloadTest, EndlessFaultsEndInFailure) {
                      r.tool.silent = true;
              };
          },
-         79, VornMDownload::kRequestAttempts},
+         79, VornMDownload::kRequestAttempts, true},
     };
     for (const Case& c : cases) {
         VornRig rig;
@@ -205,14 +208,52 @@ TEST(VornMDownloadTest, EndlessFaultsEndInFailure) {
         EXPECT_EQ(rig.download.State(), DownloadState::Failed) << c.name;
         EXPECT_EQ(rig.download.Progress().status, "Download Failed") << c.name;
         EXPECT_FALSE(std::filesystem::exists(rig.binPath)) << c.name;
-        ASSERT_EQ(rig.host.sink.posted.size(), 1u) << c.name;
-        EXPECT_EQ(rig.host.sink.posted[0].kind, MessageKind::ERROR) << c.name;
-        EXPECT_EQ(rig.host.sink.posted[0].stringId, 134u) << c.name;
-        EXPECT_EQ(rig.host.sink.posted[0].code, download::kCodeTransferAborted) << c.name;
+        // A silent tool shows the link's time-out box before the failure.
+        ASSERT_EQ(rig.host.sink.posted.size(), c.silent ? 2u : 1u) << c.name;
+        EXPECT_EQ(rig.host.trail.boxes.size(), c.silent ? 1u : 0u) << c.name;
+        EXPECT_EQ(rig.host.sink.posted.back().kind, MessageKind::ERROR) << c.name;
+        EXPECT_EQ(rig.host.sink.posted.back().stringId, unsigned(kJobDownloadFailed)) << c.name;
+        EXPECT_EQ(rig.host.sink.Codes(), std::vector<int>(c.silent ? 2 : 1, download::kCodeTransferAborted))
+            << c.name;
+        ASSERT_EQ(SessionTrail::OfType(rig.host.trail.logged, "ERROR366").size(), 1u) << c.name;
         // Bounded: a few minutes of link time at most.
         EXPECT_LT(rig.host.clock.NowMs(), 5 * 60 * 1000) << c.name;
         EXPECT_EQ(rig.Count(c.lastCommand), c.sends) << c.name;
     }
+}
+
+// A tool that falls silent between two requests: the engineer finds the job,
+// how far it came and why it stopped in the messages window and in the
+// session log, under code 366; the bare time-out box is neither.
+TEST(VornMDownloadTest, SilentToolMidDownloadIsListedAndLoggedWithTheJob) {
+    VornRig rig(100);
+    rig.host.port.onWrite = [&rig, inner = rig.host.port.onWrite](const Bytes& b) {
+        inner(b);
+        if (rig.tool.sends > 0)
+            rig.tool.silent = true;
+    };
+    std::vector<std::string> statusAtPost;
+    rig.host.sink.onPost = [&](const fakedl::Posted&) {
+        statusAtPost.push_back(rig.download.Progress().status);
+        EXPECT_FALSE(std::filesystem::exists(rig.binPath)) << "the half .BIN stays while the box shows";
+    };
+    ASSERT_TRUE(rig.Run());
+    ASSERT_EQ(rig.download.State(), DownloadState::Failed);
+    EXPECT_EQ(rig.RequestSizes(), (std::vector<int>{64}));
+
+    const std::string text = "Download failed, Job #: 2 \nPages 74 to 109 did not come after 10 "
+                             "requests.\n64 of 100 pages had come; the unfinished .BIN file was deleted.";
+    const SessionTrail& trail = rig.host.trail;
+    const auto listed = SessionTrail::OfType(trail.listed, "ERROR366");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].text, text);
+    ASSERT_EQ(trail.logged.size(), 1u);
+    EXPECT_EQ(trail.logged[0].type, "ERROR366");
+    EXPECT_EQ(trail.logged[0].text, text);
+    EXPECT_EQ(trail.boxes,
+              std::vector<std::string>{"Connection Error: Timeout while waiting for the device's answer"});
+    ASSERT_FALSE(statusAtPost.empty());
+    EXPECT_EQ(statusAtPost.back(), "Download Failed");
 }
 
 TEST(VornMDownloadTest, CancelStopsBetweenPolls) {
