@@ -341,7 +341,7 @@ void PartOverlaps(QWidget& window) {
 // The window grows as far as its shown controls reach past where they
 // reached in the design, so the margins it was designed with stay.
 void HoldControls(QWidget& window) {
-    const QSize design = WindowDesign(window);
+    const QSize design = window.property(kDesign).toRect().size();
     QRect designed;
     QRect now;
     for (QWidget* control : PlacedChildren(window)) {
