@@ -1,7 +1,9 @@
 #include "platform/ControlFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -364,6 +366,19 @@ void HoldControls(QWidget& window) {
         SetWindowSize(window, window.size().expandedTo(needed));
 }
 
+// A window its code places holds its title too: the title bar's text at the
+// application's bold face, beside the icon and buttons a window manager puts
+// in that bar (about five squares of the bar's height).
+const char* const kPlacedByCode = "vardexPlacedByCode";
+
+void HoldTitle(QWidget& window) {
+    if (!window.isWindow() || !window.property(kPlacedByCode).toBool())
+        return;
+    const int need = TitleWidthNeeded(window);
+    if (need > window.width())
+        SetWindowSize(window, QSize(need, window.height()));
+}
+
 // From the design: the widths the texts need, the stretches they cause,
 // the overlaps a placement made parted, the window around it all.
 void FitDesign(QWidget& window) {
@@ -373,10 +388,21 @@ void FitDesign(QWidget& window) {
         SetWindowSize(window, QSize(needed, window.height()));
     PartOverlaps(window);
     HoldControls(window);
+    HoldTitle(window);
     NoteFit(window);
 }
 
 } // namespace
+
+int TitleWidthNeeded(const QWidget& window) {
+    if (window.windowTitle().isEmpty())
+        return 0;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 6;
+    return metrics.horizontalAdvance(window.windowTitle()) + 5 * bar;
+}
 
 void FitControlsToTexts(QWidget& window) {
     if (window.layout()) {
@@ -390,6 +416,7 @@ void FitControlsToTexts(QWidget& window) {
 void PlaceControls(QWidget& window, const std::vector<ControlPlace>& places, QSize windowSize) {
     if (window.layout())
         return;
+    window.setProperty(kPlacedByCode, true);
     RestoreDesign(window);
     for (const ControlPlace& place : places) {
         if (!place.control)

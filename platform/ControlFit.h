@@ -20,6 +20,12 @@ class QWidget;
 // A window of fixed size keeps a fixed size, the new one.
 void FitControlsToTexts(QWidget& window);
 
+// The width a window needs to show its title whole in a title bar drawn by
+// the desktop (the bar's icon and buttons estimated from the font); 0 for a
+// window without a title. Windows whose code places their controls
+// (PlaceControls) are kept at least this wide.
+int TitleWidthNeeded(const QWidget& window);
+
 // The width a control needs to show its text whole in its own font and
 // style; 0 for a control that shows no text of its own.
 int TextWidthNeeded(const QWidget& control);

@@ -214,6 +214,7 @@ void CTimeSelector::BuildWindow(QDialog& window) {
     m_calendar->setObjectName("calendar");
     m_calendar->setGeometry(5, 5, 190, 150);
     m_timeLabel = new QLabel("Time:", &window);
+    m_timeLabel->setObjectName("timeLabel");
     m_hourEdit = field("hour", 23);
     m_hourEdit->setGeometry(40, 165, 30, 21);
     m_colon1 = new QLabel(":", &window);
@@ -262,7 +263,8 @@ void CTimeSelector::ApplyMode() {
                       QSize(200, 290));
     else
         PlaceControls(*window,
-                      {at(m_timeLabel, 10, 14, 25, 21), at(m_valueEdit, 40, 12, 80, 21),
+                      {at(m_calendar, 5, 5, calendar.width(), calendar.height()),
+                       at(m_timeLabel, 10, 14, 25, 21), at(m_valueEdit, 40, 12, 80, 21),
                        at(m_unitsLabel, 125, 15, 50, 21), at(m_collectButton, 35, 40, 130, 25),
                        at(m_okButton, 35, 70, 60, 25), at(m_cancelButton, 105, 70, 60, 25)},
                       QSize(200, 130));

@@ -108,8 +108,10 @@ protected:
         EXPECT_TRUE(covered.isEmpty()) << name << ":\n" << covered.join('\n').toStdString();
     }
 
-    // The texts of an open window neither cut nor covered.
+    // The texts of an open window neither cut nor covered; a window its
+    // code places keeps room for its title as well.
     static void ExpectWhole(const QWidget& window) {
+        EXPECT_GE(window.width(), TitleWidthNeeded(window)) << window.windowTitle().toStdString();
         const QStringList cut = textsshown::CutTexts(window);
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
         const QStringList covered = textscovered::CoveredTexts(window);
