@@ -17,7 +17,9 @@ class QWidget;
 // moves right by the same amount, the boxes and the window that span the
 // line grow with it, so rows and columns stay lined up and nothing comes to
 // overlap. Heights, order and everything left of the line stay as they were.
-// A window of fixed size keeps a fixed size, the new one.
+// A window of fixed size keeps a fixed size, the new one. Each control
+// remembers where it was designed: fitting again starts from there (a
+// control moved by other code since keeps its new place as its design).
 void FitControlsToTexts(QWidget& window);
 
 // The width a window needs to show its title whole in a title bar drawn by
