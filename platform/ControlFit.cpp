@@ -216,8 +216,18 @@ QRect ControlDesign(const QWidget& control) {
     return DesignOf(control, control.geometry());
 }
 
-QSize WindowDesign(const QWidget& window) {
-    return DesignOf(window, QRect(QPoint(), window.size())).size();
+// A size given to the window by others (the operator's resizing, say) since
+// its last fit: the window is kept at least that large from then on.
+const char* const kAtLeast = "vardexFitAtLeast";
+
+QSize WindowDesign(QWidget& window) {
+    const QVariant fitted = window.property(kFitted);
+    const QVariant design = window.property(kDesign);
+    if (!fitted.isValid() || !design.isValid())
+        return window.size();
+    if (fitted.toRect().size() != window.size())
+        window.setProperty(kAtLeast, window.size());
+    return design.toRect().size();
 }
 
 bool IsFixedWidth(const QWidget& window) {
@@ -298,11 +308,11 @@ void ShiftFrom(const std::vector<QWidget*>& controls, bool across, int line, int
     }
 }
 
-// Controls that a placement put in one another's way (they were clear of
-// each other as built) are parted again: the one that lay right of (or
-// below) the other moves on, with every control beyond it, so that the
-// fitted widths stay whole. Controls that overlap as built are left as
-// they are.
+// Controls that the fit or a placement put in one another's way (they were
+// clear of each other as placed, or else as built) are parted again: the
+// one that lay right of (or below) the other moves on, with every control
+// beyond it, so that the fitted widths stay whole. Controls that overlap as
+// placed and as built are left as they are.
 void PartOverlaps(QWidget& window) {
     const std::vector<QWidget*> controls = PlacedChildren(window);
     const size_t n = controls.size();
@@ -314,14 +324,22 @@ void PartOverlaps(QWidget& window) {
                 QWidget& b = *controls[j];
                 if (i == j || !Shown(a, window) || !Shown(b, window))
                     continue;
-                const QRect builtA = a.property(kBuilt).toRect();
-                const QRect builtB = b.property(kBuilt).toRect();
-                if (!InTheWay(a, a.geometry(), b, b.geometry()) || InTheWay(a, builtA, b, builtB))
+                if (!InTheWay(a, a.geometry(), b, b.geometry()))
                     continue;
-                // b goes on past a: right when a was left of b as built
-                // (the rows of a dialog), down when a was above it.
-                const bool across = builtA.right() < builtB.left();
-                const bool down = !across && builtA.bottom() < builtB.top();
+                // Where the two lie as placed, or as built when the places
+                // themselves run into each other.
+                QRect wasA = a.property(kDesign).toRect();
+                QRect wasB = b.property(kDesign).toRect();
+                if (InTheWay(a, wasA, b, wasB)) {
+                    wasA = a.property(kBuilt).toRect();
+                    wasB = b.property(kBuilt).toRect();
+                    if (InTheWay(a, wasA, b, wasB))
+                        continue;
+                }
+                // b goes on past a: right when a lay left of b (the rows of
+                // a dialog), down when a lay above it.
+                const bool across = wasA.right() < wasB.left();
+                const bool down = !across && wasA.bottom() < wasB.top();
                 if (!across && !down)
                     continue;
                 const QRect ra = a.geometry();
@@ -389,6 +407,8 @@ void FitDesign(QWidget& window) {
     PartOverlaps(window);
     HoldControls(window);
     HoldTitle(window);
+    if (const QVariant atLeast = window.property(kAtLeast); atLeast.isValid())
+        SetWindowSize(window, window.size().expandedTo(atLeast.toSize()));
     NoteFit(window);
 }
 

@@ -155,28 +155,31 @@ bool CDataCollectionDlg::OnInitDialog() {
 // The mode's own places for its buttons (and in mode 2 the grid and the
 // progress bar), in pixels of the window; the fit then gives each text its
 // room and parts what the places put in one another's way.
-void CDataCollectionDlg::PlaceControlsOfMode() {
+void CDataCollectionDlg::PlaceControlsOfMode(bool sizeWindow) {
     QDialog* window = Window();
     if (!window)
         return;
     const QSize full = DialogUnits(0, 0, 285, 284).size();
+    // Placing again over an open window leaves the size the operator gave it.
+    const auto size = [sizeWindow](QSize designed) { return sizeWindow ? designed : QSize(); };
     const auto at = [](QWidget* w, int x, int y, int height = -1) {
         return ControlPlace{w, QPoint(x, y), QSize(-1, height)};
     };
     switch (m_mode) {
     case 1:
-        PlaceControls(*window, {at(m_mergeButton, 80, 410), at(m_exitButton, ExitDesign().x(), 410)}, full);
+        PlaceControls(*window, {at(m_mergeButton, 80, 410), at(m_exitButton, ExitDesign().x(), 410)},
+                      size(full));
         break;
     case 2:
         PlaceControls(*window,
                       {at(m_grid, 11, 60, 50), at(m_progress, 11, 111), at(m_mergeButton, 15, 142, 30),
                        at(m_autoSynchButton, 15, 177, 30), at(m_saveSynchButton, 160, 142),
                        at(m_exitButton, 305, 142)},
-                      QSize(full.width(), full.height() - 250));
+                      size(QSize(full.width(), full.height() - 250)));
         break;
     default:
         PlaceControls(*window, {at(m_mergeButton, 15, 300), at(m_exitButton, 305, 300)},
-                      QSize(full.width(), full.height() - 100));
+                      size(QSize(full.width(), full.height() - 100)));
         break;
     }
 }
@@ -275,7 +278,7 @@ void CDataCollectionDlg::LoadControls() {
             w->setEnabled(m_densityGroupEnabled && m_densityFieldsEnabled);
     ShowTable();
     // New captions and units get their room.
-    PlaceControlsOfMode();
+    PlaceControlsOfMode(false);
 }
 
 bool CDataCollectionDlg::StoreControls() {

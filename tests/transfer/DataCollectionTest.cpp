@@ -283,6 +283,12 @@ TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheir
             EXPECT_EQ(autoSynch->y() - merge->y(), 177 - 142);
             EXPECT_EQ(merge->height(), 30);
         }
+        // A size the operator gives the window stays when the controls are
+        // shown again (a pick, say).
+        const QSize larger = window.size() + QSize(120, 80);
+        window.resize(larger);
+        m_dlg.UpdateData(false);
+        EXPECT_EQ(window.size(), larger);
         m_dlg.DestroyWindow();
         m_dlg.m_collecting = 0;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
