@@ -1,7 +1,9 @@
 #include "platform/ControlFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,9 +13,11 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -190,18 +194,262 @@ int TextWidthNeeded(const QWidget& control) {
     return 0;
 }
 
+namespace {
+
+// Each placed control keeps the geometry it was built with (never changed
+// afterwards), the geometry its window's code asked for last (its design)
+// and the geometry the last fit gave it; the window keeps its design size
+// and its fitted size. A control found elsewhere than its fit put it was
+// moved by someone else since: where it is becomes its design.
+const char* const kBuilt = "vardexFitBuilt";
+const char* const kDesign = "vardexFitDesign";
+const char* const kFitted = "vardexFitResult";
+
+QRect DesignOf(const QWidget& widget, const QRect& now) {
+    const QVariant fitted = widget.property(kFitted);
+    if (fitted.isValid() && fitted.toRect() == now)
+        return widget.property(kDesign).toRect();
+    return now;
+}
+
+QRect ControlDesign(const QWidget& control) {
+    return DesignOf(control, control.geometry());
+}
+
+// A size given to the window by others (the operator's resizing, say) since
+// its last fit: the window is kept at least that large from then on.
+const char* const kAtLeast = "vardexFitAtLeast";
+
+QSize WindowDesign(QWidget& window) {
+    const QVariant fitted = window.property(kFitted);
+    const QVariant design = window.property(kDesign);
+    if (!fitted.isValid() || !design.isValid())
+        return window.size();
+    if (fitted.toRect().size() != window.size())
+        window.setProperty(kAtLeast, window.size());
+    return design.toRect().size();
+}
+
+bool IsFixedWidth(const QWidget& window) {
+    return window.minimumWidth() == window.maximumWidth();
+}
+
+bool IsFixedHeight(const QWidget& window) {
+    return window.minimumHeight() == window.maximumHeight();
+}
+
+void SetWindowSize(QWidget& window, QSize size) {
+    if (IsFixedWidth(window))
+        window.setFixedWidth(size.width());
+    if (IsFixedHeight(window))
+        window.setFixedHeight(size.height());
+    window.resize(size);
+}
+
+// The placed controls of `parent` and of the panels of placed controls
+// inside it: those the fit may move or widen.
+void ForEachPlaced(QWidget& parent, const std::function<void(QWidget&)>& visit) {
+    for (QWidget* child : PlacedChildren(parent)) {
+        visit(*child);
+        if (IsPanel(*child) && !child->layout())
+            ForEachPlaced(*child, visit);
+    }
+}
+
+// Every placed control back at its design, the window at its design size;
+// what a control was built with is noted the first time.
+void RestoreDesign(QWidget& window) {
+    ForEachPlaced(window, [](QWidget& control) {
+        const QRect design = ControlDesign(control);
+        if (!control.property(kBuilt).isValid())
+            control.setProperty(kBuilt, design);
+        control.setProperty(kDesign, design);
+        control.setGeometry(design);
+    });
+    const QSize size = WindowDesign(window);
+    window.setProperty(kDesign, QRect(QPoint(), size));
+    SetWindowSize(window, size);
+}
+
+void NoteFit(QWidget& window) {
+    ForEachPlaced(window, [](QWidget& control) { control.setProperty(kFitted, control.geometry()); });
+    window.setProperty(kFitted, QRect(QPoint(), window.size()));
+}
+
+bool Shown(const QWidget& control, const QWidget& window) {
+    return control.isVisibleTo(&window);
+}
+
+// Two controls in each other's way: they share pixels and neither is a box
+// drawn around the other.
+bool InTheWay(const QWidget& a, const QRect& ra, const QWidget& b, const QRect& rb) {
+    if (!ra.intersects(rb))
+        return false;
+    return !(IsPanel(a) && ra.contains(rb)) && !(IsPanel(b) && rb.contains(ra));
+}
+
+// Moves by `shift` every control whose near edge lies at or past `line`
+// along one axis, except the controls inside a box that starts before the
+// line: the box stays, and what it holds stays with it.
+void ShiftFrom(const std::vector<QWidget*>& controls, bool across, int line, int shift) {
+    const auto start = [across](const QRect& r) { return across ? r.left() : r.top(); };
+    std::vector<QRect> before;
+    for (QWidget* control : controls)
+        before.push_back(control->geometry());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (start(before[i]) < line)
+            continue;
+        bool held = false;
+        for (size_t j = 0; j < controls.size() && !held; ++j)
+            held =
+                j != i && IsPanel(*controls[j]) && start(before[j]) < line && before[j].contains(before[i]);
+        if (!held)
+            controls[i]->move(before[i].topLeft() + (across ? QPoint(shift, 0) : QPoint(0, shift)));
+    }
+}
+
+// Controls that the fit or a placement put in one another's way (they were
+// clear of each other as placed, or else as built) are parted again: the
+// one that lay right of (or below) the other moves on, with every control
+// beyond it, so that the fitted widths stay whole. Controls that overlap as
+// placed and as built are left as they are.
+void PartOverlaps(QWidget& window) {
+    const std::vector<QWidget*> controls = PlacedChildren(window);
+    const size_t n = controls.size();
+    for (size_t round = 0; round < 4 * n * n + 4; ++round) {
+        bool parted = false;
+        for (size_t i = 0; i < n && !parted; ++i) {
+            for (size_t j = 0; j < n && !parted; ++j) {
+                QWidget& a = *controls[i];
+                QWidget& b = *controls[j];
+                if (i == j || !Shown(a, window) || !Shown(b, window))
+                    continue;
+                if (!InTheWay(a, a.geometry(), b, b.geometry()))
+                    continue;
+                // Where the two lie as placed, or as built when the places
+                // themselves run into each other.
+                QRect wasA = a.property(kDesign).toRect();
+                QRect wasB = b.property(kDesign).toRect();
+                if (InTheWay(a, wasA, b, wasB)) {
+                    wasA = a.property(kBuilt).toRect();
+                    wasB = b.property(kBuilt).toRect();
+                    if (InTheWay(a, wasA, b, wasB))
+                        continue;
+                }
+                // b goes on past a: right when a lay left of b (the rows of
+                // a dialog), down when a lay above it.
+                const bool across = wasA.right() < wasB.left();
+                const bool down = !across && wasA.bottom() < wasB.top();
+                if (!across && !down)
+                    continue;
+                const QRect ra = a.geometry();
+                const QRect rb = b.geometry();
+                const int line = across ? rb.left() : rb.top();
+                const int shift = (across ? ra.right() - rb.left() : ra.bottom() - rb.top()) + 1 + kFitGap;
+                if ((across ? ra.left() : ra.top()) >= line)
+                    b.move(rb.topLeft() + (across ? QPoint(shift, 0) : QPoint(0, shift)));
+                else
+                    ShiftFrom(controls, across, line, shift);
+                parted = true;
+            }
+        }
+        if (!parted)
+            return;
+    }
+}
+
+// The window grows as far as its shown controls reach past where they
+// reached in the design, so the margins it was designed with stay.
+void HoldControls(QWidget& window) {
+    const QSize design = window.property(kDesign).toRect().size();
+    QRect designed;
+    QRect now;
+    for (QWidget* control : PlacedChildren(window)) {
+        if (!Shown(*control, window))
+            continue;
+        designed |= control->property(kDesign).toRect();
+        now |= control->geometry();
+    }
+    if (now.isEmpty())
+        return;
+    // A design that runs past the window's side keeps the margin it has on
+    // the opposite side.
+    const auto margin = [](int designed, int opposite) {
+        return designed >= 0 ? designed : std::max(opposite, kFitGap);
+    };
+    const int right = margin(design.width() - designed.right() - 1, designed.left());
+    const int bottom = margin(design.height() - designed.bottom() - 1, designed.top());
+    const QSize needed(now.right() + 1 + right, now.bottom() + 1 + bottom);
+    if (needed.width() > window.width() || needed.height() > window.height())
+        SetWindowSize(window, window.size().expandedTo(needed));
+}
+
+// A window its code places holds its title too: the title bar's text at the
+// application's bold face, beside the icon and buttons a window manager puts
+// in that bar (about five squares of the bar's height).
+const char* const kPlacedByCode = "vardexPlacedByCode";
+
+void HoldTitle(QWidget& window) {
+    if (!window.isWindow() || !window.property(kPlacedByCode).toBool())
+        return;
+    const int need = TitleWidthNeeded(window);
+    if (need > window.width())
+        SetWindowSize(window, QSize(need, window.height()));
+}
+
+// From the design: the widths the texts need, the stretches they cause,
+// the overlaps a placement made parted, the window around it all.
+void FitDesign(QWidget& window) {
+    const int before = window.width();
+    const int needed = FitChildren(window, window.width());
+    if (needed > before)
+        SetWindowSize(window, QSize(needed, window.height()));
+    PartOverlaps(window);
+    HoldControls(window);
+    HoldTitle(window);
+    if (const QVariant atLeast = window.property(kAtLeast); atLeast.isValid())
+        SetWindowSize(window, window.size().expandedTo(atLeast.toSize()));
+    NoteFit(window);
+}
+
+} // namespace
+
+int TitleWidthNeeded(const QWidget& window) {
+    if (window.windowTitle().isEmpty())
+        return 0;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 6;
+    return metrics.horizontalAdvance(window.windowTitle()) + 5 * bar;
+}
+
 void FitControlsToTexts(QWidget& window) {
     if (window.layout()) {
         FitLaidOut(window);
         return;
     }
-    const int before = window.width();
-    const int needed = FitChildren(window, window.width());
-    if (needed <= before)
+    RestoreDesign(window);
+    FitDesign(window);
+}
+
+void PlaceControls(QWidget& window, const std::vector<ControlPlace>& places, QSize windowSize) {
+    if (window.layout())
         return;
-    const bool fixedWidth = window.minimumWidth() == window.maximumWidth();
-    if (fixedWidth)
-        window.setFixedWidth(needed);
-    else
-        window.resize(needed, window.height());
+    window.setProperty(kPlacedByCode, true);
+    RestoreDesign(window);
+    for (const ControlPlace& place : places) {
+        if (!place.control)
+            continue;
+        const QRect design = place.control->geometry();
+        const QRect placed(place.at, QSize(place.size.width() >= 0 ? place.size.width() : design.width(),
+                                           place.size.height() >= 0 ? place.size.height() : design.height()));
+        place.control->setGeometry(placed);
+        place.control->setProperty(kDesign, placed);
+    }
+    if (windowSize.isValid()) {
+        SetWindowSize(window, windowSize);
+        window.setProperty(kDesign, QRect(QPoint(), windowSize));
+    }
+    FitDesign(window);
 }

@@ -1,5 +1,6 @@
 #include "prompts/TimeSelector.h"
 
+#include "platform/ControlFit.h"
 #include "platform/Numbers.h"
 #include "platform/Utilities.h"
 
@@ -208,10 +209,12 @@ void CTimeSelector::BuildWindow(QDialog& window) {
         });
         return edit;
     };
+    window.setFixedSize(200, 290);
     m_calendar = new QCalendarWidget(&window);
     m_calendar->setObjectName("calendar");
     m_calendar->setGeometry(5, 5, 190, 150);
     m_timeLabel = new QLabel("Time:", &window);
+    m_timeLabel->setObjectName("timeLabel");
     m_hourEdit = field("hour", 23);
     m_hourEdit->setGeometry(40, 165, 30, 21);
     m_colon1 = new QLabel(":", &window);
@@ -244,21 +247,27 @@ void CTimeSelector::ApplyMode() {
     m_valueEdit->setVisible(!time);
     m_unitsLabel->setVisible(!time);
     m_collectButton->setVisible(!m_bMode2);
-    if (time) {
-        m_timeLabel->setGeometry(10, 165, 25, 21);
-        m_collectButton->setGeometry(35, 200, 130, 25);
-        m_okButton->setGeometry(35, 230, 60, 25);
-        m_cancelButton->setGeometry(105, 230, 60, 25);
-        window->setFixedSize(200, 290);
-    } else {
-        m_timeLabel->setGeometry(10, 14, 25, 21);
-        m_valueEdit->setGeometry(40, 12, 80, 21);
-        m_unitsLabel->setGeometry(125, 15, 50, 21);
-        m_collectButton->setGeometry(35, 40, 130, 25);
-        m_okButton->setGeometry(35, 70, 60, 25);
-        m_cancelButton->setGeometry(105, 70, 60, 25);
-        window->setFixedSize(200, 130);
-    }
+    // The mode's places in pixels; the fit gives each text its room from
+    // there and the window grows as far as that needs.
+    const auto at = [](QWidget* w, int x, int y, int width, int height) {
+        return ControlPlace{w, QPoint(x, y), QSize(width, height)};
+    };
+    // The calendar takes at least the room its day names and dates need in
+    // the font of the day.
+    const QSize calendar = QSize(190, 150).expandedTo(m_calendar->minimumSizeHint());
+    if (time)
+        PlaceControls(*window,
+                      {at(m_calendar, 5, 5, calendar.width(), calendar.height()),
+                       at(m_timeLabel, 10, 165, 25, 21), at(m_collectButton, 35, 200, 130, 25),
+                       at(m_okButton, 35, 230, 60, 25), at(m_cancelButton, 105, 230, 60, 25)},
+                      QSize(200, 290));
+    else
+        PlaceControls(*window,
+                      {at(m_calendar, 5, 5, calendar.width(), calendar.height()),
+                       at(m_timeLabel, 10, 14, 25, 21), at(m_valueEdit, 40, 12, 80, 21),
+                       at(m_unitsLabel, 125, 15, 50, 21), at(m_collectButton, 35, 40, 130, 25),
+                       at(m_okButton, 35, 70, 60, 25), at(m_cancelButton, 105, 70, 60, 25)},
+                      QSize(200, 130));
 }
 
 void CTimeSelector::LoadControls() {
@@ -270,7 +279,12 @@ void CTimeSelector::LoadControls() {
     m_minuteEdit->setText(QString::number(m_nMinute));
     m_secondEdit->setText(QString::number(m_nSecond));
     m_valueEdit->setText(QString::fromStdString(m_strValue));
-    m_unitsLabel->setText(QString::fromStdString(m_strUnits));
+    const QString units = QString::fromStdString(m_strUnits);
+    if (m_unitsLabel->text() != units) {
+        m_unitsLabel->setText(units);
+        // The new units get their room.
+        ApplyMode();
+    }
 }
 
 bool CTimeSelector::StoreControls() {

@@ -199,6 +199,7 @@ private:
     void ShowTable();
     void ShowTimeField();
     void PlaceWindow();
+    void PlaceControlsOfMode(bool sizeWindow = true);
     void PostCursorCommand(int command);
     // The grid control's first visible data row.
     int GridTopRow() const;

@@ -1,6 +1,7 @@
 // The window of the Data Points Collection: the picked time, the grid that
 // shows the table, the merge step and density fields, and the buttons.
 
+#include "platform/ControlFit.h"
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
 #include "transfer/DataCollectionDlg.h"
@@ -18,6 +19,11 @@
 #include <algorithm>
 
 namespace {
+
+// Where the resource puts Exit; mode 1 keeps its column.
+QRect ExitDesign() {
+    return DialogUnits(203, 252, 75, 16);
+}
 
 QString ToQt(const std::string& text) {
     return QString::fromStdString(text);
@@ -124,7 +130,7 @@ void CDataCollectionDlg::BuildWindow(QDialog& window) {
                                &CDataCollectionDlg::OnSaveSynchDepthFile);
     m_autoSynchButton =
         button("Auto Synch", DialogUnits(7, 270, 80, 16), "autoSynch", &CDataCollectionDlg::OnAutoSynch);
-    m_exitButton = button("&Exit", DialogUnits(203, 252, 75, 16), "exit", &CDataCollectionDlg::OnCancel);
+    m_exitButton = button("&Exit", ExitDesign(), "exit", &CDataCollectionDlg::OnCancel);
 
     QObject::connect(m_addChannelCheck, &QCheckBox::clicked, &window, [this] { OnAddChannel(); });
     QObject::connect(m_grid, &CMSFlexGrid::Click, &window,
@@ -146,46 +152,50 @@ bool CDataCollectionDlg::OnInitDialog() {
     return true;
 }
 
-void CDataCollectionDlg::PlaceWindow() {
+// The mode's own places for its buttons (and in mode 2 the grid and the
+// progress bar), in pixels of the window; the fit then gives each text its
+// room and parts what the places put in one another's way.
+void CDataCollectionDlg::PlaceControlsOfMode(bool sizeWindow) {
     QDialog* window = Window();
     if (!window)
         return;
     const QSize full = DialogUnits(0, 0, 285, 284).size();
-    const int right = m_frameRect.isValid() ? m_frameRect.right() + 1 : full.width();
-    const int bottom = m_frameRect.isValid() ? m_frameRect.bottom() + 1 : full.height();
+    // Placing again over an open window leaves the size the operator gave it.
+    const auto size = [sizeWindow](QSize designed) { return sizeWindow ? designed : QSize(); };
     const auto at = [](QWidget* w, int x, int y, int height = -1) {
-        w->move(x, y);
-        if (height > 0)
-            w->resize(w->width(), height);
+        return ControlPlace{w, QPoint(x, y), QSize(-1, height)};
     };
-    // The window's frame (known once it shows) is what meets the main frame.
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const int width = full.width() + frame.width();
-    const int height = full.height() + frame.height();
     switch (m_mode) {
     case 1:
-        at(m_mergeButton, 80, 410);
-        at(m_exitButton, m_exitButton->x(), 410);
-        window->resize(full);
-        window->move(right - width, bottom - height);
+        PlaceControls(*window, {at(m_mergeButton, 80, 410), at(m_exitButton, ExitDesign().x(), 410)},
+                      size(full));
         break;
     case 2:
-        at(m_grid, 11, 60, 50);
-        at(m_progress, 11, 111);
-        at(m_mergeButton, 15, 142, 30);
-        at(m_autoSynchButton, 15, 177, 30);
-        at(m_saveSynchButton, 160, 142);
-        at(m_exitButton, 305, 142);
-        window->resize(full.width(), full.height() - 250);
-        window->move(right - width, bottom - height);
+        PlaceControls(*window,
+                      {at(m_grid, 11, 60, 50), at(m_progress, 11, 111), at(m_mergeButton, 15, 142, 30),
+                       at(m_autoSynchButton, 15, 177, 30), at(m_saveSynchButton, 160, 142),
+                       at(m_exitButton, 305, 142)},
+                      size(QSize(full.width(), full.height() - 250)));
         break;
     default:
-        at(m_mergeButton, 15, 300);
-        at(m_exitButton, 305, 300);
-        window->resize(full.width(), full.height() - 100);
-        window->move(right - width, bottom - height + 100);
+        PlaceControls(*window, {at(m_mergeButton, 15, 300), at(m_exitButton, 305, 300)},
+                      size(QSize(full.width(), full.height() - 100)));
         break;
     }
+}
+
+void CDataCollectionDlg::PlaceWindow() {
+    QDialog* window = Window();
+    if (!window)
+        return;
+    PlaceControlsOfMode();
+    const QSize full = DialogUnits(0, 0, 285, 284).size();
+    const int right = m_frameRect.isValid() ? m_frameRect.right() + 1 : full.width();
+    const int bottom = m_frameRect.isValid() ? m_frameRect.bottom() + 1 : full.height();
+    // The window's frame (known once it shows) is what meets the main frame;
+    // the synchronisation mode's window sits 250 pixels above its bottom.
+    const QSize outer = window->frameGeometry().size();
+    window->move(right - outer.width(), bottom - outer.height() - (m_mode == 2 ? 250 : 0));
 }
 
 void CDataCollectionDlg::ShowTable() {
@@ -267,6 +277,8 @@ void CDataCollectionDlg::LoadControls() {
         if (w)
             w->setEnabled(m_densityGroupEnabled && m_densityFieldsEnabled);
     ShowTable();
+    // New captions and units get their room.
+    PlaceControlsOfMode(false);
 }
 
 bool CDataCollectionDlg::StoreControls() {

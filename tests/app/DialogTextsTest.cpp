@@ -1,6 +1,7 @@
 // Every dialog the application opens shows its labels, buttons, check boxes,
 // group titles and grid headers whole at the application's font, and at the
-// desktop's usual 9-point face as well.
+// desktop's usual 9-point face as well: none cut by its own control, none
+// covered by a neighbour, in every mode the window has.
 #include "AppTestSupport.h"
 
 #include "tests/support/Screenshots.h"
@@ -22,8 +23,10 @@
 #include "prompts/RotorPosAB.h"
 #include "prompts/SetLatitude.h"
 #include "prompts/SetLongitude.h"
+#include "prompts/TimeSelector.h"
 #include "survey/VornSearchParamDlg.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/TextsCovered.h"
 #include "tests/support/TextsShown.h"
 #include "toolmodel/CommandWindow.h"
 #include "toolmodel/ToolManager.h"
@@ -52,12 +55,14 @@
 
 namespace {
 
-// The fonts the texts must fit: the application's own and the 9-point face
-// a desktop gives its dialogs by default.
+// The fonts the texts must fit: the application's own, the 9-point face a
+// desktop gives its dialogs by default and the 10-point one many choose.
 std::vector<QFont> FontsToTry() {
     QFont desktop(QStringLiteral("DejaVu Sans"));
     desktop.setPointSize(9);
-    return {QApplication::font(), desktop};
+    QFont larger = desktop;
+    larger.setPointSize(10);
+    return {QApplication::font(), desktop, larger};
 }
 
 // Runs `body` once under each font, the application's font put back after.
@@ -68,6 +73,13 @@ void UnderEachFont(const std::function<void(const QString& fontName)>& body) {
         body(font.family() + " " + QString::number(font.pointSizeF()));
     }
     QApplication::setFont(original);
+}
+
+// A font's name as a part of a file name: "DejaVuSans9".
+std::string FileTag(const QString& fontName) {
+    QString tag = fontName;
+    tag.remove(' ');
+    return tag.toStdString();
 }
 
 class DialogTextsTest : public ::testing::Test {
@@ -89,8 +101,21 @@ protected:
     }
 
     void Expect(DialogObject& dialog, const char* name, bool modeless = false) {
-        const QStringList cut = textsshown::OpenAndFindCutTexts(dialog, name, modeless);
+        QStringList covered{QStringLiteral("not opened")};
+        const QStringList cut = textsshown::OpenAndFindCutTexts(
+            dialog, name, modeless, [&](QDialog& window) { covered = textscovered::CoveredTexts(window); });
         EXPECT_TRUE(cut.isEmpty()) << name << ":\n" << cut.join('\n').toStdString();
+        EXPECT_TRUE(covered.isEmpty()) << name << ":\n" << covered.join('\n').toStdString();
+    }
+
+    // The texts of an open window neither cut nor covered; a window its
+    // code places keeps room for its title as well.
+    static void ExpectWhole(const QWidget& window) {
+        EXPECT_GE(window.width(), TitleWidthNeeded(window)) << window.windowTitle().toStdString();
+        const QStringList cut = textsshown::CutTexts(window);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        const QStringList covered = textscovered::CoveredTexts(window);
+        EXPECT_TRUE(covered.isEmpty()) << covered.join('\n').toStdString();
     }
 
     // A text time file with pressure and temperature and a depth file.
@@ -189,11 +214,31 @@ TEST_F(DialogTextsTest, EveryDataCollectionModeShowsItsTextsWhole) {
             QCoreApplication::processEvents();
             CDataCollectionDlg& dialog = m_app->m_dataCollection;
             ASSERT_TRUE(dialog.HasWindow());
-            const QStringList cut = textsshown::CutTexts(*dialog.Window());
-            EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-            screenshots::Keep(dialog.Window()->grab(), std::string(name) + ".png");
+            ExpectWhole(*dialog.Window());
+            screenshots::Keep(dialog.Window()->grab(), std::string(name) + "-" + FileTag(font) + ".png");
             dialog.DestroyWindow();
             dialog.m_collecting = 0;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    });
+}
+
+// The time picker in each of its modes (value, time, time without "Collect
+// Point"), as an owner opens it and sets the mode over the open window.
+TEST_F(DialogTextsTest, EveryTimeSelectorModeShowsItsTextsWhole) {
+    UnderEachFont([&](const QString& font) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            SCOPED_TRACE(font.toStdString() + " mode " + std::to_string(mode));
+            CTimeSelector selector;
+            ASSERT_TRUE(selector.Create());
+            selector.SetMode(mode, 2);
+            selector.m_strUnits = "hh:mm:ss.hh";
+            selector.UpdateData(false);
+            QCoreApplication::processEvents();
+            ExpectWhole(*selector.Window());
+            screenshots::Keep(selector.Window()->grab(),
+                              "TimeSelection-mode" + std::to_string(mode) + "-" + FileTag(font) + ".png");
+            selector.DestroyWindow();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     });

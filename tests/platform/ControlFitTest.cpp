@@ -164,6 +164,67 @@ TEST(ControlFit, ControlsInsideAPanelWidenThePanel) {
     EXPECT_GE(window.width(), right->geometry().right());
 }
 
+// A window that moves its buttons after the fit (a mode of the window):
+// the moved button keeps the width its text needs and pushes the one beside
+// it, however often the window places and fits again.
+TEST(ControlFit, AButtonPlacedAfterTheFitKeepsItsWidthAndPushesItsNeighbour) {
+    TwoColumns d(QStringLiteral("Delay:"));
+    d.bottomLeft->setText(QStringLiteral("Save Synch Depth File of the job"));
+    const int need = Need(*d.bottomLeft);
+    ASSERT_GT(need, 90);
+    FitControlsToTexts(d.window);
+    const auto place = [&] {
+        PlaceControls(d.window, {{d.bottomLeft, QPoint(160, 150)}, {d.bottomRight, QPoint(240, 150)}},
+                      QSize(400, 200));
+    };
+    place();
+    EXPECT_EQ(d.bottomLeft->geometry(), QRect(160, 150, need, 30));
+    EXPECT_GT(d.bottomRight->x(), d.bottomLeft->geometry().right());
+    EXPECT_EQ(d.bottomRight->size(), QSize(90, 30));
+    EXPECT_GE(d.window.width(), d.bottomRight->geometry().right() + 1);
+    EXPECT_EQ(d.window.minimumWidth(), d.window.maximumWidth());
+    EXPECT_TRUE(Overlaps(d.window).empty());
+    // Placing or fitting again starts from the design: nothing drifts.
+    const QRect right = d.bottomRight->geometry();
+    const QSize size = d.window.size();
+    place();
+    FitControlsToTexts(d.window);
+    EXPECT_EQ(d.bottomLeft->geometry(), QRect(160, 150, need, 30));
+    EXPECT_EQ(d.bottomRight->geometry(), right);
+    EXPECT_EQ(d.window.size(), size);
+}
+
+// Buttons placed in pixels over a box that grew with the font go below it,
+// with the rows under them; what the box holds stays where it is.
+TEST(ControlFit, ButtonsPlacedOverABoxGoBelowItAndTheWindowGrows) {
+    TwoColumns d(QStringLiteral("Delay:"));
+    FitControlsToTexts(d.window);
+    const QRect edit = d.edit->geometry();
+    PlaceControls(d.window, {{d.bottomLeft, QPoint(10, 110)}, {d.bottomRight, QPoint(300, 110)}},
+                  QSize(400, 150));
+    const int groupBottom = d.group->geometry().bottom();
+    EXPECT_GT(d.bottomLeft->y(), groupBottom);
+    EXPECT_EQ(d.bottomRight->y(), d.bottomLeft->y());
+    EXPECT_EQ(d.bottomRight->x(), 300);
+    EXPECT_EQ(d.edit->geometry(), edit);
+    // The margin under the buttons stays as placed: 10 pixels.
+    EXPECT_EQ(d.window.height(), d.bottomLeft->geometry().bottom() + 1 + 10);
+    EXPECT_TRUE(Overlaps(d.window).empty());
+}
+
+// Controls drawn over one another on purpose are no placement's doing, and a
+// control moved by other code keeps its new place through the next fit.
+TEST(ControlFit, OverlapsAsBuiltAndMovesByOtherCodeAreLeftAlone) {
+    TwoColumns d(QStringLiteral("Delay:"));
+    auto* over = Place<QLineEdit>(d.window, "over", {}, QRect(250, 150, 100, 20));
+    FitControlsToTexts(d.window);
+    EXPECT_EQ(over->geometry(), QRect(250, 150, 100, 20));
+    EXPECT_EQ(d.bottomRight->geometry(), QRect(300, 150, 90, 30));
+    d.rightButton->move(260, 80);
+    FitControlsToTexts(d.window);
+    EXPECT_EQ(d.rightButton->pos(), QPoint(260, 80));
+}
+
 TEST(ControlFit, DialogsBuiltWithLayoutsAreLeftAsTheyAre) {
     QDialog window;
     auto* layout = new QVBoxLayout(&window);

@@ -2,6 +2,8 @@
 
 #include "tests/support/DialogTestSupport.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -91,6 +93,48 @@ TEST(TimeSelector, RunTimeFormatsFollowPrintf) {
                           Case{"%f", 1.0, "1.000000"}, Case{"no number", 1.0, "no number"}}) {
         EXPECT_EQ(FormatNumberWith(c.format, c.value), c.text) << c.format;
     }
+}
+
+// Switching modes over the open window places each mode the same way every
+// time: from the mode's places, never from the last mode's fit. "Time:" stays
+// clear of the field beside it and the window holds every shown control.
+TEST(TimeSelector, ModesPlaceTheirControlsAlikeEveryTime) {
+    transfertest::EnsureQtApplication();
+    CTimeSelector selector;
+    ASSERT_TRUE(selector.Create());
+    QDialog& window = *selector.Window();
+    const auto layout = [&] {
+        std::vector<QRect> rects{QRect(QPoint(), window.size())};
+        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            rects.push_back(w->geometry());
+        return rects;
+    };
+    auto* time = window.findChild<QLabel*>("timeLabel");
+    ASSERT_NE(time, nullptr);
+    ASSERT_EQ(time->text(), "Time:");
+    const int modes[] = {0, 1, 2, 0};
+    std::vector<std::vector<QRect>> first;
+    for (int round = 0; round < 2; ++round)
+        for (size_t step = 0; step < std::size(modes); ++step) {
+            const int mode = modes[step];
+            SCOPED_TRACE("round " + std::to_string(round) + " mode " + std::to_string(mode));
+            selector.SetMode(mode, 2);
+            const QWidget* next = mode == 0 ? static_cast<QWidget*>(selector.ValueEdit())
+                                            : window.findChild<QLineEdit*>("hour");
+            EXPECT_LT(time->geometry().right(), next->x());
+            EXPECT_GE(time->width(), time->sizeHint().width());
+            for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->isVisibleTo(&window)) {
+                    EXPECT_TRUE(QRect(QPoint(), window.size()).contains(w->geometry()))
+                        << w->objectName().toStdString();
+                }
+            }
+            if (round == 0)
+                first.push_back(layout());
+            else
+                EXPECT_EQ(layout(), first[step]);
+        }
+    selector.DestroyWindow();
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "tests/transfer/FakeDownloadTool.h"
 #include "toolmodel/ToolType.h"
 
+#include "tests/support/QtTestApplication.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -242,6 +247,52 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
             logged.push_back(p.stringId);
     EXPECT_EQ(logged, (std::vector<unsigned>{kStationIntervalCollection, kMergeIntervalSelectionLog,
                                              kSynchronizeFilesLog}));
+}
+
+// The window meets the main frame's right edge (and its bottom, or 250
+// pixels above it when synchronising), at whatever width the texts gave it;
+// the buttons keep the places of their mode where nothing is in their way.
+TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheirPlaces) {
+    qttest::EnsureQtApplication();
+    const QRect frame(100, 50, 1400, 900);
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        m_dlg.m_mode = mode;
+        m_dlg.m_frameRect = frame;
+        ASSERT_TRUE(m_dlg.Create());
+        QCoreApplication::processEvents();
+        QDialog& window = *m_dlg.Window();
+        const QRect outer = window.frameGeometry();
+        EXPECT_EQ(outer.right(), frame.right());
+        EXPECT_EQ(outer.bottom(), frame.bottom() - (mode == 2 ? 250 : 0));
+        auto* merge = window.findChild<QPushButton*>("mergeFiles");
+        auto* exit = window.findChild<QPushButton*>("exit");
+        ASSERT_TRUE(merge && exit);
+        EXPECT_EQ(merge->x(), mode == 1 ? 80 : 15);
+        EXPECT_EQ(merge->y(), exit->y());
+        EXPECT_LT(merge->geometry().right(), exit->x());
+        EXPECT_LE(exit->geometry().right(), window.width());
+        if (mode == 2) {
+            auto* save = window.findChild<QPushButton*>("saveSynch");
+            auto* autoSynch = window.findChild<QPushButton*>("autoSynch");
+            ASSERT_TRUE(save && autoSynch);
+            EXPECT_GE(save->width(), save->sizeHint().width());
+            EXPECT_LT(merge->geometry().right(), save->x());
+            EXPECT_LT(save->geometry().right(), exit->x());
+            EXPECT_EQ(autoSynch->x(), 15);
+            EXPECT_EQ(autoSynch->y() - merge->y(), 177 - 142);
+            EXPECT_EQ(merge->height(), 30);
+        }
+        // A size the operator gives the window stays when the controls are
+        // shown again (a pick, say).
+        const QSize larger = window.size() + QSize(120, 80);
+        window.resize(larger);
+        m_dlg.UpdateData(false);
+        EXPECT_EQ(window.size(), larger);
+        m_dlg.DestroyWindow();
+        m_dlg.m_collecting = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
