@@ -200,6 +200,9 @@ enum StringId : unsigned {
     // files of which some failed (the count follows).
     kFileNotWrittenWhole = 2210,
     kSomeFilesNotMade = 2211,
+    // A job download that ended unfinished; the job ("Job #: 3 \n") and the
+    // reason follow.
+    kJobDownloadFailed = 2230,
     // The VORN-M Basics document is not in the documentation folder (the
     // folder follows).
     kPutManualIntoFolder = 2240,
@@ -207,9 +210,6 @@ enum StringId : unsigned {
     // its first row, refuses the file (the line, column and value follow).
     kRowsEndAtNotANumber = 2241,
     kFirstRowNotNumbers = 2242,
-    // A job download that ended unfinished; the job ("Job #: 3 \n") and the
-    // reason follow.
-    kJobDownloadFailed = 2230,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

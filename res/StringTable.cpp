@@ -231,12 +231,12 @@ const StringTableEntry kRows[] = {
                          "depth step (WRAP. NO)."},
     {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
+    {kJobDownloadFailed, "Download failed, "},
     {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
     {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "
                            "the rest of the file was not. Line "},
     {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
                           "number. Line "},
-    {kJobDownloadFailed, "Download failed, "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
