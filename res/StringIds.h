@@ -196,6 +196,10 @@ enum StringId : unsigned {
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
+    // Reports that could not be written whole (a full disk): nothing was
+    // kept under the name; the path and the system's reason follow.
+    kOnlineReportNotWritten = 2200,
+    kScriptReportNotWritten = 2201,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -230,6 +230,10 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kOnlineReportNotWritten, "The online report could not be written whole and was not saved (an earlier "
+                              "file of that name is unchanged): "},
+    {kScriptReportNotWritten, "The script's report could not be written whole and was not saved (an earlier "
+                              "file of that name is unchanged); no more of the script was run: "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

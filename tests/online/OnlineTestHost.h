@@ -46,7 +46,9 @@ public:
     std::span<const uint8_t> ToolJobDirectory() const override { return jobDirectory; }
     std::string DataFolder() const override { return dataFolder; }
     std::string ProgramFolder() const override { return "/nonexistent"; }
-    CTime Now() const override { return CTime(2026, 12, 16, 12, 0, 0); }
+    // The wall clock stands still.
+    static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
+    CTime Now() const override { return FixedNow(); }
     // The verification line as the application writes it.
     int WriteVerificationPlaceholder(TextFileWriter& file) override {
         return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
