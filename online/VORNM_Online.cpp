@@ -944,10 +944,13 @@ void VORNM_Online::OnExportReport() {
     // A report not written whole is neither printed nor shown.
     if (!file || !WriteReportText(*file, now))
         return;
-    m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
-    if (m_host.IsBasicUser())
+    const bool printed =
+        m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
+    // Without its PDF the text is the only copy of the report: it is kept
+    // and shown instead.
+    if (m_host.IsBasicUser() && printed)
         std::remove(m_strReportPath.c_str());
-    const std::string& shown = m_host.IsUnlistedUserMode() ? m_strReportPath : m_strReportPdfPath;
+    const std::string& shown = m_host.IsUnlistedUserMode() || !printed ? m_strReportPath : m_strReportPdfPath;
     // Without a desktop opener the report is still on disk: the user must
     // learn where.
     if (!Ui().OpenFileForUser(shown))

@@ -186,6 +186,15 @@ TEST(OnlineStation, ExportReportWritesTextCodeAndPdf) {
     s.dialog->OnExportReport();
     EXPECT_FALSE(std::filesystem::exists(s.dir.Path() + "/B.txt"));
     EXPECT_TRUE(std::filesystem::exists(s.dir.Path() + "/B.pdf"));
+
+    // No PDF made: the text is the only copy, so it stays and is shown.
+    s.host.printFails = true;
+    s.ui.QueuePath(s.dir.Path() + "/C.pdf");
+    s.dialog->OnExportReport();
+    EXPECT_EQ(verification::Validate(s.dir.Path() + "/C.txt"), verification::Validation::Valid);
+    const auto shownLast = s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+    ASSERT_FALSE(shownLast.empty());
+    EXPECT_EQ(shownLast.back().text, s.dir.Path() + "/C.txt");
 }
 
 TEST(OnlineStation, ReportOnAFreshProgramFolderSaysWhereItWent) {
