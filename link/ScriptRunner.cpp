@@ -5,10 +5,13 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "res/StringIds.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -240,7 +243,13 @@ bool ScriptWriter::Save(const std::string& path) const {
 
 CScriptRunner::CScriptRunner(Context context) : m_context(std::move(context)) {}
 
-CScriptRunner::~CScriptRunner() = default;
+CScriptRunner::~CScriptRunner() {
+    // A report a script left open is stored when the program ends. No one is
+    // there to hear of a failure by then: each run flushes the report at its
+    // end, so that a full disk is said while the operator is there.
+    if (m_reportFile)
+        m_reportFile->Finish();
+}
 
 void CScriptRunner::SetContext(Context context) {
     m_context = std::move(context);
@@ -264,15 +273,34 @@ bool CScriptRunner::OpenReport(const std::string& proposedName) {
     if (path.empty())
         return false;
     // One report at a time: the earlier one is finished before the next.
-    CloseReport();
-    m_reportFile.reset(std::fopen(path.c_str(), "wb"));
-    if (m_reportFile)
-        return true;
-    m_context.sink->PostError(611, kRequestedFileNotOpened);
-    return false;
+    if (!CloseReport())
+        return false;
+    auto report = std::make_unique<OutputFile>();
+    if (!report->Open(path)) {
+        m_context.sink->PostError(611, kRequestedFileNotOpened, ": " + path + " (" + report->Failure() + ")");
+        return false;
+    }
+    m_reportFile = std::move(report);
+    return true;
 }
 
-void CScriptRunner::CloseReport() {
+bool CScriptRunner::CloseReport() {
+    if (!m_reportFile)
+        return true;
+    if (!m_reportFile->Finish()) {
+        ReportFailed();
+        return false;
+    }
+    m_reportFile.reset();
+    return true;
+}
+
+void CScriptRunner::ReportFailed() {
+    // A failure the writer met before the file knew of it (a flush) has only
+    // the system's word for it.
+    const std::string reason =
+        m_reportFile->Failure().empty() ? std::strerror(errno) : m_reportFile->Failure();
+    m_context.sink->PostError(611, kScriptReportNotWritten, m_reportFile->Path() + " (" + reason + ")");
     m_reportFile.reset();
 }
 
@@ -301,12 +329,28 @@ void CScriptRunner::ShowDecrypting(int seconds, bool keepShown) {
         progress.Destroy();
 }
 
-void CScriptRunner::WriteReport(const uint8_t* bytes, size_t count) {
-    if (m_reportFile && count > 0)
-        std::fwrite(bytes, 1, count, m_reportFile.get());
+bool CScriptRunner::WriteReport(const uint8_t* bytes, size_t count) {
+    if (!m_reportFile || count == 0)
+        return true;
+    // The report is bytes: written as they are, no line ends added.
+    if (m_reportFile->WriteCrLfText(std::string_view(reinterpret_cast<const char*>(bytes), count)))
+        return true;
+    ReportFailed();
+    return false;
 }
 
 void CScriptRunner::Run() {
+    RunScript();
+    // The report may stay open for a later script: what was written of it
+    // reaches the disk now, while a failure can still be said.
+    if (m_reportFile) {
+        errno = 0;
+        if (!m_reportFile->Writer().Flush())
+            ReportFailed();
+    }
+}
+
+void CScriptRunner::RunScript() {
     if (!m_scriptFile)
         return;
     std::FILE* script = m_scriptFile.get();
@@ -375,6 +419,11 @@ void CScriptRunner::Run() {
         pos += zsc::kRecordHeaderBytes + zsc::PayloadBytes(record.opcode, record.length);
     }
     m_scriptFile.reset();
+}
+
+bool CScriptRunner::EndRun() {
+    Close();
+    return false;
 }
 
 bool CScriptRunner::Execute(const std::vector<uint8_t>& file, const zsc::Record& record) {
@@ -455,35 +504,27 @@ bool CScriptRunner::Execute(const std::vector<uint8_t>& file, const zsc::Record&
             progress.SetPos(Word(p));
         break;
     case zsc::OP_REPORT_OPEN:
-        if (!OpenReport(text())) {
-            Close();
-            return false;
-        }
-        break;
+        return OpenReport(text()) || EndRun();
+    // A report that cannot be written whole ends the script, as one that
+    // cannot be created does.
     case zsc::OP_REPORT_CLOSE:
-        CloseReport();
-        break;
+        return CloseReport() || EndRun();
     case zsc::OP_REPORT_BLOCK:
         std::memcpy(m_data.data(), p, length);
-        WriteReport(m_data.data(), length);
-        break;
+        return WriteReport(m_data.data(), length) || EndRun();
     case zsc::OP_REPORT8:
-        WriteReport(&m_reg8, 1);
-        break;
+        return WriteReport(&m_reg8, 1) || EndRun();
     case zsc::OP_REPORT16: {
         const uint8_t bytes[2] = {uint8_t(m_reg16 & 0xFF), uint8_t(m_reg16 >> 8)};
-        WriteReport(bytes, 2);
-        break;
+        return WriteReport(bytes, 2) || EndRun();
     }
     case zsc::OP_REPORT32: {
         std::vector<uint8_t> bytes;
         zsc::ScriptWriter::PutLong(bytes, uint32_t(m_reg32));
-        WriteReport(bytes.data(), bytes.size());
-        break;
+        return WriteReport(bytes.data(), bytes.size()) || EndRun();
     }
     case zsc::OP_REPORT_DATA:
-        WriteReport(m_data.data() + Word(p), Word(p + 2));
-        break;
+        return WriteReport(m_data.data() + Word(p), Word(p + 2)) || EndRun();
     case zsc::OP_LINK_WRITE:
         std::memcpy(m_data.data(), p, length);
         m_context.port->Write(m_data.data(), length);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/TestCommands.h"
+#include "platform/OutputFile.h"
 
 #include <array>
 #include <cstdint>
@@ -173,14 +174,18 @@ public:
     bool OpenScript(const std::string& path);
     // Checks and runs the opened script; closes it on every path.
     void Run();
-    // Opens (or replaces) the report file; false when cancelled or not created.
+    // Starts the report file (an earlier report is finished first); false
+    // when cancelled, not created, or the earlier report could not be
+    // stored (reported).
     bool OpenReport(const std::string& proposedName);
     // Destroys the progress window when it exists and closes the script file.
     void Close();
 
     bool ScriptOpen() const { return m_scriptFile != nullptr; }
     bool ReportOpen() const { return m_reportFile != nullptr; }
-    void CloseReport();
+    // Stores the report under its name; a report not written whole leaves
+    // nothing new there (an earlier file stays) and is reported. False then.
+    bool CloseReport();
 
     // The state of the last run, for the tests of the records.
     uint8_t Register8() const { return m_reg8; }
@@ -194,16 +199,24 @@ private:
     };
     using File = std::unique_ptr<std::FILE, FileCloser>;
 
+    // Run, up to the end of the script or an ending record.
+    void RunScript();
     // The timed "Decrypting File" display before the records or a refusal.
     void ShowDecrypting(int seconds, bool keepShown);
     void ShowBox(int code, unsigned stringId, const std::string& text);
+    // Close(), and false: the record ends the run.
+    bool EndRun();
     // Runs one record; false when it ends the run.
     bool Execute(const std::vector<uint8_t>& file, const zsc::Record& record);
-    void WriteReport(const uint8_t* bytes, size_t count);
+    // False when the report could not take the bytes (reported, dropped).
+    bool WriteReport(const uint8_t* bytes, size_t count);
+    // Posts the report's failure once and drops what was written of it.
+    void ReportFailed();
 
     Context m_context;
     File m_scriptFile;
-    File m_reportFile;
+    // Written beside its name and stored there only when whole.
+    std::unique_ptr<OutputFile> m_reportFile;
 
     uint8_t m_reg8 = 0;
     uint16_t m_reg16 = 0;

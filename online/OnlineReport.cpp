@@ -1,7 +1,7 @@
 #include "online/OnlineReport.h"
 
 #include "platform/Numbers.h"
-#include "platform/TextFile.h"
+#include "platform/OutputFile.h"
 
 #include <cctype>
 
@@ -34,18 +34,19 @@ std::string RowLine(const GridRow& row) {
     return line;
 }
 
-bool Write(TextFileWriter& f, const Header& h, const std::vector<GridRow>& rows,
+bool Write(OutputFile& f, const Header& h, const std::vector<GridRow>& rows,
            const std::function<bool(TextFileWriter&)>& placeholder) {
     bool ok = f.WriteLine("Northseeking Gyroscopic Online Survey Report - version: 1.8");
-    ok = f.Printf("Date      : %s  \n\n", h.date.c_str()) && ok;
-    ok = f.Printf("Well Name      : %s\n", h.wellName.c_str()) && ok;
-    ok = f.Printf("Well Latitude  : %0.6f degrees\n", h.latitude) && ok;
-    ok = f.Printf("Well Longitude : %0.6f degrees\n\n", h.longitude) && ok;
+    ok = f.Write(numbers::Format("Date      : %s  \n\n", h.date.c_str())) && ok;
+    ok = f.Write(numbers::Format("Well Name      : %s\n", h.wellName.c_str())) && ok;
+    ok = f.Write(numbers::Format("Well Latitude  : %0.6f degrees\n", h.latitude)) && ok;
+    ok = f.Write(numbers::Format("Well Longitude : %0.6f degrees\n\n", h.longitude)) && ok;
     std::string tool = "VORN-M " + h.toolSerial + " - VIDU-M " + h.viduSerial;
     if (!h.calibrationDate.empty())
         tool += " - Calibration Date  : " + h.calibrationDate;
     ok = f.Write(tool + "\n\n") && ok;
-    ok = f.Printf("Housing Axis : %0.2f,%0.2f deg\n", h.housingAngle, h.housingDirection) && ok;
+    ok = f.Write(numbers::Format("Housing Axis : %0.2f,%0.2f deg\n", h.housingAngle, h.housingDirection)) &&
+         ok;
     static const char* const kLegend[] = {
         "&Channels",
         "TYPE.STA/CM                   :Sample Type: STATION / CONTINUOUS MODE",
@@ -66,7 +67,7 @@ bool Write(TextFileWriter& f, const Header& h, const std::vector<GridRow>& rows,
                          : "DEVI.degrees                  :Deviation 0/180degrees";
         ok = f.WriteLine(line) && ok;
     }
-    ok = placeholder(f) && ok;
+    ok = placeholder(f.Writer()) && ok;
     ok = f.WriteLine(
              "    TYPE               TSAMPLE      TEMP      DEVI      HAZI      HSTF     TFACE   COMQUAL   "
              "SIGQUAL   STAQUAL") &&

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class OutputFile;
 class TextFileWriter;
 
 // The online survey report: the header, the channel legend, the
@@ -39,8 +40,8 @@ struct Header {
 std::string RowLine(const GridRow& row);
 
 // Writes the report; placeholder writes the verification line where the
-// file stands. False when a write failed.
-bool Write(TextFileWriter& file, const Header& header, const std::vector<GridRow>& rows,
+// file stands. False once a write failed (the file's Finish says so too).
+bool Write(OutputFile& file, const Header& header, const std::vector<GridRow>& rows,
            const std::function<bool(TextFileWriter&)>& placeholder);
 
 // "VORNM_SN007_PELQM_SN1234_OnlineReport_15-12-26".

@@ -7,9 +7,10 @@
 #include "platform/DayCount.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
-#include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/VerificationCode.h"
 #include "prompts/SetLatitude.h"
 #include "prompts/SetLongitude.h"
 #include "res/StringIds.h"
@@ -885,7 +886,7 @@ void VORNM_Online::AppendGridRow(online_report::GridRow row) {
 
 // --- The online survey report ---
 
-bool VORNM_Online::WriteReportText(TextFileWriter& file, const std::string& textPath, const CTime& when) {
+bool VORNM_Online::WriteReportText(OutputFile& file, const CTime& when) {
     online_report::Header h;
     h.date = when.Format("%d-%m-%y, %H:%M:%S");
     h.wellName = m_strWellName;
@@ -899,14 +900,20 @@ bool VORNM_Online::WriteReportText(TextFileWriter& file, const std::string& text
     h.housingDirection = k.m_imuHousingAxisAngle;
     h.dip = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) != 0;
     const std::vector<online_report::GridRow> rows(m_grid.rows.begin() + kGridHeadingRows, m_grid.rows.end());
-    online_report::Write(file, h, rows,
-                         [this](TextFileWriter& f) { return m_host.WriteVerificationPlaceholder(f) == 0; });
-    file.Close();
-    return m_host.CompleteVerificationCode(textPath) == 0;
+    int64_t codeLine = 0;
+    online_report::Write(file, h, rows, [&codeLine](TextFileWriter& f) {
+        return verification::WritePlaceholder(f, codeLine);
+    });
+    // The code is completed only over a file whose every byte was stored.
+    if (file.FinishCertified(codeLine))
+        return true;
+    m_host.Messages().PostError(kReportNotOpenedCode, kOnlineReportNotWritten,
+                                file.Path() + " (" + file.Failure() + ")");
+    return false;
 }
 
-std::unique_ptr<TextFileWriter> VORNM_Online::OpenReportFile(const std::string& filter,
-                                                             const std::string& suffix) {
+std::unique_ptr<OutputFile> VORNM_Online::OpenReportFile(const std::string& filter,
+                                                         const std::string& suffix) {
     const std::string folder = m_host.DataFolder();
     const std::string name =
         numbers::Format("VORNM_SN%03d_PELQM_SN%i", m_toolSerialNumber, m_viduSerial) + suffix;
@@ -915,9 +922,10 @@ std::unique_ptr<TextFileWriter> VORNM_Online::OpenReportFile(const std::string& 
     if (chosen.empty())
         return nullptr;
     const std::string textPath = online_report::TextPathFor(chosen);
-    auto file = std::make_unique<TextFileWriter>();
-    if (!file->Open(textPath, "w")) {
-        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile, ": " + textPath);
+    auto file = std::make_unique<OutputFile>();
+    if (!file->Open(textPath)) {
+        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile,
+                                    ": " + textPath + " (" + file->Failure() + ")");
         return nullptr;
     }
     m_strReportPath = textPath;
@@ -931,15 +939,18 @@ void VORNM_Online::OnExportReport() {
     if (int(m_grid.rows.size()) <= kGridHeadingRows)
         return;
     const CTime now = m_host.Now();
-    std::unique_ptr<TextFileWriter> file = OpenReportFile(
+    std::unique_ptr<OutputFile> file = OpenReportFile(
         online_report::kFilter, std::string(online_report::kNameSuffix) + now.Format("_%d-%m-%y"));
-    if (!file)
+    // A report not written whole is neither printed nor shown.
+    if (!file || !WriteReportText(*file, now))
         return;
-    WriteReportText(*file, m_strReportPath, now);
-    m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
-    if (m_host.IsBasicUser())
+    const bool printed =
+        m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
+    // Without its PDF the text is the only copy of the report: it is kept
+    // and shown instead.
+    if (m_host.IsBasicUser() && printed)
         std::remove(m_strReportPath.c_str());
-    const std::string& shown = m_host.IsUnlistedUserMode() ? m_strReportPath : m_strReportPdfPath;
+    const std::string& shown = m_host.IsUnlistedUserMode() || !printed ? m_strReportPath : m_strReportPdfPath;
     // Without a desktop opener the report is still on disk: the user must
     // learn where.
     if (!Ui().OpenFileForUser(shown))
@@ -953,12 +964,14 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     const std::string folder = m_host.DataFolder();
     const std::string path = proposedpath::Join(
         folder, online_report::DefaultName(m_toolSerialNumber, m_viduSerial, now) + ".txt");
-    TextFileWriter file;
-    if (!file.Open(path, "w")) {
-        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile, ": " + path);
+    OutputFile file;
+    if (!file.Open(path)) {
+        m_host.Messages().PostError(kReportNotOpenedCode, kCouldNotOpenFile,
+                                    ": " + path + " (" + file.Failure() + ")");
         return;
     }
-    if (!WriteReportText(file, path, now))
+    // Only a report written whole is announced as saved.
+    if (!WriteReportText(file, now))
         return;
     m_strReportPath = path;
     m_host.Messages().LogListedMessage(kReportSavedCode, kOnlineReportSaved, path, {});

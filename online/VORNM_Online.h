@@ -35,7 +35,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class CMSFlexGrid;
-class TextFileWriter;
+class OutputFile;
 class xVORNM;
 
 // "VORNM Online": the live session with a connected VORN-M. It powers the
@@ -95,8 +95,9 @@ public:
     // The save dialog for the report; on OK the text path (the chosen name
     // with its ".pdf" turned into ".txt") is opened for writing and kept in
     // m_strReportPath, the PDF path in m_strReportPdfPath. Null on Cancel or
-    // when the file cannot be opened (reported).
-    std::unique_ptr<TextFileWriter> OpenReportFile(const std::string& filter, const std::string& suffix);
+    // when the file cannot be opened (reported). The file takes its name
+    // only when it is written whole.
+    std::unique_ptr<OutputFile> OpenReportFile(const std::string& filter, const std::string& suffix);
 
     // --- Control state as the window shows it ---
     // The text shown by a text control.
@@ -234,9 +235,11 @@ private:
     void OnStreamRestartTimer();
     void LayoutGrid();
     void ShowGrid();
-    // Writes the grid's rows into the open text file, closes it and gives
-    // it its verification code; false when the code could not be written.
-    bool WriteReportText(TextFileWriter& file, const std::string& textPath, const CTime& when);
+    // Writes the grid's rows into the open text file and stores it with its
+    // verification code. False when the report could not be written whole:
+    // nothing new is left under its name (an earlier report stays) and the
+    // error is posted, once.
+    bool WriteReportText(OutputFile& file, const CTime& when);
     // After a lost link: the grid's rows as the report text, at once.
     void SaveReportAfterLinkLoss();
 

@@ -195,6 +195,10 @@ enum StringId : unsigned {
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
+    // Reports that could not be written whole (a full disk): nothing was
+    // kept under the name; the path and the system's reason follow.
+    kOnlineReportNotWritten = 2200,
+    kScriptReportNotWritten = 2201,
     // A file that could not be written whole (nothing of it is kept; the
     // path and the system's reason follow), and the summary of a run of
     // files of which some failed (the count follows).

@@ -229,6 +229,10 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kOnlineReportNotWritten, "The online report could not be written whole and was not saved (an earlier "
+                              "file of that name is unchanged): "},
+    {kScriptReportNotWritten, "The script's report could not be written whole and was not saved (an earlier "
+                              "file of that name is unchanged); no more of the script was run: "},
     {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
     {kJobDownloadFailed, "Download failed, "},

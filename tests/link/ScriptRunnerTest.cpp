@@ -1,5 +1,6 @@
 #include "link/ScriptRunner.h"
-#include "LinkTestSupport.h"
+#include "ScriptRig.h"
+#include "res/StringIds.h"
 
 #include <gtest/gtest.h>
 
@@ -40,63 +41,6 @@ Bytes ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
-
-struct ScriptRig : LinkRig {
-    fs::path dir;
-    bool vornM = true;
-    std::vector<uint32_t> reopened;
-    std::vector<std::string> proposed;
-    std::vector<std::string> chosen; // answers of the report dialog, in turn
-    CScriptRunner runner;
-
-    ScriptRig() {
-        dir = fs::temp_directory_path() / ("vardex-script-" + std::to_string(getpid()) + "-" +
-                                           std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(dir);
-        // Nothing answers: the script's bytes go out and only the test's arrive.
-        tool.echoes = false;
-        tool.answer = [](FakeTool::Framing, uint8_t, const Bytes&) { return std::optional<Bytes>(); };
-        CScriptRunner::Context context;
-        context.port = &port;
-        context.senders = &senders;
-        context.clock = &clock;
-        context.sink = &sink;
-        context.progress = &progress;
-        context.vornMConnected = [this] { return vornM; };
-        context.reopenBox = [this](uint32_t baud) { reopened.push_back(baud); };
-        context.chooseReportFile = [this](const std::string& name) {
-            proposed.push_back(name);
-            if (chosen.empty())
-                return std::string();
-            std::string next = chosen.front();
-            chosen.erase(chosen.begin());
-            return next;
-        };
-        runner.SetContext(context);
-    }
-    ~ScriptRig() {
-        runner.CloseReport();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-    // Writes the script, opens and runs it; the clock starts from 0 each run.
-    void Run(const Bytes& script) {
-        const std::string path = Path("run.zsc");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(script.data()), std::streamsize(script.size()));
-        ASSERT_TRUE(runner.OpenScript(path));
-        runner.Run();
-        EXPECT_FALSE(runner.ScriptOpen());
-    }
-    Bytes Written() const {
-        Bytes all;
-        for (const Bytes& w : port.writes)
-            all.insert(all.end(), w.begin(), w.end());
-        return all;
-    }
-};
 
 // The header checks alone, then the decrypting display.
 constexpr int64_t kAcceptMs = 15000;
@@ -300,6 +244,33 @@ TEST(ScriptRunner, WritesTheReportAndASecondReportClosesTheFirst) {
                                      0x40, 0x50}));
     EXPECT_EQ(ReadAll(second), (Bytes{0x10}));
     EXPECT_FALSE(rig.runner.ReportOpen());
+}
+
+TEST(ScriptRunner, AReportThatCannotBeStoredEndsTheScriptAndLeavesNothing) {
+    ScriptRig rig;
+    const fs::path folder = rig.dir / "reports";
+    fs::create_directories(folder);
+    const std::string path = (folder / "tool.zrp").string();
+    rig.chosen = {path};
+    // The folder goes while the report is open (a card pulled): the bytes are
+    // written, but the report cannot take its name.
+    rig.onReopen = [&folder] { fs::remove_all(folder); };
+    rig.Run(ScriptWriter()
+                .Text(zsc::OP_REPORT_OPEN, "tool.zrp")
+                .Record(zsc::OP_REPORT_BLOCK, {1, 2, 3})
+                .Record(zsc::OP_REOPEN, 0, U32(9600))
+                .Record(zsc::OP_REPORT_CLOSE, {})
+                .Text(zsc::OP_MESSAGE, "Report written")
+                .Record(zsc::OP_LINK_WRITE, {0x55})
+                .Bytes());
+    ASSERT_EQ(rig.sink.posted.size(), 1u);
+    EXPECT_EQ(rig.sink.posted[0].kind, MessageKind::ERROR);
+    EXPECT_EQ(rig.sink.posted[0].code, 611);
+    EXPECT_EQ(rig.sink.posted[0].stringId, unsigned(kScriptReportNotWritten));
+    EXPECT_EQ(rig.sink.posted[0].text.rfind(path + " (", 0), 0u) << rig.sink.posted[0].text;
+    EXPECT_FALSE(rig.runner.ReportOpen());
+    EXPECT_TRUE(rig.Written().empty());
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(ScriptRunner, EndingRecords) {

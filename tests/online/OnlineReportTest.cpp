@@ -2,6 +2,7 @@
 // the grid's rows written as they are shown.
 #include "online/OnlineReport.h"
 
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "tests/platform/TempDir.h"
@@ -36,13 +37,12 @@ or_::Header SampleHeader() {
 
 std::vector<std::string> WriteAndRead(const std::string& path, const or_::Header& h,
                                       const std::vector<or_::GridRow>& rows) {
-    TextFileWriter f;
+    OutputFile f;
     EXPECT_TRUE(f.Open(path));
     int64_t offset = 0;
     EXPECT_TRUE(or_::Write(
         f, h, rows, [&offset](TextFileWriter& w) { return verification::WritePlaceholder(w, offset); }));
-    EXPECT_TRUE(f.Close());
-    EXPECT_TRUE(verification::CompleteFile(path, offset));
+    EXPECT_TRUE(f.FinishCertified(offset));
     std::vector<std::string> lines;
     EXPECT_TRUE(textfile::ReadLines(path, lines));
     return lines;

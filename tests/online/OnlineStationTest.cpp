@@ -1,84 +1,22 @@
 // Stations, continuous mode and the online report of the session against
 // the simulated VORN-M whose module stands at a set attitude, in virtual
 // time.
-#include "OnlineCalibration.h"
-#include "OnlineTestHost.h"
+#include "StationSession.h"
 
 #include "online/VORNM_Online.h"
-#include "online/VornCalibrationImage.h"
-#include "platform/DayCount.h"
-#include "platform/ScriptedUiServices.h"
 #include "platform/VerificationCode.h"
-#include "tests/platform/TempDir.h"
-#include "toolmodel/xVORNM.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using synthetic::Attitude;
-using toolsim::VornMAttitudeSource;
-
-Bytes AxisRecord(int serial, int day) {
-    return {
-        uint8_t(serial % 1000), uint8_t(serial / 1000), uint8_t(day & 0xFF), uint8_t(day >> 8), 0, 0, 0, 0};
-}
-
-struct Station {
-    explicit Station(const Attitude& well = {20.0, 135.0, 70.0}) {
-        EXPECT_TRUE(calibrated->ReadCalibrationText(RealisticCalibration()).Ok());
-        const Bytes image = CalibrationImageOf(calibrated->m_calBlock);
-        host.latitude = 48.0f;
-        host.longitude = 2.0f;
-        host.dataFolder = dir.Path();
-        PrepareVornM(*host.tool, image, std::chrono::milliseconds(6000));
-        host.tool->SetToolFaceOffset(0);
-        const int today = int(daycount::DaysSince2000(std::time_t(host.Now().GetTime())));
-        host.tool->SetConfigBytes(0x40, AxisRecord(5123, today - 10));
-        source->SetLatitude(48.0);
-        source->SetAttitude(well);
-        source->SetNoise(0.5, 0.0001);
-        host.tool->SetAttitudeSource(source);
-        dialog->m_runModal = [](DialogObject&) { return int(DialogObject::IdCancel); };
-        dialog->Open();
-        Run(4000);
-        EXPECT_TRUE(dialog->Sampling()) << dialog->Text(VORNM_Online::kCalibrationText);
-    }
-    // Fires the timers as they fall due for ms of virtual time; every status
-    // shown is noted.
-    void Run(int ms) {
-        RunTimers(*dialog, host.clock, ms, [this] {
-            const std::string status = dialog->Text(VORNM_Online::kStationStatusText);
-            if (statuses.empty() || statuses.back() != status)
-                statuses.push_back(status);
-            return false;
-        });
-    }
-    // Runs until the station machine rests again (at most limitMs).
-    void RunStation(int limitMs = 200000) {
-        dialog->OnStation();
-        for (int t = 0; t < limitMs && dialog->m_station.m_stationState != 0; t += 500)
-            Run(500);
-    }
-    double Cell(int row, int col) const { return std::stod(dialog->GridRowTexts(row)[size_t(col)]); }
-
-    ScopedScriptedUi ui;
-    TempDir dir;
-    OnlineTestHost host;
-    std::unique_ptr<xVORNM> calibrated = std::make_unique<xVORNM>();
-    std::shared_ptr<VornMAttitudeSource> source =
-        std::make_shared<VornMAttitudeSource>(calibrated->m_kestrin, 1234);
-    std::unique_ptr<VORNM_Online> dialog = std::make_unique<VORNM_Online>(host);
-    std::vector<std::string> statuses;
-};
+using Station = onlinetest::StationSession;
 
 double Gap(double a, double b) {
     const double d = std::fmod(std::fabs(a - b), 360.0);
@@ -248,6 +186,15 @@ TEST(OnlineStation, ExportReportWritesTextCodeAndPdf) {
     s.dialog->OnExportReport();
     EXPECT_FALSE(std::filesystem::exists(s.dir.Path() + "/B.txt"));
     EXPECT_TRUE(std::filesystem::exists(s.dir.Path() + "/B.pdf"));
+
+    // No PDF made: the text is the only copy, so it stays and is shown.
+    s.host.printFails = true;
+    s.ui.QueuePath(s.dir.Path() + "/C.pdf");
+    s.dialog->OnExportReport();
+    EXPECT_EQ(verification::Validate(s.dir.Path() + "/C.txt"), verification::Validation::Valid);
+    const auto shownLast = s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+    ASSERT_FALSE(shownLast.empty());
+    EXPECT_EQ(shownLast.back().text, s.dir.Path() + "/C.txt");
 }
 
 TEST(OnlineStation, ReportOnAFreshProgramFolderSaysWhereItWent) {

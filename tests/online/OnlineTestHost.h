@@ -46,7 +46,9 @@ public:
     std::span<const uint8_t> ToolJobDirectory() const override { return jobDirectory; }
     std::string DataFolder() const override { return dataFolder; }
     std::string ProgramFolder() const override { return "/nonexistent"; }
-    CTime Now() const override { return CTime(2026, 12, 16, 12, 0, 0); }
+    // The wall clock stands still.
+    static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
+    CTime Now() const override { return FixedNow(); }
     // The verification line as the application writes it.
     int WriteVerificationPlaceholder(TextFileWriter& file) override {
         return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
@@ -54,11 +56,12 @@ public:
     int CompleteVerificationCode(const std::string& path) override {
         return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
     }
-    // Records the print; writes a PDF stand-in so that the file shows.
+    // Records the print; writes a PDF stand-in so that the file shows
+    // (unless the printer is set to fail).
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override {
         prints.push_back({textPath, pdfPath, documentName});
-        return textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
+        return !printFails && textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
     }
     bool IsUnlistedUserMode() const override { return unlisted; }
     void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
@@ -90,6 +93,7 @@ public:
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
     int64_t verificationOffset = 0;
     bool unlisted = false;
+    bool printFails = false;
     int linkLosses = 0;
     std::string dataFolder = "/nonexistent";
 

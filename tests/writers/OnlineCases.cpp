@@ -1,0 +1,120 @@
+#include "WriterCases.h"
+
+#include "online/StationSession.h"
+
+#include "online/OnlineReport.h"
+#include "platform/VerificationCode.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+// The online survey report, both ways it is written: Export Report, and
+// the save when the VORN-M link is lost. The session runs against the
+// simulated VORN-M: a station, then enough continuous-mode rows to make a
+// report of some 33 KB, so that a full disk cuts it in the middle.
+namespace onlinewritercases {
+
+constexpr int kCmRows = 300;
+constexpr int kReportNotOpenedCode = 554;
+constexpr int kReportSavedCode = 555;
+
+// The report the session saves by itself: named for the tool, the VIDU-M
+// and the day.
+std::string LostLinkReportName() {
+    return online_report::DefaultName(7, 5123, StoringOnlineHost::FixedNow()) + ".txt";
+}
+
+void FillGrid(onlinetest::StationSession& s) {
+    s.RunStation();
+    for (int i = 0; i < kCmRows; ++i)
+        s.dialog->OnCmSample();
+}
+
+// What was posted after `from` about the report at `path`: its errors, and
+// whether it was announced as saved.
+void Read(const RecordingSink& sink, size_t from, const std::string& path, WriterOutcome& outcome) {
+    int pathErrors = 0;
+    for (size_t i = from; i < sink.entries.size(); ++i) {
+        const RecordingSink::Entry& e = sink.entries[i];
+        outcome.said += "[" + std::to_string(e.code) + "] " + e.text + "; ";
+        if (e.kind == MessageKind::ERROR && e.text.find(path) != std::string::npos)
+            ++pathErrors;
+        if (e.code == kReportSavedCode)
+            outcome.successSaid = true;
+    }
+    // The writer's error is said once.
+    EXPECT_LE(pathErrors, 1) << outcome.said;
+    outcome.errors += pathErrors;
+}
+
+// A report that now checks out as whole was certified.
+void ReadValidity(const std::string& path, const std::string& earlier, WriterOutcome& outcome) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in && bytes != earlier && verification::Validate(path) == verification::Validation::Valid) {
+        outcome.successSaid = true;
+        outcome.said += "validates (" + std::to_string(bytes.size()) + " bytes); ";
+    }
+}
+
+const std::string kEarlier = "an earlier report\r\n";
+
+WriterOutcome ExportReport(const std::string& folder, const std::string&) {
+    WriterOutcome outcome;
+    onlinetest::StationSession s;
+    FillGrid(s);
+    const size_t from = s.host.sink.entries.size();
+    s.ui.QueuePath(folder + "/Survey.pdf");
+    s.dialog->OnExportReport();
+    const std::string text = folder + "/Survey.txt";
+    Read(s.host.sink, from, text, outcome);
+    for (const StoringOnlineHost::Print& p : s.host.prints) {
+        outcome.successSaid = true;
+        outcome.said += "printed " + p.pdfPath + "; ";
+    }
+    for (const ScriptedUiServices::Record& r : s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser)) {
+        outcome.successSaid = true;
+        outcome.said += "opened " + r.text + "; ";
+    }
+    ReadValidity(text, kEarlier, outcome);
+    return outcome;
+}
+
+WriterOutcome SaveAfterLostLink(const std::string& folder, const std::string&) {
+    WriterOutcome outcome;
+    onlinetest::StationSession s;
+    FillGrid(s);
+    s.host.dataFolder = folder;
+    const size_t from = s.host.sink.entries.size();
+    toolsim::VornMTool::StreamFaults silent;
+    silent.silentAfter = s.host.tool->FramesSent() + 10;
+    s.host.tool->SetStreamFaults(silent);
+    s.Run(15000);
+    if (s.dialog->Text(VORNM_Online::kCmTimeText) != "Com is lost")
+        outcome.said += "the link was not lost; ";
+    const std::string path = folder + "/" + LostLinkReportName();
+    Read(s.host.sink, from, path, outcome);
+    ReadValidity(path, kEarlier, outcome);
+    return outcome;
+}
+
+} // namespace onlinewritercases
+
+VARDEX_WRITER_CASE(WriterCase{"Online report by Export Report",
+                              [](const std::string& folder) {
+                                  std::ofstream(folder + "/Survey.txt", std::ios::binary)
+                                      << onlinewritercases::kEarlier;
+                                  std::ofstream(folder + "/Survey.pdf", std::ios::binary)
+                                      << "%PDF-1.4 an earlier print\n";
+                              },
+                              onlinewritercases::ExportReport, 8192});
+
+VARDEX_WRITER_CASE(WriterCase{
+    "Online report saved after a lost link",
+    [](const std::string& folder) {
+        std::ofstream(folder + "/" + onlinewritercases::LostLinkReportName(), std::ios::binary)
+            << onlinewritercases::kEarlier;
+    },
+    onlinewritercases::SaveAfterLostLink, 8192});
