@@ -2,6 +2,7 @@
 
 #include "platform/ProgramIdentity.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -52,10 +53,39 @@ std::optional<int> StoredInt(const QSettings& settings, const QString& key) {
 SettingsStore::SettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QString::fromUtf8(identity::kMaker),
-                                             QString::fromUtf8(identity::kApplicationName))) {}
+                                             QString::fromUtf8(identity::kApplicationName))) {
+    CheckRead();
+}
 
 SettingsStore::SettingsStore(const std::string& iniPath)
-    : m_settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
+    : m_settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
+    CheckRead();
+}
+
+void SettingsStore::CheckRead() {
+    // QSettings parses a section only when it is first asked for: asking for
+    // every key makes it meet every fault of the file now.
+    static_cast<void>(m_settings->allKeys());
+    switch (m_settings->status()) {
+    case QSettings::AccessError:
+        m_readProblem = "it could not be opened";
+        return;
+    case QSettings::FormatError:
+        m_formatError = true;
+        m_readProblem = "it is damaged";
+        return;
+    default:
+        break;
+    }
+    // Every line QSettings writes ends in a line end: a file that stops in
+    // the middle of a line was cut short, and its last value may be cut too.
+    QFile file(m_settings->fileName());
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1)) {
+        char last = 0;
+        if (file.getChar(&last) && last != '\n' && last != '\r')
+            m_readProblem = "it ends in the middle of a line";
+    }
+}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -117,5 +147,16 @@ bool SettingsStore::Sync() {
     // Every change reaches the file at once, as a registry write did: a crash
     // or a killed session loses nothing already set.
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (!m_formatError)
+        return m_settings->status() == QSettings::NoError;
+    // The parse error of the damaged file outlives the write that replaced
+    // it: whether the write worked shows in a fresh read of the file.
+    const QString path = m_settings->fileName();
+    auto reread = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    static_cast<void>(reread->allKeys());
+    if (reread->status() != QSettings::NoError)
+        return false;
+    m_settings = std::move(reread);
+    m_formatError = false;
+    return true;
 }

@@ -196,6 +196,17 @@ enum StringId : unsigned {
     // ends the rows read (the line follows the text), and a wrapped LAS file.
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
+    // Start-up faults, said once the main window is up, and the session log
+    // that cannot be written (said once a session, never logged).
+    kSettingsNotReadWhole = 2220,
+    kSessionLogNotWritten = 2221,
+    kProgramFolderNotMade = 2222,
+    kSessionLogKeptIn = 2223,
+    kNoSessionLog = 2224,
+    kToolListMissing = 2225,
+    kToolListNotRead = 2226,
+    kChannelFiltersMissing = 2227,
+    kChannelFiltersNotRead = 2228,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

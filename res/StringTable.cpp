@@ -230,6 +230,19 @@ const StringTableEntry kRows[] = {
                        "the rest of the file was not. Line "},
     {kWrappedLasNotRead, "Wrapped LAS files (WRAP. YES) cannot be read: write the file with one line per "
                          "depth step (WRAP. NO)."},
+    {kSettingsNotReadWhole, "The settings file could not be read whole, so the settings it does not give are "
+                            "at their defaults: "},
+    {kSessionLogNotWritten, "The session log cannot be written, so messages are listed here but not logged "
+                            "until it can be: "},
+    {kProgramFolderNotMade, "The program folder could not be made, so ToolList.txt, ChannelFilters.txt and "
+                            "UserSession.txt cannot be used: "},
+    {kSessionLogKeptIn, "The session log is kept in "},
+    {kNoSessionLog, "No session log is kept this session, as no folder for it could be made: "},
+    {kToolListMissing, "The tool catalogue is missing, so no tools can be chosen for a string: "},
+    {kToolListNotRead, "The tool catalogue could not be read, so no tools can be chosen for a string: "},
+    {kChannelFiltersMissing, "The channel filter file is missing and could not be made, so the channels are "
+                             "not filtered: "},
+    {kChannelFiltersNotRead, "The channel filter file could not be read, so the channels are not filtered: "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
