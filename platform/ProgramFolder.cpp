@@ -161,11 +161,10 @@ std::string MakeFailure() {
 std::string LogFallbackFolder(std::string* failure) {
     // A folder under a shared /tmp is taken only when it is this user's own
     // and nobody else's to write: never a link, never another's folder.
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec)
-        base = "/tmp";
-    const std::string folder = WithoutTrailingSlash(base.string()) + "/vardex-" + std::to_string(::getuid());
+    // The temporary folder as Qt takes it: TMPDIR when set, else /tmp.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = tmpdir && *tmpdir ? WithoutTrailingSlash(tmpdir) : std::string("/tmp");
+    const std::string folder = base + "/vardex-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         if (failure)
             *failure = folder + ": " + std::strerror(errno);
