@@ -74,8 +74,8 @@ std::string CommandLineFile(const std::vector<std::string>& arguments) {
     return {};
 }
 
-// Why the file at path cannot be read to its end: "" when it can, else the
-// system's reason (ENOENT when it is not there).
+// Why the file at path cannot be read to its end: 0 when it can, else the
+// system's error number (ENOENT when it is not there).
 int ReadError(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -90,7 +90,7 @@ int ReadError(const std::string& path) {
 }
 
 std::string WithReason(const std::string& path, const std::string& reason) {
-    return path + " (" + reason + ")";
+    return reason.empty() ? path : path + " (" + reason + ")";
 }
 
 } // namespace
