@@ -105,7 +105,7 @@ bool CMainFrame::OnCreate() {
     if (!CreateToolBar() || !CreateStatusBar())
         return false;
     WireOwnCommands();
-    m_app.m_messages.OpenSessionLog(m_app.folders.m_mainProgramFolder, m_app.units.m_unitsMask);
+    m_app.OpenSessionLog();
     qApp->installEventFilter(this);
     UpdateCommands();
     return true;

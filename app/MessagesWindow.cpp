@@ -6,6 +6,12 @@
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string ClockText(const CTime& t) {
@@ -19,12 +25,50 @@ std::string DateBlock(const CTime& t) {
            "--------------------------------------------------\n";
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-    TextFileWriter writer;
-    if (!writer.Open(path, "a"))
-        return false;
-    const bool written = writer.Write(text);
-    return writer.Close() && written;
+// The log's text as the Windows program wrote it: every line end CR LF.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// Appends text to the file at path (made when missing), whole or not at all:
+// what a full disk or a size limit let through of a write that stopped short
+// is cut off again, so no line is ever left in part. An empty text only
+// checks that the file takes writing. "" when written, else the system's
+// reason.
+std::string AppendWhole(const std::string& path, const std::string& text) {
+    const std::string disk = WithCrLf(text);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat before {};
+    int error = ::fstat(fd, &before) == 0 ? 0 : errno;
+    size_t done = 0;
+    while (error == 0 && done < disk.size()) {
+        const ssize_t n = ::write(fd, disk.data() + done, disk.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error != 0 && done > 0) {
+        // Only what this write added is cut: the file is as long as before
+        // plus that part unless someone else appended meanwhile.
+        struct stat after {};
+        if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + off_t(done))
+            static_cast<void>(::ftruncate(fd, before.st_size));
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 } // namespace
@@ -35,20 +79,58 @@ std::string CMessagesWindow::SessionLogName(const CTime& when) {
     return numbers::Format("VardexQDX_SessionLog_%02d-%04d.log", when.GetMonth(), when.GetYear());
 }
 
+std::string CMessagesWindow::LogNotWrittenText(const std::string& path, const std::string& reason) {
+    return path + " (" + reason + ")";
+}
+
+CMessagesWindow::Posting::Posting(CMessagesWindow& window) : m_window(window) {
+    ++m_window.m_posting;
+}
+
+CMessagesWindow::Posting::~Posting() {
+    if (--m_window.m_posting == 0 && m_window.m_unshown && m_window.m_runModal) {
+        m_window.m_unshown = false;
+        m_window.m_runModal();
+    }
+}
+
+void CMessagesWindow::PostTogether(const std::function<void()>& posts) {
+    const Posting posting(*this);
+    posts();
+}
+
+void CMessagesWindow::List(const char* type, const std::string& codeText, bool withCode,
+                           const std::string& text) {
+    const std::string time = ClockText(m_now());
+    m_times.push_back(time);
+    m_types.push_back(withCode ? type + codeText : std::string(type));
+    m_texts.push_back(text);
+    m_detailText = type + codeText + "\n" + time + "\n" + text + "\n";
+    m_unshown = true;
+}
+
+void CMessagesWindow::TellLogNotWritten(const std::string& reason) {
+    if (m_logFailureTold)
+        return;
+    m_logFailureTold = true;
+    // Listed only: the log is what failed. An entry being posted shows the
+    // window itself; a line logged on its own shows it here.
+    List("WARNING", "   ", false, LoadString(kSessionLogNotWritten) + LogNotWrittenText(m_logPath, reason));
+    if (m_posting == 0 && m_runModal) {
+        m_unshown = false;
+        m_runModal();
+    }
+}
+
 int CMessagesWindow::AddMessage(int code, MessageKind kind, unsigned stringId, const std::string& extraText,
                                 bool toWindow, bool toLog, bool showBox, const std::string& caption) {
     const std::string codeText = code <= 0 ? std::string("   ") : numbers::Format("%03d", code);
     const std::string text = LoadString(static_cast<int>(stringId)) + extraText;
 
-    auto list = [&](const char* type) {
-        const std::string time = ClockText(m_now());
-        m_times.push_back(time);
-        m_types.push_back(code > 0 ? type + codeText : std::string(type));
-        m_texts.push_back(text);
-        m_detailText = type + codeText + "\n" + time + "\n" + text + "\n";
-        if (m_runModal)
-            m_runModal();
-    };
+    // The window shows what is listed, and also a notice that the session
+    // log cannot be written which this entry's own logging gave.
+    const Posting posting(*this);
+    auto list = [&](const char* type) { List(type, codeText, code > 0, text); };
 
     // The bare link time-out only ever shows the connection box. One that
     // carries its own explanation (a live session whose link is lost) is an
@@ -102,46 +184,63 @@ void CMessagesWindow::WriteLogLine(const std::string& text) {
     }
     line += '\n';
 
-    TextFileWriter writer;
-    if (m_logPath.empty() || !writer.Open(m_logPath, "a"))
+    if (m_logPath.empty())
         return;
-    if (m_logHeaderPending) {
-        m_logHeaderPending = 0;
-        writer.Write(m_logHeader);
+    // What is still owed to the log goes in the same write as the line, so
+    // that it is all there or none of it is.
+    const std::string failure =
+        AppendWhole(m_logPath, m_logOpening + (m_logHeaderPending ? m_logHeader : std::string()) + line);
+    if (failure.empty()) {
+        m_logOpening.clear();
+        if (m_logHeaderPending) {
+            m_logHeaderPending = 0;
+            m_logStarted = true;
+        }
+        return;
     }
-    writer.Write(line);
-    writer.Close();
+    // Lines were lost: the next one written starts with the header again.
+    m_logHeaderPending = 1;
+    TellLogNotWritten(failure);
 }
 
-void CMessagesWindow::OpenSessionLog(const std::string& folder, int unitsMask) {
+std::string CMessagesWindow::OpenSessionLog(const std::string& folder, int unitsMask) {
     const CTime now = m_now();
-    const std::string path = folder + "/" + SessionLogName(now);
-
-    if (textfile::Exists(path)) {
-        const std::string dateText =
-            numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
-        std::string log;
-        if (!textfile::ReadAll(path, log) || log.find(dateText) == std::string::npos)
-            AppendToFile(path, DateBlock(now));
-    } else {
-        AppendToFile(path, "Vardex QDX Session LOG File\n" +
-                               numbers::Format("Month: %02d-%04d \n", now.GetMonth(), now.GetYear()) +
-                               DateBlock(now));
-    }
-
-    m_logPath = path;
     m_logHeader = numbers::Format("\n     ---------- Session Start: %02d:%02d:%02d ----------\n",
                                   now.GetHour(), now.GetMinute(), now.GetSecond()) +
                   numbers::Format("                Units: %i\n", unitsMask);
     m_logHeaderPending = 1;
+    m_logStarted = false;
+    m_logOpening.clear();
+    m_logPath.clear();
+    if (folder.empty())
+        return {};
+    m_logPath = folder + "/" + SessionLogName(now);
+
+    if (textfile::Exists(m_logPath)) {
+        const std::string dateText =
+            numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
+        std::string log;
+        if (!textfile::ReadAll(m_logPath, log) || log.find(dateText) == std::string::npos)
+            m_logOpening = DateBlock(now);
+    } else {
+        m_logOpening = "Vardex QDX Session LOG File\n" +
+                       numbers::Format("Month: %02d-%04d \n", now.GetMonth(), now.GetYear()) + DateBlock(now);
+    }
+    // Written now when it can be; else it waits for the first line that is.
+    const std::string failure = AppendWhole(m_logPath, m_logOpening);
+    if (failure.empty())
+        m_logOpening.clear();
+    else
+        m_logFailureTold = true; // the caller tells the operator
+    return failure;
 }
 
 void CMessagesWindow::CloseSessionLog() {
-    if (m_logHeaderPending || m_logPath.empty())
+    if (!m_logStarted || m_logPath.empty())
         return;
     const CTime now = m_now();
-    AppendToFile(m_logPath, numbers::Format("     ---------- Session Stop:  %02d:%02d:%02d ---------- \n",
-                                            now.GetHour(), now.GetMinute(), now.GetSecond()));
+    AppendWhole(m_logPath, numbers::Format("     ---------- Session Stop:  %02d:%02d:%02d ---------- \n",
+                                           now.GetHour(), now.GetMinute(), now.GetSecond()));
 }
 
 void CMessagesWindow::ClearLists() {

@@ -129,9 +129,9 @@ void CVardexApp::LoadSettings() {
     folders.m_calibrationsFolder = store.GetString(kFoldersSection, "Calibrations", "");
     // The default folder is made and seeded on first use, so it is asked for
     // only when no folder is stored.
-    folders.m_mainProgramFolder = store.Contains(kFoldersSection, "Main Program")
-                                      ? store.GetString(kFoldersSection, "Main Program", "")
-                                      : programfolder::Path();
+    m_defaultProgramFolder = !store.Contains(kFoldersSection, "Main Program");
+    folders.m_mainProgramFolder =
+        m_defaultProgramFolder ? programfolder::Path() : store.GetString(kFoldersSection, "Main Program", "");
     m_tools.m_channelFiltersPath = ChannelFiltersPath();
     folders.m_lastUserFolder = store.GetString(kFoldersSection, "Last User Accessed", "");
     link.m_link.m_comPath = store.GetString(kParametersSection, kComPortPathName, "");

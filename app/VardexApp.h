@@ -90,7 +90,25 @@ public:
     // a driver or one served by a USB serial driver, else the driver's name.
     static std::string FindUsbDriverService(const std::string& sysRoot, const std::string& serialText);
     // Writes ChannelFilters.txt into the program folder unless it exists.
-    void CreateChannelFiltersFile();
+    // "" when the file is there or was made, else why it could not be made.
+    std::string CreateChannelFiltersFile();
+    // At main-window creation: opens the session log in the program folder;
+    // when that is no folder, in a private folder under the temporary folder
+    // (or nowhere). What went wrong becomes a start-up fault.
+    void OpenSessionLog();
+    // A fault found during start-up: the string id and its extra text, and
+    // whether it may go to the session log.
+    struct StartupFault {
+        unsigned stringId;
+        std::string extraText;
+        bool toLog;
+    };
+    // Found during start-up, said by ReportStartupFaults once the main
+    // window is up (InitInstance queues it).
+    std::vector<StartupFault> m_startupFaults;
+    // Lists each start-up fault (and logs it where the log can be written)
+    // and shows the messages window once for them all.
+    void ReportStartupFaults();
     // Where ChannelFilters.txt lives: the main program folder.
     std::string ChannelFiltersPath() const;
     // The text of a new ChannelFilters.txt (LF line ends; written as CR LF):
@@ -304,6 +322,8 @@ private:
     void ReportUnwritableSettings();
 
     std::unique_ptr<SettingsStore> m_settings;
+    // No program folder is stored: the default one is used.
+    bool m_defaultProgramFolder = false;
     LinkSenders m_senders;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<QPrinter> m_printer;

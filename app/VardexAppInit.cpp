@@ -6,11 +6,18 @@
 #include "app/MessagesWindowDlg.h"
 #include "app/VardexApp.h"
 #include "kestrin/Kestrin.h"
+#include "platform/OutputFile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramIdentity.h"
+<<<<<<< HEAD
 #include "platform/ProposedPath.h"
+=======
+#include "platform/SettingsStore.h"
+>>>>>>> w62c
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xTOOL.h"
@@ -19,14 +26,18 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -67,13 +78,35 @@ std::string CommandLineFile(const std::vector<std::string>& arguments) {
     return {};
 }
 
+// Why the file at path cannot be read to its end: 0 when it can, else the
+// system's error number (ENOENT when it is not there).
+int ReadError(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char block[4096];
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)) {
+    }
+    const int error = n < 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+std::string WithReason(const std::string& path, const std::string& reason) {
+    return reason.empty() ? path : path + " (" + reason + ")";
+}
+
 } // namespace
 
 bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     for (int slot = 0; slot < 4; ++slot)
         ReadUsbDriverService(slot);
 
+    m_startupFaults.clear();
     LoadSettings();
+    if (const std::string& problem = Settings().ReadProblem(); !problem.empty())
+        m_startupFaults.push_back({kSettingsNotReadWhole, WithReason(Settings().FilePath(), problem), true});
     m_document.LoadRecentFiles(Settings());
     m_openDocumentFile = [this](const std::string& path) { return m_document.OpenBinFile(path); };
 
@@ -136,8 +169,60 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     m_messages.ClearLists();
     params.m_userMode = ApplyUserModeLock(params.m_userMode);
     m_mainFrame->UpdateCommands();
-    CreateChannelFiltersFile();
+    const std::string filtersFailure = CreateChannelFiltersFile();
+
+    // The program folder's files, when there is a program folder (one that
+    // could not be made is a fault of its own).
+    std::error_code ec;
+    if (fs::is_directory(folders.m_mainProgramFolder, ec)) {
+        const std::string toolList = folders.m_mainProgramFolder + "/ToolList.txt";
+        if (const int error = ReadError(toolList); error == ENOENT)
+            m_startupFaults.push_back({kToolListMissing, toolList, true});
+        else if (error != 0)
+            m_startupFaults.push_back({kToolListNotRead, WithReason(toolList, std::strerror(error)), true});
+        const std::string filters = ChannelFiltersPath();
+        if (const int error = ReadError(filters); error == ENOENT)
+            m_startupFaults.push_back({kChannelFiltersMissing, WithReason(filters, filtersFailure), true});
+        else if (error != 0)
+            m_startupFaults.push_back(
+                {kChannelFiltersNotRead, WithReason(filters, std::strerror(error)), true});
+    }
+    // Said once the event loop runs, with the main window up.
+    if (!m_startupFaults.empty())
+        QTimer::singleShot(0, m_mainFrame.get(), [this] { ReportStartupFaults(); });
     return true;
+}
+
+void CVardexApp::OpenSessionLog() {
+    std::string folder = folders.m_mainProgramFolder;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        // The default folder says why it could not be made; a stored one is
+        // not made here and is simply not there.
+        std::string reason = m_defaultProgramFolder ? programfolder::MakeFailure() : std::string();
+        if (reason.empty())
+            reason = std::strerror(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
+        std::string fallbackFailure;
+        const std::string fallback = programfolder::LogFallbackFolder(&fallbackFailure);
+        const std::string where = fallback.empty() ? LoadString(kNoSessionLog) + fallbackFailure
+                                                   : LoadString(kSessionLogKeptIn) + fallback;
+        m_startupFaults.push_back({kProgramFolderNotMade, WithReason(folder, reason) + ". " + where, true});
+        folder = fallback;
+    }
+    const std::string problem = m_messages.OpenSessionLog(folder, units.m_unitsMask);
+    if (!problem.empty())
+        m_startupFaults.push_back({kSessionLogNotWritten,
+                                   CMessagesWindow::LogNotWrittenText(m_messages.m_logPath, problem), false});
+}
+
+void CVardexApp::ReportStartupFaults() {
+    const std::vector<StartupFault> faults = std::move(m_startupFaults);
+    m_startupFaults.clear();
+    m_messages.PostTogether([&] {
+        for (const StartupFault& fault : faults)
+            m_messages.AddMessage(0, MessageKind::WARNING, fault.stringId, fault.extraText, true, fault.toLog,
+                                  false, "");
+    });
 }
 
 void CVardexApp::ExitInstance() {
@@ -222,13 +307,16 @@ std::string CVardexApp::ChannelFiltersPath() const {
     return folders.m_mainProgramFolder + "/" + kChannelFiltersName;
 }
 
-void CVardexApp::CreateChannelFiltersFile() {
+std::string CVardexApp::CreateChannelFiltersFile() {
     const std::string path = ChannelFiltersPath();
     if (textfile::Exists(path))
-        return;
-    // A file that cannot be written is not reported here: the filter reader
-    // reports the missing file when it needs it.
-    textfile::WriteAtomically(path, ChannelFiltersText());
+        return {};
+    // Whole or not at all; start-up says when it is missing, and the filter
+    // reader reports the missing file when it needs it.
+    OutputFile out;
+    if (out.Open(path) && out.Write(ChannelFiltersText()) && out.Finish())
+        return {};
+    return out.Failure().empty() ? std::string("it could not be written") : out.Failure();
 }
 
 void CVardexApp::OnHelpVornMBasics() {

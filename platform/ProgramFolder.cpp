@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef VARDEX_SOURCE_RES_DIR
@@ -21,6 +23,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_path;        // empty until the first Path()
 std::string g_testingPath; // set by SetPathForTesting
+std::string g_makeFailure; // why g_path is no folder
 bool g_ready = false;
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -85,13 +88,25 @@ bool CopyIfMissing(const fs::path& src, const fs::path& dst) {
     return ok;
 }
 
+// Makes folder (and its parents); "" when it is a folder afterwards, else
+// the system's reason.
+std::string MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::error_code dirEc;
+    if (fs::is_directory(folder, dirEc))
+        return {};
+    if (ec)
+        return ec.message();
+    return dirEc ? dirEc.message() : std::string(std::strerror(ENOTDIR));
+}
+
 } // namespace
 
 bool Seed(const std::string& folder, const std::string& shippedFolder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec))
+    if (!MakeFolder(folder).empty())
         return false;
+    std::error_code ec;
     if (shippedFolder.empty() || !fs::is_directory(shippedFolder, ec))
         return true;
     bool ok = true;
@@ -129,10 +144,40 @@ const std::string& Path() {
         g_path = ChosenFolder();
         // A folder that cannot be made or filled still has a path: the files
         // opened in it then fail, and their callers report that.
-        Seed(g_path, ShippedResourceFolder());
+        g_makeFailure = MakeFolder(g_path);
+        if (g_makeFailure.empty())
+            Seed(g_path, ShippedResourceFolder());
         g_ready = true;
     }
     return g_path;
+}
+
+std::string MakeFailure() {
+    Path();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_makeFailure;
+}
+
+std::string LogFallbackFolder(std::string* failure) {
+    // A folder under a shared /tmp is taken only when it is this user's own
+    // and nobody else's to write: never a link, never another's folder.
+    // The temporary folder as Qt takes it: TMPDIR when set, else /tmp.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = tmpdir && *tmpdir ? WithoutTrailingSlash(tmpdir) : std::string("/tmp");
+    const std::string folder = base + "/vardex-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (failure)
+            *failure = folder + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        if (failure)
+            *failure = folder + ": not a private folder of this user";
+        return {};
+    }
+    return folder;
 }
 
 std::string File(const std::string& name) {

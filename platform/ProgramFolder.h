@@ -11,6 +11,13 @@ namespace programfolder {
 
 // The folder path without a trailing '/'; created and seeded on first call.
 const std::string& Path();
+// Why Path() could not be made a folder (the system's reason, e.g. "File
+// exists" when the path is a file); "" when it is one.
+std::string MakeFailure();
+// Where the session log goes when the program folder cannot be made: a
+// folder of this user's own under the temporary folder (TMPDIR, else /tmp),
+// made on first call. "" when there is none; failure then says why.
+std::string LogFallbackFolder(std::string* failure);
 // Path() + "/" + name.
 std::string File(const std::string& name);
 // Tests and start-up may point the folder elsewhere; the next Path() creates

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class QSettings;
+class QVariant;
 
 // The program's stored settings (what the Windows program kept in the
 // registry): sections of named values in an INI file in the user's config
@@ -23,6 +27,11 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     std::string FilePath() const;
+    // Why the file could not be read whole when it was opened: "" when it
+    // was read (or is not there yet), else what was wrong with it (it could
+    // not be opened, it is damaged, it ends in the middle of a line). The
+    // values it did give whole are used; the others read as their defaults.
+    const std::string& ReadProblem() const { return m_readProblem; }
 
     bool Contains(const std::string& section, const std::string& name) const;
     int GetInt(const std::string& section, const std::string& name, int defaultValue) const;
@@ -38,5 +47,15 @@ public:
     bool Sync();
 
 private:
+    void CheckRead();
+    // A stored value; none for a key whose line was cut.
+    QVariant Value(const QString& key) const;
+
     std::unique_ptr<QSettings> m_settings;
+    std::string m_readProblem;
+    // The file as it was could not be parsed. QSettings keeps that error
+    // after a write, so a write is judged by reading the file again.
+    bool m_formatError = false;
+    // Keys whose value stood on the line a cut-short file ends in.
+    std::set<QString> m_cutKeys;
 };

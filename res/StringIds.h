@@ -204,6 +204,17 @@ enum StringId : unsigned {
     // files of which some failed (the count follows).
     kFileNotWrittenWhole = 2210,
     kSomeFilesNotMade = 2211,
+    // Start-up faults, said once the main window is up, and the session log
+    // that cannot be written (said once a session, never logged).
+    kSettingsNotReadWhole = 2220,
+    kSessionLogNotWritten = 2221,
+    kProgramFolderNotMade = 2222,
+    kSessionLogKeptIn = 2223,
+    kNoSessionLog = 2224,
+    kToolListMissing = 2225,
+    kToolListNotRead = 2226,
+    kChannelFiltersMissing = 2227,
+    kChannelFiltersNotRead = 2228,
     // A job download that ended unfinished; the job ("Job #: 3 \n") and the
     // reason follow.
     kJobDownloadFailed = 2230,

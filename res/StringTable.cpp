@@ -235,6 +235,19 @@ const StringTableEntry kRows[] = {
                               "file of that name is unchanged); no more of the script was run: "},
     {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
+    {kSettingsNotReadWhole, "The settings file could not be read whole, so the settings it does not give are "
+                            "at their defaults: "},
+    {kSessionLogNotWritten, "The session log cannot be written, so messages are listed here but not logged "
+                            "until it can be: "},
+    {kProgramFolderNotMade, "The program folder could not be made, so ToolList.txt, ChannelFilters.txt and "
+                            "UserSession.txt cannot be used: "},
+    {kSessionLogKeptIn, "The session log is kept in "},
+    {kNoSessionLog, "No session log is kept this session, as no folder for it could be made: "},
+    {kToolListMissing, "The tool catalogue is missing, so no tools can be chosen for a string: "},
+    {kToolListNotRead, "The tool catalogue could not be read, so no tools can be chosen for a string: "},
+    {kChannelFiltersMissing, "The channel filter file is missing and could not be made, so the channels are "
+                             "not filtered: "},
+    {kChannelFiltersNotRead, "The channel filter file could not be read, so the channels are not filtered: "},
     {kJobDownloadFailed, "Download failed, "},
     {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
     {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
 namespace {
 
 std::string Crlf(const std::string& text) {
@@ -250,6 +254,116 @@ TEST_F(MessagesWindowTest, LowerLayersPostThroughTheSinkAlone) {
     const std::string log = apptest::ReadBytes(run->m_logPath);
     EXPECT_NE(log.find(" MESSAGE    : Option Dialog"), std::string::npos);
     EXPECT_EQ(log.find("Verification Code Validated"), std::string::npos); // a box only
+}
+
+// Files written by this process may grow to `bytes` at most while it lives
+// (the way a full disk stops a write part way); SIGXFSZ is ignored, so a
+// write past it fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(MessagesWindowTest, ALineThatCannotBeWrittenWholeIsNotWrittenAtAll) {
+    const std::string header = "\n     ---------- Session Start: 08:00:00 ----------\n"
+                               "                Units: 66642\n";
+    At(2027, 3, 5, 8, 0, 0);
+    auto run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "");
+    run->WriteLogLine("before");
+    const std::string opened = apptest::ReadBytes(run->m_logPath);
+
+    // A full disk: the line (and the text that would follow it) stops part way.
+    {
+        const FileSizeLimit limit(opened.size() + 10);
+        run->AddMessage(0, MessageKind::MESSAGE, 135, " /data/job.bin", false, true, false, "");
+        EXPECT_EQ(apptest::ReadBytes(run->m_logPath), opened) << "no part of the line is left";
+        run->WriteLogLine("also lost");
+    }
+    // Told once, in the window and not in the log, with the log's path.
+    ASSERT_EQ(run->m_texts.size(), 1u);
+    EXPECT_EQ(run->m_types[0], "WARNING");
+    EXPECT_EQ(run->m_texts[0], LoadString(kSessionLogNotWritten) + run->m_logPath + " (File too large)");
+    EXPECT_EQ(m_modalRuns, 1);
+
+    // Writing works again: the header comes again before the next line.
+    At(2027, 3, 5, 8, 5, 0);
+    run->WriteLogLine("after");
+    At(2027, 3, 5, 8, 6, 0);
+    run->CloseSessionLog();
+    EXPECT_EQ(apptest::ReadBytes(run->m_logPath),
+              opened + Crlf(header + "     08:05:00 : after\n" +
+                            "     ---------- Session Stop:  08:06:00 ---------- \n"));
+    EXPECT_EQ(run->m_texts.size(), 1u);
+}
+
+TEST_F(MessagesWindowTest, ALogThatCannotBeOpenedIsToldOnceAndNeverLogged) {
+    // A program folder that is no folder: its path is a file, or it is missing.
+    apptest::WriteBytes(m_folder.File("file"), "x");
+    const std::pair<std::string, std::string> folders[] = {
+        {m_folder.File("file"), "Not a directory"},
+        {m_folder.File("missing/folder"), "No such file or directory"}};
+    for (const auto& [folder, reason] : folders) {
+        SCOPED_TRACE(folder);
+        m_modalRuns = 0;
+        At(2027, 3, 5, 8, 0, 0);
+        auto run = NewRun();
+        run->m_logPath = folder + "/" + CMessagesWindow::SessionLogName(m_now);
+        // Lines logged on their own: the first one shows the window.
+        run->WriteLogLine("one");
+        EXPECT_EQ(m_modalRuns, 1);
+        run->AddMessage(0, MessageKind::MESSAGE, 0, "two", false, true, false, "");
+        // An entry listed while the notice is still unshown shows both in one window.
+        run->AddMessage(9, MessageKind::ERROR, 0, "three", true, true, false, "");
+        EXPECT_EQ(m_modalRuns, 2);
+        EXPECT_EQ(run->m_types, (std::vector<std::string>{"WARNING", "ERROR009"}));
+        EXPECT_EQ(run->m_texts[0], LoadString(kSessionLogNotWritten) + run->m_logPath + " (" + reason + ")");
+        run->CloseSessionLog();
+        EXPECT_FALSE(std::filesystem::exists(run->m_logPath));
+    }
+}
+
+TEST_F(MessagesWindowTest, ALogThatCannotBeOpenedAtStartIsLeftToTheCaller) {
+    // The month's title lines wait for the first line that can be written.
+    At(2027, 3, 5, 8, 0, 0);
+    auto run = NewRun();
+    {
+        const FileSizeLimit limit(0);
+        EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "File too large");
+        run->WriteLogLine("lost");
+    }
+    EXPECT_TRUE(run->m_texts.empty()) << "start-up tells the operator itself";
+    EXPECT_EQ(m_modalRuns, 0);
+    At(2027, 3, 5, 8, 1, 0);
+    run->WriteLogLine("kept");
+    EXPECT_EQ(apptest::ReadBytes(run->m_logPath),
+              Crlf("Vardex QDX Session LOG File\nMonth: 03-2027 \n" + DateBlock("05-03-2027") +
+                   "\n     ---------- Session Start: 08:00:00 ----------\n"
+                   "                Units: 66642\n"
+                   "     08:01:00 : kept\n"));
+
+    // No folder at all: nothing is logged and nothing is said here.
+    auto none = NewRun();
+    EXPECT_EQ(none->OpenSessionLog("", 66642), "");
+    none->WriteLogLine("nowhere");
+    EXPECT_TRUE(none->m_texts.empty());
+    EXPECT_TRUE(none->m_logPath.empty());
 }
 
 TEST(StringTable, EveryNamedIdHasItsText) {

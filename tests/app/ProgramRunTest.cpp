@@ -1,7 +1,20 @@
-// The built program as a person starts it: a fresh program folder and
+// The built program as a person starts it: its own program folder and
 // settings, the main window up offscreen, then the session ended from
-// outside; it closes as File/Exit does and exits cleanly.
+// outside; it closes as File/Exit does and exits cleanly. Beside a fresh
+// start, each start-up fault the program must say once its window is up: a
+// settings file not read whole, a tool catalogue or channel filter file
+// missing or unreadable, a program folder that cannot be made. None of them
+// stops the program, and it overwrites nothing that was there.
+//
+// The test runs as root as well: "unreadable" is a folder in the file's
+// place (a file without read permission stops only other users), "missing"
+// a link to nothing (the program folder seeds a file that is simply not
+// there) or, for ChannelFilters.txt, which the program makes, a file-size
+// limit (RLIMIT_FSIZE, SIGXFSZ ignored) too small for it.
 #include "tests/platform/TempDir.h"
+
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +22,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,34 +40,39 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// The program's environment: this one's (the sanitizers' settings
-// included) with every folder it writes moved into `root`.
-std::vector<std::string> ProgramEnvironment(const std::string& root) {
-    const std::vector<std::pair<std::string, std::string>> own = {
-        {"VARDEX_HOME", root + "/program"},    {"HOME", root + "/home"},
-        {"XDG_CONFIG_HOME", root + "/config"}, {"XDG_DATA_HOME", root + "/data"},
-        {"XDG_CACHE_HOME", root + "/cache"},   {"XDG_RUNTIME_DIR", root + "/runtime"},
+using Environment = std::map<std::string, std::string>; // an empty value: unset
+
+// Every folder the program writes, moved into `root`.
+Environment OwnFolders(const std::string& root) {
+    return {
+        {"VARDEX_HOME", root + "/program"},
+        {"HOME", root + "/home"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_CACHE_HOME", root + "/cache"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
+        {"TMPDIR", root + "/tmp"},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
+}
+
+// This process's environment (the sanitizers' settings included) with
+// `own` in place of its own values.
+std::vector<std::string> ProgramEnvironment(const Environment& own) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto& [key, value] : own)
-            replaced = replaced || key == name;
-        if (!replaced && name != "VARDEX_BOXES")
+        if (!own.count(name) && name != "VARDEX_BOXES")
             env.push_back(entry);
     }
-    for (const auto& [key, value] : own) {
-        fs::create_directories(value == "offscreen" ? root : value);
-        env.push_back(key + "=" + value);
-    }
-    fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& [key, value] : own)
+        if (!value.empty())
+            env.push_back(key + "=" + value);
     return env;
 }
 
-// The month's session log in the program folder, once it is there.
+// The month's session log in folder, once it is there.
 fs::path SessionLogIn(const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
@@ -70,11 +91,52 @@ bool WaitFor(const std::function<bool()>& done, milliseconds limit) {
     return true;
 }
 
-} // namespace
+// What is under root: each file's bytes, each link's target, each folder.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> seen;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (fs::is_symlink(it->symlink_status()))
+            seen[path] = "link to " + fs::read_symlink(path, ec).string();
+        else if (it->is_directory())
+            seen[path] = "folder";
+        else
+            seen[path] = ReadBytes(path);
+    }
+    return seen;
+}
 
-TEST(ProgramRun, StartsInAFreshFolderAndEndsCleanlyWhenTheSessionEnds) {
-    TempDir root;
-    const std::vector<std::string> env = ProgramEnvironment(root.Path());
+struct StartCase {
+    const char* name;
+    // Lays out the files and changes the environment before the start.
+    std::function<void(const std::string& root, Environment& env)> prepare;
+    unsigned said;            // the fault's string, 0: none
+    const char* logFolder;    // where the session log goes, under root; nullptr: nowhere
+    const char* saidAbout;    // the path the fault names, under root
+    rlim_t fileSizeLimit = 0; // 0: none
+};
+
+const std::string kSettings = "/config/Orvan Technologies/Vardex QDX V3.0.3.ini";
+const std::string kSettingsText = "[Program%20Parameters]\nGeneral%20-%20Units=66642\n";
+
+void ProgramFolderWith(const std::string& root, const std::string& name, bool folderInPlace) {
+    fs::create_directories(root + "/program");
+    if (folderInPlace)
+        fs::create_directory(root + "/program/" + name);
+    else
+        fs::create_symlink(root + "/nowhere/" + name, root + "/program/" + name);
+}
+
+std::string FallbackLog() {
+    return "/tmp/vardex-" + std::to_string(::getuid());
+}
+
+// Starts the program, waits until it is up (and, for a fault, until it has
+// said it in its session log, where there is one), ends the session with
+// SIGTERM and returns how the program ended.
+int RunAndEnd(const StartCase& c, const std::vector<std::string>& env, const std::string& root) {
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
@@ -82,41 +144,175 @@ TEST(ProgramRun, StartsInAFreshFolderAndEndsCleanlyWhenTheSessionEnds) {
     std::string program = VARDEX_PROGRAM_PATH;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0) << program;
+    {
+        // A limit and an ignored signal are passed on to the program.
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit) {
+            rlimit limit = old;
+            limit.rlim_cur = c.fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data());
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(spawned, 0) << program;
+        if (spawned != 0)
+            return -1;
+    }
 
-    const std::string folder = root.File("program");
-    // Up once its start-up has seeded the program folder and begun the
-    // session log; ChannelFilters.txt is the last thing it writes.
-    const bool up =
-        WaitFor([&] { return fs::exists(folder + "/ChannelFilters.txt") && !SessionLogIn(folder).empty(); },
-                milliseconds(60000));
+    const std::string said = c.said ? std::string(LoadString(static_cast<int>(c.said))) : std::string();
+    bool up = false;
+    if (c.logFolder) {
+        const std::string folder = root + c.logFolder;
+        // Up once it has begun the session log and (without a fault) written
+        // ChannelFilters.txt, the last step of its start-up; with a fault,
+        // once the fault is in the log.
+        up = WaitFor(
+            [&] {
+                const fs::path log = SessionLogIn(folder);
+                if (log.empty())
+                    return false;
+                return said.empty() ? fs::exists(folder + "/ChannelFilters.txt")
+                                    : ReadBytes(log.string()).find(said) != std::string::npos;
+            },
+            milliseconds(60000));
+    } else {
+        // Nothing on disk to wait for: its start-up takes a few seconds.
+        std::this_thread::sleep_for(milliseconds(6000));
+        up = waitpid(pid, nullptr, WNOHANG) == 0;
+    }
     int status = 0;
     if (!up) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        FAIL() << "the program did not start";
+        ADD_FAILURE() << "the program did not start or did not say the fault";
+        return -1;
     }
     // Its window is up; give the event loop a moment to run.
     std::this_thread::sleep_for(milliseconds(300));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    pid_t ended = 0;
-    const bool exited = WaitFor(
-        [&] {
-            ended = waitpid(pid, &status, WNOHANG);
-            return ended == pid;
-        },
-        milliseconds(60000));
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds(60000));
     if (!exited) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        FAIL() << "the program did not end";
+        ADD_FAILURE() << "the program did not end";
+        return -1;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return status;
+}
 
-    const std::string log = ReadBytes(SessionLogIn(folder).string());
-    EXPECT_EQ(log.rfind("Vardex QDX Session LOG File\r\n", 0), 0u) << log;
-    EXPECT_NE(log.find("DATE: "), std::string::npos) << log;
-    EXPECT_TRUE(fs::exists(folder + "/ToolList.txt")) << "the program folder is seeded";
-    EXPECT_NE(ReadBytes(folder + "/ChannelFilters.txt").find("&START"), std::string::npos);
+} // namespace
+
+TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
+    const StartCase cases[] = {
+        {"a fresh start", [](const std::string&, Environment&) {}, 0, "/program", nullptr},
+        {"settings damaged",
+         [](const std::string& root, Environment&) {
+             fs::create_directories(fs::path(root + kSettings).parent_path());
+             WriteBytes(root + kSettings, kSettingsText + "[Program%20Fol");
+         },
+         kSettingsNotReadWhole, "/program", kSettings.c_str()},
+        {"settings cut short",
+         [](const std::string& root, Environment&) {
+             fs::create_directories(fs::path(root + kSettings).parent_path());
+             WriteBytes(root + kSettings, kSettingsText + "General%20-%20UserMode=");
+         },
+         kSettingsNotReadWhole, "/program", kSettings.c_str()},
+        {"ToolList.txt missing",
+         [](const std::string& root, Environment&) { ProgramFolderWith(root, "ToolList.txt", false); },
+         kToolListMissing, "/program", "/program/ToolList.txt"},
+        {"ToolList.txt unreadable",
+         [](const std::string& root, Environment&) { ProgramFolderWith(root, "ToolList.txt", true); },
+         kToolListNotRead, "/program", "/program/ToolList.txt"},
+        {"ChannelFilters.txt missing and no room to make it",
+         [](const std::string& root, Environment&) {
+             // An operator's own short catalogue: the limit stops only the
+             // filter file, longer than 2 KiB, and not the session log.
+             fs::create_directories(root + "/program");
+             WriteBytes(root + "/program/ToolList.txt", "&STARTLIST\nDALK\n&ENDLIST\n&END\n");
+         },
+         kChannelFiltersMissing, "/program", "/program/ChannelFilters.txt", 2048},
+        {"ChannelFilters.txt unreadable",
+         [](const std::string& root, Environment&) { ProgramFolderWith(root, "ChannelFilters.txt", true); },
+         kChannelFiltersNotRead, "/program", "/program/ChannelFilters.txt"},
+        {"the program folder's path is a file",
+         [](const std::string& root, Environment&) { WriteBytes(root + "/program", "not a folder"); },
+         kProgramFolderNotMade, nullptr, "/program"},
+        {"a home that cannot be made",
+         [](const std::string& root, Environment& env) {
+             WriteBytes(root + "/file", "not a folder");
+             env["HOME"] = root + "/file/home";
+             env["VARDEX_HOME"] = "";
+             env["XDG_DATA_HOME"] = "";
+         },
+         kProgramFolderNotMade, nullptr, "/file/home/.local/share/Orvan Technologies/Vardex QDX V3.0.3"},
+        {"no folder for the session log either",
+         [](const std::string& root, Environment& env) {
+             WriteBytes(root + "/program", "not a folder");
+             WriteBytes(root + "/tmpfile", "not a folder");
+             env["TMPDIR"] = root + "/tmpfile";
+         },
+         kProgramFolderNotMade, nullptr, "/program"},
+    };
+    const std::string fallback = FallbackLog();
+    for (StartCase c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        Environment env = OwnFolders(root.Path());
+        c.prepare(root.Path(), env);
+        // The folders the program is given are there, unless the case made
+        // something else of them.
+        for (const auto& [key, value] : env) {
+            std::error_code ec;
+            if (key != "QT_QPA_PLATFORM" && !value.empty() && !fs::exists(value, ec))
+                fs::create_directories(value, ec);
+        }
+        fs::permissions(root.File("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+        // The log goes to the private folder under TMPDIR when the program
+        // folder cannot be made, and only there.
+        const bool folderMade = c.said != kProgramFolderNotMade;
+        const bool fallbackMade = env["TMPDIR"] == root.File("tmp");
+        if (!folderMade && fallbackMade)
+            c.logFolder = fallback.c_str();
+        const std::map<std::string, std::string> before = Snapshot(root.Path());
+
+        const int status = RunAndEnd(c, ProgramEnvironment(env), root.Path());
+        if (status == -1)
+            continue;
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        // Nothing that was there is changed.
+        const std::map<std::string, std::string> after = Snapshot(root.Path());
+        for (const auto& [path, what] : before) {
+            const auto found = after.find(path);
+            EXPECT_TRUE(found != after.end() && found->second == what) << path << " was changed";
+        }
+
+        if (!c.logFolder) {
+            for (const auto& [path, what] : after)
+                EXPECT_EQ(path.find("VardexQDX_SessionLog_"), std::string::npos) << "a log in " << path;
+            continue;
+        }
+        const std::string folder = root.Path() + c.logFolder;
+        const std::string log = ReadBytes(SessionLogIn(folder).string());
+        EXPECT_EQ(log.rfind("Vardex QDX Session LOG File\r\n", 0), 0u) << log;
+        EXPECT_NE(log.find("DATE: "), std::string::npos) << log;
+        if (!c.said) {
+            EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+            EXPECT_TRUE(fs::exists(folder + "/ToolList.txt")) << "the program folder is seeded";
+            EXPECT_NE(ReadBytes(folder + "/ChannelFilters.txt").find("&START"), std::string::npos);
+            continue;
+        }
+        // Said once, naming the file or folder.
+        const std::string said = LoadString(static_cast<int>(c.said)) + root.Path() + c.saidAbout;
+        const size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(LoadString(static_cast<int>(c.said)), at + 1), std::string::npos) << log;
+        if (c.said == kProgramFolderNotMade) {
+            EXPECT_NE(log.find(LoadString(kSessionLogKeptIn) + folder), std::string::npos) << log;
+        }
+    }
 }

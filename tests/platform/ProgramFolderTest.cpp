@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,10 +19,12 @@ protected:
     void SetUp() override {
         Save("VARDEX_HOME", m_home);
         Save("XDG_DATA_HOME", m_xdg);
+        Save("TMPDIR", m_tmp);
     }
     void TearDown() override {
         Restore("VARDEX_HOME", m_home);
         Restore("XDG_DATA_HOME", m_xdg);
+        Restore("TMPDIR", m_tmp);
         programfolder::SetPathForTesting("");
     }
 
@@ -36,7 +39,7 @@ private:
         else
             unsetenv(name);
     }
-    std::optional<std::string> m_home, m_xdg;
+    std::optional<std::string> m_home, m_xdg, m_tmp;
 };
 
 TEST_F(ProgramFolderTest, SeedingCopiesOnlyMissingDataFiles) {
@@ -90,6 +93,53 @@ TEST_F(ProgramFolderTest, WithoutVardexHomeTheUserDataFolderIsUsed) {
     programfolder::SetPathForTesting("");
     EXPECT_EQ(programfolder::Path(), tmp.Path() + "/Orvan Technologies/Vardex QDX V3.0.3");
     EXPECT_TRUE(fs::is_directory(programfolder::Path()));
+}
+
+TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeSaysWhyAndIsNotSeeded) {
+    TempDir tmp;
+    WriteBytes(tmp.File("file"), "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {tmp.File("file"), "Not a directory"},             // its path is a file
+        {tmp.File("file/home/vardex"), "Not a directory"}, // a home that cannot be made
+    };
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(folder);
+        setenv("VARDEX_HOME", folder.c_str(), 1);
+        programfolder::SetPathForTesting("");
+        EXPECT_EQ(programfolder::Path(), folder);
+        EXPECT_EQ(programfolder::MakeFailure(), reason);
+    }
+    EXPECT_EQ(ReadBytes(tmp.File("file")), "x");
+    programfolder::SetPathForTesting(tmp.File("made"));
+    EXPECT_EQ(programfolder::MakeFailure(), "");
+}
+
+TEST_F(ProgramFolderTest, TheLogFallbackIsAPrivateFolderUnderTmpdir) {
+    TempDir tmp;
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    const std::string own = tmp.File("vardex-" + std::to_string(::getuid()));
+    std::string failure;
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), own) << "found again";
+
+    // A name someone else made is never taken: a link, or a folder others write.
+    fs::remove(own);
+    fs::create_directory(tmp.File("elsewhere"));
+    fs::create_directory_symlink(tmp.File("elsewhere"), own);
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), "");
+    EXPECT_NE(failure.find(own), std::string::npos);
+    fs::remove(own);
+    fs::create_directory(own);
+    fs::permissions(own, fs::perms::all);
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), "");
+
+    // No temporary folder at all.
+    fs::remove(own);
+    WriteBytes(own, "a file");
+    failure.clear();
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), "");
+    EXPECT_NE(failure.find(own), std::string::npos);
 }
 
 } // namespace

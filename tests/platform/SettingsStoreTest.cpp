@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(SettingsStore, ValuesRoundTripThroughTheFile) {
@@ -79,6 +81,60 @@ TEST(SettingsStore, UnwritableFileIsReported) {
     SettingsStore s("/proc/vardex-no-such-folder/settings.ini");
     EXPECT_FALSE(s.SetInt("Program Parameters", "Units", 1));
     EXPECT_FALSE(s.Sync());
+}
+
+TEST(SettingsStore, AFileNotReadWholeIsToldAndItsGoodValuesAreUsed) {
+    const std::string good = "[Program%20Folders]\nOutput=/data\n\n[Program%20Parameters]\n"
+                             "General%20-%20Units=66642\n";
+    struct Case {
+        const char* name;
+        std::string text; // "" with directory: a folder in the file's place
+        bool directory;
+        const char* problem;
+        int units; // read back; 7 is the default asked for
+    };
+    const Case cases[] = {
+        {"whole", good, false, "", 66642},
+        {"missing", "", false, "", 7},
+        {"section cut", good + "[Program%20Fol", false, "it is damaged", 66642},
+        {"name cut", good + "General%20-%20UserM", false, "it is damaged", 66642},
+        {"value cut", "[Program%20Folders]\nOutput=/data\n\n[Program%20Parameters]\nGeneral%20-%20Units=666",
+         false, "it ends in the middle of a line", 7},
+        {"folder in its place", "", true, "it could not be opened", 7},
+        {"a later value cut", good + "General%20-%20UserMode=", false, "it ends in the middle of a line",
+         66642},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("settings.ini");
+        if (c.directory)
+            std::filesystem::create_directory(path);
+        else if (!c.text.empty())
+            WriteBytes(path, c.text);
+        SettingsStore s(path);
+        EXPECT_EQ(s.ReadProblem(), c.problem);
+        EXPECT_EQ(s.GetInt("Program Parameters", "General - Units", 7), c.units);
+        if (!c.directory && !c.text.empty()) {
+            EXPECT_EQ(s.GetString("Program Folders", "Output", ""), "/data");
+            EXPECT_EQ(ReadBytes(path), c.text) << "reading changes nothing";
+        }
+    }
+}
+
+TEST(SettingsStore, ADamagedFileTakesANewValue) {
+    // The damage read at the start is no failure of a later write.
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    WriteBytes(path, "[Program%20Parameters]\nGeneral%20-%20Units=66642\n[Recent\n");
+    SettingsStore s(path);
+    ASSERT_EQ(s.ReadProblem(), "it is damaged");
+    EXPECT_TRUE(s.SetInt("Program Parameters", "General - UserMode", 2));
+    EXPECT_TRUE(s.SetInt("Program Parameters", "General - UserMode", 4));
+    SettingsStore again(path);
+    EXPECT_EQ(again.ReadProblem(), "");
+    EXPECT_EQ(again.GetInt("Program Parameters", "General - Units", 0), 66642);
+    EXPECT_EQ(again.GetInt("Program Parameters", "General - UserMode", 0), 4);
 }
 
 TEST(SettingsStore, UserFileLivesUnderTheMakersName) {
