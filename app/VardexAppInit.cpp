@@ -9,11 +9,8 @@
 #include "platform/OutputFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramIdentity.h"
-<<<<<<< HEAD
 #include "platform/ProposedPath.h"
-=======
 #include "platform/SettingsStore.h"
->>>>>>> w62c
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
