@@ -40,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CTOOLS::MapResult result = tools.SetToolStringFromMap(bytes);
         if (tools.m_stringToolCount > CTOOLS::kMaxStringTools)
             std::abort();
-        if (result == CTOOLS::MapOk) {
+        // A module longer than a bus block may come as one pair; the map made
+        // from the string gives it a pair per block, so it comes back only
+        // when those pairs fit in the map.
+        size_t pairs = 0;
+        for (int i = 0; i < tools.m_stringToolCount; ++i)
+            if (tools.m_stringTools[i] != tools.m_dalk)
+                pairs += (size_t(tools.m_stringTools[i]->m_recordSize) + 7) / 8;
+        if (result == CTOOLS::MapOk && pairs * 2 <= CTOOLS::kModuleMapBytes) {
             const auto map = tools.ModuleMap();
             // The head is left out of a map, so a string ending in it comes
             // back one module shorter.
