@@ -232,11 +232,10 @@ std::vector<uint8_t> ScriptWriter::Bytes() const {
 
 bool ScriptWriter::Save(const std::string& path) const {
     const std::vector<uint8_t> bytes = Bytes();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    OutputFile file;
+    return file.Open(path) &&
+           file.WriteCrLfText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+           file.Finish();
 }
 
 } // namespace zsc

@@ -760,19 +760,12 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     const std::string path = OpenCalibrationSaveFile(name, "VIDU-M Calibration File (*.sct *.SCT)");
     if (path.empty())
         return;
-    TextFileWriter file;
-    if (!file.Open(path, "w")) {
-        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
-        return;
-    }
-    m_host.SetOutputFolder(FolderOf(path));
-    const bool written = file.Write(VornMSctText(tool));
-    if (!file.Close() || !written) {
-        // Half a calibration file must not stay behind to be written into a tool.
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
-    }
+    // Half a calibration file must not stay behind to be written into a tool,
+    // nor an earlier one be lost to a failed save.
+    if (!textfile::WriteAtomically(path, VornMSctText(tool)))
+        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile, path);
+    else
+        m_host.SetOutputFolder(FolderOf(path));
     UpdateWindow();
 }
 

@@ -148,7 +148,6 @@ private:
     std::vector<VornMJobEntry> m_vornMJobs;
     std::unique_ptr<DalkDownload> m_dalk;
     std::unique_ptr<VornMDownload> m_vornM;
-    float m_latitude = 0.0f;
 
     QComboBox* m_jobList = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -99,14 +99,8 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
     // The dialog's default extension: a name typed without one gets ".LAS".
     if (!std::filesystem::path(path).has_extension())
         path += ".LAS";
-    TextFileWriter out;
-    const bool opened = out.Open(path, "w");
-    const bool written = opened && out.Write(BuildGradientFile(c, gridRows));
-    if (!out.Close() || !written) {
-        std::error_code ec;
-        if (opened)
-            std::filesystem::remove(path, ec);
-        c.messages->PostError(504, kCouldNotOpenFile);
+    if (!textfile::WriteAtomically(path, BuildGradientFile(c, gridRows))) {
+        c.messages->PostError(504, kCouldNotOpenFile, path);
         return {};
     }
     c.messages->PostMessage(507, kBlankText,

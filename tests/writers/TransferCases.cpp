@@ -1,5 +1,6 @@
 #include "WriterCases.h"
 
+#include "platform/Numbers.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
@@ -10,6 +11,7 @@
 #include "tests/transfer/MergeFixtures.h"
 #include "transfer/ASCIIGenDlg.h"
 #include "transfer/DataCollectionDlg.h"
+#include "transfer/GradientFile.h"
 
 #include <cstdio>
 #include <string>
@@ -139,3 +141,44 @@ VARDEX_WRITER_CASE(WriterCase{"Station extract files", SeedTimeFile,
                               0});
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The gradient file of the collected points, over an earlier one.
+
+namespace {
+
+WriterOutcome WriteGradient(const std::string& folder, const std::string&) {
+    ScopedScriptedUi ui;
+    fakedl::RecordingSink sink;
+    GradientContext c;
+    c.versionText = "Vardex QDX V3.0.3";
+    c.depthFilePath = folder + "/DEPTH.LAS";
+    c.dataFilePath = folder + "/JOB1.LAS";
+    c.outputFolder = folder;
+    c.parseGridTime = [](const std::string& cell) { return float(numbers::ParseDouble(cell)); };
+    c.messages = &sink;
+    std::vector<std::array<std::string, 4>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({std::to_string(100 + i), std::to_string(1000 + i), std::to_string(100 + i / 10),
+                        std::to_string(50 + i / 20)});
+    rows.push_back({"", "", "", ""});
+    ui.QueuePath(folder + "/JOB1_Gradient.LAS");
+    GradientFile(c, rows);
+    WriterOutcome outcome;
+    for (const fakedl::Posted& p : sink.posted) {
+        outcome.said += std::to_string(p.code) + " " + p.text + "\n";
+        if (p.kind == MessageKind::ERROR)
+            ++outcome.errors;
+        if (p.code == 507)
+            outcome.successSaid = true;
+    }
+    return outcome;
+}
+
+} // namespace
+
+VARDEX_WRITER_CASE(WriterCase{"Gradient file",
+                              [](const std::string& folder) {
+                                  WriteBytes(folder + "/JOB1_Gradient.LAS", "an earlier gradient file\r\n");
+                              },
+                              WriteGradient, 8192});
