@@ -79,7 +79,7 @@ TEST_P(WriterFailureTest, RefusesWholeOrNothing) {
     if (kind == FailingFolder::Kind::Normal) {
         EXPECT_EQ(outcome.errors, 0);
         EXPECT_TRUE(outcome.successSaid);
-        EXPECT_NE(after, before) << "no file written";
+        EXPECT_TRUE(after != before) << "no file written";
         return;
     }
     EXPECT_GE(outcome.errors, 1) << "no error posted";
