@@ -763,7 +763,7 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     // Half a calibration file must not stay behind to be written into a tool,
     // nor an earlier one be lost to a failed save.
     if (!textfile::WriteAtomically(path, VornMSctText(tool)))
-        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile, path);
+        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
     else
         m_host.SetOutputFolder(FolderOf(path));
     UpdateWindow();
