@@ -21,8 +21,8 @@ MessageSink& CAppPlotViewHost::Messages() {
     return m_app.m_messages;
 }
 
-CHeaderInfoDlg& CAppPlotViewHost::HeaderDialog() {
-    return m_app.m_headerDlg;
+JobHeader& CAppPlotViewHost::Header() {
+    return m_app.m_jobHeader;
 }
 
 PlotState& CAppPlotViewHost::TimeAxis() {

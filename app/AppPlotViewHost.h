@@ -11,7 +11,7 @@ public:
     explicit CAppPlotViewHost(CVardexApp& app) : m_app(app) {}
 
     MessageSink& Messages() override;
-    CHeaderInfoDlg& HeaderDialog() override;
+    JobHeader& Header() override;
     PlotState& TimeAxis() override;
     PlotState& DepthAxis() override;
     ViewUnits Units() const override;

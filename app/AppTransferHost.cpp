@@ -279,8 +279,8 @@ std::string CAppTransferHost::SessionPath() const {
     return m_app.SessionFilePath();
 }
 
-CHeaderInfoDlg& CAppTransferHost::HeaderDialog() {
-    return m_app.m_headerDlg;
+JobHeader& CAppTransferHost::Header() {
+    return m_app.m_jobHeader;
 }
 
 std::string CAppTransferHost::DepthUnitLabel() const {

@@ -39,7 +39,7 @@ public:
     std::string TempUnitLabel() const override;
     std::string PressureUnitLabel() const override;
     std::string SessionPath() const override;
-    CHeaderInfoDlg& HeaderDialog() override;
+    JobHeader& Header() override;
     std::string DepthUnitLabel() const override;
     double& GaugeSerialNumber() override;
     std::string DataFileStem() const override;

@@ -149,7 +149,7 @@ void CMainFrame::OnVornDataProcess() {
     if (!vornM && view != nullptr)
         view->ShowSurveyRecord();
     survey.ShowHeaderInfo();
-    survey.m_strWellName = m_app.m_headerDlg.m_well;
+    survey.m_strWellName = m_app.m_jobHeader.m_well;
     dialog.UpdateData(false);
 
     if (m_app.plots.m_depthDataLoaded)

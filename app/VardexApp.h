@@ -12,7 +12,7 @@
 #include "app/ProgramParameter.h"
 #include "app/VardexDoc.h"
 #include "datafiles/DataFileRecord.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
@@ -35,6 +35,7 @@
 #include "toolmodel/TOOLS.h"
 #include "transfer/DataCollectionDlg.h"
 #include "transfer/DepthShifter.h"
+#include "transfer/HeaderInfoDlg.h"
 #include "transfer/TransferHost.h"
 #include "views/ViewHost.h"
 
@@ -146,7 +147,7 @@ public:
 
     // --- What the plot views need of the application (through m_viewHost) ---
     MessageSink& Messages() { return m_messages; }
-    CHeaderInfoDlg& HeaderDialog() { return m_headerDlg; }
+    JobHeader& Header() { return m_jobHeader; }
     // The display units as the panes apply them.
     ViewUnits Units() const;
     // Tick steps of the time axis and of every channel's value axis.
@@ -274,8 +275,9 @@ private:
     CAppOnlineHost m_onlineHost{*this};
 
 public:
-    // The job header of the session.
-    CHeaderInfoDlg m_headerDlg{m_transferHost};
+    // The job header of the session, and the dialog that edits it.
+    JobHeader m_jobHeader;
+    CHeaderInfoDlg m_headerDlg{m_jobHeader, m_transferHost};
     CMessagesWindow m_messages;
     // The tool objects and the tool string of the connected tool.
     CTOOLS m_tools{m_messages};

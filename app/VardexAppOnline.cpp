@@ -27,6 +27,6 @@ void CVardexApp::OnVornMOnline() {
         return;
     }
     link.m_vornMLinkLost = false;
-    m_vornMOnline.m_strWellName = m_headerDlg.m_well;
+    m_vornMOnline.m_strWellName = m_jobHeader.m_well;
     m_vornMOnline.DoModal(MainFrame());
 }

@@ -5,7 +5,7 @@
 // the disk does not set the pace. Goal: at least 200 MB/s (goal_MB_per_s
 // beside MB_per_s).
 #include "datafiles/BinFile.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
@@ -68,7 +68,7 @@ public:
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
-    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
@@ -77,7 +77,7 @@ private:
     std::string m_folder;
     QuietSink m_sink;
     BinFileHeader m_header;
-    CHeaderInfoDlg m_headerDlg;
+    JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
 };
 

@@ -6,7 +6,7 @@
 // program's own tool string (FENQ + HURB + DALK, every channel selected,
 // some filtered) into the data file. Goal: at least 95 % of the line's rate
 // (goal_line_ratio beside line_ratio).
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/RecordDecoder.h"
 #include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
@@ -360,7 +360,7 @@ public:
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
-    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
     std::string DataFileStem() const override { return {}; }
@@ -373,7 +373,7 @@ private:
     RecordDecoder* m_decoder;
     BinFileHeader m_ownHeader;
     BinFileHeader* m_header;
-    CHeaderInfoDlg m_headerDlg{*this};
+    JobHeader m_jobHeader;
     double m_gaugeSerialNumber = 0;
     std::vector<VornMJobEntry> m_jobs;
     std::vector<DalkJobEntry> m_dalkJobs;

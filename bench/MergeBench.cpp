@@ -8,7 +8,7 @@
 // second on one core (goal_rows/s beside rows/s).
 #include "datafiles/DepthFileReader.h"
 #include "datafiles/DepthQueries.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/TimeDataLoader.h"
 #include "platform/Clock.h"
@@ -77,7 +77,7 @@ public:
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "bar"; }
     std::string SessionPath() const override { return {}; }
-    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
@@ -87,7 +87,7 @@ public:
 private:
     std::string m_folder;
     BinFileHeader m_header;
-    CHeaderInfoDlg m_headerDlg{*this};
+    JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
 };
 

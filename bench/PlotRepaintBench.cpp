@@ -6,7 +6,7 @@
 // curves, the frame, grid, scales, titles and legend of 25 channels, is
 // shown apart: it does not grow with the file. Each case shows its goal as
 // goal_ms.
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotMatrix.h"
 #include "platform/MessageSink.h"
@@ -157,7 +157,7 @@ public:
 class BenchHost : public ViewHost {
 public:
     MessageSink& Messages() override { return sink; }
-    CHeaderInfoDlg& HeaderDialog() override { return header; }
+    JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
     ViewUnits Units() const override { return {}; }
@@ -197,7 +197,7 @@ public:
     void SetOutputFolder(const std::string&) override {}
 
     QuietSink sink;
-    CHeaderInfoDlg header;
+    JobHeader header;
     PlotState timeAxis, depthAxis;
     int channelCount = 0;
     int64_t logStart = 0;

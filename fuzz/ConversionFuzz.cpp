@@ -3,7 +3,7 @@
 // pass that writes the LAS file of every channel the string offers.
 #include "FuzzFile.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
@@ -51,7 +51,7 @@ public:
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
-    CHeaderInfoDlg& HeaderDialog() override { return m_headerDlg; }
+    JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
@@ -59,7 +59,7 @@ public:
 private:
     QuietSink m_sink;
     BinFileHeader m_header;
-    CHeaderInfoDlg m_headerDlg;
+    JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
 };
 

@@ -1,7 +1,7 @@
 // A job header file ("_HDR") as Load Header reads it. A file taken once must
 // come back the same after it is saved and loaded again.
 #include "FuzzFile.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,11 +23,11 @@ size_t Characters(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = FuzzFile::Write(data, size);
-    CHeaderInfoDlg header;
+    JobHeader header;
     header.m_client = "before";
     double gauge = 0;
     const auto result = header.LoadFile(path, "Meters", gauge);
-    if (result != CHeaderInfoDlg::LoadResult::Loaded) {
+    if (result != JobHeader::LoadResult::Loaded) {
         if (header.m_client != "before" || gauge != 0)
             std::abort(); // a refused file changed something
         return 0;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         return 0;
     }
-    CHeaderInfoDlg reloaded;
+    JobHeader reloaded;
     double unused = 0;
     reloaded.TakeFileValues(again, "Meters", unused);
     if (reloaded.FileValues("Meters") != saved)

@@ -2,7 +2,7 @@
 
 #include "datafiles/BinFile.h"
 #include "datafiles/DecodePass.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/Bytes.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -497,7 +497,7 @@ TimeFileHeading CASCIIGenDlg::Heading() const {
     heading.jobInitialDelay = m_toolString.m_jobInitialDelay;
     heading.subsample = m_toolString.m_subsample;
     heading.offsetLine = OffsetLine();
-    CHeaderInfoDlg& job = m_host.HeaderDialog();
+    JobHeader& job = m_host.Header();
     heading.client = job.m_client;
     heading.well = job.m_well;
     heading.field = job.m_field;

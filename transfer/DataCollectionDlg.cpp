@@ -3,7 +3,7 @@
 #include "datafiles/AutoSynch.h"
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DataFileRecord.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/Grid.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -819,7 +819,7 @@ void CDataCollectionDlg::MergePasses() {
     c.dataFilePath = m_host.TimeDataFilePath();
     c.depthFilePath = m_host.DepthDataFilePath();
     c.logStartTime = CTime(m_host.LogStart());
-    const CHeaderInfoDlg& header = m_host.HeaderDialog();
+    const JobHeader& header = m_host.Header();
     c.client = header.m_client;
     c.well = header.m_well;
     c.field = header.m_field;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "datafiles/BinFile.h"
-#include "datafiles/JobHeaderHost.h"
+#include "transfer/JobHeaderHost.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CHeaderInfoDlg;
+struct JobHeader;
 class CKestrin;
 class CTOOLS;
 struct DataFileRecord;
@@ -75,7 +75,7 @@ public:
     virtual std::string SessionPath() const = 0;
 
     // The job header the output files and plots carry.
-    virtual CHeaderInfoDlg& HeaderDialog() = 0;
+    virtual JobHeader& Header() = 0;
     // --- The plotted data, as the points collection reads them ---
     // The defaults stand for a program without plot views: nothing loaded.
     virtual bool HasTimeData() const { return false; }

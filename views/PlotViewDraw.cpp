@@ -4,7 +4,7 @@
 // on the screen and on paper (units of 0.01 mm there).
 #include "views/PlotView.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/CTime.h"
 #include "views/AsciiView.h"
 #include "views/TextRows.h"
@@ -253,7 +253,7 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
         return;
     using plotpaint::TextRole;
     const bool printing = m_printing != 0;
-    const CHeaderInfoDlg& header = m_host->HeaderDialog();
+    const JobHeader& header = m_host->Header();
     const int band = m_headerBandHeight;
     const int e = W / 100 * 2;
     const int d = H / 100 * 3;

@@ -1,7 +1,7 @@
 #include "views/VardexView.h"
 
 #include "datafiles/DataFileQueries.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/TimeDataLoader.h"
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
@@ -131,7 +131,7 @@ bool CVardexView::LoadDataFile() {
 
     // The header is good: from here the previous data are gone.
     std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_startTimeParts);
-    host.HeaderDialog().m_startDateText = loader.StartDateText();
+    host.Header().m_startDateText = loader.StartDateText();
     m_record.Clear();
     m_pyramid.Clear();
     DataChanged();
@@ -170,7 +170,7 @@ bool CVardexView::LoadDataFile() {
     m_temperatureChannel = loader.TemperatureChannel();
 
     // Finishing.
-    host.HeaderDialog().m_endDateText = loader.EndDateText(axis.windowEnd);
+    host.Header().m_endDateText = loader.EndDateText(axis.windowEnd);
     loader.FinishRanges(axis);
     m_record = std::move(loader.Record());
     m_record.title = m_fileTitle;

@@ -3,7 +3,7 @@
 // screen, in the preview and on paper.
 #include "views/VardexView.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "views/PlotAxes.h"
 #include "views/PlotPrint.h"
 #include "views/TraceDecimator.h"
@@ -87,7 +87,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     const int W = area.right();
     const int H = area.bottom();
     m_headerBandHeight = (H - top) / 5;
-    if (m_host->HeaderDialog().m_showHeader) {
+    if (m_host->Header().m_showHeader) {
         top += m_headerBandHeight;
         DrawPrintHeader(painter, left, top, W, W, H);
     }
@@ -266,7 +266,7 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     key.Add(units.pressureFactor);
     key.Add(units.pressureOffset);
     key.Add(units.pressureUnitLabel);
-    const CHeaderInfoDlg& header = m_host->HeaderDialog();
+    const JobHeader& header = m_host->Header();
     key.Add(header.m_showHeader);
     if (header.m_showHeader) {
         for (const std::string* text :

@@ -3,7 +3,7 @@
 // depth plot, which shows the same time axis.
 #include "views/VardexView.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "res/StringIds.h"
 #include "views/AsciiView.h"
@@ -37,7 +37,7 @@ bool CVardexView::TakesPointer() const {
 }
 
 bool CVardexView::AboveHeaderBand(const QPoint& point) const {
-    return m_host && m_host->HeaderDialog().m_showHeader && point.y() < m_headerBandHeight;
+    return m_host && m_host->Header().m_showHeader && point.y() < m_headerBandHeight;
 }
 
 int CVardexView::LegendRowAt(const QPoint& point) const {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class CHeaderInfoDlg;
+struct JobHeader;
 class MessageSink;
 struct PlotState;
 
@@ -30,7 +30,7 @@ public:
     virtual ~ViewHost() = default;
 
     virtual MessageSink& Messages() = 0;
-    virtual CHeaderInfoDlg& HeaderDialog() = 0;
+    virtual JobHeader& Header() = 0;
     virtual PlotState& TimeAxis() = 0;
     virtual PlotState& DepthAxis() = 0;
     virtual ViewUnits Units() const = 0;

@@ -285,7 +285,7 @@ TEST_F(MainFrameTest, ErrorLogCommandRunsTheMessagesWindow) {
 
 TEST_F(MainFrameTest, HeaderCommandRunsTheJobHeaderOfTheApplication) {
     Start();
-    m_app->m_headerDlg.m_client = "Orvan Oil";
+    m_app->m_jobHeader.m_client = "Orvan Oil";
     std::string title, client;
     QTimer::singleShot(0, [&] {
         auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());

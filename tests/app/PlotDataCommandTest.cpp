@@ -52,7 +52,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
         << m_app->titles.m_windowTitle;
     EXPECT_EQ(m_app->plots.m_dataFileStem, "JOB1_15-03-19");
     EXPECT_EQ(m_app->folders.m_lastUserFolder, m_folder.Path());
-    EXPECT_EQ(m_app->m_headerDlg.m_startDateText, "15-Mar-19, 10:20");
+    EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_app->plots.m_timeAxis.timeLabel, "Time [Sec]");
     EXPECT_GT(m_app->plots.m_timeAxis.timeStep, 0);
     EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);

@@ -37,9 +37,9 @@ protected:
     void SetUp() override {
         m_host.channelFiltersPath = m_folder.File("ChannelFilters.txt");
         m_host.dataFolder = m_folder.Path();
-        m_host.headerDlg.m_client = "ACME";
-        m_host.headerDlg.m_well = "W-1";
-        m_host.headerDlg.m_field = "North";
+        m_host.jobHeader.m_client = "ACME";
+        m_host.jobHeader.m_well = "W-1";
+        m_host.jobHeader.m_field = "North";
         m_dlg.m_chooseChannels = [this](const auto&, const auto&, std::vector<std::string>& chosen) {
             chosen = m_channels;
             return m_acceptChannels;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/RecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "platform/Bytes.h"
@@ -286,7 +286,7 @@ public:
     }
     std::string DataFolder() const override { return dataFolder; }
     void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
-    CHeaderInfoDlg& HeaderDialog() override { return headerDlg; }
+    JobHeader& Header() override { return jobHeader; }
     std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     std::string DataFileStem() const override { return dataFileStem; }
@@ -298,7 +298,7 @@ public:
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return sessionPath; }
-    CHeaderInfoDlg headerDlg{*this};
+    JobHeader jobHeader;
     std::string dataFolder = "/tmp";
     std::string programFolder = "/tmp";
     std::string depthUnitLabel = "Meters";

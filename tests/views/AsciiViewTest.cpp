@@ -2,7 +2,7 @@
 // tells the plots, and where its two blocks stand.
 #include "views/AsciiView.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/RecordFixtures.h"

@@ -2,7 +2,7 @@
 
 // The application as the panes see it, its state in plain fields the tests
 // set and read. A test derives from it where it needs a routine of its own.
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "datafiles/PlotState.h"
 #include "views/ViewHost.h"
 
@@ -13,7 +13,7 @@
 template <typename Sink> class FakeViewHost : public ViewHost {
 public:
     MessageSink& Messages() override { return sink; }
-    CHeaderInfoDlg& HeaderDialog() override { return header; }
+    JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
     ViewUnits Units() const override { return units; }
@@ -75,7 +75,7 @@ public:
     void SetOutputFolder(const std::string& folder) override { outputFolder = folder; }
 
     Sink sink;
-    CHeaderInfoDlg header;
+    JobHeader header;
     PlotState timeAxis, depthAxis;
     ViewUnits units;
     int channelCount = 0, depthTrackCount = 0;

@@ -7,7 +7,7 @@
 #include "views/VardexView.h"
 
 #include "datafiles/DepthFileReader.h"
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"

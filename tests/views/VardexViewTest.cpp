@@ -2,7 +2,7 @@
 // application and when, its refusals, and the hand-off to the depth view.
 #include "views/VardexView.h"
 
-#include "datafiles/HeaderInfoDlg.h"
+#include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"

@@ -1,19 +1,9 @@
 #pragma once
 
-#include "platform/CTime.h"
-#include "platform/DialogObject.h"
-
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-
-class QCheckBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class JobHeaderHost;
 
 // The job header file ("_HDR"): eleven lines, each a 16-character label,
 // ": " and a value, in a fixed order. A file is taken only when all eleven
@@ -61,17 +51,11 @@ std::string DepthWithoutUnit(const std::string& value, const std::string& unitLa
 
 } // namespace jobheader
 
-// "Header Information": the job header, the descriptive texts of a logging
-// job that the output files and the printed plots carry. The application
-// holds one instance for the whole run; the writers and the views read and
-// write its members directly, and the main frame's Header command runs it.
-// What it needs of the application (depth unit, data file, output folder,
-// gauge serial number, messages) comes through the host.
-class CHeaderInfoDlg : public DialogObject {
-public:
-    CHeaderInfoDlg();
-    explicit CHeaderInfoDlg(JobHeaderHost& host);
-
+// The job header: the descriptive texts of a logging job that the output
+// files and the printed plots carry. The application holds one for the whole
+// run; the writers and the views read and write its members directly, and
+// the Header command edits it in the job header dialog.
+struct JobHeader {
     std::string m_startDateText;
     std::string m_endDateText;
     std::string m_client;
@@ -82,14 +66,10 @@ public:
     std::string m_jobDescription;
     std::string m_testOperator;
     std::string m_comments;
+    // "Show Header": the time plot draws the header above its tracks. Not
+    // kept in the header file.
     int m_showHeader = 0;
     std::string m_comments2;
-    std::string m_depthUnit;
-    CTime m_startTime;
-    CTime m_endTime;
-
-    // Runs a dialog the header opens (the date picker); tests answer it.
-    std::function<int(DialogObject&)> m_runModal;
 
     // The values of the header file, the depth with its unit.
     jobheader::Values FileValues(const std::string& depthUnitLabel) const;
@@ -103,46 +83,4 @@ public:
     enum class LoadResult { Loaded, NotOpened, NotAHeaderFile };
     LoadResult LoadFile(const std::string& path, const std::string& depthUnitLabel,
                         double& gaugeSerialNumber);
-
-    // The first steps of opening: the gauge serial shown from its number, the
-    // depth unit, both times set to now.
-    void PrepareOpening(const CTime& now);
-    // A picked date as the date fields show it: "05-Mar-24, 14:30".
-    static std::string DateText(const CTime& time);
-
-    // "..." beside the starting and the ending date: the date picker on that
-    // date; OK sets the date and its text.
-    void OnPickStartDate();
-    void OnPickEndDate();
-    // "&Load Header" and "&Save Header".
-    void OnLoadHeader();
-    void OnSaveHeader();
-    // Asks for the header file, proposing "<data file>_HDR" in the output
-    // folder: an open dialog (forReading) or a save dialog. Returns the chosen
-    // path ("" when cancelled), with ".TXT" added when it has no extension.
-    std::string OpenHeaderFile(bool forReading);
-
-protected:
-    void BuildWindow(QDialog& window) override;
-    bool OnInitDialog() override;
-    void LoadControls() override;
-    bool StoreControls() override;
-
-private:
-    void PickDate(CTime& time, std::string& text);
-
-    JobHeaderHost* m_host = nullptr;
-    QLineEdit* m_startDateEdit = nullptr;
-    QLineEdit* m_endDateEdit = nullptr;
-    QLineEdit* m_clientEdit = nullptr;
-    QLineEdit* m_depthEdit = nullptr;
-    QLineEdit* m_fieldEdit = nullptr;
-    QLineEdit* m_gaugeSerialEdit = nullptr;
-    QLineEdit* m_wellEdit = nullptr;
-    QLineEdit* m_jobDescriptionEdit = nullptr;
-    QLineEdit* m_testOperatorEdit = nullptr;
-    QLineEdit* m_commentsEdit = nullptr;
-    QLineEdit* m_comments2Edit = nullptr;
-    QCheckBox* m_showHeaderCheck = nullptr;
-    QLabel* m_depthUnitLabel = nullptr;
 };

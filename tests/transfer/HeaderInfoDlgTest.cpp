@@ -1,0 +1,165 @@
+#include "transfer/HeaderInfoDlg.h"
+
+#include "datafiles/JobHeader.h"
+#include "platform/ScriptedUiServices.h"
+#include "prompts/DatePickerDlg.h"
+#include "res/StringIds.h"
+#include "tests/datafiles/JobHeaderSample.h"
+#include "tests/platform/TempDir.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/transfer/FakeDownloadTool.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using fakedl::FakeHost;
+using jobheadertest::Fill;
+using jobheadertest::kSavedFile;
+using transfertest::WhenShown;
+
+class HeaderInfoTest : public jobheadertest::HeaderFileTest {
+protected:
+    FakeHost m_host{1};
+    JobHeader& m_header = m_host.jobHeader;
+    CHeaderInfoDlg m_dialog{m_header, m_host};
+};
+
+TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoaded) {
+    std::string second = kSavedFile;
+    second.replace(second.find("4711"), 4, "4712");
+    double& number = m_host.gaugeSerialNumber;
+    ASSERT_EQ(m_header.LoadFile(Saved("a.TXT", kSavedFile), "Meters", number), JobHeader::LoadResult::Loaded);
+    EXPECT_EQ(number, 4711);
+    ASSERT_EQ(m_header.LoadFile(Saved("b.TXT", second), "Meters", number), JobHeader::LoadResult::Loaded);
+    EXPECT_EQ(number, 4711);
+    EXPECT_EQ(m_header.m_gaugeSerial, "4712");
+
+    m_host.depthUnitLabel = "Feet";
+    const CTime now(2024, 3, 5, 9, 0, 0);
+    m_dialog.PrepareOpening(now);
+    EXPECT_EQ(m_header.m_gaugeSerial, "4711");
+    EXPECT_EQ(m_dialog.m_depthUnit, "Feet");
+    EXPECT_EQ(m_dialog.m_startTime, now);
+    EXPECT_EQ(m_dialog.m_endTime, now);
+    // An empty serial stays empty.
+    m_header.m_gaugeSerial.clear();
+    m_dialog.PrepareOpening(now);
+    EXPECT_EQ(m_header.m_gaugeSerial, "");
+}
+
+TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {
+    ScopedScriptedUi ui;
+    m_host.dataFolder = m_folder.Path();
+    m_host.dataFileStem = "run3";
+    Fill(m_header);
+
+    const std::string sub = m_folder.File("sub");
+    std::filesystem::create_directory(sub);
+    ui.QueuePath(sub + "/run3_HDR");
+    m_dialog.OnSaveHeader();
+    const auto saves = ui.RecordsOf(ScriptedUiServices::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].text, m_folder.File("run3_HDR"));
+    EXPECT_EQ(ReadBytes(sub + "/run3_HDR.TXT"), kSavedFile);
+    EXPECT_EQ(m_host.dataFolder, sub);
+    ASSERT_EQ(m_host.sink.posted.size(), 1u);
+    EXPECT_EQ(m_host.sink.posted[0].code, 608);
+    EXPECT_EQ(m_host.sink.posted[0].kind, MessageKind::MESSAGE);
+    EXPECT_TRUE(m_host.sink.posted[0].showBox);
+
+    // Cancel, and a file that cannot be written.
+    ui.QueuePath("");
+    m_dialog.OnSaveHeader();
+    ui.QueuePath(m_folder.File("missing/run3_HDR.TXT"));
+    m_dialog.OnSaveHeader();
+    ASSERT_EQ(m_host.sink.Codes(), (std::vector<int>{608, 609}));
+    EXPECT_EQ(m_host.sink.posted[1].kind, MessageKind::ERROR);
+    EXPECT_EQ(m_host.sink.posted[1].stringId, unsigned(kCouldNotOpenFile));
+    EXPECT_EQ(m_host.dataFolder, sub);
+
+    // Loading: the file saved above (typed without its extension), then one
+    // that is no header file, then one that is not there.
+    m_header.m_client.clear();
+    ui.QueuePath(sub + "/run3_HDR");
+    m_dialog.OnLoadHeader();
+    EXPECT_EQ(m_header.m_client, "Orvan Oil");
+    ui.QueuePath(Saved("other.txt", "Client: nobody\n"));
+    m_dialog.OnLoadHeader();
+    EXPECT_EQ(m_header.m_client, "Orvan Oil");
+    EXPECT_EQ(m_host.dataFolder, m_folder.Path());
+    ui.QueuePath(m_folder.File("gone.TXT"));
+    m_dialog.OnLoadHeader();
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{608, 609, 610, 609}));
+    EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile)[0].text, sub + "/run3_HDR");
+}
+
+TEST_F(HeaderInfoTest, DatePickersSetTheDateAndItsText) {
+    const CTime opened(2024, 1, 10, 8, 0, 0);
+    m_dialog.m_startTime = opened;
+    m_dialog.m_endTime = opened;
+    m_header.m_endDateText = "as typed";
+    bool confirm = true;
+    CTime shown;
+    m_dialog.m_runModal = [&](DialogObject& dialog) {
+        auto& picker = dynamic_cast<CDatePickerDlg&>(dialog);
+        EXPECT_EQ(picker.m_offerFileDates, 0);
+        shown = picker.Open().shown;
+        if (!confirm) {
+            picker.Cancel();
+            return int(DialogObject::IdCancel);
+        }
+        picker.Confirm(2024, 3, 5, CTime(2000, 1, 1, 14, 30, 45));
+        return int(DialogObject::IdOk);
+    };
+    m_dialog.OnPickStartDate();
+    EXPECT_EQ(shown, opened);
+    EXPECT_EQ(m_header.m_startDateText, "05-Mar-24, 14:30");
+    EXPECT_EQ(m_dialog.m_startTime, CTime(2024, 3, 5, 14, 30, 45));
+
+    confirm = false;
+    m_dialog.OnPickEndDate();
+    EXPECT_EQ(m_header.m_endDateText, "as typed");
+    EXPECT_EQ(m_dialog.m_endTime, opened);
+}
+
+TEST_F(HeaderInfoTest, WindowShowsTheHeaderAndOkKeepsWhatWasTyped) {
+    transfertest::EnsureQtApplication();
+    Fill(m_header);
+    m_header.m_gaugeSerial = "4711";
+    m_host.gaugeSerialNumber = 99;
+    m_header.m_showHeader = 1;
+
+    std::string shownClient;
+    bool depthHidden = false;
+    WhenShown([&](QDialog& window) {
+        EXPECT_EQ(window.windowTitle().toStdString(), "Header Information");
+        shownClient = transfertest::Text(window, "client").toStdString();
+        depthHidden = !window.findChild<QLineEdit*>("depth")->isVisibleTo(&window) &&
+                      !window.findChild<QLineEdit*>("gaugeSerial")->isVisibleTo(&window);
+        EXPECT_TRUE(window.findChild<QCheckBox*>("showHeader")->isChecked());
+        EXPECT_EQ(transfertest::Text(window, "gaugeSerial").toStdString(), "99");
+        transfertest::Type(window, "well", "Pozo 7");
+        window.findChild<QCheckBox*>("showHeader")->setChecked(false);
+        transfertest::Click(window, QDialogButtonBox::AcceptRole);
+    });
+    EXPECT_EQ(m_dialog.DoModal(), DialogObject::IdOk);
+    EXPECT_EQ(shownClient, "Orvan Oil");
+    EXPECT_TRUE(depthHidden);
+    EXPECT_EQ(m_header.m_well, "Pozo 7");
+    EXPECT_EQ(m_header.m_showHeader, 0);
+
+    WhenShown([](QDialog& window) {
+        transfertest::Type(window, "well", "not kept");
+        transfertest::Click(window, QDialogButtonBox::RejectRole);
+    });
+    EXPECT_EQ(m_dialog.DoModal(), DialogObject::IdCancel);
+    EXPECT_EQ(m_header.m_well, "Pozo 7");
+}
+
+} // namespace
