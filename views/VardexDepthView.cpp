@@ -357,19 +357,6 @@ void CVardexDepthView::FlagMovingRows(float* flags, int halfWidth, float thresho
     depthdata::FlagMovingRows(m_records[0], m_depthTrack, flags, halfWidth, threshold);
 }
 
-void CVardexDepthView::ScaleColumn(int column, float factor) {
-    DataFileRecord& record = m_records[0];
-    if (column < 0 || column >= record.columnCount)
-        return;
-    for (int row = 0; row < record.rowCount; ++row)
-        record.At(row, column) *= factor;
-    // Times turned round are no longer in order for a search.
-    if (column == 0 && factor < 0.0f && record.rowCount > 1)
-        record.timesNonDecreasing = false;
-    m_pyramid.RebuildColumn(record.Plot(), column);
-    DataChanged();
-}
-
 void CVardexDepthView::ComputeMeanSpeed() {
     const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(m_records[0], m_depthTrack);
     m_meanSpeed = speed.meanSpeed;
