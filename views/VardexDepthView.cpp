@@ -295,7 +295,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
         return false;
     MessageSink& messages = m_host->Messages();
     if (m_depthTrack < 0) {
-        messages.PostListedMessage(148, kNoDepthChannel, {}, "Message");
+        messages.LogAndShowMessage(148, kNoDepthChannel, {}, "Message");
         return false;
     }
     std::string path = SyncDepthLasPath(m_depthFilePath);
