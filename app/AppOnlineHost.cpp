@@ -93,14 +93,6 @@ CTime CAppOnlineHost::Now() const {
     return CTime::GetCurrentTime();
 }
 
-int CAppOnlineHost::WriteVerificationPlaceholder(TextFileWriter& file) {
-    return m_app.WriteVerificationPlaceholder(file);
-}
-
-int CAppOnlineHost::CompleteVerificationCode(const std::string& path) {
-    return m_app.CompleteVerificationCode(path);
-}
-
 bool CAppOnlineHost::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                       const std::string& documentName) {
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);

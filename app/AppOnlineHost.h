@@ -37,8 +37,6 @@ public:
     std::string ProgramFolder() const override;
     CTime Now() const override;
 
-    int WriteVerificationPlaceholder(TextFileWriter& file) override;
-    int CompleteVerificationCode(const std::string& path) override;
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override;
 

@@ -162,10 +162,6 @@ int CAppSurveyHost::WriteVerificationPlaceholder(TextFileWriter& file) {
     return m_app.WriteVerificationPlaceholder(file);
 }
 
-int CAppSurveyHost::CompleteVerificationCode(const std::string& path) {
-    return m_app.CompleteVerificationCode(path);
-}
-
 bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                       const std::string& documentName) {
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);

@@ -35,7 +35,6 @@ public:
     std::string DataFolder() const override;
 
     int WriteVerificationPlaceholder(TextFileWriter& file) override;
-    int CompleteVerificationCode(const std::string& path) override;
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override;
 

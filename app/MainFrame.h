@@ -131,8 +131,8 @@ private:
     // operator had it, and the picks' marks go with the window.
     void KeepTextCursorForCollection();
     void RestoreTextCursorAfterCollection();
-    // A box captioned "Message", also listed in the messages window when asked.
-    void RefuseCollection(int code, unsigned stringId, bool listed = false);
+    // A refusal in a box captioned "Message" (not logged).
+    void RefuseCollection(int code, unsigned stringId);
     bool DepthChannelPresent();
     // What the survey dialogs need of the frame and the views.
     void WireSurveyDialogs();

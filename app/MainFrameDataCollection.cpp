@@ -22,18 +22,15 @@ constexpr const char* kCollectionCaption = "Message";
 
 } // namespace
 
-void CMainFrame::RefuseCollection(int code, unsigned stringId, bool listed) {
-    if (listed)
-        m_app.m_messages.ShowListedMessage(code, stringId, {}, kCollectionCaption);
-    else
-        m_app.m_messages.ShowMessage(code, stringId, {}, kCollectionCaption);
+void CMainFrame::RefuseCollection(int code, unsigned stringId) {
+    m_app.m_messages.ShowMessage(code, stringId, {}, kCollectionCaption);
 }
 
 bool CMainFrame::DepthChannelPresent() {
     // Without a depth column there is nothing to pick depths from.
     if (m_app.Transfer().DepthTrack() >= 0)
         return true;
-    RefuseCollection(148, kNoDepthChannel, true);
+    RefuseCollection(148, kNoDepthChannel);
     return false;
 }
 

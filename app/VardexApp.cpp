@@ -90,10 +90,6 @@ SettingsStore& CVardexApp::Settings() {
     return *m_settings;
 }
 
-void CVardexApp::SetSettingsStore(std::unique_ptr<SettingsStore> settings) {
-    m_settings = std::move(settings);
-}
-
 // ---------------------------------------------------------------------------
 // Program parameters, units and stored settings
 
@@ -397,11 +393,6 @@ int CVardexApp::ReadTaggedSection(const std::string& path, const std::string& st
     return tagged::ReadSection(path, startTag, endTag, out ? *out : scratch);
 }
 
-int CVardexApp::WriteTaggedSection(const std::string& path, const std::string& startTag,
-                                   const std::string& endTag, const std::vector<std::string>& entries) {
-    return tagged::WriteSection(path, startTag, endTag, entries);
-}
-
 std::string CVardexApp::SessionFilePath() const {
     return tagged::SessionFilePath(folders.m_mainProgramFolder);
 }
@@ -428,22 +419,6 @@ int CVardexApp::FindValueAfterKey(const std::string& key, const std::vector<std:
 
 int CVardexApp::WriteVerificationPlaceholder(TextFileWriter& file) {
     return verification::WritePlaceholder(file, m_verificationLineOffset) ? 0 : 1;
-}
-
-int CVardexApp::ComputeVerificationCode(const std::string& path, verification::Code& code) {
-    return verification::ComputeFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
-}
-
-int CVardexApp::WriteVerificationCode(const std::string& path, const verification::Code& code) {
-    return verification::WriteFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
-}
-
-int CVardexApp::FindVerificationLine(const std::string& path) {
-    return verification::FindLine(path, m_verificationLineOffset) ? 0 : 1;
-}
-
-int CVardexApp::ReadVerificationCode(const std::string& path, verification::Code& code) {
-    return verification::ReadFileCode(path, m_verificationLineOffset, code) ? 0 : 1;
 }
 
 int CVardexApp::CompleteVerificationCode(const std::string& path) {

@@ -162,7 +162,6 @@ public:
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
-    void SetSettingsStore(std::unique_ptr<SettingsStore> settings);
 
     // --- Program parameters, units and stored settings ---
     // Start-up: builds the 36 parameter records from the parameter table with
@@ -209,9 +208,6 @@ public:
     // 0 read, 1 no file, 2 start tag missing, 3 end tag missing.
     int ReadTaggedSection(const std::string& path, const std::string& startTag, const std::string& endTag,
                           std::vector<std::string>* out);
-    // 0 written, 1 the file cannot be read or rewritten (left as it was).
-    int WriteTaggedSection(const std::string& path, const std::string& startTag, const std::string& endTag,
-                           const std::vector<std::string>& entries);
     int LoadSessionSection(const std::string& startTag, const std::string& endTag,
                            std::vector<std::string>* out);
     // 0 written, 1 the file could not be written or created.
@@ -226,11 +222,6 @@ public:
     // Forward to platform/VerificationCode.h.
     // 0 written; notes where the line stands.
     int WriteVerificationPlaceholder(TextFileWriter& file);
-    int ComputeVerificationCode(const std::string& path, verification::Code& code);
-    int WriteVerificationCode(const std::string& path, const verification::Code& code);
-    // 0 found (offset noted), 1 not found.
-    int FindVerificationLine(const std::string& path);
-    int ReadVerificationCode(const std::string& path, verification::Code& code);
     // The writer's last step on its closed file: 0 when the code was written.
     int CompleteVerificationCode(const std::string& path);
     // Checks a file and reports the outcome to the operator (Validate File).

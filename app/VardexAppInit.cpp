@@ -323,11 +323,11 @@ void CVardexApp::OnHelpVornMBasics() {
         proposedpath::StartFolder(folders.m_documentationFolder, folders.m_mainProgramFolder);
     const std::string path = proposedpath::Join(folder, "VardexQDX_OperacionBasicaVORNM.pdf");
     if (!textfile::Exists(path)) {
-        m_messages.PostMessage(0, kPutManualIntoFolder, folder, "Message");
+        m_messages.LogAndShowMessage(0, kPutManualIntoFolder, folder, "Message");
         return;
     }
     if (!Ui().OpenFileForUser(path))
-        m_messages.PostMessage(0, kDocumentNotOpened, path, "Message");
+        m_messages.LogAndShowMessage(0, kDocumentNotOpened, path, "Message");
 }
 
 void CVardexApp::OnAppAbout() {

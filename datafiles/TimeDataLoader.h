@@ -104,8 +104,6 @@ private:
                   bool partsAllowed = true);
     bool ReadAgain();
     void KeepNoText();
-    void ReadFirstRow(PlotState& axis, bool* readable);
-    void StartRowFields();
     void NoteRowOffset(int64_t position, int rowsStored);
     void SetColoursAndVisibility(PlotState& axis);
     void NormaliseTimeUnit(PlotState& axis);

@@ -53,7 +53,6 @@ public:
     std::string ChannelFiltersPath() const override { return {}; }
     std::string DataFolder() const override { return {}; }
     int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
-    int CompleteVerificationCode(const std::string&) override { return 0; }
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
     }

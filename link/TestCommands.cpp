@@ -45,7 +45,7 @@ LinkOutcome TestCommands::ShowResult(int code, unsigned stringId, const std::str
 }
 
 LinkOutcome TestCommands::PostResult(int code, unsigned stringId, const std::string& text) {
-    m_sink.PostMessage(code, stringId, text, kCaption);
+    m_sink.LogAndShowMessage(code, stringId, text, kCaption);
     return LinkOutcome{true, code, MessageKind::MESSAGE, stringId, text};
 }
 

@@ -10,7 +10,6 @@ class Clock;
 class LinkSenders;
 class MessageSink;
 class Port;
-class TextFileWriter;
 
 // What the online session needs of the application: the messages window,
 // the program parameters, the user mode, the well position and mule-shoe
@@ -52,9 +51,7 @@ public:
     // The wall-clock time (dates of the mule-shoe reset and the assembly check).
     virtual CTime Now() const = 0;
 
-    // The report's verification line and its printed copy.
-    virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
-    virtual int CompleteVerificationCode(const std::string& path) = 0;
+    // The report's printed copy.
     virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) = 0;
 

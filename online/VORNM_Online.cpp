@@ -954,7 +954,7 @@ void VORNM_Online::OnExportReport() {
     // Without a desktop opener the report is still on disk: the user must
     // learn where.
     if (!Ui().OpenFileForUser(shown))
-        m_host.Messages().PostMessage(0, kReportWrittenTo, shown, "Message");
+        m_host.Messages().LogAndShowMessage(0, kReportWrittenTo, shown, "Message");
 }
 
 void VORNM_Online::SaveReportAfterLinkLoss() {
@@ -974,5 +974,5 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     if (!WriteReportText(file, now))
         return;
     m_strReportPath = path;
-    m_host.Messages().LogListedMessage(kReportSavedCode, kOnlineReportSaved, path, {});
+    m_host.Messages().LogMessage(kReportSavedCode, kOnlineReportSaved, path, {});
 }

@@ -818,7 +818,7 @@ void CVORNM_Program::OnWriteCalibration() {
                           : std::string();
             m_host.Messages().PostErrorAndShow(kWriteCalCode, kCalibrationLoadError, extra, "Message");
         } else {
-            m_host.Messages().PostListedMessage(kWriteCalCode, kCalibrationLoaded, {}, "Message");
+            m_host.Messages().LogAndShowMessage(kWriteCalCode, kCalibrationLoaded, {}, "Message");
         }
         EnableToolButtons();
         Enable(kReadCalButton, m_bViduPowered);

@@ -32,11 +32,6 @@ void CommandMap::SetHandler(int id, Handler onCommand) {
     m_commands[id].onCommand = std::move(onCommand);
 }
 
-void CommandMap::SetUpdateHandler(int id, UpdateHandler onUpdate) {
-    Add(id, QString());
-    m_commands[id].onUpdate = std::move(onUpdate);
-}
-
 QAction* CommandMap::Action(int id) const {
     const auto it = m_commands.find(id);
     return it == m_commands.end() ? nullptr : it->second.action;

@@ -55,7 +55,6 @@ public:
     // same id replaces the handlers (an empty one keeps the previous).
     QAction* Add(int id, const QString& text, Handler onCommand = {}, UpdateHandler onUpdate = {});
     void SetHandler(int id, Handler onCommand);
-    void SetUpdateHandler(int id, UpdateHandler onUpdate);
     // nullptr for an id never added.
     QAction* Action(int id) const;
     bool Has(int id) const { return m_commands.count(id) != 0; }

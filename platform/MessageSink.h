@@ -20,10 +20,11 @@ public:
                            bool toWindow, bool toLog, bool showBox, const std::string& caption) = 0;
 
     // Every post goes through one of the helpers below, named for where the
-    // entry goes: "Post" lists it in the window (warnings, errors) and logs
-    // it, "Log" only logs it, "Show" puts up a box, "Ask" asks yes/no. The
-    // caption is the box's; posts without a box keep the one they are given
-    // for sinks that record it.
+    // entry goes: "Post" lists it in the window and logs it, "Log" logs it,
+    // "Show" puts up a box, "Ask" asks yes/no in a box (and logs the answer
+    // unless "Unlogged"). Only warnings and errors are ever listed, so no
+    // message helper lists. The caption is the box's; posts without a box
+    // keep the one they are given for sinks that record it.
 
     // The usual posts in one line: listed and logged, no box.
     int PostError(int code, unsigned stringId, const std::string& extraText = {},
@@ -54,8 +55,8 @@ public:
         return AddMessage(code, MessageKind::ERROR, stringId, extraText, false, false, true, caption);
     }
     // A message shown in a box and logged.
-    int PostMessage(int code, unsigned stringId, const std::string& extraText = {},
-                    const std::string& caption = {}) {
+    int LogAndShowMessage(int code, unsigned stringId, const std::string& extraText = {},
+                          const std::string& caption = {}) {
         return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, true, caption);
     }
     // A message shown in a box only, as the dialogs tell the operator what
@@ -67,20 +68,6 @@ public:
     int LogMessage(int code, unsigned stringId, const std::string& extraText = {},
                    const std::string& caption = {}) {
         return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, false, true, false, caption);
-    }
-    // Messages also offered to the window's list (which keeps warnings and
-    // errors only): in a box and logged, logged only, in a box only.
-    int PostListedMessage(int code, unsigned stringId, const std::string& extraText,
-                          const std::string& caption) {
-        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, true, true, caption);
-    }
-    int LogListedMessage(int code, unsigned stringId, const std::string& extraText,
-                         const std::string& caption) {
-        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, true, false, caption);
-    }
-    int ShowListedMessage(int code, unsigned stringId, const std::string& extraText,
-                          const std::string& caption) {
-        return AddMessage(code, MessageKind::MESSAGE, stringId, extraText, true, false, true, caption);
     }
     // A yes/no question in a box, logged with its answer; 1 when answered Yes.
     int AskQuestion(int code, unsigned stringId, const std::string& extraText = {},

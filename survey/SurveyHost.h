@@ -48,10 +48,9 @@ public:
     virtual std::string ChannelFiltersPath() const = 0;
     virtual std::string DataFolder() const = 0;
 
-    // Verification code of a report: the placeholder line at the writer's
-    // position, then, once the file is closed, the code over it (0 written).
+    // The verification code's placeholder line at the writer's position
+    // (0 written); the writer completes the code once the file is whole.
     virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
-    virtual int CompleteVerificationCode(const std::string& path) = 0;
     // A text report printed into a PDF file (its "#" lines left out).
     virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) = 0;

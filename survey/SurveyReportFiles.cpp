@@ -182,7 +182,7 @@ void VornSurvey::OpenInNotepad(const std::string& path) {
     // Without a desktop opener the report is still on disk: the user must
     // learn where.
     if (!Ui().OpenFileForUser(path))
-        m_host.Messages().PostMessage(0, kReportWrittenTo, path, "Message");
+        m_host.Messages().LogAndShowMessage(0, kReportWrittenTo, path, "Message");
 }
 
 void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string& documentName) {

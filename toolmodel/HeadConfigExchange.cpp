@@ -390,7 +390,7 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
         m_report += numbers::Format("Vorn-C Disable Errors Flag: %i\n", int(s.m_vornCErrorFlags));
     }
 
-    messages.PostMessage(241, kConfigurationProgrammed, {}, kCaption);
+    messages.LogAndShowMessage(241, kConfigurationProgrammed, {}, kCaption);
     messages.LogMessage(0, kConfigurationWrite, m_report, kCaption);
     return true;
 }
@@ -405,6 +405,6 @@ bool HeadConfigExchange::Synchronize(ProgramSettings& s) {
     if (!ReadClock(s) || !ReadClock(s))
         return false;
     Show();
-    m_host.Messages().PostMessage(244, kRtcSynchronised, {}, kCaption);
+    m_host.Messages().LogAndShowMessage(244, kRtcSynchronised, {}, kCaption);
     return true;
 }

@@ -543,7 +543,7 @@ void CASCIIGenDlg::ReportNotWritten(const OutputFile& out) {
 
 void CASCIIGenDlg::ReportCompletion(bool emptyRecordReport, uint64_t rows) {
     MessageSink& messages = m_host.Messages();
-    messages.PostMessage(kCodeCreated, kBlankText, "Ascii File successfully created", "Message");
+    messages.LogAndShowMessage(kCodeCreated, kBlankText, "Ascii File successfully created", "Message");
     messages.LogMessage(0, kBlankText, "ASCII Generator - LAS File Generated: " + m_outTitle);
     if (!emptyRecordReport)
         return;
@@ -560,8 +560,8 @@ void CASCIIGenDlg::ReportCompletion(bool emptyRecordReport, uint64_t rows) {
         lines += tool->m_name + numbers::Format(": %0.2f %% \n", percent);
     }
     if (!lines.empty())
-        messages.PostMessage(kCodeCanErrors, kBlankText, "  CAN errors percentage by Tool: \n" + lines,
-                             "Message");
+        messages.LogAndShowMessage(kCodeCanErrors, kBlankText, "  CAN errors percentage by Tool: \n" + lines,
+                                   "Message");
 }
 
 void CASCIIGenDlg::OnCreateAscii() {

@@ -432,7 +432,7 @@ void DalkDownload::Finish() {
         m_showProgress();
 
     MessageSink& messages = m_host.Messages();
-    messages.PostMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
+    messages.LogAndShowMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
     messages.LogMessage(0, kStringDownloadedLog, m_request.jobText);
     const auto tools = m_host.Decoder().EmptyRecordCounts();
     std::string report;
@@ -448,8 +448,8 @@ void DalkDownload::Finish() {
         }
     }
     if (!report.empty())
-        messages.PostMessage(kCodeCanErrors, kStringBlank, "CAN errors percentage by Tool: \n" + report,
-                             "Message");
+        messages.LogAndShowMessage(kCodeCanErrors, kStringBlank, "CAN errors percentage by Tool: \n" + report,
+                                   "Message");
 }
 
 void DalkDownload::CloseFiles() {

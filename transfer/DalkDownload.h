@@ -79,7 +79,6 @@ private:
     };
 
     bool ReadBlock(bool first);
-    bool ReadBlockBytes(bool first);
     void AskNextBlock();
     void DropAskedBlock();
     void Feed(Record&& record);

@@ -103,8 +103,8 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
         c.messages->PostError(504, kCouldNotOpenFile, path);
         return {};
     }
-    c.messages->PostMessage(507, kBlankText,
-                            std::filesystem::path(path).filename().string() + ":\nGradient File completed !",
-                            "Message");
+    c.messages->LogAndShowMessage(
+        507, kBlankText, std::filesystem::path(path).filename().string() + ":\nGradient File completed !",
+        "Message");
     return path;
 }

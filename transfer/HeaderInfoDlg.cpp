@@ -98,8 +98,8 @@ void CHeaderInfoDlg::OnSaveHeader() {
         return;
     }
     m_host.SetDataFolder(proposedpath::FolderOf(path));
-    m_host.Messages().PostMessage(kCodeSaved, kBlankText, "The Header data have been saved successfully.",
-                                  "Message");
+    m_host.Messages().LogAndShowMessage(kCodeSaved, kBlankText,
+                                        "The Header data have been saved successfully.", "Message");
 }
 
 void CHeaderInfoDlg::OnLoadHeader() {
@@ -116,8 +116,8 @@ void CHeaderInfoDlg::OnLoadHeader() {
     if (result != JobHeader::LoadResult::Loaded)
         return;
     UpdateData(false);
-    m_host.Messages().PostMessage(kCodeLoaded, kBlankText, "The Header data have been loaded successfully.",
-                                  "Message");
+    m_host.Messages().LogAndShowMessage(kCodeLoaded, kBlankText,
+                                        "The Header data have been loaded successfully.", "Message");
 }
 
 // --- Window ---

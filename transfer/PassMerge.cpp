@@ -365,7 +365,7 @@ bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
     shifter.m_channels.resize(ownChannels);
     // "Completed" only when every pass file was made.
     if (failed == 0)
-        c.messages->PostMessage(508, kDataMergingCompleted, {}, "Message");
+        c.messages->LogAndShowMessage(508, kDataMergingCompleted, {}, "Message");
     else
         c.messages->PostError(508, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
                               "Message");
@@ -380,7 +380,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     const float startDepth = float(numbers::ParseDouble(row.cells[1]));
     const float endDepth = float(numbers::ParseDouble(row.cells[3]));
     if (endTime == startTime) {
-        messages.PostMessage(
+        messages.LogAndShowMessage(
             516, kBlankText,
             numbers::Format("Merged File #%i Failed: End Time equals Start Time", row.gridRow), "Message");
         return false;
@@ -442,7 +442,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     if (!verification::FindLine(passPath, lineOffset) || !verification::CompleteFile(passPath, lineOffset))
         return abandon(true);
     (down ? m_lastPassDownFile : m_lastPassUpFile) = passPath;
-    messages.PostMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
+    messages.LogAndShowMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
     RemoveFile(mergedPath);
     return true;
 }

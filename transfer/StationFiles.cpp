@@ -287,7 +287,8 @@ bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<
                 c.textData ? WriteStationText(c, start, end, path) : WriteStationLas(c, start, end, path);
             ++attempted;
             if (written)
-                c.messages->PostMessage(505, kBlankText, path + ":\nStation File completed !", "Message");
+                c.messages->LogAndShowMessage(505, kBlankText, path + ":\nStation File completed !",
+                                              "Message");
             else
                 ++failed;
         }
@@ -296,7 +297,7 @@ bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<
     }
     // "All completed" only when every station file was made.
     if (failed == 0)
-        c.messages->LogListedMessage(506, kAllStationFilesCompleted, {}, "Message");
+        c.messages->LogMessage(506, kAllStationFilesCompleted, {}, "Message");
     else
         c.messages->PostError(506, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
                               "Message");

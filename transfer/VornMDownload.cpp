@@ -239,7 +239,7 @@ void VornMDownload::Complete() {
     m_progress.position = m_lastPage;
     if (m_showProgress)
         m_showProgress();
-    m_host.Messages().PostMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
+    m_host.Messages().LogAndShowMessage(kCodeCompleted, kStringDownloaded, {}, "Message");
 }
 
 void VornMDownload::Fail(int code, FailureCause cause, const std::string& why) {

@@ -295,7 +295,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
         return false;
     MessageSink& messages = m_host->Messages();
     if (m_depthTrack < 0) {
-        messages.PostListedMessage(148, kNoDepthChannel, {}, "Message");
+        messages.LogAndShowMessage(148, kNoDepthChannel, {}, "Message");
         return false;
     }
     std::string path = SyncDepthLasPath(m_depthFilePath);
@@ -355,19 +355,6 @@ int CVardexDepthView::FindPassIntervals(float* out) const {
 
 void CVardexDepthView::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
     depthdata::FlagMovingRows(m_records[0], m_depthTrack, flags, halfWidth, threshold);
-}
-
-void CVardexDepthView::ScaleColumn(int column, float factor) {
-    DataFileRecord& record = m_records[0];
-    if (column < 0 || column >= record.columnCount)
-        return;
-    for (int row = 0; row < record.rowCount; ++row)
-        record.At(row, column) *= factor;
-    // Times turned round are no longer in order for a search.
-    if (column == 0 && factor < 0.0f && record.rowCount > 1)
-        record.timesNonDecreasing = false;
-    m_pyramid.RebuildColumn(record.Plot(), column);
-    DataChanged();
 }
 
 void CVardexDepthView::ComputeMeanSpeed() {

@@ -50,7 +50,6 @@ public:
     float MotionAtTime(float time) const;
     int FindPassIntervals(float* out) const;
     void FlagMovingRows(float* flags, int halfWidth, float threshold) const;
-    void ScaleColumn(int column, float factor);
     void ComputeMeanSpeed();
     void FindDepthChannels(int* out);
 

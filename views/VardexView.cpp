@@ -252,13 +252,3 @@ void CVardexView::ShowSurveyRecord() {
     m_zoomBoxApplyEnabled = 1;
     update();
 }
-
-void CVardexView::SetIntervalHighlight(uint8_t on) {
-    if (!m_host)
-        return;
-    PlotState& axis = m_host->TimeAxis();
-    if (on != axis.highlightOn || on == 1) {
-        axis.highlightOn = on;
-        update();
-    }
-}

@@ -46,8 +46,6 @@ public:
     // A survey log was decoded into Record() outside the loader: the
     // envelopes, the full view and the plot follow it.
     void ShowSurveyRecord();
-    // Switches the highlight pen of the time plot state and repaints.
-    void SetIntervalHighlight(uint8_t on);
 
     // --- Painting ---
     void DrawPlot(QPainter& painter, const QRect& area) override;

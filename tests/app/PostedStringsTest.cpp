@@ -79,7 +79,7 @@ struct PostedId {
 std::vector<PostedId> LiteralIds(const std::string& text, const std::string& file) {
     std::vector<PostedId> found;
     static const std::regex call(
-        R"(\b(PostError|PostWarning|PostMessage|ShowMessage|LogMessage|AskQuestion|AddMessage)\s*\()");
+        R"(\b(PostError|PostWarning|LogAndShowMessage|ShowMessage|LogMessage|AskQuestion|AddMessage)\s*\()");
     static const std::regex number(R"(^\d+u?$)");
     for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
         const size_t open = size_t(it->position(0) + it->length(0) - 1);

@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/TextFile.h"
 #include "platform/TimerSchedule.h"
-#include "platform/VerificationCode.h"
 
 #include <array>
 #include <chrono>
@@ -49,13 +48,6 @@ public:
     // The wall clock stands still.
     static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
     CTime Now() const override { return FixedNow(); }
-    // The verification line as the application writes it.
-    int WriteVerificationPlaceholder(TextFileWriter& file) override {
-        return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
-    }
-    int CompleteVerificationCode(const std::string& path) override {
-        return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
-    }
     // Records the print; writes a PDF stand-in so that the file shows
     // (unless the printer is set to fail).
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
@@ -91,7 +83,6 @@ public:
     std::vector<AzimuthQuestion> azimuthQuestions;
     // (result, azimuth) in turn.
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
-    int64_t verificationOffset = 0;
     bool unlisted = false;
     bool printFails = false;
     int linkLosses = 0;

@@ -121,9 +121,6 @@ public:
     int WriteVerificationPlaceholder(TextFileWriter& file) override {
         return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
     }
-    int CompleteVerificationCode(const std::string& path) override {
-        return verification::CompleteFile(path, verificationOffset) ? 0 : 1;
-    }
     // A print that works writes a small file at the PDF path, or hands the
     // report to `printer` when a test has set one.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
