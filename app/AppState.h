@@ -12,6 +12,8 @@
 #include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
 
+#include "toolmodel/UnitTables.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,19 +24,6 @@ class CKestrin;
 class CVardexDepthView;
 class CVardexView;
 
-// Bits of the units mask (program parameter "Units") outside the pressure and
-// temperature bits of the unit tables.
-enum UnitsMaskBit : int32_t {
-    UNITS_ABSOLUTE_TIME = 0x8,
-    UNITS_SECONDS = 0x40,
-    UNITS_MINUTES = 0x80,
-    UNITS_HOURS = 0x200,
-    UNITS_METERS = 0x400,
-    UNITS_FEET = 0x800,
-    UNITS_DENSITY_GCC = 0x10000,
-    UNITS_DENSITY_PPG = 0x20000,
-    UNITS_DENSITY_KGM3 = 0x40000,
-};
 inline constexpr int32_t kDefaultUnitsMask = 66642;
 
 // User modes (program parameter "UserMode").

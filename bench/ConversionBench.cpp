@@ -11,6 +11,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/ASCIIGenDlg.h"
 #include "transfer/TransferHost.h"
 
@@ -54,7 +55,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return 0x40; }
+    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}

@@ -17,6 +17,7 @@
 #include "platform/Numbers.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xTOOL.h"
 #include "transfer/DalkDownload.h"
@@ -349,7 +350,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return 0x40; }
+    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}

@@ -15,6 +15,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DepthShifter.h"
 #include "transfer/PassMerge.h"
 #include "transfer/TransferHost.h"
@@ -66,7 +67,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return 0x40 | 0x400; }
+    uint32_t UnitsMask() const override { return UNITS_SECONDS | UNITS_METERS; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
@@ -192,7 +193,7 @@ void MergeBothPasses(benchmark::State& state) {
     c.depthTrack = tracks[0];
     c.speedTrack = tracks[1];
     c.tensionTrack = tracks[2];
-    c.unitsMask = 0x40 | 0x400;
+    c.unitsMask = UNITS_SECONDS | UNITS_METERS;
     c.dataFilePath = job.dataPath;
     c.depthFilePath = job.depthPath;
     c.addChannel = true;

@@ -6,6 +6,7 @@
 // beside the figures).
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include "survey/VornSurvey.h"
 
@@ -25,7 +26,7 @@ struct FourHourSurvey {
         VornSurvey& v = *survey;
         const double g = plan.gyroGain;
         v.Kestrin().m_meanGyroGain = CARTXYZ(g, g, g);
-        v.m_unitsMask = 0x40;
+        v.m_unitsMask = UNITS_SECONDS;
         v.m_table.SetupStationGrid();
         // Each stop's two rests as one station.
         for (const synthsurvey::StopTruth& stop : synth.stops) {

@@ -4,6 +4,7 @@
 // same (goal_ms beside the figure).
 #include "tests/survey/FakeSurveyHost.h"
 #include "tests/survey/SyntheticSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include "survey/VornSurvey.h"
 
@@ -35,7 +36,7 @@ struct FourHourSurvey {
         v.m_runMinTime = 10.0f;
         v.m_motionThreshold = 1.5f;
         v.m_rotorIgnoreTime = 5.0f;
-        v.m_unitsMask = 0x40;
+        v.m_unitsMask = UNITS_SECONDS;
         v.m_timeMin = host.record.firstTime;
         v.m_timeMax = host.record.lastTime;
         v.m_table.SetupStationGrid();

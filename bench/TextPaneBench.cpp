@@ -5,6 +5,8 @@
 // (goal_ns beside the figure, in the figure's unit).
 #include "views/TextRows.h"
 
+#include "toolmodel/UnitTables.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -36,7 +38,7 @@ struct Log {
             axis.channelLabels.push_back(record.channelName[size_t(c)] + " [" +
                                          record.channelUnit[size_t(c)] + "] ");
         }
-        units.unitsMask = textrows::kSecondsBit;
+        units.unitsMask = UNITS_SECONDS;
     }
     DataFileRecord record;
     PlotState axis;

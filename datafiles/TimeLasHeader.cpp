@@ -2,16 +2,13 @@
 
 #include "platform/Numbers.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "toolmodel/xHURB.h"
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNB.h"
 #include "toolmodel/xVORNC.h"
 
 namespace {
-
-constexpr uint32_t kSecondsBit = 0x40;
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
 
 std::string PadLeft(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -45,11 +42,11 @@ std::string ConnectionLine(const char* label, const BinTime& t) {
 } // namespace
 
 TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask) {
-    if (unitsMask & kSecondsBit)
+    if (unitsMask & UNITS_SECONDS)
         return {"secs", "     secs ", 2, 3600.0};
-    if (unitsMask & kMinutesBit)
+    if (unitsMask & UNITS_MINUTES)
         return {"mins", "     mins ", 4, 60.0};
-    if (unitsMask & kHoursBit)
+    if (unitsMask & UNITS_HOURS)
         return {"hr  ", "       hr ", 6, 1.0};
     // No time bit: the rows are hours, and the heading names no unit.
     return {"", "", 6, 1.0};

@@ -2,6 +2,7 @@
 
 #include "datafiles/BinFile.h"
 
+#include "toolmodel/UnitTables.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct TimeFileHeading {
     // The download's heading spells the filter title with a capital W.
     bool filterTitleCapitalW = false;
     std::string client, well, field;
-    uint32_t unitsMask = 0x40;
+    uint32_t unitsMask = UNITS_SECONDS;
     std::string tempUnitLabel;
     std::string pressureUnitLabel;
     std::vector<Column> columns;

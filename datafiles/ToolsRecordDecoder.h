@@ -2,6 +2,7 @@
 
 #include "datafiles/BinFile.h"
 #include "datafiles/RecordDecoder.h"
+#include "toolmodel/UnitTables.h"
 
 #include <functional>
 #include <string>
@@ -17,7 +18,7 @@ public:
         BinTime connectionTime;
         uint16_t jobInitialDelay = 0;
         uint8_t subsample = 15;
-        uint32_t unitsMask = 0x40;
+        uint32_t unitsMask = UNITS_SECONDS;
         std::string tempUnitLabel;
         std::string pressureUnitLabel;
         // The job header's texts.

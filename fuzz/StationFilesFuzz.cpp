@@ -3,6 +3,7 @@
 // The first byte picks the time unit, the separator and the row prefix.
 #include "FuzzFile.h"
 #include "platform/MessageSink.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/StationFiles.h"
 
 #include <filesystem>
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StationContext c;
     c.dataFilePath = input;
     c.messages = &sink;
-    c.unitsMask = (pick & 1) ? 0x200 | 0x800 : (pick & 2) ? 0x80 | 0x400 : 0x40 | 0x400;
+    c.unitsMask = (pick & 1)   ? UNITS_HOURS | UNITS_FEET
+                  : (pick & 2) ? UNITS_MINUTES | UNITS_METERS
+                               : UNITS_SECONDS | UNITS_METERS;
     c.timeUnitFactor = (pick & 1) ? 3600.0 : (pick & 2) ? 60.0 : 1.0;
     c.fileTimeFormat = (pick & 1) ? "%12.6f" : (pick & 2) ? "%12.4f" : "%12.2f";
     c.localeName = (pick & 4) ? "esp" : "English";

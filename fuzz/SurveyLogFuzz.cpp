@@ -10,6 +10,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +39,7 @@ public:
 class Host : public SurveyHost {
 public:
     MessageSink& Messages() override { return sink; }
-    uint32_t UnitsMask() const override { return 0x40; }
+    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
     bool IsBasicUser() const override { return false; }
     bool IsUnlistedUserMode() const override { return false; }
     int ParameterInt(int) const override { return 3; }

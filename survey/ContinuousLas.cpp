@@ -12,6 +12,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 #include "toolmodel/xVORNGyro.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ namespace continuouslas {
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
-constexpr uint32_t kFeetBit = 0x800;
-constexpr uint32_t kDateTimeBit = 0x8;
 // Stop depths at or below this are no depth.
 constexpr double kNoDepth = -1234.0;
 // Movements shorter than this (minutes of motion) are not judged.
@@ -73,19 +72,19 @@ std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
     int decimals = -1;
     const char* unit = "";
     // Tested in this order, the last bit set wins.
-    if (mode.unitsMask & 0x200) {
+    if (mode.unitsMask & UNITS_HOURS) {
         decimals = 6;
         unit = " hr ";
     }
-    if (mode.unitsMask & 0x80) {
+    if (mode.unitsMask & UNITS_MINUTES) {
         decimals = 4;
         unit = " min ";
     }
-    if (mode.unitsMask & 0x40) {
+    if (mode.unitsMask & UNITS_SECONDS) {
         decimals = 2;
         unit = " sec ";
     }
-    if (mode.unitsMask & kDateTimeBit)
+    if (mode.unitsMask & UNITS_ABSOLUTE_TIME)
         return CTime(SecondsToLogTime(mode.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
     if (mode.hmsFormat)
         return FormatHmsText(seconds);
@@ -96,7 +95,7 @@ std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
 }
 
 const char* DepthUnitText(uint32_t unitsMask) {
-    return (unitsMask & kFeetBit) ? "ft" : "m";
+    return (unitsMask & UNITS_FEET) ? "ft" : "m";
 }
 
 std::string HeaderText(const HeaderInfo& h, const TimeTextMode& time) {

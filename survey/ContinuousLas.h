@@ -2,6 +2,7 @@
 
 #include "kestrin/Kestrin.h"
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace continuouslas {
 // How the file writes times (units mask bits 0x8, 0x40, 0x80, 0x200 and the
 // HH:MM:SS box).
 struct TimeTextMode {
-    uint32_t unitsMask = 0x40;
+    uint32_t unitsMask = UNITS_SECONDS;
     bool hmsFormat = false;
     int timeFactor = 1; // seconds per number unit
     CTime logStart;     // for calendar times

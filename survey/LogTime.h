@@ -2,6 +2,8 @@
 
 #include "platform/CTime.h"
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,8 +51,7 @@ struct GridTimeMode {
     // VORN-M tables round what a number cell reads to hundredths.
     bool roundNumbers = false;
 
-    static constexpr uint32_t kDateTimeBit = 0x8;
-    bool DateTime() const { return (unitsMask & kDateTimeBit) != 0; }
+    bool DateTime() const { return (unitsMask & UNITS_ABSOLUTE_TIME) != 0; }
 };
 
 // The cell text of a time (seconds from the log start) and the seconds a

@@ -2,29 +2,25 @@
 
 #include "platform/Numbers.h"
 #include "survey/LogTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr uint32_t kDateTimeBit = 0x8;
-constexpr uint32_t kSecondsBit = 0x40;
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
-
 enum class TimeStyle { DateTime, Hms, Hours, Minutes, Seconds, None };
 
 // The channel lines and the column header take the first unit that matches.
 TimeStyle FirstMatching(const ReportTimeMode& t) {
-    if (t.unitsMask & kDateTimeBit)
+    if (t.unitsMask & UNITS_ABSOLUTE_TIME)
         return TimeStyle::DateTime;
     if (t.hmsFormat)
         return TimeStyle::Hms;
-    if (t.unitsMask & kHoursBit)
+    if (t.unitsMask & UNITS_HOURS)
         return TimeStyle::Hours;
-    if (t.unitsMask & kMinutesBit)
+    if (t.unitsMask & UNITS_MINUTES)
         return TimeStyle::Minutes;
-    if (t.unitsMask & kSecondsBit)
+    if (t.unitsMask & UNITS_SECONDS)
         return TimeStyle::Seconds;
     return TimeStyle::None;
 }
@@ -32,15 +28,15 @@ TimeStyle FirstMatching(const ReportTimeMode& t) {
 // The unit texts and the number formats take the last unit bit set among
 // hours, minutes and seconds.
 TimeStyle LastSet(const ReportTimeMode& t) {
-    if (t.unitsMask & kDateTimeBit)
+    if (t.unitsMask & UNITS_ABSOLUTE_TIME)
         return TimeStyle::DateTime;
     if (t.hmsFormat)
         return TimeStyle::Hms;
-    if (t.unitsMask & kSecondsBit)
+    if (t.unitsMask & UNITS_SECONDS)
         return TimeStyle::Seconds;
-    if (t.unitsMask & kMinutesBit)
+    if (t.unitsMask & UNITS_MINUTES)
         return TimeStyle::Minutes;
-    if (t.unitsMask & kHoursBit)
+    if (t.unitsMask & UNITS_HOURS)
         return TimeStyle::Hours;
     return TimeStyle::None;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CTime.h"
 
+#include "toolmodel/UnitTables.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@
 // How the report's times are shown (units mask bits 0x8, 0x40, 0x80, 0x200
 // and the HH:MM:SS box).
 struct ReportTimeMode {
-    uint32_t unitsMask = 0x40;
+    uint32_t unitsMask = UNITS_SECONDS;
     bool hmsFormat = false;
     int timeFactor = 1; // seconds per number unit
     CTime logStart;     // for calendar times

@@ -8,6 +8,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/VornStationTable.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QAction>
 #include <QCursor>
@@ -157,7 +158,7 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
     m_owner.DisableCommands();
     CTimeSelector& picker = m_timeSelector;
     picker.Create(m_owner.DialogWindow());
-    if (m_survey.m_unitsMask & GridTimeMode::kDateTimeBit) {
+    if (m_survey.m_unitsMask & UNITS_ABSOLUTE_TIME) {
         picker.SetMode(1, 0);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;

@@ -12,6 +12,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/VornStationTable.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,7 +255,7 @@ void VornSurvey::OnSaveIntervals() {
 bool VornSurvey::WriteStationList(OutputFile& file) {
     if (IsVornM() || m_hasVornC)
         file.Write(StationListText(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
-                                   (m_unitsMask & 0x800) != 0));
+                                   (m_unitsMask & UNITS_FEET) != 0));
     return StoreReportFile(file);
 }
 
@@ -321,7 +322,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
     const DataFileRecord& record = m_host.SurveyTimeRecord();
     const float first = record.firstTime;
     const float last = std::max(first, record.lastTime);
-    const bool feet = (m_unitsMask & 0x800) != 0;
+    const bool feet = (m_unitsMask & UNITS_FEET) != 0;
     const auto time = [&](const StationFileField& f, int row, int column) {
         if (f.state == StationFileField::State::Number)
             m_table.WriteGridTime(std::clamp(f.value, first, last), row, column);

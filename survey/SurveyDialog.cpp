@@ -3,6 +3,7 @@
 #include "datafiles/PlotState.h"
 #include "platform/Grid.h"
 #include "survey/VornSearchParamDlg.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -284,7 +285,7 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
-    ShowControl(IDC_TIME_FORMAT, (survey.m_unitsMask & 0x8) == 0);
+    ShowControl(IDC_TIME_FORMAT, (survey.m_unitsMask & UNITS_ABSOLUTE_TIME) == 0);
     ApplyLayout();
     LoadControls();
     return true;

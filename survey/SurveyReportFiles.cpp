@@ -10,6 +10,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,7 +82,6 @@ std::string PdfPathOf(const std::string& textPath) {
 namespace {
 
 constexpr int kReportFileErrorCode = 554;
-constexpr uint32_t kFeetBit = 0x800;
 constexpr double kFeetToMetres = 0.3048;
 
 using Table = VornStationTable;
@@ -138,7 +138,7 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
         std::string depthText = " ";
         if (ScanFloat(m_table.Text(row, Table::kColDepth), &depth)) {
             double metres = depth;
-            if (m_unitsMask & kFeetBit)
+            if (m_unitsMask & UNITS_FEET)
                 metres *= kFeetToMetres;
             depthText = numbers::Format("%0.2f", metres);
         }

@@ -7,6 +7,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ void CVornIgnoreIntervals::SetText(int row, int column, std::string text) {
 }
 
 std::string CVornIgnoreIntervals::CellText(float seconds) const {
-    if (m_unitsMask & 0x8)
+    if (m_unitsMask & UNITS_ABSOLUTE_TIME)
         return FormatDateTimeText(m_owner.SecondsToLogTime(seconds));
     return NumberTimeText(double(seconds) / double(m_timeDivisor != 0 ? m_timeDivisor : 1), m_timeDecimals);
 }
@@ -53,7 +54,7 @@ void CVornIgnoreIntervals::AddEmptyRow() {
 
 void CVornIgnoreIntervals::FillTable() {
     m_cells.assign(1, {});
-    if (m_unitsMask & 0x8) {
+    if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
         m_cells[0] = {"", "Start", "End"};
     } else {
         m_cells[0] = {"", "Start [" + m_unitLabel + "]", "End [" + m_unitLabel + "]"};
@@ -133,7 +134,7 @@ void CVornIgnoreIntervals::OnTimePicked(const SurveyTimePick& pick) {
     if (pick.ok && row >= 1 && row < Rows() && (column == 1 || column == 2)) {
         bool picked = true;
         float t = 0.0f;
-        if (m_unitsMask & 0x8) {
+        if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
             t = CellSeconds(pick.date.Format("%d-%m-%y") +
                             numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second));
         } else {

@@ -5,6 +5,7 @@
 #include "survey/LogTime.h"
 #include "survey/VornIgnoreIntervals.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -87,7 +88,7 @@ void VornIgnoreIntervalsWindow::LoadGrid() {
     if (!grid)
         return;
     const CVornIgnoreIntervals& state = State();
-    const bool dateTime = (state.m_unitsMask & GridTimeMode::kDateTimeBit) != 0;
+    const bool dateTime = (state.m_unitsMask & UNITS_ABSOLUTE_TIME) != 0;
     grid->SetRedraw(false);
     grid->SetCols(3);
     grid->SetRows(state.Rows());
@@ -151,7 +152,7 @@ void VornIgnoreIntervalsWindow::OpenPicker(int row, int column) {
     EnableButtons(false);
     CTimeSelector& picker = m_timeSelector;
     picker.Create(Window());
-    if (state.m_unitsMask & GridTimeMode::kDateTimeBit) {
+    if (state.m_unitsMask & UNITS_ABSOLUTE_TIME) {
         picker.SetMode(1, 0);
         if (text.size() >= 6)
             picker.m_time = CTime(ParseDateTimeText(text).time);

@@ -7,6 +7,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +37,6 @@ constexpr HeaderTexts kHeaders[] = {
     {VornStationTable::kColAzimuth, "HAZI", "degrees"},
     {VornStationTable::kColQuality, "QUAL", "%"},
 };
-
-constexpr uint32_t kFeetBit = 0x800;
 
 int ARow(int row) {
     return row & ~1;
@@ -136,17 +135,17 @@ void VornStationTable::Progress(int position) const {
 void VornStationTable::ApplyTimeHeader() {
     const uint32_t mask = m_survey.m_unitsMask;
     std::string header = Text(0, kColStart);
-    if (mask & 0x200) {
+    if (mask & UNITS_HOURS) {
         header = "Interval Time [hr]";
         m_survey.m_timeFactor = 3600;
         m_strTableTimeUnit = "hr";
     }
-    if (mask & 0x80) {
+    if (mask & UNITS_MINUTES) {
         header = "Interval Time [mins]";
         m_survey.m_timeFactor = 60;
         m_strTableTimeUnit = "min";
     }
-    if (mask & 0x40) {
+    if (mask & UNITS_SECONDS) {
         header = "Interval Time [secs]";
         m_survey.m_timeFactor = 1;
         m_strTableTimeUnit = "sec";
@@ -155,7 +154,7 @@ void VornStationTable::ApplyTimeHeader() {
         header = "Interval Time [HH:MM:SS]";
         m_strTableTimeUnit.clear();
     }
-    if (mask & 0x8) {
+    if (mask & UNITS_ABSOLUTE_TIME) {
         header = "Interval Time";
         m_strTableTimeUnit.clear();
     }
@@ -175,7 +174,7 @@ void VornStationTable::SetupStationGrid() {
         if (h.second != nullptr)
             SetText(1, h.column, h.second);
     }
-    SetText(1, kColDepth, (m_survey.m_unitsMask & kFeetBit) ? "[ft]" : "[m]");
+    SetText(1, kColDepth, (m_survey.m_unitsMask & UNITS_FEET) ? "[ft]" : "[m]");
     SetText(1, kColStopTime, m_strTableTimeUnit);
     SetText(0, kColInclination, (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI");
     for (int c = 0; c < kColumns; ++c)
@@ -677,7 +676,7 @@ void VornStationTable::OnTimeFormat(bool hms) {
     }
     // The date-time and H:M:S rows of the header table do not apply here.
     const uint32_t mask = m_survey.m_unitsMask;
-    m_survey.m_unitsMask = mask & (0x200 | 0x80 | 0x40);
+    m_survey.m_unitsMask = mask & (UNITS_HOURS | UNITS_MINUTES | UNITS_SECONDS);
     ApplyTimeHeader();
     m_survey.m_unitsMask = mask;
     SetText(1, kColStopTime, m_strTableTimeUnit);

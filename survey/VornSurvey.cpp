@@ -383,21 +383,21 @@ void VornSurvey::LoadBinSamples() {
     m_timeDecimals = 2;
     m_timeFactor = 1;
     std::string viewUnit = "secs";
-    if (m_unitsMask & 0x200) {
+    if (m_unitsMask & UNITS_HOURS) {
         m_strTimeUnit = "hr";
         m_strTimeFormat = "%0.6f";
         m_timeDecimals = 6;
         m_timeFactor = 3600;
         viewUnit = "hr";
     }
-    if (m_unitsMask & 0x80) {
+    if (m_unitsMask & UNITS_MINUTES) {
         m_strTimeUnit = "min";
         m_strTimeFormat = "%0.4f";
         m_timeDecimals = 4;
         m_timeFactor = 60;
         viewUnit = "mins";
     }
-    if (m_unitsMask & 0x40) {
+    if (m_unitsMask & UNITS_SECONDS) {
         m_strTimeUnit = "sec";
         m_strTimeFormat = "%0.2f";
         m_timeDecimals = 2;

@@ -8,6 +8,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 #include "toolmodel/xVORNGyro.h"
 
 #include <array>
@@ -356,7 +357,7 @@ void VornSurvey::OnMultishotSurvey() {
     time.hmsFormat = m_bTimeFormatCheck;
     time.timeFactor = m_timeFactor;
     time.logStart = m_logStart;
-    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_unitsMask & 0x800) != 0};
+    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_unitsMask & UNITS_FEET) != 0};
     MultishotReportText text;
     text.header = MultishotHeaderText(h);
     text.channelBlock = "\n";

@@ -9,6 +9,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,6 @@ constexpr int kSyncQuestionCode = 2101;
 // Below this match score a Basic user's depth file must carry the log's date.
 constexpr float kPoorMatchScore = 1.2f;
 constexpr float kFeetPerMetre = 0.3048f;
-constexpr uint32_t kFeetBit = 0x800;
-constexpr uint32_t kDateTimeBit = 0x8;
 // An automatic end is written only for a steady interval longer than this.
 constexpr float kMinAutomaticInterval = 6.0f;
 
@@ -130,7 +129,7 @@ void VornSurvey::UpdateStationDepth(int row) {
     const double ta = double(m_table.ReadGridTime(a, Table::kColStopTime) - offset);
     const double tb = double(m_table.ReadGridTime(a + 1, Table::kColStopTime) - offset);
     float depth = DepthMean(ta, tb);
-    if (m_unitsMask & kFeetBit)
+    if (m_unitsMask & UNITS_FEET)
         depth /= kFeetPerMetre;
     const std::string text =
         IsVornM() ? numbers::Format("%0.2f", double(depth)) : numbers::Format("%0.4f", double(depth));
@@ -247,7 +246,7 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
 
     bool picked = true;
     float t = 0.0f;
-    if (m_unitsMask & kDateTimeBit) {
+    if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
         const std::string text = pick.date.Format("%d-%m-%y") +
                                  numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
         t = ReadGridTime(text);

@@ -7,7 +7,7 @@ constinit const std::array<const char*, kPressureUnitCount> g_pressureUnitLabels
 constinit const std::array<const char*, kPressureUnitCount> g_pressureUnitFormats =
     std::to_array<const char*>({" %9.3f", " %9.2f", " %9.3f", " %9.0f", " %9.2f", " %9.2f"});
 constinit const std::array<int32_t, kPressureUnitCount> g_pressureUnitFlags =
-    std::to_array<int32_t>({0x0001, 0x0002, 0x0004, 0x1000, 0x8000, 0x0002});
+    std::to_array<int32_t>({UNITS_BAR, UNITS_PSIA, UNITS_KG_CM2, UNITS_KPA, UNITS_PSIG, UNITS_PSIA});
 constinit const std::array<float, kPressureUnitCount> g_pressureUnitFactors =
     std::to_array<float>({1.0f, 0.06894757f, 0.9806652f, 0.01f, 0.06894757f, 0.06894757f});
 // One standard atmosphere in psi turns a gauge reading into an absolute one.
@@ -19,7 +19,7 @@ constinit const std::array<const char*, kTemperatureUnitCount> g_temperatureUnit
 constinit const std::array<const char*, kTemperatureUnitCount> g_temperatureUnitNames =
     std::to_array<const char*>({"Celsius", "Fahrenheit", "Kelvin", "Rankine"});
 constinit const std::array<int32_t, kTemperatureUnitCount> g_temperatureUnitFlags =
-    std::to_array<int32_t>({0x0010, 0x0020, 0x2000, 0x4000});
+    std::to_array<int32_t>({UNITS_CELSIUS, UNITS_FAHRENHEIT, UNITS_KELVIN, UNITS_RANKINE});
 constinit const std::array<float, kTemperatureUnitCount> g_temperatureUnitFactors =
     std::to_array<float>({1.0f, 0.5555556f, 1.0f, 0.5555556f});
 constinit const std::array<float, kTemperatureUnitCount> g_temperatureUnitOffsets =

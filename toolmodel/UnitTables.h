@@ -22,6 +22,31 @@ constexpr uint8_t BlueOf(uint32_t color) {
     return uint8_t(color >> 16);
 }
 
+// Bits of the units mask (program parameter "Units"). The pressure and
+// temperature bits are those of the unit tables below; the others choose the
+// time, depth and density units, and UNITS_ABSOLUTE_TIME shows times as a
+// date and clock.
+enum UnitsMaskBit : int32_t {
+    UNITS_BAR = 0x1,
+    UNITS_PSIA = 0x2,
+    UNITS_KG_CM2 = 0x4,
+    UNITS_ABSOLUTE_TIME = 0x8,
+    UNITS_CELSIUS = 0x10,
+    UNITS_FAHRENHEIT = 0x20,
+    UNITS_SECONDS = 0x40,
+    UNITS_MINUTES = 0x80,
+    UNITS_HOURS = 0x200,
+    UNITS_METERS = 0x400,
+    UNITS_FEET = 0x800,
+    UNITS_KPA = 0x1000,
+    UNITS_KELVIN = 0x2000,
+    UNITS_RANKINE = 0x4000,
+    UNITS_PSIG = 0x8000,
+    UNITS_DENSITY_GCC = 0x10000,
+    UNITS_DENSITY_PPG = 0x20000,
+    UNITS_DENSITY_KGM3 = 0x40000,
+};
+
 // Pressure units. A pressure p in a row's unit is (p + offset) * factor bar.
 // The last row ("psi") shares its mask bit with "psia" and has no label, so
 // only a search by unit text reaches it.

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/TransferHost.h"
 
@@ -14,9 +15,6 @@
 using namespace download;
 
 namespace {
-
-constexpr uint32_t kUnitMinutes = 0x80;
-constexpr uint32_t kUnitSeconds = 0x40;
 
 // Records the first block gives to the .BIN alone, before any is decoded:
 // the head's first second of samples and one more.
@@ -377,18 +375,18 @@ bool DalkDownload::WriteRecord(const std::vector<uint8_t>& record) {
 
 double DalkDownload::RowTime() const {
     const double seconds = m_timeBase + double(m_sampleCounter) * m_subsample / 15.0;
-    if (m_unitsMask & kUnitSeconds)
+    if (m_unitsMask & UNITS_SECONDS)
         return seconds;
-    if (m_unitsMask & kUnitMinutes)
+    if (m_unitsMask & UNITS_MINUTES)
         return seconds / 60.0;
     return seconds / 3600.0;
 }
 
 bool DalkDownload::WriteRow() {
     const double t = RowTime();
-    std::string line = (m_unitsMask & kUnitSeconds)   ? numbers::Format("%12.2f", t)
-                       : (m_unitsMask & kUnitMinutes) ? numbers::Format("%12.4f", t)
-                                                      : numbers::Format("%12.6f", t);
+    std::string line = (m_unitsMask & UNITS_SECONDS)   ? numbers::Format("%12.2f", t)
+                       : (m_unitsMask & UNITS_MINUTES) ? numbers::Format("%12.4f", t)
+                                                       : numbers::Format("%12.6f", t);
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {

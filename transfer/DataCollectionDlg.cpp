@@ -13,6 +13,7 @@
 #include "res/StringIds.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/ToolType.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/ChannelColumnMatch.h"
 #include "transfer/GradientFile.h"
 #include "transfer/PassMerge.h"
@@ -26,11 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kAbsoluteTimeBit = 0x8;
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
-constexpr uint32_t kMetersBit = 0x400;
-constexpr uint32_t kFeetBit = 0x800;
 constexpr int kBasicUserStep = 4;
 constexpr int kHeaderLines = 20;
 // fgets with a 255-character buffer: at most 254 characters a line.
@@ -161,11 +157,11 @@ bool CDataCollectionDlg::InitCollection() {
     const uint32_t mask = m_host.UnitsMask();
     m_lastPassUpFile.clear();
     m_lastPassDownFile.clear();
-    m_absoluteTime = (mask & kAbsoluteTimeBit) ? 1 : 0;
-    if (mask & kHoursBit) {
+    m_absoluteTime = (mask & UNITS_ABSOLUTE_TIME) ? 1 : 0;
+    if (mask & UNITS_HOURS) {
         m_gridTimeFormat = "%11.6f";
         m_fileTimeFormat = "%12.6f";
-    } else if (mask & kMinutesBit) {
+    } else if (mask & UNITS_MINUTES) {
         m_gridTimeFormat = "%11.4f";
         m_fileTimeFormat = "%12.4f";
     } else {
@@ -183,10 +179,10 @@ bool CDataCollectionDlg::InitCollection() {
         if (!hasDepth && m_mode != 0)
             return false;
         if (hasDepth && depth->channelUnit[size_t(track)].find("Meters") != std::string::npos &&
-            (mask & kFeetBit))
+            (mask & UNITS_FEET))
             m_depthFactor = kMetresToFeet;
     }
-    m_depthUnitTitle = (mask & kMetersBit) ? "Mts" : "Feet";
+    m_depthUnitTitle = (mask & UNITS_METERS) ? "Mts" : "Feet";
 
     m_topRow = 1;
     m_keepTopRow = 1;
@@ -248,7 +244,7 @@ bool CDataCollectionDlg::InitCollection() {
     }
 
     if (m_mode == 1) {
-        const bool metres = (mask & kMetersBit) != 0;
+        const bool metres = (mask & UNITS_METERS) != 0;
         m_stepUnits = m_filterUnits = metres ? "m" : "ft";
         m_shifter.m_unitFactor = metres ? 1.0f : 0.3048f;
         m_stepEntries = metres ? kMetreSteps : kFeetSteps;

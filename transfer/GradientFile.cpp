@@ -6,16 +6,11 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/UnitTables.h"
 
 #include <filesystem>
 
 namespace {
-
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
-constexpr uint32_t kFeetBit = 0x800;
-constexpr uint32_t kPpgBit = 0x20000;
-constexpr uint32_t kKgM3Bit = 0x40000;
 
 std::string Unit(const std::string& text) {
     std::string cell = text.size() >= 13 ? text : std::string(13 - text.size(), ' ') + text;
@@ -30,14 +25,14 @@ std::string BuildGradientFile(const GradientContext& c,
     const size_t points = gridRows.empty() ? 0 : gridRows.size() - 1;
     if (points < 1)
         return {};
-    double factor = (c.unitsMask & kFeetBit) ? 33.45538 : 10.1972;
-    if (c.unitsMask & kPpgBit)
+    double factor = (c.unitsMask & UNITS_FEET) ? 33.45538 : 10.1972;
+    if (c.unitsMask & UNITS_DENSITY_PPG)
         factor *= 8.345404624938965;
-    else if (c.unitsMask & kKgM3Bit)
+    else if (c.unitsMask & UNITS_DENSITY_KGM3)
         factor *= 1000.0;
     factor /= c.pressureFactor;
-    const bool kgm3 = !(c.unitsMask & kPpgBit) && (c.unitsMask & kKgM3Bit);
-    const char* densityUnit = (c.unitsMask & kPpgBit) ? "PPG" : kgm3 ? "KG/M3" : "G/CC";
+    const bool kgm3 = !(c.unitsMask & UNITS_DENSITY_PPG) && (c.unitsMask & UNITS_DENSITY_KGM3);
+    const char* densityUnit = (c.unitsMask & UNITS_DENSITY_PPG) ? "PPG" : kgm3 ? "KG/M3" : "G/CC";
 
     std::string text = c.versionText + " - Gradient File\n\n";
     text += "Source Files:\n";
@@ -56,9 +51,9 @@ std::string BuildGradientFile(const GradientContext& c,
     };
     const auto values = [&](const Point& p) {
         std::string line;
-        if (c.unitsMask & kHoursBit)
+        if (c.unitsMask & UNITS_HOURS)
             line = numbers::Format("%14.6f", p.time);
-        else if (c.unitsMask & kMinutesBit)
+        else if (c.unitsMask & UNITS_MINUTES)
             line = numbers::Format("%14.4f", p.time);
         else
             line = numbers::Format("%14.2f", p.time);

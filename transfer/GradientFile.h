@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,7 @@ struct GradientContext {
     std::string depthFilePath;
     std::string dataFilePath;
     std::string outputFolder;
-    uint32_t unitsMask = 0x40 | 0x400;
+    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
     double timeUnitFactor = 1.0;
     double pressureFactor = 1.0; // display pressure unit per bar
     std::string timeUnitLabel = "Sec";

@@ -5,6 +5,7 @@
 #include "datafiles/DepthQueries.h"
 #include "datafiles/TimeLasHeader.h"
 #include "platform/Numbers.h"
+#include "toolmodel/UnitTables.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,13 +16,6 @@ namespace mergedlas {
 
 namespace {
 
-constexpr uint32_t kSecondsBit = 0x40;
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
-constexpr uint32_t kMetersBit = 0x400;
-constexpr uint32_t kFeetBit = 0x800;
-constexpr uint32_t kPpgBit = 0x20000;
-constexpr uint32_t kKgM3Bit = 0x40000;
 constexpr const char* kNullValue = "-999.2500";
 // No pass of a real job comes near this; a depth cell that is no sensible
 // number must not start an endless resampling.
@@ -54,9 +48,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 const char* DensityUnit(uint32_t mask) {
-    if (mask & kPpgBit)
+    if (mask & UNITS_DENSITY_PPG)
         return "PPG";
-    if (mask & kKgM3Bit)
+    if (mask & UNITS_DENSITY_KGM3)
         return "KG/M3";
     return "G/CC";
 }
@@ -127,16 +121,16 @@ void RowSampler::Sample(int i, Row& row, int onlyChannel) {
 }
 
 DensitySettings DensityFor(uint32_t mask, float densityFilter, float wellDeviation, const DepthRange& range) {
-    const bool feet = (mask & kFeetBit) != 0;
+    const bool feet = (mask & UNITS_FEET) != 0;
     DensitySettings d;
     const float x = std::min(densityFilter, float(std::fabs(range.stop - range.start) / 10.0));
     d.halfWindow = int(std::floor(x / std::fabs(range.step)));
     const float filterMeters = feet ? densityFilter * 0.3048f : densityFilter;
     d.filterParameter = int(std::ceil(filterMeters * 1000.0f));
     float k = (feet ? 3.2808399f : 1.0f) / std::cos(wellDeviation * 3.141592f / 180.0f);
-    if (mask & kPpgBit)
+    if (mask & UNITS_DENSITY_PPG)
         k *= 8.345404452f;
-    else if (mask & kKgM3Bit)
+    else if (mask & UNITS_DENSITY_KGM3)
         k *= 1000.0f;
     d.factor = k;
     return d;
@@ -224,10 +218,10 @@ void AppendDensityText(std::string& out, bool haveDensity, float density, bool k
 }
 
 std::string ElapsedTimeText(float seconds, Fixed format, double timeUnitFactor, uint32_t mask) {
-    const char* suffix = (mask & kHoursBit)     ? " hr"
-                         : (mask & kMinutesBit) ? " mins"
-                         : (mask & kSecondsBit) ? " secs"
-                                                : "";
+    const char* suffix = (mask & UNITS_HOURS)     ? " hr"
+                         : (mask & UNITS_MINUTES) ? " mins"
+                         : (mask & UNITS_SECONDS) ? " secs"
+                                                  : "";
     std::string text;
     AppendFixed(text, format, seconds / timeUnitFactor);
     return text + suffix;
@@ -249,13 +243,13 @@ std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLi
 
 std::string HeaderText(const Header& hd) {
     const uint32_t mask = hd.unitsMask;
-    const bool feet = (mask & kFeetBit) != 0;
-    const bool meters = (mask & kMetersBit) != 0;
+    const bool feet = (mask & UNITS_FEET) != 0;
+    const bool meters = (mask & UNITS_METERS) != 0;
     const DepthRange& r = hd.range;
-    const char* timeCurve = (mask & kHoursBit) ? "hr  " : (mask & kMinutesBit) ? "mins" : "secs";
-    const char* timeColumn = (mask & kHoursBit)     ? "         hr "
-                             : (mask & kMinutesBit) ? "       mins "
-                                                    : "       secs ";
+    const char* timeCurve = (mask & UNITS_HOURS) ? "hr  " : (mask & UNITS_MINUTES) ? "mins" : "secs";
+    const char* timeColumn = (mask & UNITS_HOURS)     ? "         hr "
+                             : (mask & UNITS_MINUTES) ? "       mins "
+                                                      : "       secs ";
     const char* depthSuffix = feet ? "  Feet" : meters ? "  Meters" : "";
     std::string h = laslines::kVersionBlock;
     h += "#--------------------------------------------------\n";

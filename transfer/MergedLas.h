@@ -2,6 +2,7 @@
 
 #include "platform/CTime.h"
 
+#include "toolmodel/UnitTables.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -131,7 +132,7 @@ std::string ElapsedTimeText(float seconds, Fixed format, double timeUnitFactor, 
 std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLines);
 
 struct Header {
-    uint32_t unitsMask = 0x40 | 0x400;
+    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
     std::string depthFilePath;
     std::string dataFilePath;
     CTime logStartTime;

@@ -9,6 +9,7 @@
 #include "platform/TextScanner.h"
 #include "platform/VerificationCode.h"
 #include "res/StringIds.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/MergedLas.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr uint32_t kMetersBit = 0x400;
-constexpr uint32_t kFeetBit = 0x800;
-constexpr uint32_t kPpgBit = 0x20000;
-constexpr uint32_t kKgM3Bit = 0x40000;
 
 constexpr double kMeterSteps[10] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 constexpr double kFootSteps[10] = {0.0625, 0.125, 0.25, 0.5, 1, 2, 5, 10, 20, 30};
@@ -115,7 +111,7 @@ void ComputeDensity(int rows, int halfWindow, float factor, float* depth, const 
 double MergeDepthStep(uint32_t unitsMask, int index) {
     if (index < 0 || index > 9)
         return 0.0;
-    return (unitsMask & kMetersBit) ? kMeterSteps[index] : kFootSteps[index];
+    return (unitsMask & UNITS_METERS) ? kMeterSteps[index] : kFootSteps[index];
 }
 
 DepthSample SnapToDepthSample(const DataFileRecord& depth, int depthTrack, float time) {
@@ -293,7 +289,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     format.tension = hasTension;
     format.speed = hasSpeed;
     format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, units);
-    const bool kgm3 = !(mask & kPpgBit) && (mask & kKgM3Bit);
+    const bool kgm3 = !(mask & UNITS_DENSITY_PPG) && (mask & UNITS_DENSITY_KGM3);
 
     // --- File ---
     bool good = out.Write(mergedlas::HeaderText(h));
@@ -421,7 +417,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     shifter.m_standalone = 0;
     shifter.m_firstDepth = firstDepth;
     shifter.m_depthStep = float(down ? std::fabs(m_step) : -std::fabs(m_step));
-    shifter.m_unitFactor = (c.unitsMask & kFeetBit) ? 0.3048f : 1.0f;
+    shifter.m_unitFactor = (c.unitsMask & UNITS_FEET) ? 0.3048f : 1.0f;
     shifter.m_decimal = '.';
     shifter.m_nullText = kNullText;
     shifter.m_nullLength = 9;

@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DepthShifter.h"
 
 #include <cstdint>
@@ -86,7 +87,7 @@ struct MergeContext {
     int speedTrack = -1;
 
     // The application's units and display conversions.
-    uint32_t unitsMask = 0x40 | 0x400;
+    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
     double timeUnitFactor = 1.0;
     float tempFactor = 1.0f;
     float tempOffset = 0.0f;

@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "platform/TextScanner.h"
 #include "res/StringIds.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/PassMerge.h"
 
 #include <algorithm>
@@ -14,18 +15,14 @@
 
 namespace {
 
-constexpr uint32_t kMinutesBit = 0x80;
-constexpr uint32_t kHoursBit = 0x200;
-constexpr uint32_t kMetersBit = 0x400;
-constexpr uint32_t kFeetBit = 0x800;
 // The depth lines need a depth sample this close to the station time.
 constexpr float kNearSeconds = 10.0f;
 
 enum class TimeUnit { Hours, Minutes, Seconds };
 TimeUnit UnitOf(uint32_t mask) {
-    if (mask & kHoursBit)
+    if (mask & UNITS_HOURS)
         return TimeUnit::Hours;
-    if (mask & kMinutesBit)
+    if (mask & UNITS_MINUTES)
         return TimeUnit::Minutes;
     return TimeUnit::Seconds;
 }
@@ -105,7 +102,7 @@ std::vector<std::string> StationLines(const StationContext& c, float startTime, 
         lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.2f secs", shown), decimal));
         break;
     }
-    const char* unit = (c.unitsMask & kMetersBit) ? "Mts" : (c.unitsMask & kFeetBit) ? "Feet" : nullptr;
+    const char* unit = (c.unitsMask & UNITS_METERS) ? "Mts" : (c.unitsMask & UNITS_FEET) ? "Feet" : nullptr;
     if (!c.depth || !c.depth->loaded || !unit)
         return lines;
     // The depth of the nearest depth sample, when it lies near the station

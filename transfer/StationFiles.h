@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 
+#include "toolmodel/UnitTables.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ struct StationContext {
     const DataFileRecord* depth = nullptr;
     int depthTrack = -1;
     double depthFactor = 1.0;
-    uint32_t unitsMask = 0x40 | 0x400;
+    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
     double timeUnitFactor = 1.0;
     std::string fileTimeFormat = "%12.2f";
     std::function<float(const std::string& cell)> parseGridTime;

@@ -3,6 +3,7 @@
 #include "datafiles/PlotState.h"
 #include "platform/Numbers.h"
 #include "platform/UiServices.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int32_t kFeetBit = 0x800;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -89,7 +88,8 @@ bool CChannelPropierties::OnInitDialog() {
         m_name = m_name.substr(0, at) + "[" + m_tempUnitLabel + "]";
     else if (const size_t bar = lower.find("[bar]"); bar != std::string::npos)
         m_name = m_name.substr(0, bar) + "[" + m_pressureUnitLabel + "]";
-    if (const size_t metres = m_name.find("Meters"); metres != std::string::npos && (m_unitsMask & kFeetBit))
+    if (const size_t metres = m_name.find("Meters");
+        metres != std::string::npos && (m_unitsMask & UNITS_FEET))
         m_name.replace(metres, 6, "Feet");
     m_min = state.scaleMin[m_channel] * m_factor + m_offset;
     m_max = state.scaleMax[m_channel] * m_factor + m_offset;

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotState.h"
+#include "toolmodel/UnitTables.h"
 #include "views/ChannelPropierties.h"
 #include "views/PickingHooks.h"
 #include "views/PlotAxes.h"
@@ -187,8 +188,6 @@ protected:
     virtual void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) = 0;
 
     // --- Shared pieces of the painters and the mouse code ---
-    // Bit of the units mask: the time axis shows the clock.
-    static constexpr int32_t kClockTimeBit = 0x8;
     // The data changed under the plot: the next paint draws it afresh.
     void DataChanged();
     // The texts around the plot: the tick labels' font (and the dates'),

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "platform/CTime.h"
 #include "platform/Numbers.h"
+#include "toolmodel/UnitTables.h"
 #include "views/PlotAxes.h"
 
 #include <QPaintEngine>
@@ -65,7 +66,7 @@ std::vector<int> ShownChannels(const Block& block) {
 std::string ShownUnit(const Block& block, int channel, const ViewUnits& units) {
     std::string unit = block.record->channelUnit[size_t(channel)];
     if (block.depth) {
-        if (units.unitsMask & kFeetBit)
+        if (units.unitsMask & UNITS_FEET)
             for (size_t at = unit.find("Meters"); at != std::string::npos; at = unit.find("Meters", at + 4))
                 unit.replace(at, 6, "Feet");
         return unit;
@@ -105,7 +106,7 @@ int ChooseRow(const DataFileRecord& record, double cursorTime) {
 
 std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTime) {
     const int32_t mask = units.unitsMask;
-    if (mask & kClockTimeBit) {
+    if (mask & UNITS_ABSOLUTE_TIME) {
         // Whole seconds of the clock; no time far off the calendar can
         // overflow the count.
         const double seconds = std::isfinite(rowTime) ? std::clamp(std::floor(rowTime), -1e12, 1e12) : 0.0;
@@ -113,9 +114,9 @@ std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTim
     }
     const double factor = units.timeUnitFactor != 0.0f ? units.timeUnitFactor : 1.0;
     const double shown = rowTime / factor;
-    if (mask & kHoursBit)
+    if (mask & UNITS_HOURS)
         return " " + numbers::Format("%11.6f", shown);
-    if (mask & kMinutesBit)
+    if (mask & UNITS_MINUTES)
         return " " + numbers::Format("%11.4f", shown);
     return " " + numbers::Format("%11.2f", shown);
 }
@@ -128,7 +129,7 @@ std::string ValueCell(float value, const std::string& label, int decimals, const
 
 std::string DepthCell(float value, const std::string& label, int32_t unitsMask) {
     double shown = value;
-    if ((unitsMask & kFeetBit) && label.find("Meters") != std::string::npos)
+    if ((unitsMask & UNITS_FEET) && label.find("Meters") != std::string::npos)
         shown *= kMetresToFeet;
     return numbers::Format("  %10.2f", shown);
 }
@@ -138,7 +139,7 @@ std::string NamesLine(const Block& block, const ViewUnits& units) {
         return {};
     // The name heads the time column, as wide as its cells: 19 characters
     // of clock time (the name in 18 and a blank), 12 of elapsed time.
-    const bool clock = (units.unitsMask & kClockTimeBit) != 0;
+    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
     std::string line = PadLeft(" " + block.record->timeName, clock ? 18 : 12) + (clock ? " " : "");
     for (int c : ShownChannels(block))
         line += PadLeft(" " + block.record->channelName[size_t(c)], 10);
@@ -150,11 +151,11 @@ std::string UnitsLine(const Block& block, const ViewUnits& units) {
         return {};
     const int32_t mask = units.unitsMask;
     std::string line;
-    if (mask & kClockTimeBit)
+    if (mask & UNITS_ABSOLUTE_TIME)
         line = "DD-MM-YY  HH:MM:SS ";
-    else if (mask & kHoursBit)
+    else if (mask & UNITS_HOURS)
         line = "          hr";
-    else if (mask & kMinutesBit)
+    else if (mask & UNITS_MINUTES)
         line = "         min";
     else
         line = "         sec";

@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/PlotState.h"
+#include "toolmodel/UnitTables.h"
 #include "views/ViewHost.h"
 
 #include <QRect>
@@ -18,13 +19,6 @@ class QPainter;
 // marks the plots draw at the cursor row's values.
 namespace textrows {
 
-// Bits of the units mask the pane reads.
-constexpr int32_t kClockTimeBit = 0x8;
-constexpr int32_t kSecondsBit = 0x40;
-constexpr int32_t kMinutesBit = 0x80;
-constexpr int32_t kHoursBit = 0x200;
-constexpr int32_t kFeetBit = 0x800;
-
 // Where the lines of a block go: the names at y = 10, the units at 25, the
 // cursor row at 40, then one row every 15 pixels.
 constexpr int kBlockLeft = 10;
@@ -40,7 +34,7 @@ constexpr int kBottomMargin = 20;
 // record has no rows.
 int ChooseRow(const DataFileRecord& record, double cursorTime);
 
-// The cells of a row: the time (the clock with kClockTimeBit, otherwise the
+// The cells of a row: the time (the clock with UNITS_ABSOLUTE_TIME, otherwise the
 // elapsed time in the shown unit), a value of the time data in the unit
 // its label asks for, and a value of the depth data (feet for a "Meters"
 // column when feet are chosen).

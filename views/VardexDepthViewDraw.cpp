@@ -3,6 +3,7 @@
 // screen (from a cached image) and on paper.
 #include "views/VardexDepthView.h"
 
+#include "toolmodel/UnitTables.h"
 #include "views/PlotAxes.h"
 #include "views/TraceDecimator.h"
 #include "views/ViewHost.h"
@@ -19,7 +20,6 @@ using plotpaint::Text;
 
 namespace {
 
-constexpr int32_t kFeetBit = 0x800;
 // However many tracks a file brings, the plot keeps this share of the width.
 constexpr int kMinPlotPercent = 40;
 
@@ -31,7 +31,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.save();
     const PlotState& axis = m_host->DepthAxis();
     const ViewUnits units = m_host->Units();
-    const bool feet = (units.unitsMask & kFeetBit) != 0;
+    const bool feet = (units.unitsMask & UNITS_FEET) != 0;
     const int tracks = PlotChannels();
 
     const int R = area.right();
@@ -78,7 +78,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     }
 
-    const bool clock = (units.unitsMask & kClockTimeBit) != 0;
+    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
     const CTime logStart(m_host->LogStartTime());
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =

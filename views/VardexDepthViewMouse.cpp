@@ -2,6 +2,7 @@
 // time-axis band; every change of the window handed to the time plot.
 #include "views/VardexDepthView.h"
 
+#include "toolmodel/UnitTables.h"
 #include "views/AsciiView.h"
 #include "views/PlotInteraction.h"
 
@@ -93,7 +94,7 @@ void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int chann
     dialog.m_depthPlot = 1;
     const std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();
-    if (label.find("Meters") != std::string::npos && (dialog.m_unitsMask & 0x800))
+    if (label.find("Meters") != std::string::npos && (dialog.m_unitsMask & UNITS_FEET))
         dialog.m_factor = 3.2808399f;
     dialog.m_repaintText = [this] { m_host->RepaintMainWindow(); };
 }

@@ -4,6 +4,7 @@
 #include "views/VardexView.h"
 
 #include "datafiles/JobHeader.h"
+#include "toolmodel/UnitTables.h"
 #include "views/PlotAxes.h"
 #include "views/PlotPrint.h"
 #include "views/TraceDecimator.h"
@@ -113,7 +114,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     }
 
-    const bool clock = (units.unitsMask & kClockTimeBit) != 0;
+    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
     const int startSecond = m_startTimeParts[0] * 3600 + m_startTimeParts[1] * 60 + m_startTimeParts[2];
     const plotaxes::TimeTicks timeTicks =
         DrawTimeAxis(painter, texts, H, clock, startSecond, m_record.startTime, units.timeUnitFactor);

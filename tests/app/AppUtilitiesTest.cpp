@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/VardexApp.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
     EXPECT_FLOAT_EQ(state.scaleStep[5], 0.1f);
 
     // Feet: a metre channel's range is shown in feet; degF scales temperatures.
-    app.units.m_unitsMask = 0x2 | 0x20 | 0x40 | 0x800;
+    app.units.m_unitsMask = UNITS_PSIA | UNITS_FAHRENHEIT | UNITS_SECONDS | UNITS_FEET;
     app.ApplyUnits();
     app.ChooseAxisSteps(&state);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 5.0f / 3.28084f);             // 26.2 ft: 5 ft

@@ -3,6 +3,7 @@
 #include "app/OptionsDlg.h"
 #include "app/VardexApp.h"
 #include "platform/ScriptedUiServices.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,15 +34,15 @@ TEST_F(OptionsDlgTest, StoredMaskShowsItsUnitsAndOkRebuildsTheMask) {
         // The default: psia, Celsius, seconds, metres, g/cc.
         {66642, "PSIA", "Celsius", "Seconds", "Meters", "G/CC", 66642},
         // Two time bits show the first; OK keeps that one only.
-        {0x1 | 0x10 | 0x40 | 0x80 | 0x400, "BAR", "Celsius", "Seconds", "Meters", "",
-         0x1 | 0x10 | 0x40 | 0x400},
+        {UNITS_BAR | UNITS_CELSIUS | UNITS_SECONDS | UNITS_MINUTES | UNITS_METERS, "BAR", "Celsius",
+         "Seconds", "Meters", "", 0x1 | 0x10 | 0x40 | 0x400},
         // Bits the dialog does not show are dropped; no density bit adds none.
-        {0x100 | 0x4 | 0x20 | 0x200 | 0x800 | 0x1000000, "Kg/cm2", "Fahrenheit", "Hours", "Feet", "",
-         0x4 | 0x20 | 0x200 | 0x800},
-        {0x1000 | 0x2000 | 0x80 | 0x20000, "Kpa", "Kelvin", "Minutes", "", "PPG",
+        {0x100 | UNITS_KG_CM2 | UNITS_FAHRENHEIT | UNITS_HOURS | UNITS_FEET | 0x1000000, "Kg/cm2",
+         "Fahrenheit", "Hours", "Feet", "", 0x4 | 0x20 | 0x200 | 0x800},
+        {UNITS_KPA | UNITS_KELVIN | UNITS_MINUTES | UNITS_DENSITY_PPG, "Kpa", "Kelvin", "Minutes", "", "PPG",
          0x1000 | 0x2000 | 0x80 | 0x20000},
-        {0x8000 | 0x4000 | 0x40 | 0x400 | 0x40000, "PSIG", "Rankine", "Seconds", "Meters", "KG/M3",
-         0x8000 | 0x4000 | 0x40 | 0x400 | 0x40000},
+        {UNITS_PSIG | UNITS_RANKINE | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3, "PSIG", "Rankine",
+         "Seconds", "Meters", "KG/M3", 0x8000 | 0x4000 | 0x40 | 0x400 | 0x40000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -74,7 +75,8 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     m_app->units.m_timeUnitFactor = 60.0f;
     dialog.ApplyChoices();
 
-    const int32_t mask = 0x8 | 0x1 | 0x10 | 0x40 | 0x400 | 0x10000;
+    const int32_t mask =
+        UNITS_ABSOLUTE_TIME | UNITS_BAR | UNITS_CELSIUS | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_GCC;
     EXPECT_EQ(m_app->units.m_unitsMask, mask);
     EXPECT_EQ(m_app->units.m_pressureUnitLabel, "bar");
     EXPECT_EQ(m_app->units.m_timeUnitFactor, 1.0f);
@@ -159,7 +161,8 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->accept(); // OK
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdOk);
-    EXPECT_EQ(m_app->units.m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
+    EXPECT_EQ(m_app->units.m_unitsMask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
+                                            UNITS_METERS | UNITS_DENSITY_GCC);
     EXPECT_EQ(m_app->params.m_userMode, USER_ADVANCED);
 
     // Cancel changes nothing.
@@ -170,7 +173,8 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->reject();
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdCancel);
-    EXPECT_EQ(m_app->units.m_unitsMask, 0x1000 | 0x8 | 0x10 | 0x40 | 0x400 | 0x10000);
+    EXPECT_EQ(m_app->units.m_unitsMask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
+                                            UNITS_METERS | UNITS_DENSITY_GCC);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/VardexApp.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -128,18 +129,19 @@ TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
     };
     const Case cases[] = {
         {66642, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f, "sec", "Meters"},
-        {0x8000 | 0x20 | 0x80 | 0x800, "psig", 1.0f / 0.06894757f, -14.6959486f, " %9.2f", "degF",
-         1.0f / 0.5555556f, 32.0f, "min", "Feet"},
-        {0x1 | 0x2 | 0x2000 | 0x200, "bar", 1.0f, 0.0f, " %9.3f", "Kelvin", 1.0f, 273.15f, "hr", "Meters"},
-        {0x4 | 0x8000 | 0x4000 | 0x10, "kg/cm2", 1.0f / 0.9806652f, 0.0f, " %9.3f", "degC", 1.0f, 0.0f, "sec",
-         "Meters"},
-        {0x1000 | 0x4000, "kpa", 100.0f, 0.0f, " %9.0f", "Rankine", 1.0f / 0.5555556f, 491.67f, "sec",
-         "Meters"},
-        // With several time bits the first of seconds, minutes, hours wins.
-        {0x2 | 0x10 | 0x40 | 0x80 | 0x200, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f,
+        {UNITS_PSIG | UNITS_FAHRENHEIT | UNITS_MINUTES | UNITS_FEET, "psig", 1.0f / 0.06894757f, -14.6959486f,
+         " %9.2f", "degF", 1.0f / 0.5555556f, 32.0f, "min", "Feet"},
+        {UNITS_BAR | UNITS_PSIA | UNITS_KELVIN | UNITS_HOURS, "bar", 1.0f, 0.0f, " %9.3f", "Kelvin", 1.0f,
+         273.15f, "hr", "Meters"},
+        {UNITS_KG_CM2 | UNITS_PSIG | UNITS_RANKINE | UNITS_CELSIUS, "kg/cm2", 1.0f / 0.9806652f, 0.0f,
+         " %9.3f", "degC", 1.0f, 0.0f, "sec", "Meters"},
+        {UNITS_KPA | UNITS_RANKINE, "kpa", 100.0f, 0.0f, " %9.0f", "Rankine", 1.0f / 0.5555556f, 491.67f,
          "sec", "Meters"},
-        {0x2 | 0x10 | 0x80 | 0x200 | 0x400 | 0x800, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f,
-         0.0f, "min", "Meters"},
+        // With several time bits the first of seconds, minutes, hours wins.
+        {UNITS_PSIA | UNITS_CELSIUS | UNITS_SECONDS | UNITS_MINUTES | UNITS_HOURS, "psia", 1.0f / 0.06894757f,
+         0.0f, " %9.2f", "degC", 1.0f, 0.0f, "sec", "Meters"},
+        {UNITS_PSIA | UNITS_CELSIUS | UNITS_MINUTES | UNITS_HOURS | UNITS_METERS | UNITS_FEET, "psia",
+         1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f, "min", "Meters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -175,7 +177,7 @@ TEST_F(SettingsTest, DownloadScratchClearsTheNegativeReadingRing) {
 TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
     // A fresh object starts from the default mask's units, so a stored mask
     // without pressure or temperature bits never leaves a factor of 0.
-    Store().SetInt("Program Parameters", "General - Units", 0x80);
+    Store().SetInt("Program Parameters", "General - Units", UNITS_MINUTES);
     m_app->LoadSettings();
     EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
     EXPECT_EQ(BitsOf(m_app->units.m_pressureFactor), BitsOf(1.0f / 0.06894757f));
@@ -185,22 +187,23 @@ TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
     EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
 
     // A group already chosen stays when a later mask lacks it.
-    m_app->units.m_unitsMask = 0x20;
+    m_app->units.m_unitsMask = UNITS_FAHRENHEIT;
     m_app->ApplyUnits();
-    m_app->units.m_unitsMask = 0x8000;
+    m_app->units.m_unitsMask = UNITS_PSIG;
     m_app->ApplyUnits();
     EXPECT_EQ(m_app->units.m_tempUnitLabel, "degF");
     EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psig");
 }
 
 TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
-    const std::pair<int32_t, float> cases[] = {{0x40 | 0x200, 1.0f}, {0x80 | 0x200, 60.0f}, {0x200, 3600.0f}};
+    const std::pair<int32_t, float> cases[] = {
+        {UNITS_SECONDS | UNITS_HOURS, 1.0f}, {UNITS_MINUTES | UNITS_HOURS, 60.0f}, {UNITS_HOURS, 3600.0f}};
     for (const auto& [mask, factor] : cases) {
         m_app->units.m_unitsMask = mask;
         m_app->ApplyTimeUnitFactor();
         EXPECT_EQ(m_app->units.m_timeUnitFactor, factor) << mask;
     }
-    m_app->units.m_unitsMask = 0x2;
+    m_app->units.m_unitsMask = UNITS_PSIA;
     m_app->ApplyTimeUnitFactor();
     EXPECT_EQ(m_app->units.m_timeUnitFactor, 3600.0f);
 }

@@ -9,6 +9,7 @@
 #include "tests/platform/TempDir.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(SaveSynchDepthFile, WritesOnlyAfterASynchronisation) {
         in.tensionTrack = 1;
         in.speedTrack = 2;
         in.fileName = "DEPTH_Synch.LAS";
-        in.unitsMask = 0x40 | 0x400;
+        in.unitsMask = UNITS_SECONDS | UNITS_METERS;
         return textfile::WriteAtomically(path, BuildSyncDepthLas(in));
     };
     EXPECT_EQ(SaveSynchDepthFile(depth.timeOffset, write, sink), SaveSynchOutcome::AlreadySynchronized);

@@ -3,6 +3,7 @@
 #include "datafiles/SyncDepthLas.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/LasJsCheck.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ struct SyncFixture {
 
 TEST(SyncDepthLas, WritesThePartsLinesInMetresAndFeet) {
     SyncFixture f;
-    const std::string metres = BuildSyncDepthLas(f.Input(0x400));
+    const std::string metres = BuildSyncDepthLas(f.Input(UNITS_METERS));
     EXPECT_EQ(metres, "~Version Information\n"
                       "VERS.  2.0                :CWLS Log ASCII Standard - VERSION 2.0\n"
                       "WRAP.  NO                 :One line per depth step\n"
@@ -196,14 +197,14 @@ TEST(SyncDepthLas, WritesThePartsLinesInMetresAndFeet) {
     }
     lasjs::ExpectLasJsReadsAsWritten(path);
 
-    const std::string feet = BuildSyncDepthLas(f.Input(0x800));
+    const std::string feet = BuildSyncDepthLas(f.Input(UNITS_FEET));
     EXPECT_NE(feet.find("DEPT.Ft                   :Depth Fts\n"), std::string::npos);
     EXPECT_NE(feet.find("SPEED.Ft/m                 :Speed Fts/min\n"), std::string::npos);
     EXPECT_NE(feet.find("     -120.00   1000.00    32.8        500\n"), std::string::npos);
 
     // A track not stored in metres goes out as stored, under the metre names.
     f.labels[0] = "DEPT [xyz]";
-    const std::string asStored = BuildSyncDepthLas(f.Input(0x800));
+    const std::string asStored = BuildSyncDepthLas(f.Input(UNITS_FEET));
     EXPECT_NE(asStored.find("DEPT.mt"), std::string::npos);
     EXPECT_NE(asStored.find("    304.80"), std::string::npos);
 }
@@ -215,7 +216,7 @@ TEST(SyncDepthLas, ReadsBackWithEveryRowInFeetAtTheTopOfTheFloatRange) {
     SyncFixture f;
     f.record.At(1, 1) = 3.0e38f;
     f.record.At(1, 2) = -3.0e38f;
-    TextScanner text(BuildSyncDepthLas(f.Input(0x800)));
+    TextScanner text(BuildSyncDepthLas(f.Input(UNITS_FEET)));
     DepthFileData d;
     DepthFileReader reader(text, d);
     ASSERT_EQ(reader.Read(DEPTH_FILE_LAS), DepthLoadError::None);
@@ -225,18 +226,18 @@ TEST(SyncDepthLas, ReadsBackWithEveryRowInFeetAtTheTopOfTheFloatRange) {
 
 TEST(SyncDepthLas, OptionalTracksAndItsName) {
     SyncFixture f;
-    const std::string bare = BuildSyncDepthLas(f.Input(0x400, -1, -1));
+    const std::string bare = BuildSyncDepthLas(f.Input(UNITS_METERS, -1, -1));
     EXPECT_EQ(bare.find("SPEED."), std::string::npos);
     EXPECT_EQ(bare.find("Tension."), std::string::npos);
     EXPECT_NE(bare.find("\n~A      Time     Depth\n     -120.00    304.80\n"), std::string::npos);
 
-    SyncDepthLasInput in = f.Input(0x400);
+    SyncDepthLasInput in = f.Input(UNITS_METERS);
     in.depthTrack = -1;
     EXPECT_EQ(BuildSyncDepthLas(in), "");
     EXPECT_EQ(SyncDepthLasPath("/w/run1.dtr"), "/w/run1_Synch.LAS");
 
     // Reading it back: the section layout, times already on the clock.
-    TextScanner text(BuildSyncDepthLas(f.Input(0x400)));
+    TextScanner text(BuildSyncDepthLas(f.Input(UNITS_METERS)));
     DepthFileData d;
     DepthFileReader reader(text, d);
     ASSERT_EQ(reader.Read(DEPTH_FILE_LAS), DepthLoadError::None);

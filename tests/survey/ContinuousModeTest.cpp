@@ -2,6 +2,7 @@
 
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include "datafiles/PlotState.h"
 #include "datafiles/TimeDataLoader.h"
@@ -57,14 +58,15 @@ TEST(ContinuousLasTime, TextFollowsTheUnitsMaskAndTheTimeBox) {
         const char* text;
     };
     const Case cases[] = {
-        {0x40, false, 1, 1234.5f, "1234.50 sec "},
-        {0x80, false, 60, 90.0f, "1.5000 min "},
-        {0x200, false, 3600, 5400.0f, "1.500000 hr "},
-        {0x240, false, 1, 12.0f, "12.00 sec "}, // the last unit tested wins
-        {0x280, false, 60, 30.0f, "0.5000 min "},
-        {0x0, false, 1, 12.0f, ""},
-        {0x0, true, 1, 3725.5f, "01:02:05.50"},
-        {0x48, true, 1, 90.7f, " 15-03-26, 10:22:00 "}, // date and time before HH:MM:SS
+        {UNITS_SECONDS, false, 1, 1234.5f, "1234.50 sec "},
+        {UNITS_MINUTES, false, 60, 90.0f, "1.5000 min "},
+        {UNITS_HOURS, false, 3600, 5400.0f, "1.500000 hr "},
+        {UNITS_HOURS | UNITS_SECONDS, false, 1, 12.0f, "12.00 sec "}, // the last unit tested wins
+        {UNITS_HOURS | UNITS_MINUTES, false, 60, 30.0f, "0.5000 min "},
+        {0, false, 1, 12.0f, ""},
+        {0, true, 1, 3725.5f, "01:02:05.50"},
+        {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true, 1, 90.7f,
+         " 15-03-26, 10:22:00 "}, // date and time before HH:MM:SS
     };
     for (const Case& c : cases) {
         TimeTextMode mode;

@@ -2,6 +2,7 @@
 
 #include "tests/online/RecordingSink.h"
 
+#include "toolmodel/UnitTables.h"
 #include <array>
 #include <cstdio>
 #include <deque>
@@ -185,7 +186,7 @@ public:
     std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
     AnsweringSink sink;
-    uint32_t unitsMask = 0x40;
+    uint32_t unitsMask = UNITS_SECONDS;
     bool basicUser = false;
     bool unlistedUser = false;
     std::array<int, 36> ints{};

@@ -6,6 +6,7 @@
 
 #include "platform/CTime.h"
 #include "survey/LogTime.h"
+#include "toolmodel/UnitTables.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(LogTime, GridCellsInTheThreeDisplayModes) {
 
     // The date-time bit wins over the time-format box.
     GridTimeMode dated = hms;
-    dated.unitsMask = GridTimeMode::kDateTimeBit;
+    dated.unitsMask = UNITS_ABSOLUTE_TIME;
     EXPECT_EQ(GridTimeText(12.34f, dated, kLogStart), "15-06-21, 10:20:42.34");
     EXPECT_FLOAT_EQ(GridTextSeconds("15-06-21, 10:20:42.34", dated, kLogStart), 12.34f);
 

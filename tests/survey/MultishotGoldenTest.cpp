@@ -16,6 +16,7 @@
 #include "SyntheticSurvey.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/Screenshots.h"
+#include "toolmodel/UnitTables.h"
 
 #include "app/ValidateFile.h"
 #include "app/VardexApp.h"
@@ -178,7 +179,7 @@ Printed RunCase(const GoldenCase& c, TempDir& dir) {
     s.m_bRawValues = c.raw;
     s.m_bOnlyDifferential = c.onlyDifferential;
     s.m_options = c.dip ? (f.defaults.options | VORN_OPT_DIP_ANGLES) : f.defaults.options;
-    s.m_unitsMask = c.feet ? (f.defaults.units | 0x800) : f.defaults.units;
+    s.m_unitsMask = c.feet ? (f.defaults.units | UNITS_FEET) : f.defaults.units;
     // The box turns the table's times into clock texts and back.
     if (c.hms)
         f.table.OnTimeFormat(true);

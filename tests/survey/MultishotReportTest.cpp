@@ -2,6 +2,7 @@
 
 #include "survey/MultishotReport.h"
 
+#include "toolmodel/UnitTables.h"
 #include <cmath>
 
 namespace {
@@ -87,23 +88,23 @@ TEST(MultishotReport, CompleteBodyByTimeMode) {
         const char* time; // of 3723.5 s
     };
     const Case cases[] = {
-        {0x40, false,
+        {UNITS_SECONDS, false,
          "TSTRT.sec                     :Interval Start Time\nTEND.sec                      :Interval End "
          "Time\n",
          "       TSTRT        TEND      ", "        sec ", "     3723.50"},
-        {0x80, false,
+        {UNITS_MINUTES, false,
          "TSTRT.min                     :Interval Start Time\nTEND.min                      :Interval End "
          "Time\n",
          "       TSTRT        TEND      ", "        min ", "     62.0583"},
-        {0x200, false,
+        {UNITS_HOURS, false,
          "TSTRT.hr                      :Interval Start Time\nTEND.hr                       :Interval End "
          "Time\n",
          "       TSTRT        TEND      ", "         hr ", "    1.034306"},
-        {0x40, true,
+        {UNITS_SECONDS, true,
          "TSTRT.HH:MM:SS                :Interval Start Time\nTEND.HH:MM:SS                 :Interval End "
          "Time\n",
          "         TSTRT          TEND      ", "     HH:MM:SS ", "   01:02:03.50"},
-        {0x8 | 0x40, true,
+        {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true,
          "TSTRT.DD-MM-YY  HH:MM:SS      :Interval Start Time\nTEND.DD-MM-YY  HH:MM:SS       :Interval End "
          "Time\n",
          "             TSTRT                TEND         ", " DD-MM-YY  HH:MM:SS ", " 01-02-26, 10:02:03 "},
@@ -112,7 +113,7 @@ TEST(MultishotReport, CompleteBodyByTimeMode) {
         ReportTimeMode t;
         t.unitsMask = c.mask;
         t.hmsFormat = c.hms;
-        t.timeFactor = c.mask & 0x200 ? 3600 : c.mask & 0x80 ? 60 : 1;
+        t.timeFactor = c.mask & UNITS_HOURS ? 3600 : c.mask & UNITS_MINUTES ? 60 : 1;
         t.logStart = CTime(2026, 2, 1, 9, 0, 0);
         const std::string block = CompleteChannelBlock({false, false}, t, "degC");
         EXPECT_EQ(block.substr(10, std::string(c.channelLines).size()), c.channelLines) << c.mask;
@@ -209,7 +210,7 @@ TEST(MultishotReport, Remarks) {
 
 TEST(MultishotReport, RawSensorTable) {
     ReportTimeMode t;
-    t.unitsMask = 0x40;
+    t.unitsMask = UNITS_SECONDS;
     const std::string header = RawSensorColumnHeader(t);
     EXPECT_EQ(header.substr(0, 40), "      TSTRT        TEND         GX      ");
     EXPECT_NE(header.find("TA       Pos \n        sec         sec     deg/hr"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
+#include "toolmodel/UnitTables.h"
 
 #include "platform/ScriptedUiServices.h"
 #include "platform/VerificationCode.h"
@@ -142,12 +143,12 @@ TEST(MultishotSurvey, CompleteReportWithDipFeetAndClockTimes) {
 
     f.survey->m_bCompleteReport = true;
     f.survey->m_options |= VORN_OPT_DIP_ANGLES;
-    f.survey->m_unitsMask |= 0x800;
+    f.survey->m_unitsMask |= UNITS_FEET;
     f.survey->m_bTimeFormatCheck = true;
     f.table.OnTimeFormat(true);
     const std::string text = RunReport(*f.survey, dir, "c");
     f.survey->m_options &= ~uint32_t(VORN_OPT_DIP_ANGLES);
-    f.survey->m_unitsMask &= ~0x800u;
+    f.survey->m_unitsMask &= ~UNITS_FEET;
     f.survey->m_bTimeFormatCheck = false;
     f.table.OnTimeFormat(false);
     f.survey->m_bCompleteReport = false;

@@ -8,6 +8,7 @@
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TextsShown.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -179,10 +180,10 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
         const char* expected;
     };
     const Case cases[] = {
-        {0x40, false, 1, 2, "sec", "65.00"},
-        {0x80, false, 60, 4, "min", "1.0833"},
-        {0x40, true, 1, 2, "HH:MM:SS", "00:01:05.00"},
-        {0x8, false, 1, 2, "", "15-06-21, 10:21:35.00"},
+        {UNITS_SECONDS, false, 1, 2, "sec", "65.00"},
+        {UNITS_MINUTES, false, 60, 4, "min", "1.0833"},
+        {UNITS_SECONDS, true, 1, 2, "HH:MM:SS", "00:01:05.00"},
+        {UNITS_ABSOLUTE_TIME, false, 1, 2, "", "15-06-21, 10:21:35.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -197,8 +198,8 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
             f.editor->OnTimeFormat(true);
         CTimeSelector& picker = f.editor->m_timeSelector;
         ClickCell(f.grid(), 2, Table::kColStopTime);
-        EXPECT_EQ(picker.m_bTimeMode, c.mask == 0x8 ? 1 : 0);
-        if (c.mask != 0x8) {
+        EXPECT_EQ(picker.m_bTimeMode, c.mask == UNITS_ABSOLUTE_TIME ? 1 : 0);
+        if (c.mask != UNITS_ABSOLUTE_TIME) {
             EXPECT_EQ(picker.m_strUnits, c.unit);
             EXPECT_EQ(picker.m_divisor, c.factor);
             EXPECT_EQ(picker.m_bClockFormat, c.hms ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "res/StringIds.h"
 #include "survey/StationListFile.h"
 #include "tests/platform/TempDir.h"
+#include "toolmodel/UnitTables.h"
 
 #include <sstream>
 
@@ -37,7 +38,7 @@ struct ListFixture : SurveyFixture {
     }
     std::string ListText() const {
         return StationListText(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
-                               (survey->m_unitsMask & 0x800) != 0);
+                               (survey->m_unitsMask & UNITS_FEET) != 0);
     }
     void Load(const std::string& text) {
         WriteBytes(dir.File(name), text);
@@ -126,7 +127,7 @@ TEST(StationListFile, ListWithRefStationsLoadsAndSavesBackLineForLine) {
 
 TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
     ListFixture f;
-    f.survey->m_unitsMask = 0x80; // minutes
+    f.survey->m_unitsMask = UNITS_MINUTES; // minutes
     f.survey->m_timeDecimals = 4;
     f.table.SetupStationGrid();
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
@@ -139,7 +140,7 @@ TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
 
 TEST(StationListFile, FeetShowAndSaveMetres) {
     ListFixture f;
-    f.survey->m_unitsMask |= 0x800;
+    f.survey->m_unitsMask |= UNITS_FEET;
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "10 ; 70 ; 1500 ; 10 ; OK ;\n100 ; 160 ; 1500.00 ; 160 ; OK ;\n");
     EXPECT_EQ(f.Text(2, T::kColDepth), "4921.26");

@@ -5,6 +5,7 @@
 #include "SurveyFixture.h"
 
 #include "survey/StationRuns.h"
+#include "toolmodel/UnitTables.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST(NoiseIntervals, TheSearchStopsAtAHundredBurstsAndWarnsOnce) {
 TEST(NoiseIntervals, DoneKeepsAHundredRowsAndReadsMinutesBack) {
     SurveyFixture f;
     f.Fill(20000, [](double, int) { return 0.0f; });
-    f.survey->m_unitsMask = 0x80;
+    f.survey->m_unitsMask = UNITS_MINUTES;
     f.survey->m_timeFactor = 60;
     f.survey->m_timeDecimals = 4;
     f.survey->m_strTimeUnit = "min";

@@ -3,6 +3,7 @@
 #include "SurveyFixture.h"
 
 #include "res/StringIds.h"
+#include "toolmodel/UnitTables.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ TEST(StationTable, TimeHeaderFollowsTheLastMatchingRow) {
         const char* unit;
     };
     const Case cases[] = {
-        {0x200, false, "Interval Time [hr]", 3600, "hr"},
-        {0x80 | 0x200, false, "Interval Time [mins]", 60, "min"},
-        {0x80, true, "Interval Time [HH:MM:SS]", 60, ""},
-        {0x40 | 0x8, true, "Interval Time", 1, ""},
+        {UNITS_HOURS, false, "Interval Time [hr]", 3600, "hr"},
+        {UNITS_MINUTES | UNITS_HOURS, false, "Interval Time [mins]", 60, "min"},
+        {UNITS_MINUTES, true, "Interval Time [HH:MM:SS]", 60, ""},
+        {UNITS_SECONDS | UNITS_ABSOLUTE_TIME, true, "Interval Time", 1, ""},
     };
     for (const Case& c : cases) {
         SurveyFixture f;
@@ -337,7 +338,7 @@ TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
 
 TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
     SurveyFixture f;
-    f.survey->m_unitsMask = 0x80;
+    f.survey->m_unitsMask = UNITS_MINUTES;
     f.survey->m_timeDecimals = 4;
     f.table.SetupStationGrid();
     const int a = f.AddStation();

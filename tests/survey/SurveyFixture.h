@@ -2,6 +2,7 @@
 
 #include "FakeSurveyHost.h"
 
+#include "toolmodel/UnitTables.h"
 #include <functional>
 #include <memory>
 
@@ -19,8 +20,8 @@
 struct SurveyFixture {
     explicit SurveyFixture(VornKind kind = VornKind::VornM)
         : survey(std::make_unique<VornSurvey>(kind, host)), table(survey->m_table) {
-        host.unitsMask = 0x40;
-        survey->m_unitsMask = 0x40;
+        host.unitsMask = UNITS_SECONDS;
+        survey->m_unitsMask = UNITS_SECONDS;
         survey->m_timeFactor = 1;
         survey->m_timeDecimals = 2;
         survey->m_hasVornC = kind == VornKind::VornC;

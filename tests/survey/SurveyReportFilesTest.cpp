@@ -8,6 +8,7 @@
 #include "platform/VerificationCode.h"
 #include "survey/SurveyReportFiles.h"
 #include "tests/platform/TempDir.h"
+#include "toolmodel/UnitTables.h"
 
 #include <filesystem>
 
@@ -92,7 +93,7 @@ TEST(SurveyReportFiles, DialogChoiceCancelAndUnwritableFolder) {
 
 // Three stations: one complete in feet, one REF, one with no times.
 void FillThreeStations(ReportFixture& f) {
-    f.survey->m_unitsMask = 0x40 | 0x800;
+    f.survey->m_unitsMask = UNITS_SECONDS | UNITS_FEET;
     f.AddStation(10, 20, 25, 35);
     f.table.SetText(2, T::kColDepth, "492.1");
     f.table.SetText(3, T::kColDepth, "492.1");

@@ -9,6 +9,7 @@
 #include "datafiles/BinFile.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ModuleConstants.h"
+#include "toolmodel/UnitTables.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_FLOAT_EQ(s.m_calLimits[1], 92.0f / 400.0f);
     EXPECT_GT(s.m_gyroGainAverage, 0.0f);
 
-    f.host.unitsMask = 0x80; // minutes
+    f.host.unitsMask = UNITS_MINUTES; // minutes
     s.LoadBinSamples();
     const DataFileRecord& r = f.host.record;
     // No filter file: the error is posted and every record is a row; the

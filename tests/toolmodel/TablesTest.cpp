@@ -161,7 +161,9 @@ template <typename Flags> int SelectedRow(const Flags& flags, int32_t mask) {
 }
 
 // Bits of the units mask that the shell keeps for time, depth, density and options.
-constexpr int32_t kShellUnitBits = 0x8 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800 | 0x10000 | 0x20000 | 0x40000;
+constexpr int32_t kShellUnitBits = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_MINUTES | UNITS_HOURS |
+                                   UNITS_METERS | UNITS_FEET | UNITS_DENSITY_GCC | UNITS_DENSITY_PPG |
+                                   UNITS_DENSITY_KGM3;
 
 TEST(UnitTables, EveryUnitHasABitOfItsOwn) {
     int32_t pressureBits = 0;
@@ -276,12 +278,12 @@ TEST(UnitTables, MaskSelectsTheLowestRowOfEachGroup) {
         int temperatureRow;
     };
     const Case cases[] = {
-        {66642, 1, 0},             // the default: psia, degC
-        {0x0001 | 0x0002, 0, -1},  // bar wins over psia
-        {0x0004 | 0x8000, 2, -1},  // kg/cm2 wins over psig
-        {0x8000 | 0x4000, 4, 3},   // psig, Rankine
-        {0x0020 | 0x2000, -1, 1},  // degF wins over Kelvin
-        {0x0040 | 0x0400, -1, -1}, // time and depth bits belong to neither group
+        {66642, 1, 0},                            // the default: psia, degC
+        {UNITS_BAR | UNITS_PSIA, 0, -1},          // bar wins over psia
+        {UNITS_KG_CM2 | UNITS_PSIG, 2, -1},       // kg/cm2 wins over psig
+        {UNITS_PSIG | UNITS_RANKINE, 4, 3},       // psig, Rankine
+        {UNITS_FAHRENHEIT | UNITS_KELVIN, -1, 1}, // degF wins over Kelvin
+        {UNITS_SECONDS | UNITS_METERS, -1, -1},   // time and depth bits belong to neither group
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileRecord.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
+#include "toolmodel/UnitTables.h"
 
 #include <map>
 #include <string>
@@ -14,7 +15,7 @@ namespace mergefix {
 // and a depth file (depth, tension, speed) over one down and one up pass.
 class CollectionHost : public fakedl::FakeHost {
 public:
-    CollectionHost() : FakeHost(1) { unitsMask = 0x40 | 0x400; }
+    CollectionHost() : FakeHost(1) { unitsMask = UNITS_SECONDS | UNITS_METERS; }
     MessageSink& Messages() override { return sink; }
     bool HasTimeData() const override { return time.loaded; }
     bool HasDepthData() const override { return depth.loaded; }

@@ -5,6 +5,7 @@
 #include "tests/datafiles/BinFileGenerator.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/SessionTrail.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(DalkDownloadTest, PrefixAndHeadSearchReachIntoLaterBlocks) {
     rig.host.dalkJobs = {{9, {}}};
     rig.host.decoder.width = 2;
     rig.host.decoder.acceptsHead = [](auto) { return false; };
-    rig.host.unitsMask = 0x200;
+    rig.host.unitsMask = UNITS_HOURS;
     ASSERT_TRUE(rig.Run(rig.Request(0)));
     ASSERT_EQ(rig.download.State(), DownloadState::Completed);
 

@@ -7,6 +7,7 @@
 #include "tests/support/RecordFixtures.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "toolmodel/ToolType.h"
+#include "toolmodel/UnitTables.h"
 
 #include "tests/support/QtTestApplication.h"
 
@@ -24,13 +25,6 @@
 namespace datacollectiontest {
 
 namespace {
-
-constexpr uint32_t kSeconds = 0x40;
-constexpr uint32_t kMinutes = 0x80;
-constexpr uint32_t kHours = 0x200;
-constexpr uint32_t kAbsolute = 0x8;
-constexpr uint32_t kMeters = 0x400;
-constexpr uint32_t kFeet = 0x800;
 
 // Times in the first column, then one column per channel.
 void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
@@ -61,7 +55,7 @@ public:
         Fill(time, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
              {"psia", "degC"});
         Fill(depth, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        unitsMask = kSeconds | kMeters;
+        unitsMask = UNITS_SECONDS | UNITS_METERS;
     }
     MessageSink& Messages() override { return answering; }
     bool HasTimeData() const override { return time.loaded; }
@@ -176,15 +170,16 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
         float factor;
         std::string text;
     };
-    for (const Case& c :
-         {Case{kSeconds, 1, "    3725.46"}, Case{kMinutes, 60, "    62.0909"},
-          Case{kHours, 3600, "   1.034849"}, Case{kAbsolute | kSeconds, 1, "05-03-24, 11:02:05"}}) {
-        m_host.unitsMask = c.mask | kMeters;
+    for (const Case& c : {Case{UNITS_SECONDS, 1, "    3725.46"}, Case{UNITS_MINUTES, 60, "    62.0909"},
+                          Case{UNITS_HOURS, 3600, "   1.034849"},
+                          Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "05-03-24, 11:02:05"}}) {
+        m_host.unitsMask = c.mask | UNITS_METERS;
         m_host.timeFactor = c.factor;
         m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
-        EXPECT_NEAR(m_dlg.ParseGridTime(c.text), 3725.456, c.mask & kAbsolute ? 0.5 : 0.01) << c.mask;
+        EXPECT_NEAR(m_dlg.ParseGridTime(c.text), 3725.456, c.mask & UNITS_ABSOLUTE_TIME ? 0.5 : 0.01)
+            << c.mask;
         EXPECT_FALSE(m_dlg.ParseGridTimeText("no time")) << c.mask;
     }
     // Whole seconds half away from zero, and the clock texts on their own.
@@ -201,9 +196,10 @@ TEST_F(DataCollectionTest, TimeFieldShowsTheGridPrecision) {
         float factor;
         const char* text;
     };
-    for (const Case& c : {Case{kSeconds, 1, "171.03"}, Case{kMinutes, 60, "2.8505"},
-                          Case{kHours, 3600, "0.047508"}, Case{kAbsolute | kSeconds, 1, "171.03"}}) {
-        m_host.unitsMask = c.mask | kMeters;
+    for (const Case& c :
+         {Case{UNITS_SECONDS, 1, "171.03"}, Case{UNITS_MINUTES, 60, "2.8505"},
+          Case{UNITS_HOURS, 3600, "0.047508"}, Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "171.03"}}) {
+        m_host.unitsMask = c.mask | UNITS_METERS;
         m_host.timeFactor = c.factor;
         Open(0);
         m_dlg.m_cursorTime = double(171.02803f);
@@ -220,14 +216,15 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
         std::string button;
     };
     for (const Case& c : {
-             Case{0, kSeconds | kMeters, {"Start Time [secs]", "End Time [secs]"}, "Generate Files"},
+             Case{
+                 0, UNITS_SECONDS | UNITS_METERS, {"Start Time [secs]", "End Time [secs]"}, "Generate Files"},
              Case{1,
-                  kSeconds | kFeet,
+                  UNITS_SECONDS | UNITS_FEET,
                   {"Start Time [secs]", "Start Depth [Feet]", "End Time [secs]", "End Depth [Feet]"},
                   "Merge Files"},
-             Case{2, kAbsolute | kMeters, {"Data Ref Time", "Depth Ref Time"}, "Synchronize"},
+             Case{2, UNITS_ABSOLUTE_TIME | UNITS_METERS, {"Data Ref Time", "Depth Ref Time"}, "Synchronize"},
              Case{3,
-                  kAbsolute | kMeters,
+                  UNITS_ABSOLUTE_TIME | UNITS_METERS,
                   {"Time", "Depth [Meters]", "Press [psia]", "Temp [degC]"},
                   "Export ASCII"},
          }) {
@@ -297,7 +294,7 @@ TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheir
 
 TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     // Feet: the feet steps, the filter in feet, metres shown as feet.
-    m_host.unitsMask = kSeconds | kFeet;
+    m_host.unitsMask = UNITS_SECONDS | UNITS_FEET;
     m_host.densityOn = true;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepEntries.front(), "0.0625");
@@ -312,7 +309,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     m_dlg.OnAddChannel();
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
-    m_host.unitsMask = kSeconds | kMeters;
+    m_host.unitsMask = UNITS_SECONDS | UNITS_METERS;
     m_host.pressure = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
@@ -466,7 +463,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 }
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
-    m_host.unitsMask = kAbsolute | kSeconds | kMeters;
+    m_host.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
     m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
     Open(0);
     m_dlg.OnCollectPoint();

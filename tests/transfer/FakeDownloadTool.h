@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/TransferHost.h"
 
@@ -318,7 +319,7 @@ public:
     std::array<uint8_t, 8> axisA{};
     std::array<uint8_t, 8> axisB{};
     std::map<uint8_t, std::vector<double>> gyroBlocks;
-    uint32_t unitsMask = 0x40;
+    uint32_t unitsMask = UNITS_SECONDS;
     float latitude = 0.0f;
     std::vector<std::string> boxes;
 

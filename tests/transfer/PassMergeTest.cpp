@@ -1,4 +1,5 @@
 #include "transfer/PassMerge.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/MergedLas.h"
 
 #include "tests/support/LasJsCheck.h"
@@ -45,7 +46,7 @@ protected:
         m_ctx.depthTrack = 0;
         m_ctx.tensionTrack = 1;
         m_ctx.speedTrack = 2;
-        m_ctx.unitsMask = 0x40 | 0x400;
+        m_ctx.unitsMask = UNITS_SECONDS | UNITS_METERS;
         m_ctx.dataFilePath = m_dir.File("JOB1.LAS");
         m_ctx.depthFilePath = m_dir.File("DEPTH.LAS");
         m_ctx.logStartTime = CTime(2021, 7, 2, 8, 5, 0);
@@ -194,7 +195,7 @@ TEST_F(PassMergeTest, OffsetConfirmationSeesTheStepsSize) {
 }
 
 TEST_F(PassMergeTest, ChannelsAreWrittenInDisplayUnitsWithTheDensityColumn) {
-    m_ctx.unitsMask = 0x40 | 0x400 | 0x40000; // KG/M3
+    m_ctx.unitsMask = UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3; // KG/M3
     m_ctx.tempFactor = 1.8f;
     m_ctx.tempOffset = 32.0f;
     m_ctx.pressureFactor = 14.5038f;
@@ -245,7 +246,7 @@ TEST_F(PassMergeTest, HeaderMatchesTheExpectedFile) {
                                                   "# VORN-M SN: 1234\n# Gyro Cal: 01-02-2021\n"
                                                   "~CURVE INFORMATION BLOCK\nELTIM.secs : Sample Time\n");
     m_ctx.continuousMode = true;
-    m_ctx.unitsMask = 0x80 | 0x800 | 0x20000;
+    m_ctx.unitsMask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG;
     m_ctx.timeUnitFactor = 60.0;
     m_ctx.fileTimeFormat = "%12.4f";
     m_ctx.depthFactor = 3.2808399200439453;
@@ -382,18 +383,21 @@ TEST(MergedLasRows, DepthRangesMoveInwardOntoTheStep) {
 
 TEST(MergedLasRows, DensitySettingsFollowTheUnitsAndTheLengthOfThePass) {
     // Metres and G/CC: a 1 m filter over 0.5 m steps is two rows each side.
-    mergedlas::DensitySettings d = mergedlas::DensityFor(0x40 | 0x400, 1.0f, 0.0f, {100.0, 150.0, 0.5, 101});
+    mergedlas::DensitySettings d =
+        mergedlas::DensityFor(UNITS_SECONDS | UNITS_METERS, 1.0f, 0.0f, {100.0, 150.0, 0.5, 101});
     EXPECT_EQ(d.halfWindow, 2);
     EXPECT_FLOAT_EQ(d.factor, 1.0f);
     EXPECT_EQ(d.filterParameter, 1000);
     // Feet and PPG on a 60 degree well; the filter never spans more than a
     // tenth of the pass (2 ft of 20 ft here).
-    d = mergedlas::DensityFor(0x40 | 0x800 | 0x20000, 10.0f, 60.0f, {0.0, 20.0, 0.5, 41});
+    d = mergedlas::DensityFor(UNITS_SECONDS | UNITS_FEET | UNITS_DENSITY_PPG, 10.0f, 60.0f,
+                              {0.0, 20.0, 0.5, 41});
     EXPECT_EQ(d.halfWindow, 4);
     EXPECT_NEAR(d.factor, 3.2808399 * 8.345404452 * 2.0, 1e-3);
     EXPECT_NEAR(d.filterParameter, 3048, 1);
     // KG/M3 on a pass going up.
-    d = mergedlas::DensityFor(0x40 | 0x400 | 0x40000, 1.0f, 0.0f, {150.0, 100.0, -0.5, 101});
+    d = mergedlas::DensityFor(UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3, 1.0f, 0.0f,
+                              {150.0, 100.0, -0.5, 101});
     EXPECT_EQ(d.halfWindow, 2);
     EXPECT_FLOAT_EQ(d.factor, 1000.0f);
 }
@@ -437,8 +441,9 @@ TEST(MergedLasText, NumbersTimesAndToolLines) {
         const char* expected;
     };
     for (const TimeCase& c :
-         {TimeCase{0x40, 1.0, "       90.00 secs"}, TimeCase{0x80, 60.0, "        1.50 mins"},
-          TimeCase{0x200 | 0x40, 3600.0, "        0.03 hr"}, TimeCase{0, 1.0, "       90.00"}})
+         {TimeCase{UNITS_SECONDS, 1.0, "       90.00 secs"},
+          TimeCase{UNITS_MINUTES, 60.0, "        1.50 mins"},
+          TimeCase{UNITS_HOURS | UNITS_SECONDS, 3600.0, "        0.03 hr"}, TimeCase{0, 1.0, "       90.00"}})
         EXPECT_EQ(mergedlas::ElapsedTimeText(90.0f, {12, 2}, c.factor, c.mask), c.expected) << c.mask;
 
     EXPECT_EQ(mergedlas::ToolBlockLines({"~VERSION", "# VORN-M SN: 12 ", "# Well Latitude: 40.0000degrees",

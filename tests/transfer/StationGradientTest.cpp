@@ -1,3 +1,4 @@
+#include "toolmodel/UnitTables.h"
 #include "transfer/GradientFile.h"
 #include "transfer/StationFiles.h"
 
@@ -89,7 +90,7 @@ TEST_F(StationFilesTest, LasStationsTakeFreeNumbersAndTheirIntervalsRows) {
 }
 
 TEST_F(StationFilesTest, MinutesRewriteTheTimeUnitAndTheRowTimes) {
-    m_ctx.unitsMask = 0x80; // no depth unit bit: no depth lines
+    m_ctx.unitsMask = UNITS_MINUTES; // no depth unit bit: no depth lines
     m_ctx.timeUnitFactor = 60.0;
     m_ctx.fileTimeFormat = "%12.4f";
     m_ctx.depth = &m_depth;
@@ -200,7 +201,7 @@ TEST_F(GradientFileTest, DensityAndTemperatureGradients) {
     EXPECT_EQ(BuildGradientFile(m_ctx, {{"", "", "", ""}}), "");
 
     // Feet, psi and KG/M3, minutes.
-    m_ctx.unitsMask = 0x80 | 0x800 | 0x40000;
+    m_ctx.unitsMask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_KGM3;
     m_ctx.timeUnitFactor = 60.0;
     m_ctx.pressureFactor = 14.5038;
     const std::string feet = BuildGradientFile(

@@ -7,6 +7,7 @@
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/views/FakeViewHost.h"
+#include "toolmodel/UnitTables.h"
 #include "views/TextRows.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
@@ -47,7 +48,7 @@ protected:
         m_timeView = std::make_unique<CVardexView>();
         m_depthView = std::make_unique<CVardexDepthView>();
         m_textPane = std::make_unique<CAsciiView>();
-        m_host.units.unitsMask = textrows::kSecondsBit;
+        m_host.units.unitsMask = UNITS_SECONDS;
         m_textPane->SetHost(&m_host);
         m_textPane->SetViews(m_timeView.get(), m_depthView.get());
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };

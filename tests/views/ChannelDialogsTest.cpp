@@ -1,6 +1,7 @@
 // The channel properties and time-axis dialogs without their windows: what
 // opening shows, AutoScale, Common Scale, the colour and what OK and Cancel
 // leave in the plot states.
+#include "toolmodel/UnitTables.h"
 #include "views/ChannelPropierties.h"
 #include "views/TimeAxisProp.h"
 
@@ -142,7 +143,7 @@ TEST(ChannelPropiertiesTest, OpeningShowsTheRangeInDisplayUnitsAndTheGroupBox) {
     depth.channelLabels = {"Depth [Meters] "};
     CChannelPropierties dialog;
     dialog.m_plotState = &depth;
-    dialog.m_unitsMask = 0x800;
+    dialog.m_unitsMask = UNITS_FEET;
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_name, "Depth [Feet] ");
 }

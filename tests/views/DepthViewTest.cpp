@@ -7,6 +7,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/views/FakeViewHost.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ public:
 class FakeHost : public FakeViewHost<RecordingSink> {
 public:
     FakeHost() {
-        units.unitsMask = 0x400;
+        units.unitsMask = UNITS_METERS;
         units.tempUnitLabel = "degC";
         units.pressureUnitLabel = "bar";
         depthFileType = DEPTH_FILE_DTR;

@@ -3,6 +3,7 @@
 // shared time axis of the two panes, the cached image, and printing.
 // With VARDEX_SCREENSHOT_DIR set to a folder the renders and the printed
 // pages are kept there for a person to look at.
+#include "toolmodel/UnitTables.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -76,7 +77,7 @@ public:
     }
     bool TimeDataLoaded() const override { return timePlot != nullptr; }
     void ChooseAxisSteps(PlotState& state) override {
-        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (units.unitsMask & 0x800) != 0});
+        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (units.unitsMask & UNITS_FEET) != 0});
     }
     bool TimePlotSpan(int& left, int& right) const override {
         if (!timePlot)
@@ -220,7 +221,7 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         timeHost.header.m_showHeader = c.header;
         timeHost.header.m_client = "ACME Wireline";
         timeHost.header.m_well = "Kestrel-7";
-        timeHost.units.unitsMask = c.clock ? 0x8 : 0;
+        timeHost.units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime(c.name, c.bytes);
         const QImage image = Render(*timeView);
         Keep(image, std::string("time_") + c.name);
@@ -312,7 +313,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     // when they would leave the plot under 40 % of the width.
     const int column = LeftMargin(1000);
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
-    depthHost->units.unitsMask = 0x800 | 0x8;
+    depthHost->units.unitsMask = UNITS_FEET | UNITS_ABSOLUTE_TIME;
     LoadDepth("four.dtr", FourTrackDtr());
     std::vector<std::string> labels = depthHost->depthAxis.channelLabels;
     labels.resize(25, "Extra [none]");
@@ -655,7 +656,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     LoadDepth("four.dtr", FourTrackDtr());
-    depthHost->units.unitsMask = 0x800;
+    depthHost->units.unitsMask = UNITS_FEET;
     Render(*depthView);
     PlotState& depth = depthHost->depthAxis;
     const QRect plot = depthView->m_plotRect;
@@ -919,7 +920,7 @@ protected:
         timeHost.header.m_testOperator = "J. Smith";
         timeHost.header.m_comments = "Tool string: head, gamma ray, pressure, temperature";
         timeHost.header.m_comments2 = "Second comment line";
-        timeHost.units.unitsMask = c.clock ? 0x8 : 0;
+        timeHost.units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
         PlotState& axis = timeHost.timeAxis;
         if (c.channels >= 5)
@@ -937,7 +938,7 @@ protected:
         }
     }
     void SetUpDepth(const LayoutCase& c) {
-        depthHost->units.unitsMask = c.clock ? 0x8 : 0;
+        depthHost->units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
         PlotState& axis = depthHost->depthAxis;
         WidenDepthTracks(axis, c.channels);

@@ -4,6 +4,7 @@
 
 #include "platform/CTime.h"
 #include "tests/support/RecordFixtures.h"
+#include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows) {
 
 ViewUnits Seconds() {
     ViewUnits units;
-    units.unitsMask = textrows::kSecondsBit;
+    units.unitsMask = UNITS_SECONDS;
     units.tempUnitLabel = "degF";
     units.tempFactor = 1.8f;
     units.tempOffset = 32.0f;
@@ -98,13 +99,13 @@ TEST(TextRowsTest, AgreesWithAFullScanOnUnevenSampling) {
 TEST(TextRowsTest, CellsShowTheChosenUnits) {
     ViewUnits units = Seconds();
     EXPECT_EQ(textrows::TimeCell(10.0, units, 0), "       10.00");
-    units.unitsMask = textrows::kMinutesBit;
+    units.unitsMask = UNITS_MINUTES;
     units.timeUnitFactor = 60.0f;
     EXPECT_EQ(textrows::TimeCell(90.0, units, 0), "      1.5000");
-    units.unitsMask = textrows::kHoursBit;
+    units.unitsMask = UNITS_HOURS;
     units.timeUnitFactor = 3600.0f;
     EXPECT_EQ(textrows::TimeCell(1800.0, units, 0), "    0.500000");
-    units.unitsMask = textrows::kClockTimeBit | textrows::kSecondsBit;
+    units.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS;
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
     EXPECT_EQ(textrows::TimeCell(7.0, units, start), "05-03-24, 14:30:07 ");
     EXPECT_EQ(textrows::TimeCell(86400.0 + 3600.0, units, start), "06-03-24, 15:30:00 ");
@@ -116,8 +117,8 @@ TEST(TextRowsTest, CellsShowTheChosenUnits) {
     EXPECT_EQ(textrows::ValueCell(-1.5f, "Accel [g] ", 3, units), "    -1.500");
 
     EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", 0), "      100.50");
-    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", textrows::kFeetBit), "      329.72");
-    EXPECT_EQ(textrows::DepthCell(100.5f, "Tension [Lbs]", textrows::kFeetBit), "      100.50");
+    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", UNITS_FEET), "      329.72");
+    EXPECT_EQ(textrows::DepthCell(100.5f, "Tension [Lbs]", UNITS_FEET), "      100.50");
 }
 
 class TextBlockTest : public ::testing::Test {
@@ -169,7 +170,7 @@ TEST_F(TextBlockTest, TimeBlockLinesLeaveHiddenChannelsOutAndShowTheUserUnits) {
 
 TEST_F(TextBlockTest, ClockTimeWidensTheTimeColumn) {
     ViewUnits units = Seconds();
-    units.unitsMask |= textrows::kClockTimeBit;
+    units.unitsMask |= UNITS_ABSOLUTE_TIME;
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
     const std::string names = textrows::NamesLine(TimeBlock(), units);
     const std::string header = textrows::UnitsLine(TimeBlock(), units);
@@ -185,7 +186,7 @@ TEST_F(TextBlockTest, DepthBlockShowsFeetWhenChosen) {
     ViewUnits units = Seconds();
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec    Meters Meters/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      100.50        1.25");
-    units.unitsMask |= textrows::kFeetBit;
+    units.unitsMask |= UNITS_FEET;
     EXPECT_EQ(textrows::NamesLine(DepthBlock(), units), "        Time     Depth     Speed");
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec      Feet  Feet/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      329.72        4.10");
