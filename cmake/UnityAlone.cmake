@@ -53,13 +53,10 @@ vardex_unity_alone(vardex_online
   online/VORNM_Program.cpp
 )
 vardex_unity_alone(vardex_survey
-  survey/SurveyReportFiles.cpp
-  survey/VornStationTable.cpp
   survey/VornSurveyCommands.cpp
   survey/VornSurveyMultishot.cpp
   survey/VornSurveyRollTest.cpp
   survey/VornSurveySearch.cpp
-  survey/VornSurveyStations.cpp
 )
 vardex_unity_alone(vardex_toolmodel
   toolmodel/ProgramDlg.cpp
@@ -73,12 +70,10 @@ vardex_unity_alone(vardex_datafiles
 )
 vardex_unity_alone(vardex_transfer
   transfer/DalkDownload.cpp
-  transfer/PassMerge.cpp
   transfer/StationFiles.cpp
 )
 vardex_unity_alone(vardex_views
   views/TimeAxisProp.cpp
-  views/VardexDepthViewDraw.cpp
   views/VardexView.cpp
 )
 vardex_unity_alone(views_tests
