@@ -15,7 +15,7 @@
 CAboutDlg::CAboutDlg(CVardexApp& app) : DialogObject("About Vardex"), m_app(app) {}
 
 bool CAboutDlg::OnInitDialog() {
-    m_versionText = m_app.titles.m_versionText;
+    m_versionText = m_app.context.m_versionText;
     m_revisionText = m_app.titles.m_revisionText;
     m_libraryText = numbers::Format("DLL v%0.2f", static_cast<double>(m_app.titles.m_libraryVersion));
     const auto set = [this](const char* name, const std::string& text) {

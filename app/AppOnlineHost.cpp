@@ -9,64 +9,8 @@ MessageSink& CAppOnlineHost::Messages() {
     return m_app.m_messages;
 }
 
-int CAppOnlineHost::ParameterInt(int index) const {
-    return m_app.ParameterInt(index);
-}
-
-double CAppOnlineHost::ParameterReal(int index) const {
-    return m_app.ParameterReal(index);
-}
-
-void CAppOnlineHost::SaveParameterInt(int index, int value) {
-    m_app.SaveParameterInt(index, value);
-}
-
-void CAppOnlineHost::SaveParameterReal(int index, double value) {
-    m_app.SaveParameterReal(index, value);
-}
-
-void CAppOnlineHost::SaveParameterText(int index, const std::string& value) {
-    m_app.SaveParameterText(index, value);
-}
-
-bool CAppOnlineHost::IsBasicUser() const {
-    return m_app.IsBasicUser();
-}
-
-bool CAppOnlineHost::IsUnlistedUserMode() const {
-    return m_app.IsUnlistedUserMode();
-}
-
-float CAppOnlineHost::Latitude() const {
-    return m_app.survey.m_latitude;
-}
-
-float CAppOnlineHost::Longitude() const {
-    return m_app.survey.m_longitude;
-}
-
-void CAppOnlineHost::SetWellLatitude(float degrees) {
-    m_app.survey.m_latitude = degrees;
-}
-
-void CAppOnlineHost::SetWellLongitude(float degrees) {
-    m_app.survey.m_longitude = degrees;
-}
-
-float CAppOnlineHost::MuleShoeAngle() const {
-    return m_app.survey.m_muleShoeAngle;
-}
-
-std::string CAppOnlineHost::MuleShoeDate() const {
-    return m_app.survey.m_muleShoeDate;
-}
-
-int CAppOnlineHost::MuleShoeSerial() const {
-    return m_app.survey.m_muleShoeSerial;
-}
-
-void CAppOnlineHost::SetMuleShoe(float angle, const std::string& date, int serial) {
-    m_app.SetMuleShoe(angle, date, serial);
+ProgramContext& CAppOnlineHost::Context() {
+    return m_app.context;
 }
 
 int CAppOnlineHost::ToolFirmware() const {
@@ -75,18 +19,6 @@ int CAppOnlineHost::ToolFirmware() const {
 
 std::span<const uint8_t> CAppOnlineHost::ToolJobDirectory() const {
     return m_app.link.m_jobDirectory;
-}
-
-std::string CAppOnlineHost::DataFolder() const {
-    return m_app.folders.m_outputFolder;
-}
-
-void CAppOnlineHost::SetDataFolder(const std::string& folder) {
-    m_app.folders.m_outputFolder = folder;
-}
-
-std::string CAppOnlineHost::ProgramFolder() const {
-    return m_app.folders.m_mainProgramFolder;
 }
 
 CTime CAppOnlineHost::Now() const {

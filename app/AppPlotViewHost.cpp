@@ -5,20 +5,12 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
-namespace {
-
-// Folders are kept without their trailing separator.
-std::string WithoutTrailingSlash(const std::string& folder) {
-    std::string stored = folder;
-    if (stored.size() > 1 && stored.back() == '/')
-        stored.pop_back();
-    return stored;
-}
-
-} // namespace
-
 MessageSink& CAppPlotViewHost::Messages() {
     return m_app.m_messages;
+}
+
+ProgramContext& CAppPlotViewHost::Context() {
+    return m_app.context;
 }
 
 JobHeader& CAppPlotViewHost::Header() {
@@ -131,16 +123,6 @@ void CAppPlotViewHost::SetDepthTrackCount(int tracks) {
     m_app.plots.m_depthTrackCount = static_cast<uint8_t>(tracks);
 }
 
-uint8_t CAppPlotViewHost::DepthFileType() const {
-    return m_app.params.m_depthFileType;
-}
-
-void CAppPlotViewHost::SetDepthFileType(uint8_t type) {
-    m_app.params.m_depthFileType = type;
-    m_app.params.m_parameters[PARAM_DEPTH_FILE_TYPE].m_intValue = type;
-    m_app.SaveParameter(PARAM_DEPTH_FILE_TYPE);
-}
-
 void CAppPlotViewHost::SetDepthFilePath(const std::string& path) {
     m_app.plots.m_depthFilePath = path;
 }
@@ -162,21 +144,4 @@ void CAppPlotViewHost::SyncSurveyDepthData(bool vornM) {
     SurveyDialog& dialog = vornM ? static_cast<SurveyDialog&>(m_app.m_vornMProcess) : m_app.m_vornDataDlg;
     dialog.Survey().SyncDepthData();
     dialog.MirrorGrid();
-}
-
-std::string CAppPlotViewHost::LastUserFolder() const {
-    return m_app.folders.m_lastUserFolder;
-}
-
-void CAppPlotViewHost::SetLastUserFolder(const std::string& folder) {
-    m_app.folders.m_lastUserFolder = WithoutTrailingSlash(folder);
-    m_app.SaveLastUsedFolder(m_app.folders.m_lastUserFolder);
-}
-
-std::string CAppPlotViewHost::OutputFolder() const {
-    return m_app.folders.m_outputFolder;
-}
-
-void CAppPlotViewHost::SetOutputFolder(const std::string& folder) {
-    m_app.folders.m_outputFolder = WithoutTrailingSlash(folder);
 }

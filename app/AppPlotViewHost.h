@@ -11,6 +11,7 @@ public:
     explicit CAppPlotViewHost(CVardexApp& app) : m_app(app) {}
 
     MessageSink& Messages() override;
+    ProgramContext& Context() override;
     JobHeader& Header() override;
     PlotState& TimeAxis() override;
     PlotState& DepthAxis() override;
@@ -39,8 +40,6 @@ public:
     void SetDepthDataLoaded(bool loaded) override;
     int DepthTrackCount() const override;
     void SetDepthTrackCount(int tracks) override;
-    uint8_t DepthFileType() const override;
-    void SetDepthFileType(uint8_t type) override;
     void SetDepthFilePath(const std::string& path) override;
     void SetDepthFileTitle(const std::string& title) override;
 
@@ -48,11 +47,6 @@ public:
     bool VornMProcessOpen() const override;
     // The open survey dialog synchronises the new depth file to its log.
     void SyncSurveyDepthData(bool vornM) override;
-
-    std::string LastUserFolder() const override;
-    void SetLastUserFolder(const std::string& folder) override;
-    std::string OutputFolder() const override;
-    void SetOutputFolder(const std::string& folder) override;
 
 private:
     CVardexApp& m_app;

@@ -9,6 +9,10 @@ MessageSink& CAppProgramHost::Messages() {
     return m_app.m_messages;
 }
 
+ProgramContext& CAppProgramHost::Context() {
+    return m_app.context;
+}
+
 CTOOLS& CAppProgramHost::Tools() {
     return m_app.m_tools;
 }
@@ -55,18 +59,6 @@ void CAppProgramHost::SetSubsampleCode(uint8_t code) {
 
 void CAppProgramHost::SetTotalSamplingTime(uint16_t seconds) {
     m_app.link.m_totalSamplingTime = seconds;
-}
-
-std::string CAppProgramHost::ProgramFolder() {
-    return m_app.folders.m_mainProgramFolder;
-}
-
-std::string CAppProgramHost::OutputFolder() {
-    return m_app.folders.m_outputFolder;
-}
-
-std::string CAppProgramHost::VersionText() {
-    return m_app.titles.m_versionText;
 }
 
 CTime CAppProgramHost::Now() {

@@ -12,6 +12,7 @@ public:
     explicit CAppProgramHost(CVardexApp& app) : m_app(app) {}
 
     MessageSink& Messages() override;
+    ProgramContext& Context() override;
     CTOOLS& Tools() override;
     LinkSenders& Senders() override;
     Port& LinkPort() override;
@@ -23,9 +24,6 @@ public:
     void SetInitialDelay(uint16_t seconds) override;
     void SetSubsampleCode(uint8_t code) override;
     void SetTotalSamplingTime(uint16_t seconds) override;
-    std::string ProgramFolder() override;
-    std::string OutputFolder() override;
-    std::string VersionText() override;
     CTime Now() override;
 
 private:

@@ -3,14 +3,13 @@
 // The application object's state, grouped by what it is about. The host
 // adapters read and write these; the application object owns one of each.
 
-#include "app/ProgramParameter.h"
 #include "datafiles/BinFile.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/PlotState.h"
 #include "link/Serial.h"
 #include "platform/Clock.h"
-#include "toolmodel/ParameterTable.h"
 #include "toolmodel/PressureConverter.h"
+#include "toolmodel/ProgramContext.h"
 
 #include "toolmodel/UnitTables.h"
 
@@ -25,33 +24,6 @@ class CVardexDepthView;
 class CVardexView;
 
 inline constexpr int32_t kDefaultUnitsMask = 66642;
-
-// User modes (program parameter "UserMode").
-enum UserMode : uint8_t {
-    USER_BASIC = 0,
-    USER_NORMAL = 2,
-    USER_ADVANCED = 4,
-    USER_UNLISTED = 8, // accepted, but offered by no dialog
-};
-
-// Commands shown disabled in the current user mode.
-struct CommandLock {
-    static constexpr int kMaxIds = 10;
-    int count = 0;
-    int ids[kMaxIds] = {};
-};
-
-// The program parameters and the working copies of single ones.
-struct AppParameterState {
-    std::array<ProgramParameter, kProgramParameterCount> m_parameters;
-    uint8_t m_userMode = USER_BASIC;
-    CommandLock m_commandLock;
-    uint8_t m_depthFileType = 0;
-    int m_outputDecimals = 0;
-    int m_columnSpaces = 0;
-    int m_separator = 0;
-    int m_mergeStepValue = 0;
-};
 
 // The display units: labels, factors and offsets from m_unitsMask.
 struct AppUnitsState {
@@ -71,28 +43,12 @@ struct AppUnitsState {
     std::string m_depthUnitLabel;
 };
 
-// The well the surveys are about, and what a survey leaves for the views.
+// What a survey leaves for the views.
 struct AppSurveyState {
-    float m_latitude = 0.0f;
-    float m_longitude = 0.0f;
-    std::string m_muleShoeDate;
-    float m_muleShoeAngle = 0.0f;
-    int m_muleShoeSerial = 0;
     int m_vornMProcessOpen = 0;
     CKestrin* m_pSyncKestrin = nullptr;
     // The time data a survey log is loaded into while there is no time view.
     DataFileRecord m_surveyTimeRecord;
-};
-
-// Folders (without a trailing '/').
-struct AppFolderState {
-    std::string m_lastUserFolder;
-    std::string m_mainProgramFolder;
-    std::string m_calibrationsFolder;
-    std::string m_outputFolder;
-    std::string m_wellFolder;
-    std::string m_documentationFolder;
-    std::string m_drawingProgramFolder;
 };
 
 // The loaded files and the display state of the three panes.
@@ -122,9 +78,8 @@ struct AppPlotState {
     std::string m_depthFileTitle;
 };
 
-// Version texts and the main window's title.
+// Revision texts and the main window's title.
 struct AppTitleState {
-    std::string m_versionText;
     std::string m_revisionText;
     uint8_t m_versionBytes[3] = {};
     float m_libraryVersion = 0.0f;

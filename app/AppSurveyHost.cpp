@@ -70,84 +70,12 @@ MessageSink& CAppSurveyHost::Messages() {
     return m_app.m_messages;
 }
 
+ProgramContext& CAppSurveyHost::Context() {
+    return m_app.context;
+}
+
 uint32_t CAppSurveyHost::UnitsMask() const {
     return uint32_t(m_app.units.m_unitsMask);
-}
-
-bool CAppSurveyHost::IsBasicUser() const {
-    return m_app.IsBasicUser();
-}
-
-bool CAppSurveyHost::IsUnlistedUserMode() const {
-    return m_app.IsUnlistedUserMode();
-}
-
-int CAppSurveyHost::ParameterInt(int index) const {
-    return m_app.ParameterInt(index);
-}
-
-double CAppSurveyHost::ParameterReal(int index) const {
-    return m_app.ParameterReal(index);
-}
-
-void CAppSurveyHost::SaveParameterInt(int index, int value) {
-    m_app.SaveParameterInt(index, value);
-}
-
-void CAppSurveyHost::SaveParameterReal(int index, double value) {
-    m_app.SaveParameterReal(index, value);
-}
-
-void CAppSurveyHost::SaveParameterText(int index, const std::string& value) {
-    m_app.SaveParameterText(index, value);
-}
-
-float CAppSurveyHost::Latitude() const {
-    return m_app.survey.m_latitude;
-}
-
-float CAppSurveyHost::Longitude() const {
-    return m_app.survey.m_longitude;
-}
-
-float CAppSurveyHost::MuleShoeAngle() const {
-    return m_app.survey.m_muleShoeAngle;
-}
-
-std::string CAppSurveyHost::MuleShoeDate() const {
-    return m_app.survey.m_muleShoeDate;
-}
-
-int CAppSurveyHost::MuleShoeSerial() const {
-    return m_app.survey.m_muleShoeSerial;
-}
-
-void CAppSurveyHost::SetMuleShoe(float angle, const std::string& date, int serial) {
-    m_app.SetMuleShoe(angle, date, serial);
-}
-
-std::string CAppSurveyHost::ChannelFiltersPath() const {
-    return m_app.ChannelFiltersPath();
-}
-
-std::string CAppSurveyHost::DataFolder() const {
-    return m_app.folders.m_outputFolder;
-}
-
-void CAppSurveyHost::SetDataFolder(const std::string& folder) {
-    m_app.folders.m_outputFolder = folder;
-}
-
-std::string CAppSurveyHost::CalibrationsFolder() const {
-    return m_app.folders.m_calibrationsFolder;
-}
-
-void CAppSurveyHost::SetCalibrationsFolder(const std::string& folder) {
-    m_app.folders.m_calibrationsFolder = folder;
-}
-
-std::string CAppSurveyHost::VersionText() const {
-    return m_app.titles.m_versionText;
 }
 
 std::string CAppSurveyHost::TempUnitLabel() const {

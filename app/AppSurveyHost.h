@@ -16,23 +16,8 @@ public:
     ~CAppSurveyHost() override;
 
     MessageSink& Messages() override;
+    ProgramContext& Context() override;
     uint32_t UnitsMask() const override;
-    bool IsBasicUser() const override;
-    bool IsUnlistedUserMode() const override;
-
-    int ParameterInt(int index) const override;
-    double ParameterReal(int index) const override;
-    void SaveParameterInt(int index, int value) override;
-    void SaveParameterReal(int index, double value) override;
-
-    float Latitude() const override;
-    float Longitude() const override;
-    float MuleShoeAngle() const override;
-    std::string MuleShoeDate() const override;
-    int MuleShoeSerial() const override;
-
-    std::string ChannelFiltersPath() const override;
-    std::string DataFolder() const override;
 
     int WriteVerificationPlaceholder(TextFileWriter& file) override;
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
@@ -60,12 +45,6 @@ public:
     SurveyPrompts& Prompts() override;
     // Tests answer the questions themselves.
     void SetPrompts(std::unique_ptr<SurveyPrompts> prompts) { m_prompts = std::move(prompts); }
-    void SaveParameterText(int index, const std::string& value) override;
-    void SetMuleShoe(float angle, const std::string& date, int serial) override;
-    void SetDataFolder(const std::string& folder) override;
-    std::string VersionText() const override;
-    std::string CalibrationsFolder() const override;
-    void SetCalibrationsFolder(const std::string& folder) override;
     CTime Now() const override;
     std::string TempUnitLabel() const override;
 

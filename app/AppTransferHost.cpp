@@ -87,9 +87,8 @@ std::vector<double> CAppTransferHost::GyroCalibrationBlock(uint8_t address) cons
 }
 
 void CAppTransferHost::ApplyLatitude(float latitude) {
-    m_app.survey.m_latitude = latitude;
-    m_app.params.m_parameters[PARAM_LATITUDE].m_realValue = latitude;
-    m_app.SaveParameter(PARAM_LATITUDE);
+    m_app.context.m_latitude = latitude;
+    m_app.context.SaveParameterReal(PARAM_LATITUDE, latitude);
     if (m_app.m_tools.m_vornB)
         m_app.m_tools.m_vornB->m_latitude = latitude;
     if (m_app.m_tools.m_vornC)
@@ -105,7 +104,7 @@ void CAppTransferHost::PrepareTools(CTOOLS& tools) {
     tools.SetMessageSink(&m_app.m_messages);
     tools.SetDisplayUnits(m_app.units.m_pressureFormat, m_app.units.m_tempFactor, m_app.units.m_tempOffset);
     tools.SetPressureConverter(&m_app.units.m_pressureConverter);
-    tools.m_channelFiltersPath = m_app.ChannelFiltersPath();
+    tools.m_channelFiltersPath = m_app.context.ChannelFiltersPath();
 }
 
 // --- The plotted data as the points collection reads them ---
@@ -140,14 +139,6 @@ int CAppTransferHost::SpeedTrack() const {
 
 int CAppTransferHost::TensionTrack() const {
     return m_app.plots.m_depthView ? m_app.plots.m_depthView->m_tensionTrack : -1;
-}
-
-double CAppTransferHost::DensityFilterParameter() const {
-    return m_app.params.m_parameters[PARAM_DENSITY_FILTER].m_intValue;
-}
-
-bool CAppTransferHost::DensityChannelOn() const {
-    return m_app.params.m_parameters[PARAM_DENSITY_CHANNEL_ON].m_intValue != 0;
 }
 
 void CAppTransferHost::PostToTimeView(int command) {
@@ -204,15 +195,6 @@ int CAppTransferHost::TimeDataRowSkipBytes() const {
     return m_app.plots.m_plotView ? m_app.plots.m_plotView->m_rowSkipBytes : 0;
 }
 
-void CAppTransferHost::SaveProgramParameter(int index, int value) {
-    if (index < 0 || index >= int(std::size(m_app.params.m_parameters)))
-        return;
-    m_app.params.m_parameters[index].m_intValue = value;
-    if (index == PARAM_FIXED_STEP)
-        m_app.params.m_mergeStepValue = value;
-    m_app.SaveParameter(index);
-}
-
 bool CAppTransferHost::WriteSynchronizedDepthFile() {
     return m_app.plots.m_depthView && m_app.plots.m_depthView->WriteSynchronizedLas(false);
 }
@@ -229,6 +211,10 @@ void CAppTransferHost::MarkPlotsZoomed() {
 
 MessageSink& CAppTransferHost::Messages() {
     return m_app.m_messages;
+}
+
+ProgramContext& CAppTransferHost::Context() {
+    return m_app.context;
 }
 
 Port& CAppTransferHost::LinkPort() {
@@ -251,32 +237,12 @@ uint32_t CAppTransferHost::UnitsMask() const {
     return uint32_t(m_app.units.m_unitsMask);
 }
 
-float CAppTransferHost::Latitude() const {
-    return m_app.survey.m_latitude;
-}
-
-std::string CAppTransferHost::DataFolder() const {
-    return m_app.folders.m_outputFolder;
-}
-
-void CAppTransferHost::SetDataFolder(const std::string& folder) {
-    m_app.folders.m_outputFolder = folder;
-}
-
-std::string CAppTransferHost::ProgramFolder() const {
-    return m_app.folders.m_mainProgramFolder;
-}
-
 std::string CAppTransferHost::TempUnitLabel() const {
     return m_app.units.m_tempUnitLabel;
 }
 
 std::string CAppTransferHost::PressureUnitLabel() const {
     return m_app.units.m_pressureUnitLabel;
-}
-
-std::string CAppTransferHost::SessionPath() const {
-    return m_app.SessionFilePath();
 }
 
 JobHeader& CAppTransferHost::Header() {
@@ -339,16 +305,8 @@ float CAppTransferHost::TempOffset() const {
     return m_app.units.m_tempOffset;
 }
 
-int CAppTransferHost::FixedStepIndex() const {
-    return m_app.params.m_mergeStepValue;
-}
-
 std::string CAppTransferHost::DepthDataFilePath() const {
     return m_app.plots.m_depthFilePath;
-}
-
-std::string CAppTransferHost::VersionText() const {
-    return m_app.titles.m_versionText;
 }
 
 CKestrin* CAppTransferHost::SyncKestrin() {

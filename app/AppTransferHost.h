@@ -13,6 +13,7 @@ public:
     explicit CAppTransferHost(CVardexApp& app) : m_app(app) {}
 
     MessageSink& Messages() override;
+    ProgramContext& Context() override;
     Clock& GetClock() override;
     Port& LinkPort() override;
     LinkSenders& Senders() override;
@@ -28,17 +29,12 @@ public:
     std::array<uint8_t, 8> AxisRecordB() const override;
     std::vector<double> GyroCalibrationBlock(uint8_t address) const override;
     uint32_t UnitsMask() const override;
-    float Latitude() const override;
     // Stores it as the Latitude parameter and hands it to the gyro modules.
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
-    std::string DataFolder() const override;
-    void SetDataFolder(const std::string& folder) override;
-    std::string ProgramFolder() const override;
     void PrepareTools(CTOOLS& tools) override;
     std::string TempUnitLabel() const override;
     std::string PressureUnitLabel() const override;
-    std::string SessionPath() const override;
     JobHeader& Header() override;
     std::string DepthUnitLabel() const override;
     double& GaugeSerialNumber() override;
@@ -64,9 +60,6 @@ public:
     std::string PressureFormat() const override;
     float TempFactor() const override;
     float TempOffset() const override;
-    double DensityFilterParameter() const override;
-    bool DensityChannelOn() const override;
-    int FixedStepIndex() const override;
     // Cursor commands go to the views through plots.m_timeViewCommand and
     // plots.m_depthViewCommand, after the caller's handler has returned.
     void PostToTimeView(int command) override;
@@ -74,11 +67,8 @@ public:
     void PostToMainWindow(int command) override;
     void RepaintPlots() override;
     std::string DepthDataFilePath() const override;
-    std::string VersionText() const override;
     std::array<uint8_t, 6> TimeDataStartParts() const override;
     int TimeDataRowSkipBytes() const override;
-    // Parameter 5 keeps its working copy in params.m_mergeStepValue.
-    void SaveProgramParameter(int index, int value) override;
     // The depth view's writer, with its save dialog.
     bool WriteSynchronizedDepthFile() override;
     CKestrin* SyncKestrin() override;

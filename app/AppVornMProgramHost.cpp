@@ -8,8 +8,8 @@ MessageSink& CAppVornMProgramHost::Messages() {
     return m_app.m_messages;
 }
 
-bool CAppVornMProgramHost::IsUnlistedUserMode() const {
-    return m_app.IsUnlistedUserMode();
+ProgramContext& CAppVornMProgramHost::Context() {
+    return m_app.context;
 }
 
 int CAppVornMProgramHost::JobCount() const {
@@ -22,22 +22,6 @@ void CAppVornMProgramHost::SetJobCount(int jobs) {
 
 std::span<const uint8_t> CAppVornMProgramHost::ToolJobDirectory() const {
     return m_app.link.m_jobDirectory;
-}
-
-std::string CAppVornMProgramHost::OutputFolder() const {
-    return m_app.folders.m_outputFolder;
-}
-
-void CAppVornMProgramHost::SetOutputFolder(const std::string& folder) {
-    m_app.folders.m_outputFolder = folder;
-}
-
-std::string CAppVornMProgramHost::CalibrationsFolder() const {
-    return m_app.folders.m_calibrationsFolder;
-}
-
-void CAppVornMProgramHost::SetCalibrationsFolder(const std::string& folder) {
-    m_app.folders.m_calibrationsFolder = folder;
 }
 
 CTime CAppVornMProgramHost::Now() const {

@@ -11,14 +11,10 @@ public:
     explicit CAppVornMProgramHost(CVardexApp& app) : m_app(app) {}
 
     MessageSink& Messages() override;
-    bool IsUnlistedUserMode() const override;
+    ProgramContext& Context() override;
     int JobCount() const override;
     void SetJobCount(int jobs) override;
     std::span<const uint8_t> ToolJobDirectory() const override;
-    std::string OutputFolder() const override;
-    void SetOutputFolder(const std::string& folder) override;
-    std::string CalibrationsFolder() const override;
-    void SetCalibrationsFolder(const std::string& folder) override;
     CTime Now() const override;
     Port& LinkPort() override;
     Clock& GetClock() override;

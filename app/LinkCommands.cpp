@@ -180,7 +180,7 @@ void RunDalkConsole(CVardexApp& app, QWidget* parent) {
 
 void RunScriptFile(CVardexApp& app) {
     const std::string path =
-        Ui().GetOpenFileName("Open", app.folders.m_outputFolder, "Vardex Script files (*.zsc)");
+        Ui().GetOpenFileName("Open", app.context.m_outputFolder, "Vardex Script files (*.zsc)");
     if (path.empty())
         return;
     CScriptRunner::Context context;
@@ -198,7 +198,7 @@ void RunScriptFile(CVardexApp& app) {
         // operator's choice, starting in the output folder.
         const std::string name = std::filesystem::path(proposedName).filename().string();
         const std::string start =
-            proposedpath::Join(app.folders.m_outputFolder, name, app.folders.m_lastUserFolder);
+            proposedpath::Join(app.context.m_outputFolder, name, app.context.m_lastUserFolder);
         std::string chosen = Ui().GetSaveFileName("Save As", start, "Vardex Report files (*.zrp)");
         if (!chosen.empty() && !std::filesystem::path(chosen).has_extension())
             chosen += ".zrp";

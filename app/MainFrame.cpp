@@ -368,7 +368,7 @@ bool CMainFrame::IsLockableCommand(int id) {
 
 void CMainFrame::OnUpdateLockedCommand(CommandUi& ui) {
     ui.Enable(true);
-    const CommandLock& lock = m_app.params.m_commandLock;
+    const CommandLock& lock = m_app.context.m_commandLock;
     for (int i = 0; i < lock.count && i < CommandLock::kMaxIds; ++i)
         if (lock.ids[i] == ui.Id())
             ui.Enable(false);
@@ -426,7 +426,7 @@ void CMainFrame::OnValidateFile() {
 
 void CMainFrame::OnComPort() {
     CCOMPortSelectDlg dialog(m_app.link.m_link, [this](int comPort, const std::string& comPath) {
-        m_app.SaveComPort(comPort, comPath);
+        m_app.context.SaveComPort(comPort, comPath);
     });
     dialog.DoModal(this);
 }

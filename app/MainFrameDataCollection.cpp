@@ -101,7 +101,7 @@ void CMainFrame::OnMergeIntervalSelection() {
     if (!DepthChannelPresent())
         return;
     CDataCollectionDlg& dialog = m_app.m_dataCollection;
-    dialog.m_basicUser = m_app.IsBasicUser() ? 1 : 0;
+    dialog.m_basicUser = m_app.context.IsBasicUser() ? 1 : 0;
     OpenDataCollection(1, "Merge Files Intervals Selection");
     // A continuous-mode survey knows its passes: the grid starts with them.
     if (dialog.HasWindow() && dialog.m_continuousModeFile)
@@ -179,8 +179,8 @@ void CMainFrame::OnVornDataMerge() {
         return;
     dialog.AddPassIntervals();
     dialog.OnMergeFiles();
-    m_app.SaveLastProcessedFile(dialog.m_lastPassDownFile, false);
-    m_app.SaveLastProcessedFile(dialog.m_lastPassUpFile, true);
+    m_app.context.SaveLastProcessedFile(dialog.m_lastPassDownFile, false);
+    m_app.context.SaveLastProcessedFile(dialog.m_lastPassUpFile, true);
     if (QWidget* window = dialog.Window())
         window->showMinimized();
     dialog.m_collecting = 0;
@@ -191,7 +191,7 @@ void CMainFrame::OnVornDataMerge() {
         return;
     // Started as the operator's own program: no elevation, no arguments.
     const std::string program =
-        (std::filesystem::path(m_app.folders.m_drawingProgramFolder) / "Vellumcraft").string();
+        (std::filesystem::path(m_app.context.m_drawingProgramFolder) / "Vellumcraft").string();
     Ui().StartProgram(program, {});
 }
 

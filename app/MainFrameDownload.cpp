@@ -8,7 +8,7 @@
 
 void CMainFrame::OnDownloadData() {
     CVardexApp& app = m_app;
-    CalibrationPreparation preparation(app.m_messages, app.folders.m_calibrationsFolder);
+    CalibrationPreparation preparation(app.m_messages, app.context.m_calibrationsFolder);
     preparation.m_runModal = [this](DialogObject& dialog) { return dialog.DoModal(this); };
     preparation.m_readVornBTable = [&app](std::FILE* file) {
         if (!app.m_tools.m_vornB)
@@ -37,14 +37,14 @@ void CMainFrame::OnDownloadData() {
     CDownloadDataDlg::Context context;
     context.jobSlotBytes = app.link.m_jobSlotBytes;
     context.toolSerial = app.link.m_toolSerial;
-    context.wellFolder = app.folders.m_wellFolder;
-    context.outputFolder = app.folders.m_outputFolder;
-    context.lastUserFolder = app.folders.m_lastUserFolder;
-    context.sessionPath = app.SessionFilePath();
+    context.wellFolder = app.context.m_wellFolder;
+    context.outputFolder = app.context.m_outputFolder;
+    context.lastUserFolder = app.context.m_lastUserFolder;
+    context.sessionPath = app.context.SessionFilePath();
     context.rememberFolder = [&app](const std::string& folder) {
-        app.folders.m_outputFolder = folder;
-        app.folders.m_lastUserFolder = folder;
-        app.SaveLastUsedFolder(folder);
+        app.context.m_outputFolder = folder;
+        app.context.m_lastUserFolder = folder;
+        app.context.SaveLastUsedFolder(folder);
     };
     CDownloadDataDlg dialog(app.Transfer(), app.m_tools, context);
     dialog.m_vornCPresent = start.vornCFlag.value_or(false) ? 1 : 0;

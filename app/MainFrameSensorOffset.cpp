@@ -13,7 +13,7 @@ void CMainFrame::OnSensorOffsetShift() {
     CVardexApp& app = m_app;
     CDepthShifter& shifter = app.m_depthShifter;
     const std::string path =
-        Ui().GetOpenFileName("Open", app.folders.m_outputFolder, "Well Log LAS files (*.las *.LAS)");
+        Ui().GetOpenFileName("Open", app.context.m_outputFolder, "Well Log LAS files (*.las *.LAS)");
     if (path.empty())
         return;
     std::optional<TextScanner> file = TextScanner::FromFile(path);
@@ -21,7 +21,7 @@ void CMainFrame::OnSensorOffsetShift() {
         app.m_messages.PostError(158, kRequestedFileNotOpened);
         return;
     }
-    app.folders.m_outputFolder = std::filesystem::path(path).parent_path().string();
+    app.context.m_outputFolder = std::filesystem::path(path).parent_path().string();
     shifter.m_lasFile = std::move(*file);
     shifter.m_lasPath = path;
     if (shifter.ReadLasFile() != 0) {
@@ -31,7 +31,7 @@ void CMainFrame::OnSensorOffsetShift() {
     }
 
     CToolManager& manager = shifter.m_toolManager;
-    manager.LoadSessionString(app.SessionFilePath());
+    manager.LoadSessionString(app.context.SessionFilePath());
     // The session's string must hold every module the file has channels of;
     // otherwise the file's own modules make the string.
     for (int type : shifter.m_lasToolTypes) {
@@ -47,7 +47,7 @@ void CMainFrame::OnSensorOffsetShift() {
     }
 
     if (manager.DoModal(this) == DialogObject::IdOk)
-        manager.SaveSessionString(app.SessionFilePath());
+        manager.SaveSessionString(app.context.SessionFilePath());
     shifter.m_standalone = 1;
     shifter.DoModal(this);
     // The text of the file is not needed once the dialog is left.

@@ -95,7 +95,7 @@ void CMainFrame::OnVornDataProcess() {
     if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive())
         return;
     const std::string path =
-        Ui().GetOpenFileName("Open", m_app.folders.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
+        Ui().GetOpenFileName("Open", m_app.context.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
     if (path.empty())
         return;
 
@@ -106,8 +106,8 @@ void CMainFrame::OnVornDataProcess() {
         messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    m_app.folders.m_outputFolder = FolderOf(path);
-    m_app.folders.m_lastUserFolder = m_app.folders.m_outputFolder;
+    m_app.context.m_outputFolder = FolderOf(path);
+    m_app.context.m_lastUserFolder = m_app.context.m_outputFolder;
     std::array<char, 64> head{};
     file.read(head.data(), std::streamsize(head.size()));
     const bool vornM =
@@ -122,7 +122,7 @@ void CMainFrame::OnVornDataProcess() {
         return;
     }
     if (vornM)
-        m_app.SaveLastUsedFolder(m_app.folders.m_lastUserFolder);
+        m_app.context.SaveLastUsedFolder(m_app.context.m_lastUserFolder);
 
     CVardexView* view = m_app.plots.m_plotView;
     if (m_app.plots.m_timeDataLoaded && view != nullptr)
@@ -160,13 +160,13 @@ void CMainFrame::OnVornDataProcess() {
     if (!dialog.HasWindow() || dialog.IsClosing())
         return;
 
-    if (!vornM || !m_app.IsUnlistedUserMode()) {
+    if (!vornM || !m_app.context.IsUnlistedUserMode()) {
         dialog.OnFindStations();
         if (!survey.CheckTurnDevice())
             survey.CheckLatitude();
     }
     if (vornM) {
-        if (m_app.IsBasicUser())
+        if (m_app.context.IsBasicUser())
             survey.AskInitialAzimuth();
         dialog.SetProgressRange(0, 0);
     }
@@ -177,7 +177,7 @@ void CMainFrame::OnVornDataProcess() {
 void CMainFrame::OnSurveyDialogClosed() {
     // Only the VORN-M dialog that was open asks for the merge of its own
     // continuous-mode file.
-    const bool merge = m_app.survey.m_vornMProcessOpen != 0 && m_app.IsBasicUser() &&
+    const bool merge = m_app.survey.m_vornMProcessOpen != 0 && m_app.context.IsBasicUser() &&
                        m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
     m_app.m_vornDataDlg.Survey().m_bActive = 0;
     m_app.m_vornMProcess.Survey().m_bActive = 0;

@@ -138,10 +138,10 @@ void COptionsDlg::LoadFromApplication() {
 
     // The survey dialogs take bit 0 of "Vorn Configuration" as their
     // inclination convention when the parameters are applied.
-    m_inclination = (m_app.params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
-    m_userModeItem = m_app.params.m_userMode == USER_ADVANCED ? 2
-                     : m_app.params.m_userMode == USER_NORMAL ? 1
-                                                              : 0;
+    m_inclination = (m_app.context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue & 1) ? 1 : 0;
+    m_userModeItem = m_app.context.m_userMode == USER_ADVANCED ? 2
+                     : m_app.context.m_userMode == USER_NORMAL ? 1
+                                                               : 0;
 
     m_app.m_messages.LogMessage(0, kOptionDialog);
 }
@@ -175,20 +175,20 @@ void COptionsDlg::ApplyChoices() {
         if (m_time == kTimeBits[i].name)
             app.units.m_timeUnitFactor = kTimeFactors[i];
 
-    ProgramParameter& configuration = app.params.m_parameters[PARAM_VORN_CONFIGURATION];
+    ProgramParameter& configuration = app.context.m_parameters[PARAM_VORN_CONFIGURATION];
     configuration.m_intValue = (configuration.m_intValue & ~1) | (m_inclination == 1 ? 1 : 0);
-    app.SaveParameter(PARAM_VORN_CONFIGURATION);
+    app.context.SaveParameter(PARAM_VORN_CONFIGURATION);
     app.ApplySurveyOptions();
 
     app.units.m_unitsMask = mask;
     app.ApplyUnits();
-    app.params.m_parameters[PARAM_UNITS].m_intValue = mask;
-    app.SaveParameter(PARAM_UNITS);
+    app.context.m_parameters[PARAM_UNITS].m_intValue = mask;
+    app.context.SaveParameter(PARAM_UNITS);
 
     const int item = m_userModeItem >= 0 && m_userModeItem <= 2 ? m_userModeItem : 0;
-    app.params.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
-    app.params.m_parameters[PARAM_USER_MODE].m_intValue = app.params.m_userMode;
-    app.SaveParameter(PARAM_USER_MODE);
+    app.context.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
+    app.context.m_parameters[PARAM_USER_MODE].m_intValue = app.context.m_userMode;
+    app.context.SaveParameter(PARAM_USER_MODE);
 
     app.ChooseAxisSteps(&app.plots.m_depthAxis);
     app.ChooseAxisSteps(&app.plots.m_timeAxis);
@@ -212,7 +212,7 @@ void COptionsDlg::OnAbsoluteTime() {
 }
 
 void COptionsDlg::OnFilterDefinitionFile() {
-    const std::string path = m_app.ChannelFiltersPath();
+    const std::string path = m_app.context.ChannelFiltersPath();
     if (!textfile::Exists(path)) {
         m_app.m_messages.PostWarning(613, kFilterFileNotFound);
         m_app.CreateChannelFiltersFile();

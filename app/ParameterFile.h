@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ProgramParameter.h"
 #include "toolmodel/ParameterTable.h"
+#include "toolmodel/ProgramParameter.h"
 
 #include <array>
 #include <string>

@@ -6,7 +6,7 @@
 std::optional<verification::Validation> RunValidateFile(CVardexApp& app) {
     // Files come from Windows users too, so either case of the extension.
     const std::string path =
-        Ui().GetOpenFileName("Open", app.folders.m_lastUserFolder,
+        Ui().GetOpenFileName("Open", app.context.m_lastUserFolder,
                              "VARDEX LAS file (*.las *.LAS);;VARDEX TEXT file (*.txt *.TXT)");
     if (path.empty())
         return std::nullopt;

@@ -9,7 +9,6 @@
 #include "app/AppVornMProgramHost.h"
 #include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
-#include "app/ProgramParameter.h"
 #include "app/VardexDoc.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/JobHeader.h"
@@ -110,8 +109,6 @@ public:
     // Lists each start-up fault (and logs it where the log can be written)
     // and shows the messages window once for them all.
     void ReportStartupFaults();
-    // Where ChannelFilters.txt lives: the main program folder.
-    std::string ChannelFiltersPath() const;
     // The text of a new ChannelFilters.txt (LF line ends; written as CR LF):
     // one line per channel of every tool type in type order.
     static std::string ChannelFiltersText();
@@ -155,19 +152,15 @@ public:
     // Base title with the loaded data and depth file titles; shown through
     // titles.m_setMainWindowText and kept in titles.m_windowTitle.
     void UpdateMainTitle();
-    // Stores parameter index (0 to 35; any other index stores nothing and
-    // gives false). A store that cannot be written is reported and gives false.
-    bool SaveParameter(int index);
-    bool SaveLastUsedFolder(const std::string& path);
 
     // The settings store; the user's own unless another one was set.
     SettingsStore& Settings();
 
     // --- Program parameters, units and stored settings ---
-    // Start-up: builds the 36 parameter records from the parameter table with
-    // their stored values, reads the folders and applies the parameters.
+    // Start-up: the program's settings from the store, then applied.
     void LoadSettings();
-    // Copies the parameters into the working members.
+    // Copies the parameters into the context's working members and into the
+    // units, plots, link and survey dialogs.
     void ApplyParameters();
     // Unit labels, factors, offsets and the pressure format from units.m_unitsMask.
     void ApplyUnits();
@@ -179,28 +172,9 @@ public:
     void ClearDownloadScratch();
     // Seconds per displayed time unit from units.m_unitsMask (start-up and options).
     void ApplyTimeUnitFactor();
-    bool SaveAllParameters();
-    // The COM port chosen in its dialog: the number as program parameter 6,
-    // and beside it the typed device path (empty when the number names the
-    // port), which the next start uses again.
-    bool SaveComPort(int comPort, const std::string& comPath);
-    bool SaveLastProcessedFile(const std::string& path, bool up);
-    // Values under the maker's key; true (and out set) when the value exists.
-    bool ReadDrawingProgramFolder(std::string* out);
-    bool ReadWellFolders(std::string* out);
-    bool ReadLastWellFolder(std::string* out);
     // Returns the accepted user mode (Basic for an unknown one) and fills the
     // command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);
-    bool IsBasicUser() const { return params.m_userMode == USER_BASIC; }
-    bool IsUnlistedUserMode() const { return params.m_userMode == USER_UNLISTED; }
-    // Parameters by index; an index out of range reads 0 and stores nothing.
-    int ParameterInt(int index) const;
-    double ParameterReal(int index) const;
-    void SaveParameterInt(int index, int value);
-    void SaveParameterReal(int index, double value);
-    void SaveParameterText(int index, const std::string& value);
-    void SetMuleShoe(float angle, const std::string& date, int serial);
 
     // --- Tagged-section files and UserSession.txt ---
     // Forward to platform/TaggedSections.h, UserSession.txt in the main
@@ -216,7 +190,6 @@ public:
     // Length of the value after `key` in a key/value list, 0 when none.
     int FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
                           std::string* value);
-    std::string SessionFilePath() const;
 
     // --- Verification code of output files (offset in m_verificationLineOffset) ---
     // Forward to platform/VerificationCode.h.
@@ -247,10 +220,10 @@ public:
     void OnVornMOnline();
 
     // --- State ---
-    AppParameterState params;
+    // The program's settings: parameters, user mode, folders, well, version.
+    ProgramContext context;
     AppUnitsState units;
     AppSurveyState survey;
-    AppFolderState folders;
     AppPlotState plots;
     AppTitleState titles;
     AppLinkState link;
@@ -311,12 +284,8 @@ public:
 
 private:
     LinkSenders::Context LinkContext();
-    bool StoreParameter(int index);
-    void ReportUnwritableSettings();
 
     std::unique_ptr<SettingsStore> m_settings;
-    // No program folder is stored: the default one is used.
-    bool m_defaultProgramFolder = false;
     LinkSenders m_senders;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<QPrinter> m_printer;

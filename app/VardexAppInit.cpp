@@ -47,7 +47,6 @@ const char* const kBoxKindSerials[4] = {"1032", "1044", "1045", "1031"};
 const char* const kBoxVendorId = "10c4";
 const char* const kBoxProductId = "ea61";
 
-const char* const kChannelFiltersName = "ChannelFilters.txt";
 constexpr size_t kFilterNameColumn = 25;
 
 // First line of a small sysfs attribute file, without surrounding blanks.
@@ -107,7 +106,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     m_document.LoadRecentFiles(Settings());
     m_openDocumentFile = [this](const std::string& path) { return m_document.OpenBinFile(path); };
 
-    titles.m_versionText = identity::kVersionText;
+    context.m_versionText = identity::kVersionText;
     std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), titles.m_versionBytes);
     titles.m_revisionText = identity::kRevisionText;
 
@@ -151,7 +150,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
         m_mainFrame->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     }
     m_mainFrame->show();
-    titles.m_baseTitle = titles.m_versionText + " - " + identity::kMaker;
+    titles.m_baseTitle = context.m_versionText + " - " + identity::kMaker;
     plots.m_dataFilePath.clear();
     plots.m_depthFilePath.clear();
     titles.m_setMainWindowText(titles.m_baseTitle);
@@ -164,20 +163,20 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     titles.m_libraryVersion = std::make_unique<CKestrin>()->GetVersion();
 
     m_messages.ClearLists();
-    params.m_userMode = ApplyUserModeLock(params.m_userMode);
+    context.m_userMode = ApplyUserModeLock(context.m_userMode);
     m_mainFrame->UpdateCommands();
     const std::string filtersFailure = CreateChannelFiltersFile();
 
     // The program folder's files, when there is a program folder (one that
     // could not be made is a fault of its own).
     std::error_code ec;
-    if (fs::is_directory(folders.m_mainProgramFolder, ec)) {
-        const std::string toolList = folders.m_mainProgramFolder + "/ToolList.txt";
+    if (fs::is_directory(context.m_mainProgramFolder, ec)) {
+        const std::string toolList = context.m_mainProgramFolder + "/ToolList.txt";
         if (const int error = ReadError(toolList); error == ENOENT)
             m_startupFaults.push_back({kToolListMissing, toolList, true});
         else if (error != 0)
             m_startupFaults.push_back({kToolListNotRead, WithReason(toolList, std::strerror(error)), true});
-        const std::string filters = ChannelFiltersPath();
+        const std::string filters = context.ChannelFiltersPath();
         if (const int error = ReadError(filters); error == ENOENT)
             m_startupFaults.push_back({kChannelFiltersMissing, WithReason(filters, filtersFailure), true});
         else if (error != 0)
@@ -191,12 +190,12 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
 }
 
 void CVardexApp::OpenSessionLog() {
-    std::string folder = folders.m_mainProgramFolder;
+    std::string folder = context.m_mainProgramFolder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         // The default folder says why it could not be made; a stored one is
         // not made here and is simply not there.
-        std::string reason = m_defaultProgramFolder ? programfolder::MakeFailure() : std::string();
+        std::string reason = context.DefaultProgramFolder() ? programfolder::MakeFailure() : std::string();
         if (reason.empty())
             reason = std::strerror(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
         std::string fallbackFailure;
@@ -300,12 +299,8 @@ std::string CVardexApp::ChannelFiltersText() {
     return text;
 }
 
-std::string CVardexApp::ChannelFiltersPath() const {
-    return folders.m_mainProgramFolder + "/" + kChannelFiltersName;
-}
-
 std::string CVardexApp::CreateChannelFiltersFile() {
-    const std::string path = ChannelFiltersPath();
+    const std::string path = context.ChannelFiltersPath();
     if (textfile::Exists(path))
         return {};
     // Whole or not at all; start-up says when it is missing, and the filter
@@ -320,7 +315,7 @@ void CVardexApp::OnHelpVornMBasics() {
     // No documentation folder chosen (a fresh installation): the document
     // belongs in the program folder.
     const std::string folder =
-        proposedpath::StartFolder(folders.m_documentationFolder, folders.m_mainProgramFolder);
+        proposedpath::StartFolder(context.m_documentationFolder, context.m_mainProgramFolder);
     const std::string path = proposedpath::Join(folder, "VardexQDX_OperacionBasicaVORNM.pdf");
     if (!textfile::Exists(path)) {
         m_messages.LogAndShowMessage(0, kPutManualIntoFolder, folder, "Message");

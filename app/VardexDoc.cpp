@@ -25,7 +25,7 @@ std::string RecentKey(size_t index) {
 CVardexDoc::CVardexDoc(CVardexApp& app) : m_asciiGenDlg(app.Transfer()), m_app(app) {}
 
 void CVardexDoc::OnFileOpen() {
-    const std::string path = Ui().GetOpenFileName("Open", m_app.folders.m_outputFolder,
+    const std::string path = Ui().GetOpenFileName("Open", m_app.context.m_outputFolder,
                                                   "Binary files (*.bin *.BIN);;All files (*)");
     if (path.empty())
         return;
@@ -48,7 +48,7 @@ bool CVardexDoc::OpenBinFile(std::string path) {
     }
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos)
-        m_app.folders.m_outputFolder = path.substr(0, slash);
+        m_app.context.m_outputFolder = path.substr(0, slash);
     const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
 
     CASCIIGenDlg& dialog = m_asciiGenDlg;
@@ -75,9 +75,9 @@ bool CVardexDoc::OpenBinFile(std::string path) {
 void CVardexDoc::OnAsciiGenerator() {
     // The table and .cal dialogs start in the session's calibrations folder
     // and leave it where the operator last found a file.
-    m_asciiGenDlg.m_calibrationsFolder = m_app.folders.m_calibrationsFolder;
+    m_asciiGenDlg.m_calibrationsFolder = m_app.context.m_calibrationsFolder;
     m_asciiGenDlg.DoModal();
-    m_app.folders.m_calibrationsFolder = m_asciiGenDlg.m_calibrationsFolder;
+    m_app.context.m_calibrationsFolder = m_asciiGenDlg.m_calibrationsFolder;
 }
 
 void CVardexDoc::LoadRecentFiles(const SettingsStore& store) {

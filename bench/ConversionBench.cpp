@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/ASCIIGenDlg.h"
@@ -41,8 +42,13 @@ public:
 // The application as the conversion sees it: units, filters, the job header.
 class BenchHost : public TransferHost {
 public:
-    explicit BenchHost(std::string folder) : m_folder(std::move(folder)) {}
+    // Output files go to folder; there is no program folder.
+    explicit BenchHost(std::string folder) : m_folder(std::move(folder)) {
+        m_context.m_outputFolder = m_folder;
+        m_context.m_mainProgramFolder = "/nonexistent";
+    }
     MessageSink& Messages() override { return m_sink; }
+    ProgramContext& Context() override { return m_context; }
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { throw std::logic_error("no link"); }
     LinkSenders& Senders() override { throw std::logic_error("no link"); }
@@ -56,19 +62,14 @@ public:
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     uint32_t UnitsMask() const override { return UNITS_SECONDS; }
-    float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
-    std::string DataFolder() const override { return m_folder; }
-    void SetDataFolder(const std::string&) override {}
-    std::string ProgramFolder() const override { return {}; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&m_sink);
         tools.m_channelFiltersPath = m_folder + "/ChannelFilters.txt";
     }
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
-    std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
@@ -77,6 +78,7 @@ public:
 private:
     std::string m_folder;
     QuietSink m_sink;
+    ProgramContext m_context;
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;

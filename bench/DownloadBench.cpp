@@ -16,6 +16,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "toolmodel/PressureConverter.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xDALK.h"
@@ -332,8 +333,11 @@ public:
         job.info[11] = 1;
         m_jobs = {job};
         m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
+        m_context.m_outputFolder = "/tmp";
+        m_context.m_mainProgramFolder = "/nonexistent";
     }
     MessageSink& Messages() override { return m_sink; }
+    ProgramContext& Context() override { return m_context; }
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { return m_serial; }
     LinkSenders& Senders() override { return m_senders; }
@@ -351,16 +355,11 @@ public:
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     uint32_t UnitsMask() const override { return UNITS_SECONDS; }
-    float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
-    std::string DataFolder() const override { return "/tmp"; }
-    void SetDataFolder(const std::string&) override {}
-    std::string ProgramFolder() const override { return "/tmp"; }
     void PrepareTools(CTOOLS&) override {}
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
-    std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
@@ -371,6 +370,7 @@ private:
     int m_interfaceMode;
     LinkSenders m_senders;
     QuietSink m_sink;
+    ProgramContext m_context;
     RecordDecoder* m_decoder;
     BinFileHeader m_ownHeader;
     BinFileHeader* m_header;

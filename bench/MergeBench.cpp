@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/DepthShifter.h"
@@ -53,8 +54,13 @@ public:
 
 class BenchHost : public TransferHost {
 public:
-    explicit BenchHost(std::string folder) : m_folder(std::move(folder)) {}
+    // The output and the program folder are folder.
+    explicit BenchHost(std::string folder) : m_folder(std::move(folder)) {
+        m_context.m_outputFolder = m_folder;
+        m_context.m_mainProgramFolder = m_folder;
+    }
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return m_context; }
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { throw std::logic_error("no link"); }
     LinkSenders& Senders() override { throw std::logic_error("no link"); }
@@ -68,16 +74,11 @@ public:
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     uint32_t UnitsMask() const override { return UNITS_SECONDS | UNITS_METERS; }
-    float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
-    std::string DataFolder() const override { return m_folder; }
-    void SetDataFolder(const std::string&) override {}
-    std::string ProgramFolder() const override { return m_folder; }
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&sink); }
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "bar"; }
-    std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
@@ -87,6 +88,7 @@ public:
 
 private:
     std::string m_folder;
+    ProgramContext m_context;
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;

@@ -10,6 +10,7 @@
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotMatrix.h"
 #include "platform/MessageSink.h"
+#include "toolmodel/ProgramContext.h"
 #include "views/TraceDecimator.h"
 #include "views/VardexView.h"
 #include "views/ViewHost.h"
@@ -157,6 +158,7 @@ public:
 class BenchHost : public ViewHost {
 public:
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
@@ -184,19 +186,14 @@ public:
     void SetDepthDataLoaded(bool) override {}
     int DepthTrackCount() const override { return 0; }
     void SetDepthTrackCount(int) override {}
-    uint8_t DepthFileType() const override { return 0; }
-    void SetDepthFileType(uint8_t) override {}
     void SetDepthFilePath(const std::string&) override {}
     void SetDepthFileTitle(const std::string&) override {}
     bool PlotViewFree() const override { return true; }
     bool VornMProcessOpen() const override { return false; }
     void SyncSurveyDepthData(bool) override {}
-    std::string LastUserFolder() const override { return {}; }
-    void SetLastUserFolder(const std::string&) override {}
-    std::string OutputFolder() const override { return {}; }
-    void SetOutputFolder(const std::string&) override {}
 
     QuietSink sink;
+    ProgramContext context;
     JobHeader header;
     PlotState timeAxis, depthAxis;
     int channelCount = 0;

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/ASCIIGenDlg.h"
@@ -28,7 +29,10 @@ public:
 
 class FuzzHost : public TransferHost {
 public:
+    // No program folder: no UserSession.txt is read or written.
+    FuzzHost() { m_context.m_mainProgramFolder = "/nonexistent"; }
     MessageSink& Messages() override { return m_sink; }
+    ProgramContext& Context() override { return m_context; }
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { std::abort(); }
     LinkSenders& Senders() override { std::abort(); }
@@ -42,16 +46,11 @@ public:
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     uint32_t UnitsMask() const override { return UNITS_SECONDS; }
-    float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
-    std::string DataFolder() const override { return {}; }
-    void SetDataFolder(const std::string&) override {}
-    std::string ProgramFolder() const override { return {}; }
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&m_sink); }
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
-    std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
@@ -59,6 +58,7 @@ public:
 
 private:
     QuietSink m_sink;
+    ProgramContext m_context;
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;

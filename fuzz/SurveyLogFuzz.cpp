@@ -10,6 +10,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 
 #include <cmath>
@@ -39,20 +40,8 @@ public:
 class Host : public SurveyHost {
 public:
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     uint32_t UnitsMask() const override { return UNITS_SECONDS; }
-    bool IsBasicUser() const override { return false; }
-    bool IsUnlistedUserMode() const override { return false; }
-    int ParameterInt(int) const override { return 3; }
-    double ParameterReal(int) const override { return 1.5; }
-    void SaveParameterInt(int, int) override {}
-    void SaveParameterReal(int, double) override {}
-    float Latitude() const override { return 0.0f; }
-    float Longitude() const override { return 0.0f; }
-    float MuleShoeAngle() const override { return 1.0f; }
-    std::string MuleShoeDate() const override { return "1-1-21"; }
-    int MuleShoeSerial() const override { return 0; }
-    std::string ChannelFiltersPath() const override { return {}; }
-    std::string DataFolder() const override { return {}; }
     int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
@@ -72,13 +61,21 @@ public:
     PlotState& DepthPlotState() override { return depthPlot; }
     void MarkViewsZoomed(bool) override {}
     SurveyPrompts& Prompts() override { return prompts; }
-    void SaveParameterText(int, const std::string&) override {}
-    void SetMuleShoe(float, const std::string&, int) override {}
-    void SetDataFolder(const std::string&) override {}
-    std::string VersionText() const override { return {}; }
-    std::string CalibrationsFolder() const override { return {}; }
-    void SetCalibrationsFolder(const std::string&) override {}
     CTime Now() const override { return CTime(); }
+
+    // Every input starts from the same settings, whatever the last one
+    // stored.
+    void ResetSettings() {
+        for (ProgramParameter& p : context.m_parameters) {
+            p.m_intValue = 3;
+            p.m_realValue = 1.5;
+        }
+        context.m_userMode = USER_NORMAL;
+        context.m_muleShoeAngle = 1.0f;
+        context.m_muleShoeDate = "1-1-21";
+    }
+
+    ProgramContext context;
 
     QuietSink sink;
     class Prompts prompts;
@@ -94,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Host host;
     static const std::unique_ptr<VornSurvey> survey = std::make_unique<VornSurvey>(VARDEX_FUZZ_KIND, host);
     survey->m_strBinPath = FuzzFile::Write(data, size);
+    host.ResetSettings();
     // Every input's header and blocks are read and checked. Making the tool
     // objects afresh, as the survey does for each log, costs far more than
     // the reading: one accepted log in 64 takes that whole road, the others

@@ -14,6 +14,7 @@
 #include "prompts/SetLatitude.h"
 #include "prompts/SetLongitude.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
 
@@ -226,7 +227,7 @@ void VORNM_Online::Open() {
     m_texts.m_strCmTime.clear();
     m_texts.m_strPrompt = "Station required";
     m_texts.m_strStationStatus.clear();
-    m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_host.MuleShoeAngle()));
+    m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_host.Context().m_muleShoeAngle));
     m_bMuleShoe = false;
 
     m_texts.m_stationTexts.fill("-");
@@ -241,7 +242,7 @@ void VORNM_Online::Open() {
     SetCaption(kStationButton, "Start Station");
     LayoutGrid();
     s.ResetOnOpen();
-    m_dipOffset = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) ? -90.0 : 0.0;
+    m_dipOffset = (m_host.Context().ParameterInt(kParamVornConfiguration) & kDipOption) ? -90.0 : 0.0;
     s.m_rotorWord = 0;
     s.m_accelIndex = 0;
     s.m_gyroIndex = 0;
@@ -258,7 +259,7 @@ void VORNM_Online::Open() {
     Enable(kCmSampleButton, false);
     Enable(kPos0Button, true);
     Enable(kPos180Button, true);
-    const bool basic = m_host.IsBasicUser();
+    const bool basic = m_host.Context().IsBasicUser();
     Show(kStartJobButton, !basic);
     Show(kAssemblyCalButton, !basic);
 
@@ -273,8 +274,8 @@ void VORNM_Online::Open() {
     m_tools.CreateTools();
     m_tools.SetVornMString();
 
-    const float latitude = m_host.Latitude();
-    const float longitude = m_host.Longitude();
+    const float latitude = m_host.Context().m_latitude;
+    const float longitude = m_host.Context().m_longitude;
     m_texts.m_strLatitude = numbers::Format("%0.4f deg", double(latitude));
     m_texts.m_strLongitude = numbers::Format("%0.4f deg", double(longitude));
     VornM().m_kestrin.SetLatitud(latitude);
@@ -704,8 +705,8 @@ void VORNM_Online::OnChangeLatitude() {
         const float value = dialog.m_fLatitude;
         kestrin.SetLatitud(value);
         m_texts.m_strLatitude = numbers::Format("%0.4f deg", double(value));
-        m_host.SetWellLatitude(value);
-        m_host.SaveParameterReal(kParamLatitude, value);
+        m_host.Context().m_latitude = value;
+        m_host.Context().SaveParameterReal(kParamLatitude, value);
     }
     Refresh();
 }
@@ -720,8 +721,8 @@ void VORNM_Online::OnChangeLongitude() {
         const float value = dialog.m_fLongitude;
         kestrin.SetLongitud(value);
         m_texts.m_strLongitude = numbers::Format("%0.4f deg", double(value));
-        m_host.SetWellLongitude(value);
-        m_host.SaveParameterReal(kParamLongitude, value);
+        m_host.Context().m_longitude = value;
+        m_host.Context().SaveParameterReal(kParamLongitude, value);
     }
     Refresh();
 }
@@ -735,17 +736,17 @@ void VORNM_Online::OnMuleShoe() {
 
 void VORNM_Online::OnResetMuleShoe() {
     ReadControls();
-    float angle = m_host.MuleShoeAngle() + float(numbers::ParseDouble(m_texts.m_strHighSide));
+    float angle = m_host.Context().m_muleShoeAngle + float(numbers::ParseDouble(m_texts.m_strHighSide));
     if (angle > 360.0f)
         angle -= 360.0f;
     else if (angle < -360.0f)
         angle += 360.0f;
     const std::string date = m_host.Now().Format("%d-%m-%y");
-    m_host.SetMuleShoe(angle, date, m_toolSerialNumber);
-    m_host.SaveParameterReal(kParamMuleShoeAngle, angle);
+    m_host.Context().SetMuleShoe(angle, date, m_toolSerialNumber);
+    m_host.Context().SaveParameterReal(kParamMuleShoeAngle, angle);
     m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
-    m_host.SaveParameterText(kParamMuleShoeDate, date);
-    m_host.SaveParameterInt(kParamMuleShoeSerial, m_toolSerialNumber);
+    m_host.Context().SaveParameterText(kParamMuleShoeDate, date);
+    m_host.Context().SaveParameterInt(kParamMuleShoeSerial, m_toolSerialNumber);
     Refresh();
 }
 
@@ -761,7 +762,7 @@ online_attitude::DisplayOptions VORNM_Online::Options() const {
     o.invertedTool = m_bInvertedTool;
     o.imuToHousing = m_bImuToHousing;
     o.housingToWell = m_bHousingToWell;
-    o.toolFaceOffset = m_toolFaceOffset + (m_bMuleShoe ? double(m_host.MuleShoeAngle()) : 0.0);
+    o.toolFaceOffset = m_toolFaceOffset + (m_bMuleShoe ? double(m_host.Context().m_muleShoeAngle) : 0.0);
     o.dipOffset = m_dipOffset;
     return o;
 }
@@ -898,7 +899,7 @@ bool VORNM_Online::WriteReportText(OutputFile& file, const CTime& when) {
     h.calibrationDate = VornM().m_calibrationDateText;
     h.housingAngle = k.m_imuHousingAngle;
     h.housingDirection = k.m_imuHousingAxisAngle;
-    h.dip = (m_host.ParameterInt(kParamVornConfiguration) & kDipOption) != 0;
+    h.dip = (m_host.Context().ParameterInt(kParamVornConfiguration) & kDipOption) != 0;
     const std::vector<online_report::GridRow> rows(m_grid.rows.begin() + kGridHeadingRows, m_grid.rows.end());
     int64_t codeLine = 0;
     online_report::Write(file, h, rows, [&codeLine](TextFileWriter& f) {
@@ -914,7 +915,7 @@ bool VORNM_Online::WriteReportText(OutputFile& file, const CTime& when) {
 
 std::unique_ptr<OutputFile> VORNM_Online::OpenReportFile(const std::string& filter,
                                                          const std::string& suffix) {
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     const std::string name =
         numbers::Format("VORNM_SN%03d_PELQM_SN%i", m_toolSerialNumber, m_viduSerial) + suffix;
     const std::string chosen =
@@ -930,7 +931,7 @@ std::unique_ptr<OutputFile> VORNM_Online::OpenReportFile(const std::string& filt
     }
     m_strReportPath = textPath;
     m_strReportPdfPath = online_report::PdfPathFor(chosen);
-    m_host.SetDataFolder(std::filesystem::path(textPath).parent_path().string());
+    m_host.Context().SetOutputFolder(std::filesystem::path(textPath).parent_path().string());
     return file;
 }
 
@@ -948,9 +949,10 @@ void VORNM_Online::OnExportReport() {
         m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
     // Without its PDF the text is the only copy of the report: it is kept
     // and shown instead.
-    if (m_host.IsBasicUser() && printed)
+    if (m_host.Context().IsBasicUser() && printed)
         std::remove(m_strReportPath.c_str());
-    const std::string& shown = m_host.IsUnlistedUserMode() || !printed ? m_strReportPath : m_strReportPdfPath;
+    const std::string& shown =
+        m_host.Context().IsUnlistedUserMode() || !printed ? m_strReportPath : m_strReportPdfPath;
     // Without a desktop opener the report is still on disk: the user must
     // learn where.
     if (!Ui().OpenFileForUser(shown))
@@ -961,7 +963,7 @@ void VORNM_Online::SaveReportAfterLinkLoss() {
     if (int(m_grid.rows.size()) <= kGridHeadingRows)
         return;
     const CTime now = m_host.Now();
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     const std::string path = proposedpath::Join(
         folder, online_report::DefaultName(m_toolSerialNumber, m_viduSerial, now) + ".txt");
     OutputFile file;

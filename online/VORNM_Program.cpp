@@ -12,6 +12,7 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/xVORNM.h"
 
 #include <algorithm>
@@ -205,7 +206,7 @@ void CVORNM_Program::DisableToolButtons() {
 void CVORNM_Program::EnableToolButtons() {
     for (int id : kToolButtons)
         Enable(id, true);
-    Enable(kSendToToolButton, !m_host.IsUnlistedUserMode());
+    Enable(kSendToToolButton, !m_host.Context().IsUnlistedUserMode());
 }
 
 // --- Opening and the status timer ---
@@ -688,8 +689,8 @@ void CVORNM_Program::OnCancel() {
 
 std::string CVORNM_Program::OpenCalibrationSaveFile(const std::string& defaultName,
                                                     const std::string& filter) {
-    std::string path =
-        Ui().GetSaveFileName("Save As", proposedpath::Join(m_host.OutputFolder(), defaultName), filter);
+    std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::Join(m_host.Context().OutputFolder(), defaultName), filter);
     if (path.empty())
         return path;
     if (std::filesystem::path(path).extension().empty())
@@ -765,15 +766,15 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
     if (!textfile::WriteAtomically(path, VornMSctText(tool)))
         m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
     else
-        m_host.SetOutputFolder(FolderOf(path));
+        m_host.Context().SetOutputFolder(FolderOf(path));
     UpdateWindow();
 }
 
 void CVORNM_Program::OnWriteCalibration() {
     if (Busy())
         return;
-    const std::string path =
-        Ui().GetOpenFileName("Open", m_host.CalibrationsFolder(), "GYRO correction table (*.sct *.SCT)");
+    const std::string path = Ui().GetOpenFileName("Open", m_host.Context().CalibrationsFolder(),
+                                                  "GYRO correction table (*.sct *.SCT)");
     if (path.empty())
         return;
     std::FILE* file = std::fopen(path.c_str(), "r");
@@ -781,7 +782,7 @@ void CVORNM_Program::OnWriteCalibration() {
         m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
         return;
     }
-    m_host.SetCalibrationsFolder(FolderOf(path));
+    m_host.Context().SetCalibrationsFolder(FolderOf(path));
     VornM();
     const int32_t values = m_tools.ReadVornMCalibration(file);
     if (values < 1 || values > VornCalibrationImage::kMaxValues ||

@@ -10,6 +10,7 @@ class Clock;
 class LinkSenders;
 class MessageSink;
 class Port;
+class ProgramContext;
 
 // What the VORN-M programming dialog needs of the application: the messages
 // window, the user mode, the job count and directory the tool connection
@@ -19,17 +20,13 @@ public:
     virtual ~VornMProgramHost() = default;
 
     virtual MessageSink& Messages() = 0;
-    // The user mode no dialog offers: Send to Tool stays off in it.
-    virtual bool IsUnlistedUserMode() const = 0;
+    // The program's settings: the user mode (Send to Tool stays off in the
+    // one no dialog offers) and the two file-dialog folders.
+    virtual ProgramContext& Context() = 0;
 
     virtual int JobCount() const = 0;
     virtual void SetJobCount(int jobs) = 0;
     virtual std::span<const uint8_t> ToolJobDirectory() const = 0;
-
-    virtual std::string OutputFolder() const = 0;
-    virtual void SetOutputFolder(const std::string& folder) = 0;
-    virtual std::string CalibrationsFolder() const = 0;
-    virtual void SetCalibrationsFolder(const std::string& folder) = 0;
 
     virtual CTime Now() const = 0;
 

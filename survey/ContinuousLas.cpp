@@ -12,6 +12,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xVORNGyro.h"
 
@@ -377,7 +378,7 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
     s.angleOffset = m_angleOffset;
     s.tempFactor = double(m_tools.m_tempFactor);
     s.tempOffset = double(m_tools.m_tempOffset);
-    s.depthWindowed = m_host.DepthDataLoaded() && m_host.IsBasicUser();
+    s.depthWindowed = m_host.DepthDataLoaded() && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
     return continuouslas::AppendDataLine(out, t, temperature, p, s, m_unwrapState);
 }
@@ -445,7 +446,7 @@ void VornSurvey::WriteContinuousLas() {
     report.depthUnit = depthUnit;
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
-    report.judgeQuality = m_host.DepthDataLoaded() && m_host.IsBasicUser();
+    report.judgeQuality = m_host.DepthDataLoaded() && m_host.Context().IsBasicUser();
     const continuouslas::MovementReport movements = continuouslas::WriteMovementReport(
         k.m_movements, std::clamp(k.m_movementCount, 0, CKestrin::kTableSize), report);
     file->Write(movements.text);
@@ -479,7 +480,7 @@ void VornSurvey::WriteContinuousLas() {
     if (!FinalizeReportFile(*file))
         return;
     m_bContinuousLasWritten = 1;
-    if (m_host.IsBasicUser()) {
+    if (m_host.Context().IsBasicUser()) {
         if (m_closeDialog)
             m_closeDialog();
     } else {

@@ -12,6 +12,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/VornStationTable.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ bool VornSurvey::WriteStationList(OutputFile& file) {
 }
 
 void VornSurvey::OnLoadIntervals() {
-    const std::string path = Ui().GetOpenFileName("Open", m_host.DataFolder(), kLoadFilter);
+    const std::string path = Ui().GetOpenFileName("Open", m_host.Context().OutputFolder(), kLoadFilter);
     if (m_stationDialogClosed)
         m_stationDialogClosed();
     if (path.empty())
@@ -279,7 +280,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
         sink.PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
         return;
     }
-    m_host.SetDataFolder(FolderOf(path));
+    m_host.Context().SetOutputFolder(FolderOf(path));
     const StationFileContent content =
         ReadStationFile(file->Text(), kind, IsVornM(), 2 * VornStationTable::kMaxStations);
     const auto refuse = [&sink] {

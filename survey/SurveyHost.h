@@ -7,6 +7,7 @@
 
 class CKestrin;
 class MessageSink;
+class ProgramContext;
 class SurveyPrompts;
 class TextFileWriter;
 struct DataFileRecord;
@@ -23,30 +24,12 @@ public:
 
     virtual MessageSink& Messages() = 0;
 
-    // The units mask (program parameter "Units") and the user mode.
+    // The program's settings: program parameters, user mode, the well
+    // position and mule-shoe correction, folders and the version text.
+    virtual ProgramContext& Context() = 0;
+
+    // The units mask (program parameter "Units").
     virtual uint32_t UnitsMask() const = 0;
-    virtual bool IsBasicUser() const = 0;
-    virtual bool IsUnlistedUserMode() const = 0;
-
-    // Program parameters by number, as their type holds them. The setters
-    // store the value and save it to the settings at once.
-    virtual int ParameterInt(int index) const = 0;
-    virtual double ParameterReal(int index) const = 0;
-    virtual void SaveParameterInt(int index, int value) = 0;
-    virtual void SaveParameterReal(int index, double value) = 0;
-
-    // The well position (degrees, south and west negative).
-    virtual float Latitude() const = 0;
-    virtual float Longitude() const = 0;
-    // The mule-shoe correction last stored: the angle (degrees), the day it
-    // was stored ("%d-%m-%y") and the VORN-M it was stored for.
-    virtual float MuleShoeAngle() const = 0;
-    virtual std::string MuleShoeDate() const = 0;
-    virtual int MuleShoeSerial() const = 0;
-
-    // Folders and files of the program.
-    virtual std::string ChannelFiltersPath() const = 0;
-    virtual std::string DataFolder() const = 0;
 
     // The verification code's placeholder line at the writer's position
     // (0 written); the writer completes the code once the file is whole.
@@ -92,17 +75,6 @@ public:
     // survey reports ---
     // The operator's modal questions.
     virtual SurveyPrompts& Prompts() = 0;
-    // A text parameter (the mule-shoe date) stored and saved.
-    virtual void SaveParameterText(int index, const std::string& value) = 0;
-    // The application's working copies of the mule-shoe correction.
-    virtual void SetMuleShoe(float angle, const std::string& date, int serial) = 0;
-    // The folder reports go to (DataFolder) set from the last report.
-    virtual void SetDataFolder(const std::string& folder) = 0;
-    // The program's version text, written into report headers.
-    virtual std::string VersionText() const = 0;
-    // The starting folder of the calibration file dialog.
-    virtual std::string CalibrationsFolder() const = 0;
-    virtual void SetCalibrationsFolder(const std::string& folder) = 0;
     // The local time now.
     virtual CTime Now() const = 0;
 

@@ -10,6 +10,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 
 #include <algorithm>
@@ -91,9 +92,9 @@ using Table = VornStationTable;
 std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter, const std::string& suffix) {
     const std::string name = surveyreport::DefaultReportName(m_strWellName, m_strBinPath, suffix);
     const std::string extension = surveyreport::FilterExtension(filter);
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     std::string path;
-    if (m_host.IsBasicUser()) {
+    if (m_host.Context().IsBasicUser()) {
         path = proposedpath::Join(folder, name + extension);
     } else {
         path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + extension),
@@ -112,7 +113,7 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
         return nullptr;
     }
     m_reportCodeLine = -1;
-    m_host.SetDataFolder(surveyreport::FolderOf(m_strReportPath));
+    m_host.Context().SetOutputFolder(surveyreport::FolderOf(m_strReportPath));
     return file;
 }
 
@@ -120,7 +121,7 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
     const int rows = m_table.Rows();
     std::string block = "#" + std::string(64, '-') + "\n";
     block += IsVornM() ? "#VORNM Station Definitions - " : "#VORNC Station Definitions - ";
-    block += m_host.VersionText() + "\n";
+    block += m_host.Context().m_versionText + "\n";
     block += "#Start [s] ; End [s] ; Depth [m] ; SteadyLimit [s] ; OK/OUT/REF \n";
     block += numbers::Format("#Stations: %i\n", rows - 4);
     const auto time = [this](int row, int column, const char* empty) {
@@ -189,7 +190,7 @@ void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string
     const std::string pdfPath = surveyreport::PdfPathOf(textPath);
     // The print is synchronous: the PDF is there when it returns, or never.
     m_host.PrintReportToPdf(textPath, pdfPath, documentName);
-    if (!m_host.IsBasicUser()) {
+    if (!m_host.Context().IsBasicUser()) {
         OpenInNotepad(textPath);
         return;
     }

@@ -1,4 +1,5 @@
 #include "survey/VornDataDialog.h"
+#include "toolmodel/ProgramContext.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -53,10 +54,10 @@ void CVornDataDialog::ApplyLayout() {
     const VornSurvey& s = Survey();
     ShowControl(IDC_ONLY_DIFFERENTIAL, s.m_hasVornC);
     ShowControl(IDC_RAW_VALUES, s.m_hasVornC);
-    ShowControl(IDC_APPLY_AXIS_CORR, s.Host().IsUnlistedUserMode());
+    ShowControl(IDC_APPLY_AXIS_CORR, Survey().Host().Context().IsUnlistedUserMode());
     // The noise-interval window is for the users who edit the stations by
     // hand; a Basic user keeps the automatic search alone.
-    const bool noiseWindow = !s.Host().IsBasicUser();
+    const bool noiseWindow = !Survey().Host().Context().IsBasicUser();
     ShowControl(IDC_NOISE_INTERVALS, noiseWindow);
     EnableControl(IDC_NOISE_INTERVALS, noiseWindow);
 }

@@ -1,4 +1,5 @@
 #include "survey/VornMProcess.h"
+#include "toolmodel/ProgramContext.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -50,7 +51,7 @@ void CVornMProcess::DisableCommands() {
 
 void CVornMProcess::EnableCommands() {
     EnableControls(kEnabledAgain, true);
-    if (Survey().Host().IsBasicUser())
+    if (Survey().Host().Context().IsBasicUser())
         EnableControls(kBasicDisabled, false);
 }
 
@@ -74,11 +75,11 @@ void CVornMProcess::ApplyLayout() {
     s.m_muleShoeCheckEnabled = false;
     s.m_muleShoeAngleEnabled = false;
     ShowControl(IDC_ONLY_DIFFERENTIAL, true);
-    const bool unlisted = s.Host().IsUnlistedUserMode();
+    const bool unlisted = s.Host().Context().IsUnlistedUserMode();
     for (int id : {IDC_APPLY_TF_CORR, IDC_APPLY_AXIS_CORR, IDC_RAW_VALUES})
         ShowControl(id, unlisted);
     ShowControl(IDC_ROLL_TEST_M, true);
-    if (s.Host().IsBasicUser())
+    if (s.Host().Context().IsBasicUser())
         ApplyBasicLayout();
 }
 

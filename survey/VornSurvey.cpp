@@ -10,6 +10,7 @@
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
 #include "survey/SurveyHost.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
@@ -310,7 +311,7 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
         m_tools.SetVornMString();
         xVORNM& tool = *m_tools.m_vornM;
         tool.m_kestrin.SetLatitud(h.latitude);
-        tool.m_kestrin.SetLongitud(m_host.Longitude());
+        tool.m_kestrin.SetLongitud(m_host.Context().m_longitude);
         const EEAxis axis = tool.DecodeAxisRecord(h.axisRecordA);
         const VornMToolInfo& info = h.toolInfo;
         m_tools.m_jobInitialDelay = info.initialDelay;
@@ -373,7 +374,7 @@ void VornSurvey::LoadBinSamples() {
                 selected.push_back(i);
     const int channels = int(selected.size());
 
-    m_tools.m_channelFiltersPath = m_host.ChannelFiltersPath();
+    m_tools.m_channelFiltersPath = m_host.Context().ChannelFiltersPath();
     if (m_tools.LoadChannelFilters() == 0)
         m_host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound);
 
@@ -605,28 +606,29 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
     if (IsVornM())
         RestoreMuleShoe(now);
 
-    m_stationMinTime = float(m_host.ParameterReal(kParamMinIntervalTime));
-    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_runMinTime = float(m_host.ParameterReal(kParamAcelMinIntervalTime));
-    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_stationMinTime = float(m_host.Context().ParameterReal(kParamMinIntervalTime));
+    m_gyroNoiseLimit =
+        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_runMinTime = float(m_host.Context().ParameterReal(kParamAcelMinIntervalTime));
+    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
     // The parameter is rewritten with the bound, not with bound x gain.
     if (m_motionThreshold < 0.5f) {
         m_motionThreshold = 0.5f;
-        m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
+        m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
     } else if (m_motionThreshold > 10.0f) {
         m_motionThreshold = 10.0f;
-        m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
+        m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
     }
 
-    m_accelFilter = m_host.ParameterInt(kParamAcelFilter);
-    m_accelCorr = m_host.ParameterInt(kParamAcelCorr);
-    m_accelThreshold = float(m_host.ParameterReal(kParamAcelThres));
-    m_accelIgnoreTime = float(m_host.ParameterReal(kParamAcelIgnoreTime));
-    m_rotorIgnoreTime = float(m_host.ParameterReal(kParamRotorIgnoreTime));
-    m_gyroStepMinCorrection = float(m_host.ParameterReal(kParamGyroStepMinCorrection));
-    m_accelStepMinCorrection = float(m_host.ParameterReal(kParamAcelStepMinCorrection));
-    m_nsAngle = float(m_host.ParameterReal(kParamNsAngle));
-    m_accelMinMoveTime = float(m_host.ParameterReal(kParamAcelMinMoveTime));
+    m_accelFilter = m_host.Context().ParameterInt(kParamAcelFilter);
+    m_accelCorr = m_host.Context().ParameterInt(kParamAcelCorr);
+    m_accelThreshold = float(m_host.Context().ParameterReal(kParamAcelThres));
+    m_accelIgnoreTime = float(m_host.Context().ParameterReal(kParamAcelIgnoreTime));
+    m_rotorIgnoreTime = float(m_host.Context().ParameterReal(kParamRotorIgnoreTime));
+    m_gyroStepMinCorrection = float(m_host.Context().ParameterReal(kParamGyroStepMinCorrection));
+    m_accelStepMinCorrection = float(m_host.Context().ParameterReal(kParamAcelStepMinCorrection));
+    m_nsAngle = float(m_host.Context().ParameterReal(kParamNsAngle));
+    m_accelMinMoveTime = float(m_host.Context().ParameterReal(kParamAcelMinMoveTime));
     if (IsVornM()) {
         CKestrin& k = Kestrin();
         k.m_acelFilterSamples = m_accelFilter;
@@ -651,11 +653,11 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         m_table.ClearStationFlags();
         for (int i = 0; i < VornStationTable::kMaxStations; ++i)
             m_table.SetRefAzimuth(i, 0.0f);
-        if (!m_host.IsUnlistedUserMode())
+        if (!m_host.Context().IsUnlistedUserMode())
             m_bRawValues = false;
         // A Basic user always surveys with these, whatever the options word
         // holds; the word and the computation object stay as they are.
-        if (m_host.IsBasicUser()) {
+        if (m_host.Context().IsBasicUser()) {
             m_bCompleteReport = false;
             m_bRawValues = false;
             m_bAccelCorrection = true;
@@ -669,13 +671,13 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
 void VornSurvey::RestoreMuleShoe(const CTime& now) {
     m_bMuleShoe = false;
     m_muleShoeAngleValue = 0.0f;
-    if (m_host.MuleShoeSerial() == m_toolSerial) {
-        const CTime stored = utilities::ParseDayMonthYear(m_host.MuleShoeDate());
+    if (m_host.Context().m_muleShoeSerial == m_toolSerial) {
+        const CTime stored = utilities::ParseDayMonthYear(m_host.Context().m_muleShoeDate);
         const int64_t age = now - stored;
         // A date in the future counts as expired.
         if (age >= 0 && age < kMuleShoeLifetime) {
             m_bMuleShoe = true;
-            m_muleShoeAngleValue = m_host.MuleShoeAngle();
+            m_muleShoeAngleValue = m_host.Context().m_muleShoeAngle;
         }
     }
     m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_muleShoeAngleValue));
@@ -763,7 +765,7 @@ void VornSurvey::SetOption(VornOptions bit, bool on) {
     m_options &= ~uint32_t(bit);
     if (on)
         m_options |= uint32_t(bit);
-    m_host.SaveParameterInt(kParamVornConfiguration, int(m_options));
+    m_host.Context().SaveParameterInt(kParamVornConfiguration, int(m_options));
     if (bit == VORN_OPT_ACCEL_CORRECTION)
         Kestrin().m_acelCorrection = on;
     if (bit == VORN_OPT_MATCH_NS_STATIONS)

@@ -8,6 +8,7 @@
 #include "survey/SurveyPrompts.h"
 #include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
 
@@ -62,7 +63,7 @@ void VornSurvey::OnChangeLatitude() {
 
 void VornSurvey::OnChangeCalibration() {
     const std::string path =
-        Ui().GetOpenFileName("Open", m_host.CalibrationsFolder(), "GYRO correction table (*.sct)");
+        Ui().GetOpenFileName("Open", m_host.Context().CalibrationsFolder(), "GYRO correction table (*.sct)");
     if (path.empty())
         return;
     std::string text;
@@ -70,7 +71,7 @@ void VornSurvey::OnChangeCalibration() {
         m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
         return;
     }
-    m_host.SetCalibrationsFolder(surveyreport::FolderOf(path));
+    m_host.Context().SetCalibrationsFolder(surveyreport::FolderOf(path));
     if ((IsVornM() && m_tools.m_vornM == nullptr) || (!IsVornM() && m_tools.m_vornC == nullptr))
         m_tools.CreateTools();
     int32_t length = 0;
@@ -85,8 +86,9 @@ void VornSurvey::OnChangeCalibration() {
     }
 
     SetGainSummaries(true);
-    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_gyroNoiseLimit =
+        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
 
     LoadBinSamples();
     RescaleRotorColumn();
@@ -143,10 +145,10 @@ void VornSurvey::OnKillFocusMuleShoeAngle(const CTime& now) {
         m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
         m_muleShoeAngleValue = angle;
         const std::string date = now.Format("%d-%m-%y");
-        m_host.SetMuleShoe(angle, date, m_toolSerial);
-        m_host.SaveParameterReal(kParamMuleShoeAngle, double(angle));
-        m_host.SaveParameterInt(kParamMuleShoeSerial, m_toolSerial);
-        m_host.SaveParameterText(kParamMuleShoeDate, date);
+        m_host.Context().SetMuleShoe(angle, date, m_toolSerial);
+        m_host.Context().SaveParameterReal(kParamMuleShoeAngle, double(angle));
+        m_host.Context().SaveParameterInt(kParamMuleShoeSerial, m_toolSerial);
+        m_host.Context().SaveParameterText(kParamMuleShoeDate, date);
     }
     m_table.RefreshStationTable(false);
 }

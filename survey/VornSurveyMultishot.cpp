@@ -8,6 +8,7 @@
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xVORNGyro.h"
 
@@ -259,7 +260,7 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
                                   mean(temperatureColumn, s.b.start, s.b.end)) *
                                      0.5
                                : (s.inA.gyroTemp.x + s.inB.gyroTemp.x) * 0.5;
-                if (host.IsUnlistedUserMode())
+                if (host.Context().IsUnlistedUserMode())
                     line.remarks += UnlistedExtras(r.data(), true, survey.Tool().m_reportZGyroOffset);
             }
         } else {
@@ -268,7 +269,7 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
             line.remarks = StationRemarks(s.positions, complete, 0.0, one.end - one.start, 0.0);
             if (complete) {
                 sample = vornM ? mean(temperatureColumn, one.start, one.end) : s.inA.gyroTemp.x;
-                if (host.IsUnlistedUserMode())
+                if (host.Context().IsUnlistedUserMode())
                     line.remarks += UnlistedExtras(r.data(), false, false);
             }
         }
@@ -318,7 +319,7 @@ void VornSurvey::OnMultishotSurvey() {
 
     // --- Rows ---
     CKestrin& k = Kestrin();
-    const bool earthRate = m_bRawValues && !IsVornM() && !m_host.IsUnlistedUserMode();
+    const bool earthRate = m_bRawValues && !IsVornM() && !m_host.Context().IsUnlistedUserMode();
     const bool rawSensor = m_bRawValues && !earthRate;
     std::string withoutDepth;
     const std::vector<ReportStation> stations =
@@ -385,7 +386,7 @@ void VornSurvey::OnMultishotSurvey() {
 
     // --- File ---
     file->Write(text.header);
-    if (!m_host.IsBasicUser())
+    if (!m_host.Context().IsBasicUser())
         WriteStationDefinitions(*file);
     file->Write(text.channelBlock);
     WriteVerificationPlaceholder(*file);

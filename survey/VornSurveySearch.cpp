@@ -4,6 +4,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ int VornSurvey::FilterStationRuns(std::vector<StationRun>& runs) const {
 
 int VornSurvey::MergeQuietGaps(std::vector<StationRun>& runs) const {
     const CARTXYZ& g = Kestrin().m_meanGyroGain;
-    const double limit = m_host.ParameterReal(kParamMaxNoiseAllowed);
+    const double limit = m_host.Context().ParameterReal(kParamMaxNoiseAllowed);
     size_t i = 0;
     while (i + 1 < runs.size()) {
         const double a = GetSampleValue(runs[i].last, 0);
@@ -463,10 +464,10 @@ void VornSurvey::RefineIntervals() {
 VornSearchParam VornSurvey::FillSearchParameters() const {
     VornSearchParam p;
     p.m_minTime = m_stationMinTime;
-    p.m_maxNoise = float(m_host.ParameterReal(kParamMaxNoiseAllowed));
+    p.m_maxNoise = float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed));
     p.m_shortNoise = m_shortNoiseTime;
     p.m_accelMinTime = m_runMinTime;
-    p.m_accelMaxNoise = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed));
+    p.m_accelMaxNoise = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed));
     p.m_gyroOnly = m_gyroStationsOnly;
     p.m_depthOnly = m_depthIntervalsOnly;
     const GridTimeMode mode = TimeMode();
@@ -488,12 +489,13 @@ VornSearchParam VornSurvey::FillSearchParameters() const {
 
 void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     m_stationMinTime = p.m_minTime;
-    m_host.SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
-    m_gyroNoiseLimit = float(m_host.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_host.Context().SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
+    m_gyroNoiseLimit =
+        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
     m_shortNoiseTime = p.m_shortNoise;
     m_runMinTime = p.m_accelMinTime;
-    m_host.SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
-    m_motionThreshold = float(m_host.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
+    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
     m_gyroStationsOnly = p.m_gyroOnly;
     m_depthIntervalsOnly = p.m_depthOnly;
 
@@ -524,14 +526,14 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     if (m_timeMax < m_timeMin)
         m_timeMax = m_timeMin;
 
-    m_host.SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
-    m_host.SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
+    m_host.Context().SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
+    m_host.Context().SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
     m_options &= ~uint32_t(VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
     if (m_gyroStationsOnly)
         m_options |= VORN_OPT_GYRO_STATIONS_ONLY;
     if (m_depthIntervalsOnly)
         m_options |= VORN_OPT_DEPTH_INTERVALS_ONLY;
-    m_host.SaveParameterInt(kParamVornConfiguration, int(m_options));
+    m_host.Context().SaveParameterInt(kParamVornConfiguration, int(m_options));
 }
 
 void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>& runDialog) {

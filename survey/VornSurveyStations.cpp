@@ -9,6 +9,7 @@
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
 #include "survey/VornSurvey.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void VornSurvey::SyncDepthData() {
     if (!(std::fabs(offset) > 1.0f))
         return;
     bool quiet = false;
-    if (!IsVornM() || !m_host.IsBasicUser()) {
+    if (!IsVornM() || !m_host.Context().IsBasicUser()) {
         if (m_host.Messages().AskQuestionUnlogged(kSyncQuestionCode, kSyncDepthDataQuestion, {}, "Message") ==
             0)
             return;
@@ -154,7 +155,7 @@ void VornSurvey::GetDepthWindow() {
 
 bool VornSurvey::IsInDepthWindow(double t) const {
     const bool inside = double(m_depthWindow[0]) <= t && t <= double(m_depthWindow[1]);
-    return !(m_host.DepthDataLoaded() && m_host.IsBasicUser() && inside);
+    return !(m_host.DepthDataLoaded() && m_host.Context().IsBasicUser() && inside);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/ProgramFile.h"
 #include "toolmodel/ProgramHost.h"
 #include "toolmodel/ToolTables.h"
@@ -47,28 +48,30 @@ std::string WithExtension(const std::string& path) {
 
 CProgramDlg::CProgramDlg(ProgramHost& host)
     : DialogObject("Tool Programming"),
-      m_toolManager(host.Messages(), host.ProgramFolder(), host.OutputFolder()), m_host(host),
-      m_exchange(host, HeadConfigExchange::Hooks{
-                           [this] { ShowMembers(); },
-                           [this](const std::vector<std::string>& names) { ReconcileSession(names); }}) {}
+      m_toolManager(host.Messages(), host.Context().ProgramFolder(), host.Context().OutputFolder()),
+      m_host(host), m_exchange(host, HeadConfigExchange::Hooks{[this] { ShowMembers(); },
+                                                               [this](const std::vector<std::string>& names) {
+                                                                   ReconcileSession(names);
+                                                               }}) {}
 
 // ---------------------------------------------------------------------------
 // The session tool string
 
 void CProgramDlg::RefreshToolManagerPaths() {
     // The folders are settled after start-up, long after this object was made.
-    m_toolManager.m_cataloguePath = m_host.ProgramFolder() + "/ToolList.txt";
-    m_toolManager.m_outputFolder = m_host.OutputFolder();
+    m_toolManager.m_cataloguePath = m_host.Context().ProgramFolder() + "/ToolList.txt";
+    m_toolManager.m_outputFolder = m_host.Context().OutputFolder();
 }
 
 int CProgramDlg::LoadSessionToolString(std::vector<std::string>* out) {
-    return tagged::ReadSection(tagged::SessionFilePath(m_host.ProgramFolder()), programfile::kToolStringStart,
-                               programfile::kToolStringEnd, *out);
+    return tagged::ReadSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
+                               programfile::kToolStringStart, programfile::kToolStringEnd, *out);
 }
 
 void CProgramDlg::SaveSessionToolString() {
-    tagged::SaveSessionSection(tagged::SessionFilePath(m_host.ProgramFolder()), programfile::kToolStringStart,
-                               programfile::kToolStringEnd, m_toolManager.ToolStringEntries());
+    tagged::SaveSessionSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
+                               programfile::kToolStringStart, programfile::kToolStringEnd,
+                               m_toolManager.ToolStringEntries());
 }
 
 void CProgramDlg::ReconcileSession(const std::vector<std::string>& moduleNames) {
@@ -79,7 +82,7 @@ void CProgramDlg::ReconcileSession(const std::vector<std::string>& moduleNames) 
         loaded = std::move(session);
     const programfile::Reconciled reconciled = programfile::Reconcile(loaded, moduleNames);
     if (reconciled.replaced)
-        tagged::SaveSessionSection(tagged::SessionFilePath(m_host.ProgramFolder()),
+        tagged::SaveSessionSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
                                    programfile::kToolStringStart, programfile::kToolStringEnd,
                                    reconciled.entries);
     m_toolManager.SetToolString(reconciled.entries);
@@ -194,8 +197,8 @@ void CProgramDlg::OnToolCommands() {
 
 void CProgramDlg::OnSaveFile() {
     TakeEdits();
-    const std::string path =
-        Ui().GetSaveFileName("Save As", proposedpath::StartFolder(m_host.OutputFolder()), kFileFilter);
+    const std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::StartFolder(m_host.Context().OutputFolder()), kFileFilter);
     if (!path.empty())
         SaveProgramFile(WithExtension(path));
 }
@@ -203,8 +206,8 @@ void CProgramDlg::OnSaveFile() {
 bool CProgramDlg::SaveProgramFile(const std::string& path) {
     m_totalSamplingSec = uint32_t(std::floor(m_totalSamplingHours * 3600.0));
     m_errorDisableFlags = ErrorDisableFromBoxes();
-    const std::string text =
-        programfile::ProgramFileText(*this, m_toolManager.ToolStringEntries(), m_host.VersionText());
+    const std::string text = programfile::ProgramFileText(*this, m_toolManager.ToolStringEntries(),
+                                                          m_host.Context().m_versionText);
     if (!textfile::WriteAtomically(path, text)) {
         m_host.Messages().PostError(245, kCouldNotOpenFile, {}, kCaption);
         return false;
@@ -215,7 +218,7 @@ bool CProgramDlg::SaveProgramFile(const std::string& path) {
 
 void CProgramDlg::OnLoadFile() {
     TakeEdits();
-    const std::string path = Ui().GetOpenFileName("Open", m_host.OutputFolder(), kFileFilter);
+    const std::string path = Ui().GetOpenFileName("Open", m_host.Context().OutputFolder(), kFileFilter);
     if (!path.empty())
         LoadProgramFile(path);
 }

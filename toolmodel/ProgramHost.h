@@ -12,6 +12,7 @@ class Clock;
 class LinkSenders;
 class MessageSink;
 class Port;
+class ProgramContext;
 
 // What the tool programming dialog and its head exchange need of the
 // application: the link, the connected tool's state as the tool connection
@@ -24,6 +25,10 @@ public:
     virtual ~ProgramHost() = default;
 
     virtual MessageSink& Messages() = 0;
+    // The program's settings: the main program folder (ToolList.txt,
+    // UserSession.txt), the output folder where file dialogs start, and the
+    // version text of program files.
+    virtual ProgramContext& Context() = 0;
     // The application's tool-string container: module objects and the tool
     // string of the connected tool.
     virtual CTOOLS& Tools() = 0;
@@ -45,11 +50,6 @@ public:
     virtual void SetSubsampleCode(uint8_t code) = 0;
     virtual void SetTotalSamplingTime(uint16_t seconds) = 0;
 
-    // The main program folder (ToolList.txt, UserSession.txt), the output
-    // folder where file dialogs start, and the version text of program files.
-    virtual std::string ProgramFolder() = 0;
-    virtual std::string OutputFolder() = 0;
-    virtual std::string VersionText() = 0;
     // Local time now, for the head's clock.
     virtual CTime Now() = 0;
 };

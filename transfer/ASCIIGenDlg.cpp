@@ -14,6 +14,7 @@
 #include "prompts/DatePickerDlg.h"
 #include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
 #include "toolmodel/xHURB.h"
@@ -416,7 +417,7 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
     if (appendDate)
         defaultName +=
             numbers::Format("_%02d-%02d-%02d", m_connectionTime[3], m_connectionTime[4], m_connectionTime[5]);
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, defaultName + ".LAS"),
                                             "LAS ASCII files (*.las);;TXT ASCII files (*.txt)");
     if (path.empty())
@@ -435,7 +436,7 @@ bool CASCIIGenDlg::OpenOutputFile(const std::string& path, OutputFile& out) {
     const std::string name = FileNameOf(path);
     const size_t dot = name.rfind('.');
     m_textOutput = dot != std::string::npos && name.substr(dot + 1) == "txt" ? 1 : 0;
-    m_host.SetDataFolder(proposedpath::FolderOf(path));
+    m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));
     m_outTitle = name;
     return true;
 }
@@ -458,7 +459,7 @@ bool CASCIIGenDlg::ChooseChannels() {
         CChannelDlg dialog;
         for (size_t i = 0; i < offered.size(); ++i)
             dialog.m_channels.push_back({offered[i], flags[i]});
-        dialog.m_sessionPath = m_host.SessionPath();
+        dialog.m_sessionPath = m_host.Context().SessionFilePath();
         if (dialog.DoModal(Window()) != IdOk)
             return false;
         chosen = dialog.m_selectedChannels;

@@ -11,6 +11,7 @@
 #include "platform/TextScanner.h"
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/ToolType.h"
 #include "toolmodel/UnitTables.h"
@@ -250,13 +251,13 @@ bool CDataCollectionDlg::InitCollection() {
         m_stepEntries = metres ? kMetreSteps : kFeetSteps;
         m_stepIndex = 0;
         m_stepComboEnabled = true;
-        m_defaultStepIndex = m_host.FixedStepIndex();
+        m_defaultStepIndex = m_host.Context().m_mergeStepValue;
         if (m_host.PressureChannel() >= 0) {
             m_densityGroupEnabled = true;
-            m_densityFilter = float(m_host.DensityFilterParameter() / 1000.0);
+            m_densityFilter = float(m_host.Context().ParameterInt(PARAM_DENSITY_FILTER) / 1000.0);
             if (!metres)
                 m_densityFilter = float(m_densityFilter / 0.3048);
-            m_addChannel = m_host.DensityChannelOn() ? 1 : 0;
+            m_addChannel = m_host.Context().ParameterInt(PARAM_DENSITY_CHANNEL_ON) != 0 ? 1 : 0;
             m_densityFieldsEnabled = m_addChannel != 0;
         }
         if (m_basicUser) {
@@ -272,7 +273,7 @@ bool CDataCollectionDlg::InitCollection() {
         PrepareToolString();
         if (!m_host.TimeDataFromText() && !m_continuousModeFile && m_runToolStringManager &&
             m_runToolStringManager(m_shifter.m_toolManager) == IdOk)
-            m_shifter.m_toolManager.SaveSessionString(m_host.SessionPath());
+            m_shifter.m_toolManager.SaveSessionString(m_host.Context().SessionFilePath());
         if (!m_continuousModeFile) {
             for (int type : m_shifter.m_lasToolTypes) {
                 if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
@@ -342,7 +343,7 @@ void CDataCollectionDlg::FillShifterChannels() {
 void CDataCollectionDlg::PrepareToolString() {
     m_shifter.UseProgramFolder();
     CToolManager& manager = m_shifter.m_toolManager;
-    manager.LoadSessionString(m_host.SessionPath());
+    manager.LoadSessionString(m_host.Context().SessionFilePath());
     const std::vector<int>& used = m_shifter.m_lasToolTypes;
     for (int type : used) {
         if (manager.HasToolAddress(g_toolAddresses[size_t(type)]))
@@ -828,7 +829,7 @@ void CDataCollectionDlg::MergePasses() {
     c.densityFilter = m_densityFilter;
     c.wellDeviation = m_wellDeviation;
     c.messages = &m_host.Messages();
-    c.saveParameter = [this](int index, int value) { m_host.SaveProgramParameter(index, value); };
+    c.saveParameter = [this](int index, int value) { m_host.Context().SaveParameterInt(index, value); };
     c.progressRange = [this](int low, int high) { SetProgressRange(low, high); };
     c.progressPosition = [this](int position) { SetProgressPosition(position); };
 
@@ -905,10 +906,10 @@ void CDataCollectionDlg::WriteGradientFile() {
     if (m_table.Rows() < 3)
         return;
     GradientContext c;
-    c.versionText = m_host.VersionText();
+    c.versionText = m_host.Context().m_versionText;
     c.depthFilePath = m_host.DepthDataFilePath();
     c.dataFilePath = m_host.TimeDataFilePath();
-    c.outputFolder = m_host.DataFolder();
+    c.outputFolder = m_host.Context().OutputFolder();
     c.unitsMask = m_host.UnitsMask();
     c.timeUnitFactor = TimeUnitFactor();
     c.pressureFactor = m_host.PressureFactor();

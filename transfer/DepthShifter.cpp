@@ -8,6 +8,7 @@
 #include "platform/Utilities.h"
 #include "platform/VerificationCode.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/xTOOL.h"
 #include "transfer/ChannelColumnMatch.h"
@@ -282,7 +283,7 @@ int CDepthShifter::ReadLasFile() {
 bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     std::string name = std::filesystem::path(m_lasPath).filename().string();
     name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_Corr.LAS";
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter);
     if (path.empty())
         return false;
@@ -291,7 +292,7 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
         return false;
     }
     m_outputPath = path;
-    m_host.SetDataFolder(std::filesystem::path(path).parent_path().string());
+    m_host.Context().SetOutputFolder(std::filesystem::path(path).parent_path().string());
     return true;
 }
 
@@ -410,8 +411,8 @@ bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
 // The table
 
 void CDepthShifter::UseProgramFolder() {
-    m_toolManager.m_cataloguePath = m_host.ProgramFolder() + "/ToolList.txt";
-    m_toolManager.m_outputFolder = m_host.DataFolder();
+    m_toolManager.m_cataloguePath = m_host.Context().ProgramFolder() + "/ToolList.txt";
+    m_toolManager.m_outputFolder = m_host.Context().OutputFolder();
 }
 
 void CDepthShifter::ApplyChannelOffsets() {

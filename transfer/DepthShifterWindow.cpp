@@ -3,6 +3,7 @@
 
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
+#include "toolmodel/ProgramContext.h"
 #include "transfer/DepthShifter.h"
 #include "transfer/TransferHost.h"
 
@@ -198,7 +199,7 @@ void CDepthShifter::OnChannelOffsetCorrection() {
 
 void CDepthShifter::OnToolStringDefinition() {
     if (m_toolManager.DoModal(Window()) == IdOk)
-        m_toolManager.SaveSessionString(m_host.SessionPath());
+        m_toolManager.SaveSessionString(m_host.Context().SessionFilePath());
     ComputeRelativeDepths();
     for (size_t i = 0; i < m_channels.size() && i < m_depthTexts.size(); ++i)
         m_depthTexts[i] =

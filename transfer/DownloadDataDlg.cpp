@@ -10,6 +10,7 @@
 #include "prompts/DatePickerDlg.h"
 #include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xTOOL.h"
 #include "toolmodel/xVORNC.h"
@@ -371,7 +372,7 @@ bool CDownloadDataDlg::PrepareDalk() {
 }
 
 float CDownloadDataDlg::AskLatitude(bool ask) {
-    float latitude = m_host.Latitude();
+    float latitude = m_host.Context().m_latitude;
     if (!ask)
         return latitude;
     CSetLatitude dialog(m_host.Messages());

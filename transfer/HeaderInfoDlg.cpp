@@ -8,6 +8,7 @@
 #include "platform/UiServices.h"
 #include "prompts/DatePickerDlg.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "transfer/JobHeaderHost.h"
 
 #include <QCheckBox>
@@ -74,7 +75,7 @@ void CHeaderInfoDlg::PickDate(CTime& time, std::string& text) {
 }
 
 std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
-    const std::string folder = m_host.DataFolder();
+    const std::string folder = m_host.Context().OutputFolder();
     const std::string name = m_host.DataFileStem() + "_HDR";
     const std::string proposed = proposedpath::Join(folder, name);
     std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
@@ -97,7 +98,7 @@ void CHeaderInfoDlg::OnSaveHeader() {
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;
     }
-    m_host.SetDataFolder(proposedpath::FolderOf(path));
+    m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));
     m_host.Messages().LogAndShowMessage(kCodeSaved, kBlankText,
                                         "The Header data have been saved successfully.", "Message");
 }
@@ -112,7 +113,7 @@ void CHeaderInfoDlg::OnLoadHeader() {
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;
     }
-    m_host.SetDataFolder(proposedpath::FolderOf(path));
+    m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));
     if (result != JobHeader::LoadResult::Loaded)
         return;
     UpdateData(false);

@@ -3,6 +3,7 @@
 #include <string>
 
 class MessageSink;
+class ProgramContext;
 
 // What the job header dialog needs of the application that owns it: where
 // header files go, what the header shows beside its own texts, and the
@@ -12,11 +13,10 @@ public:
     virtual ~JobHeaderHost() = default;
 
     virtual MessageSink& Messages() = 0;
-
-    // The folder downloaded files go to by default, where the file dialogs
-    // of output files start; an output file saved elsewhere moves it there.
-    virtual std::string DataFolder() const = 0;
-    virtual void SetDataFolder(const std::string& folder) = 0;
+    // The program's settings; among them the output folder, where
+    // downloaded files go by default and the file dialogs of output files
+    // start (an output file saved elsewhere moves it there).
+    virtual ProgramContext& Context() = 0;
 
     // What the job header shows and saves beside its own texts: the depth
     // unit label ("Meters" or "Feet"), the gauge serial number kept as a

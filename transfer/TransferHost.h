@@ -15,6 +15,7 @@ struct DataFileRecord;
 class Clock;
 class LinkSenders;
 class Port;
+class ProgramContext;
 class RecordDecoder;
 
 // What the transfer code needs of the application that owns the link, the
@@ -55,15 +56,11 @@ public:
     // Program parameters: the units mask, and the well latitude the operator
     // confirmed, which is stored as a parameter and handed to the gyro tools.
     virtual uint32_t UnitsMask() const = 0;
-    virtual float Latitude() const = 0;
     virtual void ApplyLatitude(float latitude) = 0;
 
     // A message box outside the messages window (the operator's advice
     // boxes of the tool checks).
     virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
-
-    // The program folder (ToolList.txt, UserSession.txt).
-    virtual std::string ProgramFolder() const = 0;
 
     // The application's display units and channel filters on a tool-string
     // container of the transfer code's own: temperature and pressure units,
@@ -71,8 +68,6 @@ public:
     virtual void PrepareTools(CTOOLS& tools) = 0;
     virtual std::string TempUnitLabel() const = 0;
     virtual std::string PressureUnitLabel() const = 0;
-    // UserSession.txt, which keeps the operator's channel choice.
-    virtual std::string SessionPath() const = 0;
 
     // The job header the output files and plots carry.
     virtual JobHeader& Header() = 0;
@@ -103,11 +98,6 @@ public:
     virtual std::string PressureFormat() const { return "%10.2f"; }
     virtual float TempFactor() const { return 1.0f; }
     virtual float TempOffset() const { return 0.0f; }
-    // Program parameters of the merge: "Density Filter" (as stored),
-    // "Density Channel ON" and the working copy of "FixedStep".
-    virtual double DensityFilterParameter() const { return 0.0; }
-    virtual bool DensityChannelOn() const { return false; }
-    virtual int FixedStepIndex() const { return 0; }
     // Posts a command to the time view, the depth view or the main window
     // (cursor start 112 and stop 113, close of the points collection 114).
     virtual void PostToTimeView(int /*command*/) {}
@@ -116,15 +106,12 @@ public:
     // Repaints the main window with both plots.
     virtual void RepaintPlots() {}
     // --- What the collection window's actions need beside the plots ---
-    // The loaded depth file, and the program's version text.
+    // The loaded depth file.
     virtual std::string DepthDataFilePath() const { return {}; }
-    virtual std::string VersionText() const { return {}; }
     // The loaded time data's start (hour, minute, second, day, month, year -
     // 2000) and, for a text file, the loader's row prefix length.
     virtual std::array<uint8_t, 6> TimeDataStartParts() const { return {}; }
     virtual int TimeDataRowSkipBytes() const { return 0; }
-    // Stores a program parameter with its working copy, and saves it.
-    virtual void SaveProgramParameter(int /*index*/, int /*value*/) {}
     // The depth view's writer of the synchronised depth file ("_Synch.LAS");
     // true when written.
     virtual bool WriteSynchronizedDepthFile() { return false; }

@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "views/AsciiView.h"
 
 #include <algorithm>
@@ -81,12 +82,12 @@ bool CVardexDepthView::ChooseDepthFile() {
     m_rowLeadingToken = 0;
     if (!m_host)
         return false;
-    const std::string path = Ui().GetOpenFileName("Select Depth File", m_host->LastUserFolder(),
-                                                  DepthFileFilter(m_host->DepthFileType()));
+    const std::string path = Ui().GetOpenFileName("Select Depth File", m_host->Context().LastUserFolder(),
+                                                  DepthFileFilter(m_host->Context().m_depthFileType));
     if (path.empty())
         return false;
     const std::string fileName = FileNameOf(path);
-    m_host->SetDepthFileType(DepthFileTypeFor(fileName));
+    m_host->Context().SetDepthFileType(DepthFileTypeFor(fileName));
     return LoadDepthFile(path, fileName, true);
 }
 
@@ -136,14 +137,14 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     // Whatever the file holds, the old depth data are gone now; a file that
     // does not read leaves the view empty rather than half-loaded.
     DepthFileData data;
-    const DepthLoadError error = ReadDepthFile(path, m_host->DepthFileType(), data);
+    const DepthLoadError error = ReadDepthFile(path, m_host->Context().m_depthFileType, data);
     if (error == DepthLoadError::NotOpened) {
         messages.PostError(452, kCouldNotOpenFile);
         ClearDepthData();
         return false;
     }
     const std::string folder = FolderOf(path);
-    m_host->SetLastUserFolder(folder);
+    m_host->Context().SetLastUserFolder(folder);
     m_depthFilePath = path;
     m_host->SetDepthFilePath(path);
     if (error == DepthLoadError::Wrapped) {
@@ -325,13 +326,13 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
     }
     m_depthFilePath = path;
     m_host->SetDepthFilePath(path);
-    m_host->SetOutputFolder(FolderOf(path));
+    m_host->Context().SetOutputFolder(FolderOf(path));
     record.startTime = logStart;
     for (int row = 0; row < record.rowCount; ++row)
         record.At(row, 0) += record.timeOffset;
     record.timeOffset = 0;
     m_host->SetDepthFileTitle(fileName);
-    m_host->SetDepthFileType(DEPTH_FILE_LAS);
+    m_host->Context().SetDepthFileType(DEPTH_FILE_LAS);
     return LoadDepthFile(path, fileName, false);
 }
 

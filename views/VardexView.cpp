@@ -6,6 +6,7 @@
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/ProgramContext.h"
 #include "views/AsciiView.h"
 #include "views/ViewHost.h"
 
@@ -89,7 +90,7 @@ bool CVardexView::ChooseDataFile() {
     if (!m_host)
         return false;
     std::string path =
-        Ui().GetOpenFileName("Open", m_host->LastUserFolder(),
+        Ui().GetOpenFileName("Open", m_host->Context().LastUserFolder(),
                              "Log ASCII Standard (*.las *.LAS);;VARDEX text data files (*.txt *.TXT)");
     if (path.empty())
         return false;
@@ -136,7 +137,7 @@ bool CVardexView::LoadDataFile() {
     m_pyramid.Clear();
     DataChanged();
     host.SetTimeFilePath(m_filePath);
-    host.SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
+    host.Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
     host.SetTimeFileTitle(m_fileTitle);
     host.SetTimeFileStem(m_fileTitle.substr(0, m_fileTitle.find('.')));
     host.SetTimeDataLoaded(true);

@@ -5,6 +5,7 @@
 
 struct JobHeader;
 class MessageSink;
+class ProgramContext;
 struct PlotState;
 
 // The user's display units as the views apply them to stored values.
@@ -30,6 +31,9 @@ public:
     virtual ~ViewHost() = default;
 
     virtual MessageSink& Messages() = 0;
+    // The program's settings: the "Depth File Type" parameter, the last
+    // folder the user chose and the output folder.
+    virtual ProgramContext& Context() = 0;
     virtual JobHeader& Header() = 0;
     virtual PlotState& TimeAxis() = 0;
     virtual PlotState& DepthAxis() = 0;
@@ -69,10 +73,6 @@ public:
     virtual void SetDepthDataLoaded(bool loaded) = 0;
     virtual int DepthTrackCount() const = 0;
     virtual void SetDepthTrackCount(int tracks) = 0;
-    // The "Depth File Type" parameter: read, and stored when the operator
-    // chose a file (or the synchronised file was written).
-    virtual uint8_t DepthFileType() const = 0;
-    virtual void SetDepthFileType(uint8_t type) = 0;
     virtual void SetDepthFilePath(const std::string& path) = 0;
     // Stores the depth file's title and shows it in the main window's title.
     virtual void SetDepthFileTitle(const std::string& title) = 0;
@@ -84,13 +84,6 @@ public:
     virtual bool VornMProcessOpen() const = 0;
     // The open survey dialog's depth synchronisation.
     virtual void SyncSurveyDepthData(bool vornM) = 0;
-
-    // --- Folders ---
-    virtual std::string LastUserFolder() const = 0;
-    // Stored, without a trailing separator, and kept for the next start.
-    virtual void SetLastUserFolder(const std::string& folder) = 0;
-    virtual std::string OutputFolder() const = 0;
-    virtual void SetOutputFolder(const std::string& folder) = 0;
 };
 
 // What the time view hands to the depth view when time data arrive.

@@ -44,7 +44,7 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
         // The cursor commands the collection posts; the text pane's marks,
         // posted whenever it paints, are not the collection's.
@@ -142,7 +142,7 @@ TEST_F(DataCollectionCommandTest, EachModeOpensWithItsTitleColumnsAndControls) {
         std::string firstColumn;
         std::string button;
     };
-    m_app->params.m_userMode = USER_BASIC;
+    m_app->context.m_userMode = USER_BASIC;
     for (const Case& c :
          {Case{ID_STATION_INTERVAL_SELECTION, "Station Interval Selection", "Start Time", "Generate Files"},
           Case{ID_MERGE_INTERVAL_SELECTION, "Merge Files Intervals Selection", "Start Time", "Merge Files"},

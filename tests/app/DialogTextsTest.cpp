@@ -90,7 +90,7 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
     }
     void TearDown() override {

@@ -44,7 +44,7 @@ using Kind = ScriptedUiServices::Kind;
 
 TEST_F(DialogsTest, AboutShowsTheVersionsOfTheApplication) {
     CVardexApp app(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
-    app.titles.m_versionText = "VARDEX QDX V3.0.3";
+    app.context.m_versionText = "VARDEX QDX V3.0.3";
     app.titles.m_revisionText = "Rev 2026.V.4.1";
     app.titles.m_libraryVersion = 1.34f;
 

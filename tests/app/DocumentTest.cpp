@@ -36,7 +36,7 @@ TEST_F(DocumentTest, OpenHandsTheFileToTheConversion) {
     EXPECT_TRUE(m_app->m_messages.m_types.empty());
     // The next File/Open starts in the folder of this file, which also heads
     // the recent-file list, kept for the next start of the program.
-    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.Path());
+    EXPECT_EQ(m_app->context.m_outputFolder, m_folder.Path());
     m_app->m_document.OnFileOpen();
     EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).back().text, m_folder.Path());
     auto next = NewApp();

@@ -92,12 +92,12 @@ TEST_F(DownloadDataCommandTest, HostReadsTheConnectionState) {
 TEST_F(DownloadDataCommandTest, ConfirmedLatitudeIsStoredAndReachesTheGyros) {
     m_app->LoadSettings();
     m_app->Transfer().ApplyLatitude(-38.25f);
-    EXPECT_FLOAT_EQ(m_app->survey.m_latitude, -38.25f);
+    EXPECT_FLOAT_EQ(m_app->context.m_latitude, -38.25f);
     EXPECT_FLOAT_EQ(m_app->m_tools.m_vornB->m_latitude, -38.25f);
     EXPECT_NEAR(m_app->m_tools.m_vornC->m_kestrin.GetLatitud(), -38.25, 1e-5);
     CVardexApp again(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
     again.LoadSettings();
-    EXPECT_FLOAT_EQ(again.survey.m_latitude, -38.25f) << "stored as the Latitude parameter";
+    EXPECT_FLOAT_EQ(again.context.m_latitude, -38.25f) << "stored as the Latitude parameter";
 }
 
 TEST_F(DownloadDataCommandTest, MenuAndToolbarRunTheSameCommand) {

@@ -75,7 +75,7 @@ protected:
     void Start(const toolsim::ToolSim* sim) {
         setenv("VARDEX_BOXES", sim ? sim->BoxesEntry().c_str() : "", 1);
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
     }
     // Runs a command from its menu item; every modal window that comes up is
@@ -274,7 +274,7 @@ TEST_F(LinkCommandsTest, ARefusedConsoleArgumentShowsABox) {
 TEST_F(LinkCommandsTest, ScriptFileRunsTheChosenScriptIntoItsReport) {
     toolsim::ToolSim sim(toolsim::BoxKind::DalkB);
     Start(&sim);
-    m_app->folders.m_outputFolder = m_folder.Path();
+    m_app->context.m_outputFolder = m_folder.Path();
     ASSERT_EQ(m_app->link.m_link.EnumerateDevices(), 1);
 
     zsc::ScriptWriter script;
@@ -330,7 +330,7 @@ TEST_F(LinkCommandsTest, UserModesLockTheLowLevelCommands) {
     Start(nullptr);
     for (const auto& [mode, disabled] : locked) {
         SCOPED_TRACE(mode);
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
         m_app->MainFrame()->UpdateCommands();
         std::set<int> off;
         for (int id : ids)

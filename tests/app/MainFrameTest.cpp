@@ -175,7 +175,7 @@ TEST_F(MainFrameTest, UserModeLocksItsCommands) {
         SetUp();
         m_app->Settings().SetInt("Program Parameters", "General - UserMode", c.stored);
         CMainFrame& frame = Start();
-        EXPECT_EQ(m_app->params.m_userMode, c.mode);
+        EXPECT_EQ(m_app->context.m_userMode, c.mode);
 
         // Once their features are there, the lock alone decides.
         int runs = 0;
@@ -201,13 +201,13 @@ TEST_F(MainFrameTest, LockFollowsAChangedUserMode) {
     frame.SetCommandHandler(ID_GO, [] {});
     EXPECT_FALSE(Action(ID_SCRIPT_FILE)->isEnabled());
 
-    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_NORMAL);
+    m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_NORMAL);
     frame.UpdateCommands();
     EXPECT_FALSE(Action(ID_SCRIPT_FILE)->isEnabled());
     EXPECT_TRUE(Action(ID_GO)->isEnabled());
 
     // A menu brings its items up to date when it opens.
-    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     QMenu* lowLevel = Action(ID_SCRIPT_FILE)->associatedObjects().isEmpty()
                           ? nullptr
                           : qobject_cast<QMenu*>(Action(ID_SCRIPT_FILE)->associatedObjects().first());
@@ -404,7 +404,7 @@ TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
     EXPECT_EQ(Log().find("Online session"), std::string::npos);
 
     // The session's station time is the whole seconds of its parameter.
-    m_app->params.m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue = 45.7;
+    m_app->context.m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue = 45.7;
     m_app->ApplyParameters();
     EXPECT_EQ(m_app->m_vornMOnline.m_stationTime, 45);
 }

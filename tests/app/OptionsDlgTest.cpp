@@ -19,8 +19,8 @@ using Kind = ScriptedUiServices::Kind;
 class OptionsDlgTest : public apptest::LoadedAppTest {
 protected:
     void StoreMask(int32_t mask) {
-        m_app->params.m_parameters[PARAM_UNITS].m_intValue = mask;
-        m_app->SaveParameter(PARAM_UNITS);
+        m_app->context.m_parameters[PARAM_UNITS].m_intValue = mask;
+        m_app->context.SaveParameter(PARAM_UNITS);
     }
 };
 
@@ -80,15 +80,15 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     EXPECT_EQ(m_app->units.m_unitsMask, mask);
     EXPECT_EQ(m_app->units.m_pressureUnitLabel, "bar");
     EXPECT_EQ(m_app->units.m_timeUnitFactor, 1.0f);
-    EXPECT_EQ(m_app->params.m_userMode, USER_NORMAL);
+    EXPECT_EQ(m_app->context.m_userMode, USER_NORMAL);
     // Normal users lose the script runner and the reference stations at once.
-    EXPECT_EQ(m_app->params.m_commandLock.count, 2);
+    EXPECT_EQ(m_app->context.m_commandLock.count, 2);
 
     // What was saved is what the next start of the program finds.
     auto next = NewApp();
-    EXPECT_EQ(next->params.m_parameters[PARAM_UNITS].m_intValue, mask);
-    EXPECT_EQ(next->params.m_parameters[PARAM_USER_MODE].m_intValue, USER_NORMAL);
-    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 271);
+    EXPECT_EQ(next->context.m_parameters[PARAM_UNITS].m_intValue, mask);
+    EXPECT_EQ(next->context.m_parameters[PARAM_USER_MODE].m_intValue, USER_NORMAL);
+    EXPECT_EQ(next->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 271);
 
     // DEVI clears the bit again and leaves the others of the parameter.
     COptionsDlg again(*next);
@@ -99,13 +99,13 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     again.m_inclination = 0;
     again.m_userModeItem = 2;
     again.ApplyChoices();
-    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 270);
-    EXPECT_EQ(next->params.m_userMode, USER_ADVANCED);
-    EXPECT_EQ(next->params.m_commandLock.count, 0);
+    EXPECT_EQ(next->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 270);
+    EXPECT_EQ(next->context.m_userMode, USER_ADVANCED);
+    EXPECT_EQ(next->context.m_commandLock.count, 0);
 }
 
 TEST_F(OptionsDlgTest, FilterFileIsWrittenWhenMissingAndThenShown) {
-    const std::string path = m_app->folders.m_mainProgramFolder + "/ChannelFilters.txt";
+    const std::string path = m_app->context.m_mainProgramFolder + "/ChannelFilters.txt";
     std::remove(path.c_str());
     COptionsDlg dialog(*m_app);
     dialog.OnFilterDefinitionFile();
@@ -163,7 +163,7 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdOk);
     EXPECT_EQ(m_app->units.m_unitsMask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
                                             UNITS_METERS | UNITS_DENSITY_GCC);
-    EXPECT_EQ(m_app->params.m_userMode, USER_ADVANCED);
+    EXPECT_EQ(m_app->context.m_userMode, USER_ADVANCED);
 
     // Cancel changes nothing.
     QTimer::singleShot(0, [&] {

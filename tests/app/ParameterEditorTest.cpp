@@ -25,8 +25,8 @@ class ParameterEditorTest : public apptest::LoadedAppTest {
 protected:
     void SetUp() override {
         LoadedAppTest::SetUp();
-        m_app->titles.m_versionText = "VARDEX QDX V3.0.3";
-        m_app->folders.m_outputFolder = m_folder.Path();
+        m_app->context.m_versionText = "VARDEX QDX V3.0.3";
+        m_app->context.m_outputFolder = m_folder.Path();
     }
 
     // Every parameter away from its default, with values its display
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ParameterEditorTest, ExportFileLayout) {
-    const std::string text = parameterfile::ExportText(m_app->params.m_parameters, "VARDEX QDX V3.0.3");
+    const std::string text = parameterfile::ExportText(m_app->context.m_parameters, "VARDEX QDX V3.0.3");
     EXPECT_EQ(text.substr(0, text.find("04.")), "VARDEX QDX V3.0.3 - Program Parameters\n"
                                                 "Parameter Definition Version: 1.1\n"
                                                 "# Parameters: 36\n"
@@ -70,7 +70,7 @@ TEST_F(ParameterEditorTest, ExportThenImportGivesBackAllValues) {
     const auto saveAsked = m_ui.RecordsOf(Kind::SaveFile);
     ASSERT_EQ(saveAsked.size(), 1u);
     EXPECT_EQ(saveAsked[0].text, m_folder.File("VardexQDX_Parameters"));
-    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.File("sub"));
+    EXPECT_EQ(m_app->context.m_outputFolder, m_folder.File("sub"));
     const std::string bytes = apptest::ReadBytes(path);
     EXPECT_EQ(bytes.substr(0, 40), "VARDEX QDX V3.0.3 - Program Parameters\r\n");
 
@@ -97,7 +97,7 @@ TEST_F(ParameterEditorTest, ExportThenImportGivesBackAllValues) {
         }
     }
     // Nothing reaches the application before Ok.
-    EXPECT_EQ(m_app->params.m_parameters[PARAM_UNITS].m_intValue, 66642);
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_UNITS].m_intValue, 66642);
 }
 
 TEST_F(ParameterEditorTest, ImportRefusesForeignFilesAndSkipsBrokenLines) {
@@ -164,12 +164,12 @@ TEST_F(ParameterEditorTest, ImportRefusesForeignFilesAndSkipsBrokenLines) {
     EXPECT_EQ(editor.m_params[PARAM_MIN_INTERVAL_TIME].m_realValue, 2.5);
     EXPECT_EQ(editor.m_params[PARAM_MULE_SHOE_DATE].m_text, "02/02/2024");
     EXPECT_EQ(editor.m_params[PARAM_MULE_SHOE_ANGLE].m_text,
-              m_app->params.m_parameters[PARAM_MULE_SHOE_ANGLE].m_text);
+              m_app->context.m_parameters[PARAM_MULE_SHOE_ANGLE].m_text);
     ASSERT_EQ(m_app->m_messages.m_types.size(), 1u);
     EXPECT_EQ(m_app->m_messages.m_types[0], "ERROR174");
     EXPECT_EQ(m_app->m_messages.m_texts[0],
               "The requested file is not a valid Parameter Definition (lines skipped: 6, 7)");
-    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.Path());
+    EXPECT_EQ(m_app->context.m_outputFolder, m_folder.Path());
 }
 
 TEST_F(ParameterEditorTest, GroupsEditsEnterAndOk) {
@@ -201,19 +201,19 @@ TEST_F(ParameterEditorTest, GroupsEditsEnterAndOk) {
 
     // Enter hands the copy over without saving or applying it.
     editor.OnEnter();
-    EXPECT_EQ(m_app->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 12);
-    EXPECT_EQ(m_app->params.m_parameters[PARAM_MULE_SHOE_DATE].m_text, "03/04/2025");
-    EXPECT_EQ(m_app->params.m_columnSpaces, 8);
-    EXPECT_EQ(NewApp()->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 8);
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 12);
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_MULE_SHOE_DATE].m_text, "03/04/2025");
+    EXPECT_EQ(m_app->context.m_columnSpaces, 8);
+    EXPECT_EQ(NewApp()->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 8);
 
     // Ok saves every parameter and applies them.
     editor.OnOk();
-    EXPECT_EQ(m_app->params.m_columnSpaces, 12);
+    EXPECT_EQ(m_app->context.m_columnSpaces, 12);
     EXPECT_EQ(m_app->units.m_unitsMask, 66643);
     auto next = NewApp();
-    EXPECT_EQ(next->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 12);
-    EXPECT_EQ(next->params.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(-34.6037f));
-    EXPECT_EQ(next->survey.m_muleShoeDate, "03/04/2025");
+    EXPECT_EQ(next->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 12);
+    EXPECT_EQ(next->context.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(-34.6037f));
+    EXPECT_EQ(next->context.m_muleShoeDate, "03/04/2025");
 }
 
 TEST_F(ParameterEditorTest, RefusedWhileTheDataCollectionIsOpen) {
@@ -277,21 +277,21 @@ TEST_F(ParameterEditorTest, OperatorEditsAValueInPlace) {
                 button->click();
         EXPECT_EQ(window->windowTitle(), "Plot");
         EXPECT_EQ(grid->GetTextMatrix(1, 0), "Plot Text Scale");
-        EXPECT_EQ(m_app->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 8);
+        EXPECT_EQ(m_app->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 8);
 
         // Enter hands the values over and the editor stays open.
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(grid, &enter);
-        EXPECT_EQ(m_app->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 14);
-        EXPECT_EQ(m_app->params.m_columnSpaces, 8);
+        EXPECT_EQ(m_app->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 14);
+        EXPECT_EQ(m_app->context.m_columnSpaces, 8);
         EXPECT_TRUE(window->isVisible());
         for (QPushButton* button : window->findChildren<QPushButton*>())
             if (button->text() == "Ok")
                 button->click();
     });
     EXPECT_EQ(editor.DoModal(), DialogObject::IdOk);
-    EXPECT_EQ(m_app->params.m_columnSpaces, 14);
-    EXPECT_EQ(NewApp()->params.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 14);
+    EXPECT_EQ(m_app->context.m_columnSpaces, 14);
+    EXPECT_EQ(NewApp()->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 14);
 }
 
 TEST_F(ParameterEditorTest, EveryTextFitsItsColumn) {

@@ -51,7 +51,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
     EXPECT_NE(m_app->titles.m_windowTitle.find(" - [JOB1_15-03-19.txt]"), std::string::npos)
         << m_app->titles.m_windowTitle;
     EXPECT_EQ(m_app->plots.m_dataFileStem, "JOB1_15-03-19");
-    EXPECT_EQ(m_app->folders.m_lastUserFolder, m_folder.Path());
+    EXPECT_EQ(m_app->context.m_lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_app->plots.m_timeAxis.timeLabel, "Time [Sec]");
     EXPECT_GT(m_app->plots.m_timeAxis.timeStep, 0);
@@ -78,8 +78,8 @@ TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
     EXPECT_EQ(m_app->plots.m_timeAxis.markColors[0], 0x0000ffu);
     EXPECT_EQ(m_app->plots.m_timeAxis.markColors[1], 0xff0000u);
     EXPECT_EQ(m_app->plots.m_timeAxis.markColors[2], 0x00ff00u);
-    m_app->params.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue = 3;
-    m_app->params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue = 4;
+    m_app->context.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue = 3;
+    m_app->context.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue = 4;
     m_app->ApplyParameters();
     EXPECT_EQ(m_app->plots.m_timeAxis.leftCurveWidth, 3);
     EXPECT_EQ(m_app->plots.m_timeAxis.rightCurveWidth[0], 4);

@@ -70,7 +70,7 @@ protected:
 
         CVardexDepthView& depth = *m_app->plots.m_depthView;
         depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
-        m_app->params.m_depthFileType = DEPTH_FILE_DTR;
+        m_app->context.m_depthFileType = DEPTH_FILE_DTR;
         const std::string path = m_folder.File("run.dtr");
         apptest::WriteBytes(path, DepthDtr());
         ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
@@ -174,7 +174,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     ASSERT_TRUE(text.HasDepthRow());
     EXPECT_NEAR(text.m_depthRowValues[0], 150.0f, 0.01f);
 
-    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     m_app->MainFrame()->UpdateCommands();
     Run(ID_SYNCHRONIZE_FILES);
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
@@ -230,7 +230,7 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
     m_app->MainFrame()->resize(1600, 1000);
     m_app->MainFrame()->show();
     QCoreApplication::processEvents();
-    m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+    m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     m_app->MainFrame()->UpdateCommands();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
     CVardexView& time = *m_app->plots.m_plotView;

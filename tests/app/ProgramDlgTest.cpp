@@ -31,7 +31,7 @@ protected:
         programfolder::SetPathForTesting(m_folder.File("program"));
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_EQ(tagged::SaveSessionSection(m_app->SessionFilePath(), "&STARTTS", "&ENDTS",
+        ASSERT_EQ(tagged::SaveSessionSection(m_app->context.SessionFilePath(), "&STARTTS", "&ENDTS",
                                              {"DALK", "3", "VORN-C", "5", "HURB", "0"}),
                   0);
     }

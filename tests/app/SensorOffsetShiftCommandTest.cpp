@@ -32,9 +32,9 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         // Listed entries stay in the lists instead of opening the window.
         m_app->m_messages.m_runModal = nullptr;
-        m_app->folders.m_outputFolder = m_folder.Path();
+        m_app->context.m_outputFolder = m_folder.Path();
         // Basic users do not have the command.
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
     }
     void TearDown() override {
@@ -91,7 +91,7 @@ TEST_F(SensorOffsetShiftCommandTest, OpensTheManagerThenTheDialogWithTheFilesMod
     EXPECT_EQ(m_app->m_messages.m_types, (std::vector<std::string>{"WARNING160"}));
     EXPECT_EQ(m_app->m_depthShifter.m_toolManager.m_toolNames, (std::vector<std::string>{"HURB", "FENQ"}));
     EXPECT_EQ(m_app->m_depthShifter.m_standalone, 1);
-    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.File("data"));
+    EXPECT_EQ(m_app->context.m_outputFolder, m_folder.File("data"));
     EXPECT_EQ(m_app->m_depthShifter.m_gridDepths.size(), 3u);
 
     // The session's string holds both: no warning.

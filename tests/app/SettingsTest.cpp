@@ -86,7 +86,7 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
 
     for (int i = 0; i < 36; ++i) {
         SCOPED_TRACE(i);
-        const ProgramParameter& p = m_app->params.m_parameters[i];
+        const ProgramParameter& p = m_app->context.m_parameters[i];
         EXPECT_EQ(p.m_displayName, expected[i].displayName);
         EXPECT_EQ(p.m_type, expected[i].type);
         if (const int* v = std::get_if<int>(&expected[i].value))
@@ -97,8 +97,8 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
         else
             EXPECT_EQ(p.m_text, std::get<const char*>(expected[i].value));
     }
-    EXPECT_EQ(m_app->params.m_parameters[0].m_description, "System Units");
-    EXPECT_EQ(m_app->params.m_parameters[13].m_unit, "sec");
+    EXPECT_EQ(m_app->context.m_parameters[0].m_description, "System Units");
+    EXPECT_EQ(m_app->context.m_parameters[13].m_unit, "sec");
 
     EXPECT_EQ(m_app->units.m_unitsMask, 66642);
     EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
@@ -106,14 +106,14 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
     EXPECT_EQ(m_app->units.m_timeUnitLabel, "sec");
     EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
     EXPECT_EQ(m_app->units.m_pressureFormat, " %9.2f");
-    EXPECT_EQ(m_app->params.m_userMode, USER_BASIC);
-    EXPECT_EQ(m_app->params.m_commandLock.count, 10);
-    EXPECT_EQ(m_app->folders.m_mainProgramFolder, programfolder::Path());
-    EXPECT_EQ(m_app->folders.m_wellFolder, "");
-    EXPECT_EQ(m_app->params.m_mergeStepValue, 4);
+    EXPECT_EQ(m_app->context.m_userMode, USER_BASIC);
+    EXPECT_EQ(m_app->context.m_commandLock.count, 10);
+    EXPECT_EQ(m_app->context.m_mainProgramFolder, programfolder::Path());
+    EXPECT_EQ(m_app->context.m_wellFolder, "");
+    EXPECT_EQ(m_app->context.m_mergeStepValue, 4);
     EXPECT_EQ(m_app->plots.m_timeAxis.textScale, 100);
     EXPECT_EQ(m_app->plots.m_depthAxis.textScale, 100);
-    EXPECT_EQ(m_app->survey.m_muleShoeDate, "01/01/2022");
+    EXPECT_EQ(m_app->context.m_muleShoeDate, "01/01/2022");
 }
 
 TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
@@ -210,32 +210,32 @@ TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
 
 TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {
     m_app->LoadSettings();
-    m_app->params.m_parameters[PARAM_LATITUDE].m_realValue = 0.1;
-    m_app->params.m_parameters[PARAM_COM_PORT].m_intValue = -3;
-    m_app->params.m_parameters[PARAM_MULE_SHOE_DATE].m_text = "15-3-27";
-    m_app->SaveParameter(PARAM_LATITUDE);
-    m_app->SaveParameter(PARAM_COM_PORT);
-    m_app->SaveParameter(PARAM_MULE_SHOE_DATE);
+    m_app->context.m_parameters[PARAM_LATITUDE].m_realValue = 0.1;
+    m_app->context.m_parameters[PARAM_COM_PORT].m_intValue = -3;
+    m_app->context.m_parameters[PARAM_MULE_SHOE_DATE].m_text = "15-3-27";
+    m_app->context.SaveParameter(PARAM_LATITUDE);
+    m_app->context.SaveParameter(PARAM_COM_PORT);
+    m_app->context.SaveParameter(PARAM_MULE_SHOE_DATE);
 
     // A real is stored as the integer bits of its single-precision value.
     EXPECT_EQ(Store().GetInt("Program Parameters", "VORN - Latitude", 0), 1036831949);
 
     auto again = NewApp();
     again->LoadSettings();
-    EXPECT_EQ(again->params.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(0.1f));
-    EXPECT_EQ(again->survey.m_latitude, 0.1f);
-    EXPECT_EQ(again->params.m_parameters[PARAM_COM_PORT].m_intValue, -3);
-    EXPECT_EQ(again->params.m_parameters[PARAM_MULE_SHOE_DATE].m_text, "15-3-27");
-    EXPECT_EQ(again->survey.m_muleShoeDate, "15-3-27");
+    EXPECT_EQ(again->context.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(0.1f));
+    EXPECT_EQ(again->context.m_latitude, 0.1f);
+    EXPECT_EQ(again->context.m_parameters[PARAM_COM_PORT].m_intValue, -3);
+    EXPECT_EQ(again->context.m_parameters[PARAM_MULE_SHOE_DATE].m_text, "15-3-27");
+    EXPECT_EQ(again->context.m_muleShoeDate, "15-3-27");
 }
 
 TEST_F(SettingsTest, SaveParameterOutsideTheTableStoresNothing) {
     m_app->LoadSettings();
-    m_app->SaveAllParameters();
+    m_app->context.SaveAllParameters();
     const std::string before = apptest::ReadBytes(IniPath());
     ASSERT_FALSE(before.empty());
-    m_app->SaveParameter(36);
-    m_app->SaveParameter(-1);
+    m_app->context.SaveParameter(36);
+    m_app->context.SaveParameter(-1);
     EXPECT_EQ(apptest::ReadBytes(IniPath()), before);
 }
 
@@ -259,11 +259,11 @@ TEST_F(SettingsTest, StoredValuesAreMendedWhenApplied) {
                              static_cast<float>(c.noise));
         Store().SetInt("Program Parameters", "Merger - FixedStep", c.fixedStep);
         m_app->LoadSettings();
-        EXPECT_EQ(m_app->params.m_parameters[PARAM_MAX_NOISE_ALLOWED].m_realValue, c.noiseAfter);
+        EXPECT_EQ(m_app->context.m_parameters[PARAM_MAX_NOISE_ALLOWED].m_realValue, c.noiseAfter);
         EXPECT_EQ(Store().GetFloatBits("Program Parameters", "VORN - Maximun Noise Allowed", 0.0f),
                   static_cast<float>(c.storedNoise));
-        EXPECT_EQ(m_app->params.m_mergeStepValue, c.mergeStep);
-        EXPECT_EQ(m_app->params.m_parameters[PARAM_FIXED_STEP].m_intValue, c.fixedStep);
+        EXPECT_EQ(m_app->context.m_mergeStepValue, c.mergeStep);
+        EXPECT_EQ(m_app->context.m_parameters[PARAM_FIXED_STEP].m_intValue, c.fixedStep);
     }
 }
 
@@ -286,12 +286,12 @@ TEST_F(SettingsTest, UserModeSelectsTheCommandLock) {
         SCOPED_TRACE(c.stored);
         Store().SetInt("Program Parameters", "General - UserMode", c.stored);
         m_app->LoadSettings();
-        EXPECT_EQ(m_app->params.m_userMode, c.mode);
-        EXPECT_EQ(std::vector<int>(m_app->params.m_commandLock.ids,
-                                   m_app->params.m_commandLock.ids + m_app->params.m_commandLock.count),
+        EXPECT_EQ(m_app->context.m_userMode, c.mode);
+        EXPECT_EQ(std::vector<int>(m_app->context.m_commandLock.ids,
+                                   m_app->context.m_commandLock.ids + m_app->context.m_commandLock.count),
                   c.locked);
-        EXPECT_EQ(m_app->IsBasicUser(), c.basic);
-        EXPECT_EQ(m_app->IsUnlistedUserMode(), c.unlisted);
+        EXPECT_EQ(m_app->context.IsBasicUser(), c.basic);
+        EXPECT_EQ(m_app->context.IsUnlistedUserMode(), c.unlisted);
     }
 }
 
@@ -303,25 +303,25 @@ TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
     Store().SetString(maker, "Vellumcraft Execution Folder", "/opt/vellumcraft");
     Store().SetString(maker, "Well Folders", "/wells");
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->folders.m_mainProgramFolder, "/data/vardex");
-    EXPECT_EQ(m_app->folders.m_calibrationsFolder, "/data/cal");
-    EXPECT_EQ(m_app->folders.m_drawingProgramFolder, "/opt/vellumcraft");
-    EXPECT_EQ(m_app->folders.m_wellFolder, "/wells");
+    EXPECT_EQ(m_app->context.m_mainProgramFolder, "/data/vardex");
+    EXPECT_EQ(m_app->context.m_calibrationsFolder, "/data/cal");
+    EXPECT_EQ(m_app->context.m_drawingProgramFolder, "/opt/vellumcraft");
+    EXPECT_EQ(m_app->context.m_wellFolder, "/wells");
 
     Store().SetString(maker, "Last Well Folder", "/wells/W-7");
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->folders.m_wellFolder, "/wells/W-7");
+    EXPECT_EQ(m_app->context.m_wellFolder, "/wells/W-7");
 
     std::string untouched = "keep";
     Store().Remove(maker, "Well Folders");
-    EXPECT_FALSE(m_app->ReadWellFolders(&untouched));
+    EXPECT_FALSE(m_app->context.ReadWellFolders(&untouched));
     EXPECT_EQ(untouched, "keep");
 
-    EXPECT_TRUE(m_app->SaveLastUsedFolder("/data/jobs"));
+    EXPECT_TRUE(m_app->context.SaveLastUsedFolder("/data/jobs"));
     EXPECT_EQ(Store().GetString("Program Folders", "Last User Accessed", ""), "/data/jobs");
     EXPECT_EQ(Store().GetString(maker, "Last Used Folder", ""), "/data/jobs");
-    EXPECT_TRUE(m_app->SaveLastProcessedFile("/data/up.las", true));
-    EXPECT_TRUE(m_app->SaveLastProcessedFile("/data/down.las", false));
+    EXPECT_TRUE(m_app->context.SaveLastProcessedFile("/data/up.las", true));
+    EXPECT_TRUE(m_app->context.SaveLastProcessedFile("/data/down.las", false));
     EXPECT_EQ(Store().GetString(maker, "Last Processed UP File", ""), "/data/up.las");
     EXPECT_EQ(Store().GetString(maker, "Last Processed DOWN File", ""), "/data/down.las");
     EXPECT_EQ(Store().GetString(maker, "Open Last Processed Files", ""), "True");
@@ -330,18 +330,18 @@ TEST_F(SettingsTest, FoldersAndMakerKeyValues) {
 TEST_F(SettingsTest, TypedComPortPathIsUsedAgainAfterARestart) {
     m_app->LoadSettings();
     EXPECT_EQ(m_app->link.m_link.m_comPath, "");
-    ASSERT_TRUE(m_app->SaveComPort(1, "/dev/pts/7"));
+    ASSERT_TRUE(m_app->context.SaveComPort(1, "/dev/pts/7"));
 
     auto again = NewApp();
     again->LoadSettings();
     // Parameter 6 stays the integer; the path stands beside it.
-    EXPECT_EQ(again->params.m_parameters[PARAM_COM_PORT].m_intValue, 1);
+    EXPECT_EQ(again->context.m_parameters[PARAM_COM_PORT].m_intValue, 1);
     EXPECT_EQ(again->link.m_link.m_comPort, 1);
     EXPECT_EQ(again->link.m_link.m_comPath, "/dev/pts/7");
     EXPECT_EQ(again->link.m_link.ComPortPath(), "/dev/pts/7");
 
     // A port chosen by its number forgets the typed path.
-    ASSERT_TRUE(again->SaveComPort(3, ""));
+    ASSERT_TRUE(again->context.SaveComPort(3, ""));
     auto third = NewApp();
     third->LoadSettings();
     EXPECT_EQ(third->link.m_link.m_comPort, 3);
@@ -358,11 +358,11 @@ TEST_F(SettingsTest, StoreThatCannotBeWrittenIsReported) {
     app.LoadSettings();
     ASSERT_TRUE(app.m_messages.m_texts.empty());
 
-    app.params.m_parameters[PARAM_LATITUDE].m_realValue = 12.5;
-    EXPECT_FALSE(app.SaveParameter(PARAM_LATITUDE));
-    EXPECT_FALSE(app.SaveAllParameters());
-    EXPECT_FALSE(app.SaveLastUsedFolder("/data/jobs"));
-    EXPECT_FALSE(app.SaveComPort(2, "/dev/pts/3"));
+    app.context.m_parameters[PARAM_LATITUDE].m_realValue = 12.5;
+    EXPECT_FALSE(app.context.SaveParameter(PARAM_LATITUDE));
+    EXPECT_FALSE(app.context.SaveAllParameters());
+    EXPECT_FALSE(app.context.SaveLastUsedFolder("/data/jobs"));
+    EXPECT_FALSE(app.context.SaveComPort(2, "/dev/pts/3"));
 
     // Each failed save is listed once as an error naming the file.
     const auto& texts = app.m_messages.m_texts;
@@ -372,7 +372,7 @@ TEST_F(SettingsTest, StoreThatCannotBeWrittenIsReported) {
         EXPECT_EQ(texts[i], " The settings could not be stored in " + iniPath);
     }
     // An index outside the table is no store failure.
-    EXPECT_FALSE(app.SaveParameter(36));
+    EXPECT_FALSE(app.context.SaveParameter(36));
     EXPECT_EQ(texts.size(), 4u);
 }
 

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     CVardexApp& app = StartedApp();
-    EXPECT_EQ(app.titles.m_versionText, "VARDEX QDX V3.0.3");
+    EXPECT_EQ(app.context.m_versionText, "VARDEX QDX V3.0.3");
     EXPECT_EQ(app.titles.m_revisionText, "Rev 2026.V.4.1");
     EXPECT_EQ(app.titles.m_versionBytes[0], 3);
     EXPECT_EQ(app.titles.m_versionBytes[1], 0);
@@ -225,9 +225,9 @@ TEST_F(ShellTest, HelpOpensTheManualOrSaysWhereItBelongs) {
         std::filesystem::remove(m_folder.File("settings.ini"));
         CVardexApp& app = c.folder ? NewApp() : StartedApp();
         if (c.folder) {
-            app.folders.m_documentationFolder = m_folder.File(c.folder);
+            app.context.m_documentationFolder = m_folder.File(c.folder);
         }
-        ASSERT_EQ(app.folders.m_documentationFolder.empty(), c.folder == nullptr);
+        ASSERT_EQ(app.context.m_documentationFolder.empty(), c.folder == nullptr);
         const std::string folder = c.folder ? m_folder.File(c.folder) : ProgramFolder();
         const std::string manual = folder + "/VardexQDX_OperacionBasicaVORNM.pdf";
         std::filesystem::remove(manual);

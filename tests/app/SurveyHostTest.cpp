@@ -28,14 +28,14 @@ TEST_F(SurveyHostTest, SurveyLoadsIntoTheApplicationAndSavesItsSettings) {
     EXPECT_EQ(m_app->plots.m_logStartTime, survey->m_logStart.GetTime());
     EXPECT_EQ(m_app->plots.m_timeAxis.channelCount, 12);
 
-    m_app->params.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;
+    m_app->context.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;
     survey->m_options = 0x10E;
     survey->OnInitDialog();
     survey->SetOption(VORN_OPT_COMPLETE_REPORT, true);
 
     const std::unique_ptr<CVardexApp> next = NewApp();
-    EXPECT_EQ(next->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11E);
-    EXPECT_DOUBLE_EQ(next->params.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue, 10.0);
+    EXPECT_EQ(next->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11E);
+    EXPECT_DOUBLE_EQ(next->context.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue, 10.0);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ class ValidateFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         programfolder::SetPathForTesting(m_folder.File("program"));
-        m_app.folders.m_lastUserFolder = m_folder.Path();
+        m_app.context.m_lastUserFolder = m_folder.Path();
     }
     void TearDown() override { programfolder::SetPathForTesting(""); }
 

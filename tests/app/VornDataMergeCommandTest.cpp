@@ -55,9 +55,9 @@ protected:
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
-        m_app->folders.m_drawingProgramFolder = m_folder.File("draw");
+        m_app->context.m_drawingProgramFolder = m_folder.File("draw");
         LoadPlots();
     }
     void TearDown() override {
@@ -200,7 +200,7 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     apptest::WriteBytes(m_app->plots.m_dataFilePath, las);
     m_app->plots.m_depthFilePath = m_folder.File("DEPTH.LAS");
     m_app->plots.m_depthView->m_depthFilePath = m_app->plots.m_depthFilePath;
-    m_app->folders.m_outputFolder = m_folder.Path();
+    m_app->context.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
     const auto click = [&](const char* button) {

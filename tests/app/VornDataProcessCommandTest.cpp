@@ -50,7 +50,7 @@ protected:
         m_app->m_messages.m_runModal = nullptr;
         // The station search settings the synthetic surveys are planned for.
         for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-            m_app->params.m_parameters[size_t(index)].m_realValue = value;
+            m_app->context.m_parameters[size_t(index)].m_realValue = value;
         auto prompts = std::make_unique<ScriptedSurveyPrompts>();
         m_prompts = prompts.get();
         m_prompts->initialAzimuth = 30.0;
@@ -66,7 +66,7 @@ protected:
     }
 
     void SetUser(int mode) {
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(uint8_t(mode));
         m_app->MainFrame()->UpdateCommands();
     }
     std::string WriteLog(bool vornC) {
@@ -129,7 +129,7 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_TRUE(m_app->IsVornMProcessingActive());
     EXPECT_EQ(m_app->plots.m_plotViewFree, 0);
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 1);
-    EXPECT_EQ(m_app->folders.m_outputFolder, m_folder.Path());
+    EXPECT_EQ(m_app->context.m_outputFolder, m_folder.Path());
 
     // The header texts.
     const VornSurvey& survey = dialog.Survey();
@@ -222,7 +222,7 @@ TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
 }
 
 TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLayout) {
-    m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x30;
+    m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x30;
     m_app->ApplyParameters();
     SetUser(USER_BASIC);
     Open(WriteLog(false));
@@ -233,7 +233,7 @@ TEST_F(VornDataProcessCommandTest, BasicUserSurveysWithTheForcedOptionsAndItsLay
         EXPECT_TRUE(Check(dialog, id)->isChecked()) << id;
     for (int id : {SurveyDialog::IDC_COMPLETE_REPORT, SurveyDialog::IDC_RAW_VALUES})
         EXPECT_FALSE(Check(dialog, id)->isChecked()) << id;
-    EXPECT_EQ(m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x30);
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x30);
     EXPECT_EQ(dialog.Survey().m_options, 0x30u);
 
     for (int id :
@@ -282,7 +282,7 @@ TEST_F(VornDataProcessCommandTest, NoiseIntervalsOpenFromTheVornCDialogForNormal
 }
 
 TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
-    m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
+    m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
     m_app->ApplyParameters();
     SetUser(USER_ADVANCED);
     Open(WriteLog(false));
@@ -290,12 +290,12 @@ TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
     ASSERT_TRUE(dialog.HasWindow());
     Check(dialog, SurveyDialog::IDC_COMPLETE_REPORT)->click();
     Check(dialog, SurveyDialog::IDC_WRAP_ANGLES)->click();
-    EXPECT_EQ(m_app->params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
     EXPECT_TRUE(dialog.Survey().m_bCompleteReport);
     // A later start of the program reads it back.
     CVardexApp next(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
     next.LoadSettings();
-    EXPECT_EQ(next.params.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
+    EXPECT_EQ(next.context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
 }
 
 TEST_F(VornDataProcessCommandTest, EscapeLeavesItOpenAndEnterMovesThroughTheCells) {
@@ -399,7 +399,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     CVornMProcess& dialog = m_app->m_vornMProcess;
     ASSERT_TRUE(dialog.HasWindow());
     VornSurvey& survey = dialog.Survey();
-    const double noise = m_app->params.m_parameters[14].m_realValue;
+    const double noise = m_app->context.m_parameters[14].m_realValue;
     const float minTime = survey.m_stationMinTime;
 
     transfertest::WhenShown([](QDialog& window) {
@@ -408,7 +408,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
         transfertest::Click(window, QDialogButtonBox::RejectRole);
     });
     dialog.OnSearchParameters();
-    EXPECT_EQ(m_app->params.m_parameters[14].m_realValue, noise);
+    EXPECT_EQ(m_app->context.m_parameters[14].m_realValue, noise);
     EXPECT_EQ(survey.m_stationMinTime, minTime);
 
     // A minimum time of 0 is refused and the dialog stays.
@@ -424,7 +424,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     EXPECT_TRUE(stayed);
     EXPECT_NE(LastBox().find("Please enter a number above 0 and up to 3600."), std::string::npos);
     EXPECT_EQ(survey.m_stationMinTime, 45.0f);
-    EXPECT_EQ(m_app->params.m_parameters[13].m_realValue, 45.0);
+    EXPECT_EQ(m_app->context.m_parameters[13].m_realValue, 45.0);
 }
 
 TEST_F(VornDataProcessCommandTest, ToolFaceAndMuleShoeSwitchTheirControls) {

@@ -27,7 +27,7 @@ protected:
         programfolder::SetPathForTesting(m_folder.File("program"));
         m_app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     }
     void TearDown() override {
         m_app->ExitInstance();

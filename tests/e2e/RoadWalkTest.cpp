@@ -375,11 +375,11 @@ protected:
 
     void StartProgram() {
         ASSERT_TRUE(m_app->InitInstance());
-        m_app->params.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
+        m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         // The station search as the engineer set it for this survey's stops
         // (minimum and maximum station seconds, rotor and motion limits).
         for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-            m_app->params.m_parameters[size_t(index)].m_realValue = value;
+            m_app->context.m_parameters[size_t(index)].m_realValue = value;
         m_app->MainFrame()->UpdateCommands();
         m_app->MainFrame()->show();
     }

@@ -384,9 +384,9 @@ TEST(OnlineSession, MuleShoeResetStoresTheWrappedAngle) {
     s.dialog->OnResetMuleShoe();
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kMuleShoeAngleText), "10.00");
     EXPECT_FLOAT_EQ(s.host.muleShoeAngle, 10.0f);
-    EXPECT_DOUBLE_EQ(s.host.reals.at(32), 10.0);
-    EXPECT_EQ(s.host.texts.at(31), s.host.Now().Format("%d-%m-%y"));
-    EXPECT_EQ(s.host.ints.at(33), 42);
+    EXPECT_DOUBLE_EQ(s.host.reals[32], 10.0);
+    EXPECT_EQ(s.host.texts[31], s.host.Now().Format("%d-%m-%y"));
+    EXPECT_EQ(s.host.ints[33], 42);
     EXPECT_EQ(s.host.muleShoeSerial, 42);
 
     s.dialog->m_texts.m_strHighSide = "-380.0";
@@ -406,15 +406,15 @@ TEST(OnlineSession, WellPositionChangesReachKestrinAndParameters) {
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kLatitudeText), "12.2500 deg");
     EXPECT_DOUBLE_EQ(s.dialog->m_tools.m_vornM->m_kestrin.GetLatitud(), 12.25);
     EXPECT_FLOAT_EQ(s.host.latitude, 12.25f);
-    EXPECT_DOUBLE_EQ(s.host.reals.at(12), 12.25);
+    EXPECT_DOUBLE_EQ(s.host.reals[12], 12.25);
 
     // Cancelled, or the same value: nothing stored.
-    s.host.reals.clear();
+    s.host.saves.clear();
     s.modal = nullptr;
     s.dialog->OnChangeLongitude();
     s.modal = [](DialogObject&) { return int(DialogObject::IdOk); };
     s.dialog->OnChangeLongitude();
-    EXPECT_TRUE(s.host.reals.empty());
+    EXPECT_TRUE(s.host.saves.empty());
     EXPECT_EQ(s.dialog->Text(VORNM_Online::kLongitudeText), "-70.6500 deg");
     s.modal = [](DialogObject& d) {
         dynamic_cast<SetLongitude&>(d).m_fLongitude = -3.5f;

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/TextFile.h"
 #include "platform/TimerSchedule.h"
+#include "tests/toolmodel/TestProgramContext.h"
 
 #include <array>
 #include <chrono>
@@ -22,29 +23,20 @@
 // the session stores is kept for the test to read.
 class StoringOnlineHost : public OnlineHost {
 public:
-    MessageSink& Messages() override { return sink; }
-    int ParameterInt(int index) const override { return ints.count(index) ? ints.at(index) : 0; }
-    double ParameterReal(int index) const override { return reals.count(index) ? reals.at(index) : 0.0; }
-    void SaveParameterInt(int index, int value) override { ints[index] = value; }
-    void SaveParameterReal(int index, double value) override { reals[index] = value; }
-    void SaveParameterText(int index, const std::string& value) override { texts[index] = value; }
-    bool IsBasicUser() const override { return basic; }
-    float Latitude() const override { return latitude; }
-    float Longitude() const override { return longitude; }
-    void SetWellLatitude(float degrees) override { latitude = degrees; }
-    void SetWellLongitude(float degrees) override { longitude = degrees; }
-    float MuleShoeAngle() const override { return muleShoeAngle; }
-    std::string MuleShoeDate() const override { return muleShoeDate; }
-    int MuleShoeSerial() const override { return muleShoeSerial; }
-    void SetMuleShoe(float angle, const std::string& date, int serial) override {
-        muleShoeAngle = angle;
-        muleShoeDate = date;
-        muleShoeSerial = serial;
+    StoringOnlineHost() {
+        context.m_latitude = -33.5f;
+        context.m_longitude = -70.65f;
+        context.m_outputFolder = "/nonexistent";
+        context.m_mainProgramFolder = "/nonexistent";
     }
+    // The fields below alias this host's own context.
+    StoringOnlineHost(const StoringOnlineHost&) = delete;
+    StoringOnlineHost& operator=(const StoringOnlineHost&) = delete;
+
+    MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     int ToolFirmware() const override { return 0x105; }
     std::span<const uint8_t> ToolJobDirectory() const override { return jobDirectory; }
-    std::string DataFolder() const override { return dataFolder; }
-    std::string ProgramFolder() const override { return "/nonexistent"; }
     // The wall clock stands still.
     static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
     CTime Now() const override { return FixedNow(); }
@@ -55,8 +47,6 @@ public:
         prints.push_back({textPath, pdfPath, documentName});
         return !printFails && textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
     }
-    bool IsUnlistedUserMode() const override { return unlisted; }
-    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
     void ToolLinkLost() override { ++linkLosses; }
     // Answers from the script, oldest first; the last answer repeats.
     int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
@@ -83,21 +73,25 @@ public:
     std::vector<AzimuthQuestion> azimuthQuestions;
     // (result, azimuth) in turn.
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
-    bool unlisted = false;
     bool printFails = false;
     int linkLosses = 0;
-    std::string dataFolder = "/nonexistent";
+
+    // The program's settings; every parameter store counted in saves.
+    TestProgramContext context;
+    ParameterValues<&ProgramParameter::m_intValue> ints{context};
+    ParameterValues<&ProgramParameter::m_realValue> reals{context};
+    ParameterValues<&ProgramParameter::m_text> texts{context};
+    std::map<int, int>& saves = context.saves;
+    UserModeFlag basic{context, USER_BASIC};
+    UserModeFlag unlisted{context, USER_UNLISTED};
+    std::string& dataFolder = context.m_outputFolder;
+    float& latitude = context.m_latitude;
+    float& longitude = context.m_longitude;
+    float& muleShoeAngle = context.m_muleShoeAngle;
+    std::string& muleShoeDate = context.m_muleShoeDate;
+    int& muleShoeSerial = context.m_muleShoeSerial;
 
     RecordingSink sink;
-    std::map<int, int> ints;
-    std::map<int, double> reals;
-    std::map<int, std::string> texts;
-    bool basic = false;
-    float latitude = -33.5f;
-    float longitude = -70.65f;
-    float muleShoeAngle = 0.0f;
-    std::string muleShoeDate;
-    int muleShoeSerial = 0;
     std::array<uint8_t, 256> jobDirectory{};
 };
 

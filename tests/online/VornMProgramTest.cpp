@@ -17,6 +17,7 @@
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/Screenshots.h"
+#include "tests/toolmodel/TestProgramContext.h"
 #include "toolmodel/VornMSupply.h"
 #include "toolmodel/xVORNM.h"
 
@@ -60,27 +61,27 @@ class ProgramTestHost : public VornMProgramHost {
 public:
     ProgramTestHost()
         : tool(std::make_shared<VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
+    // The fields below alias this host's own context.
+    ProgramTestHost(const ProgramTestHost&) = delete;
+    ProgramTestHost& operator=(const ProgramTestHost&) = delete;
 
     MessageSink& Messages() override { return sink; }
-    bool IsUnlistedUserMode() const override { return unlisted; }
+    ProgramContext& Context() override { return context; }
     int JobCount() const override { return jobs; }
     void SetJobCount(int count) override { jobs = count; }
     std::span<const uint8_t> ToolJobDirectory() const override { return directory; }
-    std::string OutputFolder() const override { return outputFolder; }
-    void SetOutputFolder(const std::string& folder) override { outputFolder = folder; }
-    std::string CalibrationsFolder() const override { return calibrationsFolder; }
-    void SetCalibrationsFolder(const std::string& folder) override { calibrationsFolder = folder; }
     CTime Now() const override { return CTime(2026, 12, 16, 13, 45, 30); }
     Port& LinkPort() override { return port; }
     Clock& GetClock() override { return clock; }
     LinkSenders& Senders() override { return senders; }
 
     AnsweringSink sink;
-    bool unlisted = false;
+    TestProgramContext context;
+    UserModeFlag unlisted{context, USER_UNLISTED};
     int jobs = 0;
     std::array<uint8_t, 150> directory{};
-    std::string outputFolder;
-    std::string calibrationsFolder;
+    std::string& outputFolder = context.m_outputFolder;
+    std::string& calibrationsFolder = context.m_calibrationsFolder;
     VirtualClock clock;
     std::shared_ptr<VornMTool> tool;
     toolsim::SimPort port;

@@ -19,6 +19,7 @@
 #include "prompts/AcimutDesambiguacion.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
+#include "tests/toolmodel/TestProgramContext.h"
 
 // Records every message and answers questions with `answer` (0: No).
 class AnsweringSink : public RecordingSink {
@@ -94,31 +95,23 @@ public:
     std::optional<std::pair<int, int>> rotor;
 };
 
-// The application as the survey sees it: parameters in two arrays, every
-// save counted, the time view's record and plot state held here.
+// The application as the survey sees it: settings in a context of its own
+// (every parameter store counted), the time view's record and plot state
+// held here.
 class FakeSurveyHost : public SurveyHost {
 public:
+    FakeSurveyHost() {
+        context.m_longitude = -3.5f;
+        context.m_mainProgramFolder = "/nonexistent";
+        context.m_versionText = "VARDEX QDX V3.0.3";
+    }
+    // The fields below alias this host's own context.
+    FakeSurveyHost(const FakeSurveyHost&) = delete;
+    FakeSurveyHost& operator=(const FakeSurveyHost&) = delete;
+
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     uint32_t UnitsMask() const override { return unitsMask; }
-    bool IsBasicUser() const override { return basicUser; }
-    bool IsUnlistedUserMode() const override { return unlistedUser; }
-    int ParameterInt(int index) const override { return ints.at(size_t(index)); }
-    double ParameterReal(int index) const override { return reals.at(size_t(index)); }
-    void SaveParameterInt(int index, int value) override {
-        ints.at(size_t(index)) = value;
-        ++saves[index];
-    }
-    void SaveParameterReal(int index, double value) override {
-        reals.at(size_t(index)) = value;
-        ++saves[index];
-    }
-    float Latitude() const override { return 0.0f; }
-    float Longitude() const override { return longitude; }
-    float MuleShoeAngle() const override { return muleShoeAngle; }
-    std::string MuleShoeDate() const override { return muleShoeDate; }
-    int MuleShoeSerial() const override { return muleShoeSerial; }
-    std::string ChannelFiltersPath() const override { return filtersPath; }
-    std::string DataFolder() const override { return dataFolder; }
     int WriteVerificationPlaceholder(TextFileWriter& file) override {
         return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
     }
@@ -157,25 +150,23 @@ public:
     }
 
     SurveyPrompts& Prompts() override { return prompts; }
-    void SaveParameterText(int index, const std::string& value) override {
-        texts.at(size_t(index)) = value;
-        ++saves[index];
-    }
-    void SetMuleShoe(float angle, const std::string& date, int serial) override {
-        muleShoeAngle = angle;
-        muleShoeDate = date;
-        muleShoeSerial = serial;
-    }
-    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
-    std::string VersionText() const override { return "VARDEX QDX V3.0.3"; }
-    std::string CalibrationsFolder() const override { return calibrationsFolder; }
-    void SetCalibrationsFolder(const std::string& folder) override { calibrationsFolder = folder; }
     CTime Now() const override { return now; }
 
+    // The program's settings; every parameter store counted in saves.
+    TestProgramContext context;
+    ParameterValues<&ProgramParameter::m_intValue> ints{context};
+    ParameterValues<&ProgramParameter::m_realValue> reals{context};
+    ParameterValues<&ProgramParameter::m_text> texts{context};
+    std::map<int, int>& saves = context.saves;
+    UserModeFlag basicUser{context, USER_BASIC};
+    UserModeFlag unlistedUser{context, USER_UNLISTED};
+    std::string& dataFolder = context.m_outputFolder;
+    std::string& calibrationsFolder = context.m_calibrationsFolder;
+    float& muleShoeAngle = context.m_muleShoeAngle;
+    std::string& muleShoeDate = context.m_muleShoeDate;
+    int& muleShoeSerial = context.m_muleShoeSerial;
+
     ScriptedSurveyPrompts prompts;
-    std::array<std::string, 36> texts;
-    std::string dataFolder;
-    std::string calibrationsFolder;
     CTime now;
     int64_t verificationOffset = -1;
     struct Print {
@@ -187,16 +178,6 @@ public:
 
     AnsweringSink sink;
     uint32_t unitsMask = UNITS_SECONDS;
-    bool basicUser = false;
-    bool unlistedUser = false;
-    std::array<int, 36> ints{};
-    std::array<double, 36> reals{};
-    std::map<int, int> saves;
-    float longitude = -3.5f;
-    float muleShoeAngle = 0.0f;
-    std::string muleShoeDate;
-    int muleShoeSerial = 0;
-    std::string filtersPath = "/nonexistent/ChannelFilters.txt";
     DataFileRecord record;
     PlotState plot;
     bool depthLoaded = false;

@@ -4,6 +4,7 @@
 #include "link/LinkSenders.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "tests/toolmodel/TestProgramContext.h"
 #include "toolmodel/ProgramHost.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/ToolTables.h"
@@ -63,14 +64,21 @@ public:
 // box (which echoes).
 class StubHost : public ProgramHost {
 public:
-    StubHost(std::string folder, int interfaceMode = 1)
-        : mode(interfaceMode), programFolder(std::move(folder)), outputFolder(programFolder) {
+    StubHost(std::string folder, int interfaceMode = 1) : mode(interfaceMode) {
+        programFolder = std::move(folder);
+        outputFolder = programFolder;
+        context.m_versionText = "V3.0.3";
         const ::BoxAddressMap& row = g_boxAddressMaps[interfaceMode == 2 ? 1 : 0];
         std::copy_n(row.begin(), kAddressMapBytes, addressMap.begin());
         tools.CreateTools();
     }
 
+    // The fields below alias this host's own context.
+    StubHost(const StubHost&) = delete;
+    StubHost& operator=(const StubHost&) = delete;
+
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     CTOOLS& Tools() override { return tools; }
     LinkSenders& Senders() override { return senders; }
     Port& LinkPort() override { return port; }
@@ -82,9 +90,6 @@ public:
     void SetInitialDelay(uint16_t seconds) override { initialDelay = seconds; }
     void SetSubsampleCode(uint8_t code) override { subsampleCode = code; }
     void SetTotalSamplingTime(uint16_t seconds) override { totalSamplingTime = seconds; }
-    std::string ProgramFolder() override { return programFolder; }
-    std::string OutputFolder() override { return outputFolder; }
-    std::string VersionText() override { return version; }
     CTime Now() override { return now; }
 
     int mode;
@@ -100,9 +105,9 @@ public:
     uint16_t initialDelay = 0;
     uint8_t subsampleCode = 0;
     uint16_t totalSamplingTime = 0;
-    std::string programFolder;
-    std::string outputFolder;
-    std::string version = "V3.0.3";
+    TestProgramContext context;
+    std::string& programFolder = context.m_mainProgramFolder;
+    std::string& outputFolder = context.m_outputFolder;
     CTime now{2026, 12, 15, 14, 5, 9};
 };
 

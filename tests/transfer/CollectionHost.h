@@ -15,7 +15,10 @@ namespace mergefix {
 // and a depth file (depth, tension, speed) over one down and one up pass.
 class CollectionHost : public fakedl::FakeHost {
 public:
-    CollectionHost() : FakeHost(1) { unitsMask = UNITS_SECONDS | UNITS_METERS; }
+    CollectionHost() : FakeHost(1) {
+        unitsMask = UNITS_SECONDS | UNITS_METERS;
+        context.m_versionText = "Vardex QDX V3.0.3";
+    }
     MessageSink& Messages() override { return sink; }
     bool HasTimeData() const override { return time.loaded; }
     bool HasDepthData() const override { return depth.loaded; }
@@ -30,8 +33,6 @@ public:
     std::string TimeDataFilePath() const override { return timePath; }
     std::string DepthDataFilePath() const override { return depthPath; }
     std::string TimeUnitLabel() const override { return "Sec"; }
-    std::string VersionText() const override { return "Vardex QDX V3.0.3"; }
-    void SaveProgramParameter(int index, int value) override { parameters[index] = value; }
     bool WriteSynchronizedDepthFile() override {
         ++synchWrites;
         return synchWriteResult;
@@ -48,7 +49,8 @@ public:
     int pressure = 0;
     std::string timePath;
     std::string depthPath;
-    std::map<int, int> parameters;
+    // The integer parameters the merge stores.
+    ParameterValues<&ProgramParameter::m_intValue> parameters{context};
     int synchWrites = 0;
     bool synchWriteResult = true;
     int zoomMarks = 0;

@@ -41,7 +41,6 @@ protected:
     void SetUp() override {
         m_host.programFolder = m_dir.Path();
         m_host.dataFolder = m_dir.Path();
-        m_host.sessionPath = m_dir.File("UserSession.txt");
         m_host.timePath = m_dir.File("JOB1.LAS");
         m_host.depthPath = m_dir.File("DEPTH.LAS");
         WriteBytes(m_host.timePath, timedata::LasFile());

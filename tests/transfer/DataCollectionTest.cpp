@@ -56,6 +56,8 @@ public:
              {"psia", "degC"});
         Fill(depth, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         unitsMask = UNITS_SECONDS | UNITS_METERS;
+        context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
+        context.m_mergeStepValue = 2;
     }
     MessageSink& Messages() override { return answering; }
     bool HasTimeData() const override { return time.loaded; }
@@ -73,9 +75,6 @@ public:
     float TimeUnitFactor() const override { return timeFactor; }
     std::string TimeUnitLabel() const override { return timeLabel; }
     std::string PressureFormat() const override { return " %9.3f"; }
-    double DensityFilterParameter() const override { return 1000; }
-    bool DensityChannelOn() const override { return densityOn; }
-    int FixedStepIndex() const override { return 2; }
     void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
     void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
     void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
@@ -93,7 +92,8 @@ public:
     int64_t logStart = 0;
     float timeFactor = 1;
     std::string timeLabel = "secs";
-    bool densityOn = false;
+    // "Density Channel ON".
+    int& densityOn = context.m_parameters[PARAM_DENSITY_CHANNEL_ON].m_intValue;
     std::vector<std::string> posted;
 };
 
@@ -107,7 +107,6 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         m_host.programFolder = m_dir.Path();
-        m_host.sessionPath = m_dir.File("UserSession.txt");
         m_dlg.m_runToolStringManager = [this](CToolManager&) {
             ++m_managerRuns;
             return int(DialogObject::IdCancel);
@@ -613,11 +612,13 @@ TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
     };
     std::vector<std::string> session;
     Open(1);
-    EXPECT_NE(tagged::ReadSection(m_host.sessionPath, "&STARTTS", "&ENDTS", session), tagged::SectionRead);
+    EXPECT_NE(tagged::ReadSection(m_host.context.SessionFilePath(), "&STARTTS", "&ENDTS", session),
+              tagged::SectionRead);
 
     answer = DialogObject::IdOk;
     Open(1);
-    ASSERT_EQ(tagged::ReadSection(m_host.sessionPath, "&STARTTS", "&ENDTS", session), tagged::SectionRead);
+    ASSERT_EQ(tagged::ReadSection(m_host.context.SessionFilePath(), "&STARTTS", "&ENDTS", session),
+              tagged::SectionRead);
     EXPECT_EQ(session, (std::vector<std::string>{"DALK", "0", "VORN-C", "0", "HURB", "0"}));
 }
 

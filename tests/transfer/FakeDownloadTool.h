@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
+#include "tests/toolmodel/TestProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/DownloadLink.h"
@@ -261,9 +262,17 @@ public:
     explicit FakeHost(int interfaceMode, int boxKind = 1)
         : port(clock, 1000),
           senders(port, clock, {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}),
-          m_interfaceMode(interfaceMode), m_boxKind(boxKind) {}
+          m_interfaceMode(interfaceMode), m_boxKind(boxKind) {
+        dataFolder = "/tmp";
+        // No UserSession.txt or ToolList.txt unless a test gives a folder.
+        programFolder = "/nonexistent";
+    }
+    // The fields below alias this host's own context.
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
 
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     Clock& GetClock() override { return clock; }
     Port& LinkPort() override { return port; }
     LinkSenders& Senders() override { return senders; }
@@ -280,33 +289,30 @@ public:
         return it == gyroBlocks.end() ? std::vector<double>{} : it->second;
     }
     uint32_t UnitsMask() const override { return unitsMask; }
-    float Latitude() const override { return latitude; }
     void ApplyLatitude(float value) override { latitude = value; }
     void ShowBox(const std::string& text, const std::string& caption) override {
         boxes.push_back(caption + ": " + text);
     }
-    std::string DataFolder() const override { return dataFolder; }
-    void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
     JobHeader& Header() override { return jobHeader; }
     std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     std::string DataFileStem() const override { return dataFileStem; }
-    std::string ProgramFolder() const override { return programFolder; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;
     }
     std::string TempUnitLabel() const override { return "degC"; }
     std::string PressureUnitLabel() const override { return "psia"; }
-    std::string SessionPath() const override { return sessionPath; }
     JobHeader jobHeader;
-    std::string dataFolder = "/tmp";
-    std::string programFolder = "/tmp";
+    // The program's settings; UserSession.txt is the program folder's.
+    TestProgramContext context;
+    std::string& dataFolder = context.m_outputFolder;
+    std::string& programFolder = context.m_mainProgramFolder;
+    float& latitude = context.m_latitude;
     std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
     std::string dataFileStem;
     std::string channelFiltersPath;
-    std::string sessionPath;
 
     VirtualClock clock;
     FakePort port;
@@ -320,7 +326,6 @@ public:
     std::array<uint8_t, 8> axisB{};
     std::map<uint8_t, std::vector<double>> gyroBlocks;
     uint32_t unitsMask = UNITS_SECONDS;
-    float latitude = 0.0f;
     std::vector<std::string> boxes;
 
 private:

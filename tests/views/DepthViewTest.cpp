@@ -123,7 +123,8 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     EXPECT_EQ(host->depthAxis.hidden[2], 1);
     EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
     EXPECT_FLOAT_EQ(view.DepthAtTime(10.5f), 110.5f);
-    EXPECT_EQ(host->lastUserFolder, dir.Path() + "/");
+    // Kept as the program keeps every folder: without its trailing "/".
+    EXPECT_EQ(host->lastUserFolder, dir.Path());
     EXPECT_TRUE(host->sink.Has(0));
 
     // Later time data an hour earlier re-place the record; Cancel takes

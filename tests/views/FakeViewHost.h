@@ -4,6 +4,7 @@
 // set and read. A test derives from it where it needs a routine of its own.
 #include "datafiles/JobHeader.h"
 #include "datafiles/PlotState.h"
+#include "tests/toolmodel/TestProgramContext.h"
 #include "views/ViewHost.h"
 
 #include <cstdint>
@@ -12,7 +13,13 @@
 
 template <typename Sink> class FakeViewHost : public ViewHost {
 public:
+    FakeViewHost() = default;
+    // The fields below alias this host's own context.
+    FakeViewHost(const FakeViewHost&) = delete;
+    FakeViewHost& operator=(const FakeViewHost&) = delete;
+
     MessageSink& Messages() override { return sink; }
+    ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
@@ -51,11 +58,6 @@ public:
     void SetDepthDataLoaded(bool loaded) override { depthDataLoaded = loaded ? 1 : 0; }
     int DepthTrackCount() const override { return depthTrackCount; }
     void SetDepthTrackCount(int tracks) override { depthTrackCount = tracks; }
-    uint8_t DepthFileType() const override { return depthFileType; }
-    void SetDepthFileType(uint8_t type) override {
-        depthFileType = type;
-        ++typeSaves;
-    }
     void SetDepthFilePath(const std::string& path) override { depthFilePath = path; }
     void SetDepthFileTitle(const std::string& title) override { depthFileTitle = title; }
 
@@ -66,25 +68,23 @@ public:
         ++depthSyncs;
     }
 
-    std::string LastUserFolder() const override { return lastUserFolder; }
-    void SetLastUserFolder(const std::string& folder) override {
-        lastUserFolder = folder;
-        savedFolders.push_back(folder);
-    }
-    std::string OutputFolder() const override { return outputFolder; }
-    void SetOutputFolder(const std::string& folder) override { outputFolder = folder; }
-
     Sink sink;
+    // The program's settings; the stores of "Depth File Type" counted in
+    // typeSaves, every last folder kept in savedFolders.
+    TestProgramContext context;
+    uint8_t& depthFileType = context.m_depthFileType;
+    int& typeSaves = context.saves[PARAM_DEPTH_FILE_TYPE];
+    std::string& lastUserFolder = context.m_lastUserFolder;
+    std::string& outputFolder = context.m_outputFolder;
+    std::vector<std::string>& savedFolders = context.savedFolders;
     JobHeader header;
     PlotState timeAxis, depthAxis;
     ViewUnits units;
     int channelCount = 0, depthTrackCount = 0;
     int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 0, plotViewFree = 1;
     int64_t logStartTime = 0;
-    uint8_t depthFileType = 0;
-    std::string lastUserFolder, outputFolder, dataFilePath, dataFileTitle, dataFileStem, depthFilePath,
-        depthFileTitle;
+    std::string dataFilePath, dataFileTitle, dataFileStem, depthFilePath, depthFileTitle;
     std::vector<const PlotState*> stepped;
-    std::vector<std::string> titles, savedFolders;
-    int repaints = 0, timeFollowed = 0, timeReturned = 0, typeSaves = 0, depthSyncs = 0;
+    std::vector<std::string> titles;
+    int repaints = 0, timeFollowed = 0, timeReturned = 0, depthSyncs = 0;
 };

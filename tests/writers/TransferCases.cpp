@@ -91,9 +91,9 @@ VARDEX_WRITER_CASE(WriterCase{
 WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int mode,
                       const std::vector<std::vector<std::string>>& rows, unsigned completedId) {
     mergefix::CollectionHost host;
+    // UserSession.txt goes into the scratch folder with the program folder.
     host.programFolder = scratch;
     host.dataFolder = folder;
-    host.sessionPath = scratch + "/UserSession.txt";
     host.timePath = folder + "/JOB1.LAS";
     host.depthPath = scratch + "/DEPTH.LAS";
     CDataCollectionDlg dlg{host};

@@ -16,7 +16,7 @@ struct ProgramParameter {
     std::string m_text; // value of a text parameter; the default text for the others
 };
 
-// Parameter numbers: the index into CVardexApp::m_parameters and the row of
+// Parameter numbers: the index into ProgramContext::m_parameters and the row of
 // the parameter table.
 enum ProgramParameterIndex : int {
     PARAM_UNITS = 0,
