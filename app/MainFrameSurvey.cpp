@@ -94,8 +94,9 @@ void CMainFrame::OnVornDataProcess() {
     }
     if (m_app.IsVornCProcessingActive() || m_app.IsVornMProcessingActive())
         return;
+    ProgramContext& ctx = m_app.context;
     const std::string path =
-        Ui().GetOpenFileName("Open", m_app.context.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
+        Ui().GetOpenFileName("Open", ctx.m_outputFolder, "VORN Binary files (*.bin *.BIN)");
     if (path.empty())
         return;
 
@@ -106,8 +107,8 @@ void CMainFrame::OnVornDataProcess() {
         messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    m_app.context.m_outputFolder = FolderOf(path);
-    m_app.context.m_lastUserFolder = m_app.context.m_outputFolder;
+    ctx.m_outputFolder = FolderOf(path);
+    ctx.m_lastUserFolder = ctx.m_outputFolder;
     std::array<char, 64> head{};
     file.read(head.data(), std::streamsize(head.size()));
     const bool vornM =
@@ -122,7 +123,7 @@ void CMainFrame::OnVornDataProcess() {
         return;
     }
     if (vornM)
-        m_app.context.SaveLastUsedFolder(m_app.context.m_lastUserFolder);
+        ctx.SaveLastUsedFolder(ctx.m_lastUserFolder);
 
     CVardexView* view = m_app.plots.m_plotView;
     if (m_app.plots.m_timeDataLoaded && view != nullptr)
@@ -160,13 +161,13 @@ void CMainFrame::OnVornDataProcess() {
     if (!dialog.HasWindow() || dialog.IsClosing())
         return;
 
-    if (!vornM || !m_app.context.IsUnlistedUserMode()) {
+    if (!vornM || !ctx.IsUnlistedUserMode()) {
         dialog.OnFindStations();
         if (!survey.CheckTurnDevice())
             survey.CheckLatitude();
     }
     if (vornM) {
-        if (m_app.context.IsBasicUser())
+        if (ctx.IsBasicUser())
             survey.AskInitialAzimuth();
         dialog.SetProgressRange(0, 0);
     }

@@ -49,7 +49,8 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
-CParameterEditor::CParameterEditor(CVardexApp& app) : DialogObject("Parameters"), m_app(app) {
+CParameterEditor::CParameterEditor(CVardexApp& app)
+    : DialogObject("Parameters"), m_app(app), m_context(app.context) {
     m_rowParam.fill(-1);
 }
 
@@ -62,7 +63,7 @@ QLineEdit* CParameterEditor::EditBox() const {
 }
 
 void CParameterEditor::CopyFromApplication() {
-    m_params = m_app.context.m_parameters;
+    m_params = m_context.m_parameters;
 }
 
 std::vector<int> CParameterEditor::ParametersOfGroup(int group) const {
@@ -221,15 +222,15 @@ void CParameterEditor::OnEditKillFocus() {
 
 void CParameterEditor::OnEnter() {
     for (int i = 0; i < kProgramParameterCount; ++i) {
-        m_app.context.m_parameters[i].m_realValue = m_params[i].m_realValue;
-        m_app.context.m_parameters[i].m_intValue = m_params[i].m_intValue;
-        m_app.context.m_parameters[i].m_text = m_params[i].m_text;
+        m_context.m_parameters[i].m_realValue = m_params[i].m_realValue;
+        m_context.m_parameters[i].m_intValue = m_params[i].m_intValue;
+        m_context.m_parameters[i].m_text = m_params[i].m_text;
     }
 }
 
 void CParameterEditor::OnOk() {
     OnEnter();
-    m_app.context.SaveAllParameters();
+    m_context.SaveAllParameters();
     m_app.ApplyParameters();
     EndDialog(IdOk);
 }
@@ -238,9 +239,9 @@ void CParameterEditor::OnOk() {
 
 std::string CParameterEditor::AskExportPath(const std::string& filter, const std::string& nameSuffix) {
     return Ui().GetSaveFileName("Save As",
-                                proposedpath::Join(m_app.context.m_outputFolder,
+                                proposedpath::Join(m_context.m_outputFolder,
                                                    "VardexQDX_Parameters" + nameSuffix,
-                                                   m_app.context.m_lastUserFolder),
+                                                   m_context.m_lastUserFolder),
                                 filter);
 }
 
@@ -248,15 +249,15 @@ void CParameterEditor::OnExport() {
     const std::string path = AskExportPath(kFilter, "");
     if (path.empty())
         return;
-    if (!parameterfile::Export(path, m_params, m_app.context.m_versionText)) {
+    if (!parameterfile::Export(path, m_params, m_context.m_versionText)) {
         m_app.m_messages.PostError(554, kCouldNotOpenFile);
         return;
     }
-    m_app.context.m_outputFolder = FolderOf(path);
+    m_context.m_outputFolder = FolderOf(path);
 }
 
 void CParameterEditor::OnImport() {
-    const std::string path = Ui().GetOpenFileName("Open", m_app.context.m_outputFolder, kFilter);
+    const std::string path = Ui().GetOpenFileName("Open", m_context.m_outputFolder, kFilter);
     if (path.empty())
         return;
     CMessagesWindow& messages = m_app.m_messages;
@@ -265,7 +266,7 @@ void CParameterEditor::OnImport() {
         messages.PostError(173, kCouldNotOpenFile);
         return;
     }
-    m_app.context.m_outputFolder = FolderOf(path);
+    m_context.m_outputFolder = FolderOf(path);
     switch (result.status) {
     case parameterfile::ImportStatus::NotParameterFile:
         messages.PostError(174, kNotAParameterDefinition);

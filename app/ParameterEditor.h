@@ -12,6 +12,7 @@
 
 class CMSFlexGrid;
 class CVardexApp;
+class ProgramContext;
 class QLineEdit;
 class QWidget;
 
@@ -83,6 +84,8 @@ private:
     void FillGrid();
 
     CVardexApp& m_app;
+    // The parameters and folders the editor reads and writes.
+    ProgramContext& m_context;
     bool m_committing = false;
     QPointer<CMSFlexGrid> m_grid;
     QPointer<QLineEdit> m_edit;

@@ -736,17 +736,18 @@ void VORNM_Online::OnMuleShoe() {
 
 void VORNM_Online::OnResetMuleShoe() {
     ReadControls();
-    float angle = m_host.Context().m_muleShoeAngle + float(numbers::ParseDouble(m_texts.m_strHighSide));
+    ProgramContext& ctx = m_host.Context();
+    float angle = ctx.m_muleShoeAngle + float(numbers::ParseDouble(m_texts.m_strHighSide));
     if (angle > 360.0f)
         angle -= 360.0f;
     else if (angle < -360.0f)
         angle += 360.0f;
     const std::string date = m_host.Now().Format("%d-%m-%y");
-    m_host.Context().SetMuleShoe(angle, date, m_toolSerialNumber);
-    m_host.Context().SaveParameterReal(kParamMuleShoeAngle, angle);
+    ctx.SetMuleShoe(angle, date, m_toolSerialNumber);
+    ctx.SaveParameterReal(kParamMuleShoeAngle, angle);
     m_texts.m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
-    m_host.Context().SaveParameterText(kParamMuleShoeDate, date);
-    m_host.Context().SaveParameterInt(kParamMuleShoeSerial, m_toolSerialNumber);
+    ctx.SaveParameterText(kParamMuleShoeDate, date);
+    ctx.SaveParameterInt(kParamMuleShoeSerial, m_toolSerialNumber);
     Refresh();
 }
 

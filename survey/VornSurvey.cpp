@@ -606,29 +606,29 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
     if (IsVornM())
         RestoreMuleShoe(now);
 
-    m_stationMinTime = float(m_host.Context().ParameterReal(kParamMinIntervalTime));
-    m_gyroNoiseLimit =
-        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_runMinTime = float(m_host.Context().ParameterReal(kParamAcelMinIntervalTime));
-    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    ProgramContext& ctx = m_host.Context();
+    m_stationMinTime = float(ctx.ParameterReal(kParamMinIntervalTime));
+    m_gyroNoiseLimit = float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    m_runMinTime = float(ctx.ParameterReal(kParamAcelMinIntervalTime));
+    m_motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
     // The parameter is rewritten with the bound, not with bound x gain.
     if (m_motionThreshold < 0.5f) {
         m_motionThreshold = 0.5f;
-        m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
+        ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
     } else if (m_motionThreshold > 10.0f) {
         m_motionThreshold = 10.0f;
-        m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
+        ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
     }
 
-    m_accelFilter = m_host.Context().ParameterInt(kParamAcelFilter);
-    m_accelCorr = m_host.Context().ParameterInt(kParamAcelCorr);
-    m_accelThreshold = float(m_host.Context().ParameterReal(kParamAcelThres));
-    m_accelIgnoreTime = float(m_host.Context().ParameterReal(kParamAcelIgnoreTime));
-    m_rotorIgnoreTime = float(m_host.Context().ParameterReal(kParamRotorIgnoreTime));
-    m_gyroStepMinCorrection = float(m_host.Context().ParameterReal(kParamGyroStepMinCorrection));
-    m_accelStepMinCorrection = float(m_host.Context().ParameterReal(kParamAcelStepMinCorrection));
-    m_nsAngle = float(m_host.Context().ParameterReal(kParamNsAngle));
-    m_accelMinMoveTime = float(m_host.Context().ParameterReal(kParamAcelMinMoveTime));
+    m_accelFilter = ctx.ParameterInt(kParamAcelFilter);
+    m_accelCorr = ctx.ParameterInt(kParamAcelCorr);
+    m_accelThreshold = float(ctx.ParameterReal(kParamAcelThres));
+    m_accelIgnoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
+    m_rotorIgnoreTime = float(ctx.ParameterReal(kParamRotorIgnoreTime));
+    m_gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
+    m_accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
+    m_nsAngle = float(ctx.ParameterReal(kParamNsAngle));
+    m_accelMinMoveTime = float(ctx.ParameterReal(kParamAcelMinMoveTime));
     if (IsVornM()) {
         CKestrin& k = Kestrin();
         k.m_acelFilterSamples = m_accelFilter;

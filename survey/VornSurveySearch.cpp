@@ -488,14 +488,14 @@ VornSearchParam VornSurvey::FillSearchParameters() const {
 }
 
 void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
+    ProgramContext& ctx = m_host.Context();
     m_stationMinTime = p.m_minTime;
-    m_host.Context().SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
-    m_gyroNoiseLimit =
-        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
+    ctx.SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
+    m_gyroNoiseLimit = float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
     m_shortNoiseTime = p.m_shortNoise;
     m_runMinTime = p.m_accelMinTime;
-    m_host.Context().SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
-    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
+    m_motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
     m_gyroStationsOnly = p.m_gyroOnly;
     m_depthIntervalsOnly = p.m_depthOnly;
 
@@ -526,14 +526,14 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     if (m_timeMax < m_timeMin)
         m_timeMax = m_timeMin;
 
-    m_host.Context().SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
-    m_host.Context().SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
+    ctx.SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
+    ctx.SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
     m_options &= ~uint32_t(VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
     if (m_gyroStationsOnly)
         m_options |= VORN_OPT_GYRO_STATIONS_ONLY;
     if (m_depthIntervalsOnly)
         m_options |= VORN_OPT_DEPTH_INTERVALS_ONLY;
-    m_host.Context().SaveParameterInt(kParamVornConfiguration, int(m_options));
+    ctx.SaveParameterInt(kParamVornConfiguration, int(m_options));
 }
 
 void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>& runDialog) {

@@ -64,14 +64,13 @@ void CProgramDlg::RefreshToolManagerPaths() {
 }
 
 int CProgramDlg::LoadSessionToolString(std::vector<std::string>* out) {
-    return tagged::ReadSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
-                               programfile::kToolStringStart, programfile::kToolStringEnd, *out);
+    return tagged::ReadSection(m_host.Context().SessionFilePath(), programfile::kToolStringStart,
+                               programfile::kToolStringEnd, *out);
 }
 
 void CProgramDlg::SaveSessionToolString() {
-    tagged::SaveSessionSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
-                               programfile::kToolStringStart, programfile::kToolStringEnd,
-                               m_toolManager.ToolStringEntries());
+    tagged::SaveSessionSection(m_host.Context().SessionFilePath(), programfile::kToolStringStart,
+                               programfile::kToolStringEnd, m_toolManager.ToolStringEntries());
 }
 
 void CProgramDlg::ReconcileSession(const std::vector<std::string>& moduleNames) {
@@ -82,9 +81,8 @@ void CProgramDlg::ReconcileSession(const std::vector<std::string>& moduleNames) 
         loaded = std::move(session);
     const programfile::Reconciled reconciled = programfile::Reconcile(loaded, moduleNames);
     if (reconciled.replaced)
-        tagged::SaveSessionSection(tagged::SessionFilePath(m_host.Context().ProgramFolder()),
-                                   programfile::kToolStringStart, programfile::kToolStringEnd,
-                                   reconciled.entries);
+        tagged::SaveSessionSection(m_host.Context().SessionFilePath(), programfile::kToolStringStart,
+                                   programfile::kToolStringEnd, reconciled.entries);
     m_toolManager.SetToolString(reconciled.entries);
 }
 
