@@ -173,7 +173,7 @@ public:
     // Seconds per displayed time unit from units.m_unitsMask (start-up and options).
     void ApplyTimeUnitFactor();
     // Returns the accepted user mode (Basic for an unknown one) and fills the
-    // command lock for it.
+    // context's command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);
 
     // --- Tagged-section files and UserSession.txt ---

@@ -13,9 +13,9 @@ class Port;
 class ProgramContext;
 
 // What the online session needs of the application: the messages window,
-// the program parameters, the user mode, the well position and mule-shoe
-// working copies, what the tool connection learnt of the tool, the folders,
-// the wall clock, the report's last steps and the link. The application
+// the program's settings (parameters, user mode, the well position and
+// mule-shoe working copies, folders), what the tool connection learnt of the
+// tool, the wall clock, the report's last steps and the link. The application
 // implements it; tests hand in a small host of their own.
 class OnlineHost {
 public:

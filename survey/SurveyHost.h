@@ -13,8 +13,8 @@ class TextFileWriter;
 struct DataFileRecord;
 struct PlotState;
 
-// What the survey processing needs of the application: units, user mode,
-// program parameters, the well position, folders, the messages window, the
+// What the survey processing needs of the application: units, the program's
+// settings (user mode, parameters, well, folders), the messages window, the
 // verification code and PDF printing of reports, and the time view's data
 // record and plot state that a loaded log fills. survey/ reaches the
 // application only through this; the application implements it, tests fake it.
