@@ -9,41 +9,32 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
-// A log is decoded straight into the time view's record, which plots it.
 DataFileRecord& CAppSurveyHost::SurveyTimeRecord() {
-    return m_app.plots.m_plotView != nullptr ? m_app.plots.m_plotView->Record()
-                                             : m_app.survey.m_surveyTimeRecord;
+    return m_app.logs.time.record;
 }
 
 void CAppSurveyHost::SurveyDataLoaded(const std::string& title, int64_t logStartTime) {
-    m_app.plots.m_dataFileTitle = title;
-    m_app.plots.m_logStartTime = logStartTime;
-    m_app.plots.m_timeDataLoaded = 1;
-    m_app.plots.m_timeDataFromSurvey = 1;
-    m_app.plots.m_channelCount = uint8_t(SurveyTimeRecord().Channels());
-    m_app.UpdateMainTitle();
+    m_app.logs.logStartTime = logStartTime;
+    m_app.logs.time.loaded = true;
+    m_app.logs.time.fromSurvey = true;
+    m_app.logs.time.channelCount = m_app.logs.time.record.Channels();
+    m_app.logs.SetTimeTitle(title);
 }
 
-// The depth view's record; an empty record while there is no depth view.
 DataFileRecord& CAppSurveyHost::SurveyDepthRecord() {
-    static DataFileRecord none;
-    if (m_app.plots.m_depthView == nullptr) {
-        none.Clear();
-        return none;
-    }
-    return m_app.plots.m_depthView->m_records[0];
+    return m_app.logs.DepthRecord();
 }
 
 bool CAppSurveyHost::DepthFileSynchronized() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_synchronizedFile != 0;
+    return m_app.logs.depth.synchronizedFile != 0;
 }
 
 bool CAppSurveyHost::DepthDateMatches() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_offsetValid != 0;
+    return m_app.logs.depth.offsetValid != 0;
 }
 
 bool CAppSurveyHost::DepthRecordSparse() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_fewSpeedSamples != 0;
+    return m_app.logs.depth.fewSpeedSamples != 0;
 }
 
 void CAppSurveyHost::WriteSynchronizedLas(bool quiet) {
@@ -168,11 +159,11 @@ bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::st
 }
 
 PlotState& CAppSurveyHost::TimePlotState() {
-    return m_app.plots.m_timeAxis;
+    return m_app.logs.timeAxis;
 }
 
 PlotState& CAppSurveyHost::DepthPlotState() {
-    return m_app.plots.m_depthAxis;
+    return m_app.logs.depthAxis;
 }
 
 void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
@@ -180,7 +171,7 @@ void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
 }
 
 bool CAppSurveyHost::DepthDataLoaded() const {
-    return m_app.plots.m_depthDataLoaded != 0;
+    return m_app.logs.depth.loaded != 0;
 }
 
 int CAppSurveyHost::DepthTrack() const {
@@ -188,7 +179,7 @@ int CAppSurveyHost::DepthTrack() const {
 }
 
 void CAppSurveyHost::SetSyncKestrin(CKestrin* kestrin) {
-    m_app.survey.m_pSyncKestrin = kestrin;
+    m_app.logs.syncKestrin = kestrin;
 }
 
 // ---------------------------------------------------------------------------

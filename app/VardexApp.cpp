@@ -67,6 +67,11 @@ CVardexApp::~CVardexApp() {
         static_cast<void>(m_mainFrame.release());
 }
 
+void CVardexApp::LogsChanged(LogChange what) {
+    if (what == LogChange::Titles)
+        UpdateMainTitle();
+}
+
 void CVardexApp::WireProgramDialogs() {
     m_programDlg.runVornCSetup = [this](VornCStationConfig& config) {
         return VornCSetupDialogRunner(m_messages).RunVornCSetup(config);
@@ -154,11 +159,11 @@ void CVardexApp::ApplyParameters() {
     params.m_userMode = static_cast<uint8_t>(params.m_parameters[PARAM_USER_MODE].m_intValue);
     params.m_userMode = ApplyUserModeLock(params.m_userMode);
 
-    plots.m_timeAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    plots.m_depthAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    plots.m_timeAxis.leftCurveWidth = params.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
-    plots.m_timeAxis.rightCurveWidth[0] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
-    plots.m_timeAxis.rightCurveWidth[1] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    logs.depthAxis.textScale = params.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    logs.timeAxis.leftCurveWidth = params.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.rightCurveWidth[0] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.rightCurveWidth[1] = params.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
 
     params.m_mergeStepValue = params.m_parameters[PARAM_FIXED_STEP].m_intValue;
     link.m_link.m_comPort = params.m_parameters[PARAM_COM_PORT].m_intValue;

@@ -13,6 +13,7 @@
 #include "app/VardexDoc.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
@@ -61,13 +62,15 @@ class TextFileWriter;
 // in named structs (link, units, plots, ...); what a lower layer needs of it
 // goes through the host adapters it owns (Transfer(), Survey(), Online()).
 // It is a plain object: it can be built and used without a Qt application.
-class CVardexApp {
+class CVardexApp : public LogDocumentObserver {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
     explicit CVardexApp(std::unique_ptr<SettingsStore> settings);
-    ~CVardexApp();
+    ~CVardexApp() override;
     CVardexApp(const CVardexApp&) = delete;
+    // The main window's title follows the titles of the loaded files.
+    void LogsChanged(LogChange what) override;
     CVardexApp& operator=(const CVardexApp&) = delete;
 
     // --- Start-up, shutdown and the application's own commands ---
@@ -247,6 +250,9 @@ public:
     void OnVornMOnline();
 
     // --- State ---
+    // The loaded logs; before every member and pane that is built over them.
+    LogDocument logs;
+    LogSubscription m_titleFollowsLogs{logs, this};
     AppParameterState params;
     AppUnitsState units;
     AppSurveyState survey;
