@@ -9,32 +9,8 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
-DataFileRecord& CAppSurveyHost::SurveyTimeRecord() {
-    return m_app.logs.time.record;
-}
-
-void CAppSurveyHost::SurveyDataLoaded(const std::string& title, int64_t logStartTime) {
-    m_app.logs.logStartTime = logStartTime;
-    m_app.logs.time.loaded = true;
-    m_app.logs.time.fromSurvey = true;
-    m_app.logs.time.channelCount = m_app.logs.time.record.Channels();
-    m_app.logs.SetTimeTitle(title);
-}
-
-DataFileRecord& CAppSurveyHost::SurveyDepthRecord() {
-    return m_app.logs.DepthRecord();
-}
-
-bool CAppSurveyHost::DepthFileSynchronized() const {
-    return m_app.logs.depth.synchronizedFile != 0;
-}
-
-bool CAppSurveyHost::DepthDateMatches() const {
-    return m_app.logs.depth.offsetValid != 0;
-}
-
-bool CAppSurveyHost::DepthRecordSparse() const {
-    return m_app.logs.depth.fewSpeedSamples != 0;
+LogDocument& CAppSurveyHost::Document() {
+    return m_app.logs;
 }
 
 void CAppSurveyHost::WriteSynchronizedLas(bool quiet) {
@@ -158,28 +134,8 @@ bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::st
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);
 }
 
-PlotState& CAppSurveyHost::TimePlotState() {
-    return m_app.logs.timeAxis;
-}
-
-PlotState& CAppSurveyHost::DepthPlotState() {
-    return m_app.logs.depthAxis;
-}
-
 void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
     m_app.ChooseAxisSteps(state);
-}
-
-bool CAppSurveyHost::DepthDataLoaded() const {
-    return m_app.logs.depth.loaded != 0;
-}
-
-int CAppSurveyHost::DepthTrack() const {
-    return m_app.Transfer().DepthTrack();
-}
-
-void CAppSurveyHost::SetSyncKestrin(CKestrin* kestrin) {
-    m_app.logs.syncKestrin = kestrin;
 }
 
 // ---------------------------------------------------------------------------

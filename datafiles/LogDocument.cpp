@@ -31,6 +31,14 @@ void LogDocument::SetDepthTitle(const std::string& title) {
     Changed(LogChange::Titles);
 }
 
+void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
+    logStartTime = logStart;
+    time.loaded = true;
+    time.fromSurvey = true;
+    time.channelCount = time.record.Channels();
+    SetTimeTitle(title);
+}
+
 int LogDocument::FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const {
     return depthdata::FindRowForDepth(DepthRecord(), depth.depthTrack, depthValue, startRow, sense, frac);
 }

@@ -106,6 +106,10 @@ public:
     void SetTimeTitle(const std::string& title);
     void SetDepthTitle(const std::string& title);
 
+    // A survey's log was decoded into the time record: it is the time data
+    // now, titled by its file, time 0 at logStart (seconds since 1970).
+    void SurveyLogLoaded(const std::string& title, int64_t logStart);
+
     // --- Queries on the depth record (times on the time data's clock) ---
     const DataFileRecord& DepthRecord() const { return depth.records[0]; }
     DataFileRecord& DepthRecord() { return depth.records[0]; }

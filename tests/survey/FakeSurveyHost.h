@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
@@ -95,9 +96,15 @@ public:
 };
 
 // The application as the survey sees it: parameters in two arrays, every
-// save counted, the time view's record and plot state held here.
+// save counted, the loaded logs held here (a depth file on track 0 whose
+// date matches, of enough speeds, until a test says otherwise).
 class FakeSurveyHost : public SurveyHost {
 public:
+    FakeSurveyHost() {
+        logs.depth.depthTrack = 0;
+        logs.depth.offsetValid = 1;
+        logs.depth.fewSpeedSamples = 0;
+    }
     MessageSink& Messages() override { return sink; }
     uint32_t UnitsMask() const override { return unitsMask; }
     bool IsBasicUser() const override { return basicUser; }
@@ -134,23 +141,10 @@ public:
         TextFileWriter pdf;
         return pdf.Open(pdfPath) && pdf.Write("%PDF-1.4\n") && pdf.Close();
     }
-    DataFileRecord& SurveyTimeRecord() override { return record; }
-    PlotState& TimePlotState() override { return plot; }
+    LogDocument& Document() override { return logs; }
     void ChooseAxisSteps(PlotState*) const override {}
-    void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override {
-        loadedTitle = title;
-        loadedStart = logStartTime;
-    }
 
-    bool DepthDataLoaded() const override { return depthLoaded; }
-    DataFileRecord& SurveyDepthRecord() override { return depthRecord; }
-    int DepthTrack() const override { return depthTrack; }
-    bool DepthFileSynchronized() const override { return depthSynchronized; }
-    bool DepthDateMatches() const override { return depthDateMatches; }
-    bool DepthRecordSparse() const override { return depthSparse; }
     void WriteSynchronizedLas(bool quiet) override { syncFilesWritten.push_back(quiet); }
-    void SetSyncKestrin(CKestrin* kestrin) override { syncKestrin = kestrin; }
-    PlotState& DepthPlotState() override { return depthPlot; }
     void MarkViewsZoomed(bool depthView) override {
         timeZoomed = true;
         depthZoomed = depthZoomed || depthView;
@@ -185,6 +179,7 @@ public:
     bool pdfPrints = true;
     std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
+    LogDocument logs;
     AnsweringSink sink;
     uint32_t unitsMask = UNITS_SECONDS;
     bool basicUser = false;
@@ -197,19 +192,7 @@ public:
     std::string muleShoeDate;
     int muleShoeSerial = 0;
     std::string filtersPath = "/nonexistent/ChannelFilters.txt";
-    DataFileRecord record;
-    PlotState plot;
-    bool depthLoaded = false;
-    DataFileRecord depthRecord;
-    int depthTrack = 0;
-    bool depthSynchronized = false;
-    bool depthDateMatches = true;
-    bool depthSparse = false;
     std::vector<bool> syncFilesWritten;
-    CKestrin* syncKestrin = nullptr;
-    PlotState depthPlot;
     bool timeZoomed = false;
     bool depthZoomed = false;
-    std::string loadedTitle;
-    int64_t loadedStart = 0;
 };
