@@ -17,14 +17,6 @@ JobHeader& CAppPlotViewHost::Header() {
     return m_app.m_jobHeader;
 }
 
-PlotState& CAppPlotViewHost::TimeAxis() {
-    return m_app.plots.m_timeAxis;
-}
-
-PlotState& CAppPlotViewHost::DepthAxis() {
-    return m_app.plots.m_depthAxis;
-}
-
 ViewUnits CAppPlotViewHost::Units() const {
     return m_app.Units();
 }
@@ -40,50 +32,9 @@ void CAppPlotViewHost::RepaintMainWindow() {
         m_app.plots.m_depthView->update();
 }
 
-bool CAppPlotViewHost::TimeDataLoaded() const {
-    return m_app.plots.m_timeDataLoaded != 0;
-}
-
-void CAppPlotViewHost::SetTimeDataLoaded(bool loaded) {
-    m_app.plots.m_timeDataLoaded = loaded ? 1 : 0;
-}
-
-int CAppPlotViewHost::ChannelCount() const {
-    return m_app.plots.m_channelCount;
-}
-
-void CAppPlotViewHost::SetChannelCount(int channels) {
-    m_app.plots.m_channelCount = static_cast<uint8_t>(channels);
-}
-
-void CAppPlotViewHost::SetTimeDataFromSurvey(bool fromSurvey) {
-    m_app.plots.m_timeDataFromSurvey = fromSurvey ? 1 : 0;
-}
-
-int64_t CAppPlotViewHost::LogStartTime() const {
-    return m_app.plots.m_logStartTime;
-}
-
-void CAppPlotViewHost::SetLogStartTime(int64_t start) {
-    m_app.plots.m_logStartTime = start;
-}
-
-void CAppPlotViewHost::SetTimeFilePath(const std::string& path) {
-    m_app.plots.m_dataFilePath = path;
-}
-
-void CAppPlotViewHost::SetTimeFileTitle(const std::string& title) {
-    m_app.plots.m_dataFileTitle = title;
-    m_app.UpdateMainTitle();
-}
-
-void CAppPlotViewHost::SetTimeFileStem(const std::string& stem) {
-    m_app.plots.m_dataFileStem = stem;
-}
-
 void CAppPlotViewHost::TimeDataFullWindow(float& start, float& end) const {
     const PlotState& full =
-        m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.plots.m_timeAxis;
+        m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.logs.timeAxis;
     start = full.windowStart;
     end = full.windowEnd;
 }
@@ -105,31 +56,6 @@ void CAppPlotViewHost::TimeReturnToFullView() {
         view->m_zoomed = 1;
         view->OnRButtonDblClk();
     }
-}
-
-bool CAppPlotViewHost::DepthDataLoaded() const {
-    return m_app.plots.m_depthDataLoaded != 0;
-}
-
-void CAppPlotViewHost::SetDepthDataLoaded(bool loaded) {
-    m_app.plots.m_depthDataLoaded = loaded ? 1 : 0;
-}
-
-int CAppPlotViewHost::DepthTrackCount() const {
-    return m_app.plots.m_depthTrackCount;
-}
-
-void CAppPlotViewHost::SetDepthTrackCount(int tracks) {
-    m_app.plots.m_depthTrackCount = static_cast<uint8_t>(tracks);
-}
-
-void CAppPlotViewHost::SetDepthFilePath(const std::string& path) {
-    m_app.plots.m_depthFilePath = path;
-}
-
-void CAppPlotViewHost::SetDepthFileTitle(const std::string& title) {
-    m_app.plots.m_depthFileTitle = title;
-    m_app.UpdateMainTitle();
 }
 
 bool CAppPlotViewHost::PlotViewFree() const {

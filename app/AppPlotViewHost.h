@@ -13,22 +13,10 @@ public:
     MessageSink& Messages() override;
     ProgramContext& Context() override;
     JobHeader& Header() override;
-    PlotState& TimeAxis() override;
-    PlotState& DepthAxis() override;
     ViewUnits Units() const override;
     void ChooseAxisSteps(PlotState& state) override;
     void RepaintMainWindow() override;
 
-    bool TimeDataLoaded() const override;
-    void SetTimeDataLoaded(bool loaded) override;
-    int ChannelCount() const override;
-    void SetChannelCount(int channels) override;
-    void SetTimeDataFromSurvey(bool fromSurvey) override;
-    int64_t LogStartTime() const override;
-    void SetLogStartTime(int64_t start) override;
-    void SetTimeFilePath(const std::string& path) override;
-    void SetTimeFileTitle(const std::string& title) override;
-    void SetTimeFileStem(const std::string& stem) override;
     // The time view's full view once it holds data; without it the time
     // plot state's window stands in.
     void TimeDataFullWindow(float& start, float& end) const override;
@@ -36,12 +24,6 @@ public:
     void TimeFollowWindow() override;
     void TimeReturnToFullView() override;
 
-    bool DepthDataLoaded() const override;
-    void SetDepthDataLoaded(bool loaded) override;
-    int DepthTrackCount() const override;
-    void SetDepthTrackCount(int tracks) override;
-    void SetDepthFilePath(const std::string& path) override;
-    void SetDepthFileTitle(const std::string& title) override;
 
     bool PlotViewFree() const override;
     bool VornMProcessOpen() const override;

@@ -46,16 +46,11 @@ struct AppUnitsState {
 // What a survey leaves for the views.
 struct AppSurveyState {
     int m_vornMProcessOpen = 0;
-    CKestrin* m_pSyncKestrin = nullptr;
-    // The time data a survey log is loaded into while there is no time view.
-    DataFileRecord m_surveyTimeRecord;
 };
 
-// The loaded files and the display state of the three panes.
+// The three panes of the main window (the logs they show live in the
+// document, LogDocument).
 struct AppPlotState {
-    // Display state of the time view and of the depth view.
-    PlotState m_timeAxis;
-    PlotState m_depthAxis;
     // What the views do with a command posted to them (cursor start 112 and
     // stop 113); set when the views are made.
     std::function<void(int command)> m_timeViewCommand;
@@ -64,18 +59,7 @@ struct AppPlotState {
     CVardexView* m_plotView = nullptr;
     CVardexDepthView* m_depthView = nullptr;
     CAsciiView* m_asciiView = nullptr;
-    uint8_t m_channelCount = 0;
-    uint8_t m_depthTrackCount = 0;
     int m_plotViewFree = 1;
-    int m_timeDataLoaded = 0;
-    int m_depthDataLoaded = 0;
-    int m_timeDataFromSurvey = 0;
-    int64_t m_logStartTime = 0;
-    std::string m_dataFileStem;
-    std::string m_dataFilePath;
-    std::string m_depthFilePath;
-    std::string m_dataFileTitle;
-    std::string m_depthFileTitle;
 };
 
 // Revision texts and the main window's title.

@@ -9,41 +9,8 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
-// A log is decoded straight into the time view's record, which plots it.
-DataFileRecord& CAppSurveyHost::SurveyTimeRecord() {
-    return m_app.plots.m_plotView != nullptr ? m_app.plots.m_plotView->Record()
-                                             : m_app.survey.m_surveyTimeRecord;
-}
-
-void CAppSurveyHost::SurveyDataLoaded(const std::string& title, int64_t logStartTime) {
-    m_app.plots.m_dataFileTitle = title;
-    m_app.plots.m_logStartTime = logStartTime;
-    m_app.plots.m_timeDataLoaded = 1;
-    m_app.plots.m_timeDataFromSurvey = 1;
-    m_app.plots.m_channelCount = uint8_t(SurveyTimeRecord().Channels());
-    m_app.UpdateMainTitle();
-}
-
-// The depth view's record; an empty record while there is no depth view.
-DataFileRecord& CAppSurveyHost::SurveyDepthRecord() {
-    static DataFileRecord none;
-    if (m_app.plots.m_depthView == nullptr) {
-        none.Clear();
-        return none;
-    }
-    return m_app.plots.m_depthView->m_records[0];
-}
-
-bool CAppSurveyHost::DepthFileSynchronized() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_synchronizedFile != 0;
-}
-
-bool CAppSurveyHost::DepthDateMatches() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_offsetValid != 0;
-}
-
-bool CAppSurveyHost::DepthRecordSparse() const {
-    return m_app.plots.m_depthView != nullptr && m_app.plots.m_depthView->m_fewSpeedSamples != 0;
+LogDocument& CAppSurveyHost::Document() {
+    return m_app.logs;
 }
 
 void CAppSurveyHost::WriteSynchronizedLas(bool quiet) {
@@ -95,28 +62,8 @@ bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::st
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);
 }
 
-PlotState& CAppSurveyHost::TimePlotState() {
-    return m_app.plots.m_timeAxis;
-}
-
-PlotState& CAppSurveyHost::DepthPlotState() {
-    return m_app.plots.m_depthAxis;
-}
-
 void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
     m_app.ChooseAxisSteps(state);
-}
-
-bool CAppSurveyHost::DepthDataLoaded() const {
-    return m_app.plots.m_depthDataLoaded != 0;
-}
-
-int CAppSurveyHost::DepthTrack() const {
-    return m_app.Transfer().DepthTrack();
-}
-
-void CAppSurveyHost::SetSyncKestrin(CKestrin* kestrin) {
-    m_app.survey.m_pSyncKestrin = kestrin;
 }
 
 // ---------------------------------------------------------------------------

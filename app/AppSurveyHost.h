@@ -23,22 +23,10 @@ public:
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override;
 
-    // A log is decoded straight into the time view's record, which plots it.
-    DataFileRecord& SurveyTimeRecord() override;
-    PlotState& TimePlotState() override;
+    LogDocument& Document() override;
     void ChooseAxisSteps(PlotState* state) const override;
-    void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
 
-    bool DepthDataLoaded() const override;
-    // The depth view's record; an empty record while there is no depth view.
-    DataFileRecord& SurveyDepthRecord() override;
-    int DepthTrack() const override;
-    bool DepthFileSynchronized() const override;
-    bool DepthDateMatches() const override;
-    bool DepthRecordSparse() const override;
     void WriteSynchronizedLas(bool quiet) override;
-    void SetSyncKestrin(CKestrin* kestrin) override;
-    PlotState& DepthPlotState() override;
     void MarkViewsZoomed(bool depthView) override;
 
     // The survey's questions run the real dialogs.

@@ -110,35 +110,35 @@ void CAppTransferHost::PrepareTools(CTOOLS& tools) {
 // --- The plotted data as the points collection reads them ---
 
 DataFileRecord* CAppTransferHost::TimeRecord() {
-    return m_app.plots.m_plotView ? &m_app.plots.m_plotView->Record() : nullptr;
+    return m_app.plots.m_plotView ? &m_app.logs.time.record : nullptr;
 }
 
 DataFileRecord* CAppTransferHost::DepthRecord() {
-    return m_app.plots.m_depthView ? &m_app.plots.m_depthView->m_records[0] : nullptr;
+    return m_app.plots.m_depthView ? &m_app.logs.depth.records[0] : nullptr;
 }
 
 int CAppTransferHost::PressureChannel() const {
-    return m_app.plots.m_plotView ? m_app.plots.m_plotView->m_pressureChannel : -1;
+    return m_app.plots.m_plotView ? m_app.logs.time.pressureChannel : -1;
 }
 
 int CAppTransferHost::TemperatureChannel() const {
-    return m_app.plots.m_plotView ? m_app.plots.m_plotView->m_temperatureChannel : -1;
+    return m_app.plots.m_plotView ? m_app.logs.time.temperatureChannel : -1;
 }
 
 bool CAppTransferHost::TimeDataFromText() const {
-    return m_app.plots.m_plotView && m_app.plots.m_plotView->m_textFormat;
+    return m_app.plots.m_plotView && m_app.logs.time.textFormat;
 }
 
 int CAppTransferHost::DepthTrack() const {
-    return m_app.plots.m_depthView ? m_app.plots.m_depthView->m_depthTrack : -1;
+    return m_app.plots.m_depthView ? m_app.logs.depth.depthTrack : -1;
 }
 
 int CAppTransferHost::SpeedTrack() const {
-    return m_app.plots.m_depthView ? m_app.plots.m_depthView->m_speedTrack : -1;
+    return m_app.plots.m_depthView ? m_app.logs.depth.speedTrack : -1;
 }
 
 int CAppTransferHost::TensionTrack() const {
-    return m_app.plots.m_depthView ? m_app.plots.m_depthView->m_tensionTrack : -1;
+    return m_app.plots.m_depthView ? m_app.logs.depth.tensionTrack : -1;
 }
 
 void CAppTransferHost::PostToTimeView(int command) {
@@ -186,13 +186,13 @@ void CAppTransferHost::RepaintPlots() {
 std::array<uint8_t, 6> CAppTransferHost::TimeDataStartParts() const {
     std::array<uint8_t, 6> parts{};
     if (m_app.plots.m_plotView)
-        std::copy(std::begin(m_app.plots.m_plotView->m_startTimeParts),
-                  std::end(m_app.plots.m_plotView->m_startTimeParts), parts.begin());
+        std::copy(std::begin(m_app.logs.time.startTimeParts), std::end(m_app.logs.time.startTimeParts),
+                  parts.begin());
     return parts;
 }
 
 int CAppTransferHost::TimeDataRowSkipBytes() const {
-    return m_app.plots.m_plotView ? m_app.plots.m_plotView->m_rowSkipBytes : 0;
+    return m_app.plots.m_plotView ? m_app.logs.time.rowSkipBytes : 0;
 }
 
 bool CAppTransferHost::WriteSynchronizedDepthFile() {
@@ -258,23 +258,23 @@ double& CAppTransferHost::GaugeSerialNumber() {
 }
 
 std::string CAppTransferHost::DataFileStem() const {
-    return m_app.plots.m_dataFileStem;
+    return m_app.logs.time.stem;
 }
 
 bool CAppTransferHost::HasTimeData() const {
-    return m_app.plots.m_timeDataLoaded != 0;
+    return m_app.logs.time.loaded != 0;
 }
 
 bool CAppTransferHost::HasDepthData() const {
-    return m_app.plots.m_depthDataLoaded != 0;
+    return m_app.logs.depth.loaded != 0;
 }
 
 std::string CAppTransferHost::TimeDataFilePath() const {
-    return m_app.plots.m_dataFilePath;
+    return m_app.logs.time.filePath;
 }
 
 int64_t CAppTransferHost::LogStart() const {
-    return m_app.plots.m_logStartTime;
+    return m_app.logs.logStartTime;
 }
 
 float CAppTransferHost::TimeUnitFactor() const {
@@ -306,9 +306,9 @@ float CAppTransferHost::TempOffset() const {
 }
 
 std::string CAppTransferHost::DepthDataFilePath() const {
-    return m_app.plots.m_depthFilePath;
+    return m_app.logs.depth.filePath;
 }
 
 CKestrin* CAppTransferHost::SyncKestrin() {
-    return m_app.survey.m_pSyncKestrin;
+    return m_app.logs.syncKestrin;
 }

@@ -45,10 +45,10 @@ std::string CVardexApp::PadLeft(const std::string& text, int width) {
 
 void CVardexApp::UpdateMainTitle() {
     std::string title = titles.m_baseTitle;
-    if (!plots.m_dataFileTitle.empty())
-        title += " - [" + plots.m_dataFileTitle + "]";
-    if (!plots.m_depthFileTitle.empty())
-        title += " - [" + plots.m_depthFileTitle + "]";
+    if (!logs.time.title.empty())
+        title += " - [" + logs.time.title + "]";
+    if (!logs.depth.title.empty())
+        title += " - [" + logs.depth.title + "]";
     if (titles.m_setMainWindowText)
         titles.m_setMainWindowText(title);
     titles.m_windowTitle = title;

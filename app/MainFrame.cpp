@@ -223,10 +223,10 @@ bool CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateClient() {
     m_splitter = new QSplitter(Qt::Vertical, this);
-    auto* plotView = new CVardexView(m_splitter);
-    auto* depthView = new CVardexDepthView(m_splitter);
+    auto* plotView = new CVardexView(m_app.logs, m_splitter);
+    auto* depthView = new CVardexDepthView(m_app.logs, m_splitter);
     depthView->SetHost(&m_app.m_viewHost);
-    auto* asciiView = new CAsciiView(m_splitter);
+    auto* asciiView = new CAsciiView(m_app.logs, m_splitter);
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
     m_splitter->addWidget(asciiView);

@@ -68,11 +68,11 @@ void CMainFrame::OpenDataCollection(int mode, const char* title) {
 void CMainFrame::OnStationIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.plots.m_timeDataLoaded) {
+    if (!m_app.logs.time.loaded) {
         RefuseCollection(152, kRequiresDataFile);
         return;
     }
-    if (m_app.plots.m_dataFileTitle.find(".BIN") != std::string::npos) {
+    if (m_app.logs.time.title.find(".BIN") != std::string::npos) {
         RefuseCollection(152, kRequiresLasOrTxtDataFile);
         return;
     }
@@ -86,11 +86,11 @@ void CMainFrame::OnStationIntervalSelection() {
 void CMainFrame::OnMergeIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
+    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.plots.m_timeDataFromSurvey) {
+    if (m_app.logs.time.fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -111,7 +111,7 @@ void CMainFrame::OnMergeIntervalSelection() {
 void CMainFrame::OnSynchronizeFiles() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
+    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
@@ -127,7 +127,7 @@ void CMainFrame::OnSynchronizeFiles() {
 void CMainFrame::OnCollectGradientPoints() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
+    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
@@ -147,11 +147,11 @@ void CMainFrame::OnCloseDataCollection() {
 }
 
 void CMainFrame::OnVornDataMerge() {
-    if (!m_app.plots.m_timeDataLoaded || !m_app.plots.m_depthDataLoaded) {
+    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.plots.m_timeDataFromSurvey) {
+    if (m_app.logs.time.fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -159,11 +159,11 @@ void CMainFrame::OnVornDataMerge() {
         RefuseCollection(149, kCloseVornIntervalSelection);
         return;
     }
-    if (!std::ifstream(m_app.plots.m_dataFilePath, std::ios::binary)) {
+    if (!std::ifstream(m_app.logs.time.filePath, std::ios::binary)) {
         m_app.m_messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    if (!IsContinuousModeFile(m_app.plots.m_dataFilePath)) {
+    if (!IsContinuousModeFile(m_app.logs.time.filePath)) {
         RefuseCollection(150, kRequiresContinuousModeLas);
         return;
     }

@@ -72,7 +72,7 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
     CVardexView* view = m_app.plots.m_plotView;
     if (view == nullptr)
         return false;
-    view->m_textFormat = false;
+    m_app.logs.time.textFormat = false;
     view->m_filePath = path;
     view->m_fileTitle = TitleOf(path);
     if (!view->LoadDataFile())
@@ -126,7 +126,7 @@ void CMainFrame::OnVornDataProcess() {
         ctx.SaveLastUsedFolder(ctx.m_lastUserFolder);
 
     CVardexView* view = m_app.plots.m_plotView;
-    if (m_app.plots.m_timeDataLoaded && view != nullptr)
+    if (m_app.logs.time.loaded && view != nullptr)
         view->ClearPlots(0);
     if (vornM && survey.m_tools.m_vornM != nullptr)
         survey.m_tools.m_vornM->m_invalidRecordCount = 0;
@@ -153,7 +153,7 @@ void CMainFrame::OnVornDataProcess() {
     survey.m_strWellName = m_app.m_jobHeader.m_well;
     dialog.UpdateData(false);
 
-    if (m_app.plots.m_depthDataLoaded)
+    if (m_app.logs.depth.loaded)
         survey.SyncDepthData();
     else if (m_app.plots.m_depthView != nullptr)
         m_app.plots.m_depthView->OnPlotDepth();

@@ -190,8 +190,8 @@ void COptionsDlg::ApplyChoices() {
     app.context.m_parameters[PARAM_USER_MODE].m_intValue = app.context.m_userMode;
     app.context.SaveParameter(PARAM_USER_MODE);
 
-    app.ChooseAxisSteps(&app.plots.m_depthAxis);
-    app.ChooseAxisSteps(&app.plots.m_timeAxis);
+    app.ChooseAxisSteps(&app.logs.depthAxis);
+    app.ChooseAxisSteps(&app.logs.timeAxis);
 
     // Every window shows units: all of them are painted again.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -60,6 +60,11 @@ CVardexApp::~CVardexApp() {
         static_cast<void>(m_mainFrame.release());
 }
 
+void CVardexApp::LogsChanged(LogChange what) {
+    if (what == LogChange::Titles)
+        UpdateMainTitle();
+}
+
 void CVardexApp::WireProgramDialogs() {
     m_programDlg.runVornCSetup = [this](VornCStationConfig& config) {
         return VornCSetupDialogRunner(m_messages).RunVornCSetup(config);
@@ -100,11 +105,11 @@ void CVardexApp::ApplyParameters() {
     units.m_unitsMask = ctx.m_parameters[PARAM_UNITS].m_intValue;
     ctx.m_userMode = ApplyUserModeLock(static_cast<uint8_t>(ctx.m_parameters[PARAM_USER_MODE].m_intValue));
 
-    plots.m_timeAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    plots.m_depthAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    plots.m_timeAxis.leftCurveWidth = ctx.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
-    plots.m_timeAxis.rightCurveWidth[0] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
-    plots.m_timeAxis.rightCurveWidth[1] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    logs.depthAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
+    logs.timeAxis.leftCurveWidth = ctx.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.rightCurveWidth[0] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    logs.timeAxis.rightCurveWidth[1] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
     link.m_link.m_comPort = ctx.m_parameters[PARAM_COM_PORT].m_intValue;
 
     ApplySurveyOptions();

@@ -12,6 +12,7 @@
 #include "app/VardexDoc.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
@@ -60,13 +61,15 @@ class TextFileWriter;
 // in named structs (link, units, plots, ...); what a lower layer needs of it
 // goes through the host adapters it owns (Transfer(), Survey(), Online()).
 // It is a plain object: it can be built and used without a Qt application.
-class CVardexApp {
+class CVardexApp : public LogDocumentObserver {
 public:
     CVardexApp();
     // Settings from the given store (tests use one at a temporary path).
     explicit CVardexApp(std::unique_ptr<SettingsStore> settings);
-    ~CVardexApp();
+    ~CVardexApp() override;
     CVardexApp(const CVardexApp&) = delete;
+    // The main window's title follows the titles of the loaded files.
+    void LogsChanged(LogChange what) override;
     CVardexApp& operator=(const CVardexApp&) = delete;
 
     // --- Start-up, shutdown and the application's own commands ---
@@ -222,6 +225,9 @@ public:
     // --- State ---
     // The program's settings: parameters, user mode, folders, well, version.
     ProgramContext context;
+    // The loaded logs; before every member and pane that is built over them.
+    LogDocument logs;
+    LogSubscription m_titleFollowsLogs{logs, this};
     AppUnitsState units;
     AppSurveyState survey;
     AppPlotState plots;

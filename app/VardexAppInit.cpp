@@ -111,14 +111,14 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     titles.m_revisionText = identity::kRevisionText;
 
     ApplyTimeUnitFactor();
-    plots.m_logStartTime = static_cast<int64_t>(std::time(nullptr));
+    logs.logStartTime = static_cast<int64_t>(std::time(nullptr));
     plots.m_plotViewFree = 1;
     survey.m_vornMProcessOpen = 0;
-    plots.m_timeAxis.highlightOn = 0;
-    plots.m_timeAxis.loaded = 1;
-    plots.m_timeAxis.markColors[0] = RgbColor(255, 0, 0);
-    plots.m_timeAxis.markColors[1] = RgbColor(0, 0, 255);
-    plots.m_timeAxis.markColors[2] = RgbColor(0, 255, 0);
+    logs.timeAxis.highlightOn = 0;
+    logs.timeAxis.loaded = 1;
+    logs.timeAxis.markColors[0] = RgbColor(255, 0, 0);
+    logs.timeAxis.markColors[1] = RgbColor(0, 0, 255);
+    logs.timeAxis.markColors[2] = RgbColor(0, 255, 0);
 
     // Listed warnings and errors, and the Error LOG command, run the messages
     // window; it exists only while it runs.
@@ -151,8 +151,8 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     }
     m_mainFrame->show();
     titles.m_baseTitle = context.m_versionText + " - " + identity::kMaker;
-    plots.m_dataFilePath.clear();
-    plots.m_depthFilePath.clear();
+    logs.time.filePath.clear();
+    logs.depth.filePath.clear();
     titles.m_setMainWindowText(titles.m_baseTitle);
     titles.m_windowTitle = titles.m_baseTitle;
 

@@ -160,44 +160,24 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    PlotState& DepthAxis() override { return depthAxis; }
     ViewUnits Units() const override { return {}; }
     void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
     void RepaintMainWindow() override {}
-    bool TimeDataLoaded() const override { return true; }
-    void SetTimeDataLoaded(bool) override {}
-    int ChannelCount() const override { return channelCount; }
-    void SetChannelCount(int channels) override { channelCount = channels; }
-    void SetTimeDataFromSurvey(bool) override {}
-    int64_t LogStartTime() const override { return logStart; }
-    void SetLogStartTime(int64_t start) override { logStart = start; }
-    void SetTimeFilePath(const std::string&) override {}
-    void SetTimeFileTitle(const std::string&) override {}
-    void SetTimeFileStem(const std::string&) override {}
     void TimeDataFullWindow(float& start, float& end) const override {
-        start = timeAxis.windowStart;
-        end = timeAxis.windowEnd;
+        start = logs.timeAxis.windowStart;
+        end = logs.timeAxis.windowEnd;
     }
     bool TimePlotSpan(int&, int&) const override { return false; }
     void TimeFollowWindow() override {}
     void TimeReturnToFullView() override {}
-    bool DepthDataLoaded() const override { return false; }
-    void SetDepthDataLoaded(bool) override {}
-    int DepthTrackCount() const override { return 0; }
-    void SetDepthTrackCount(int) override {}
-    void SetDepthFilePath(const std::string&) override {}
-    void SetDepthFileTitle(const std::string&) override {}
     bool PlotViewFree() const override { return true; }
     bool VornMProcessOpen() const override { return false; }
     void SyncSurveyDepthData(bool) override {}
 
+    LogDocument logs;
     QuietSink sink;
     ProgramContext context;
     JobHeader header;
-    PlotState timeAxis, depthAxis;
-    int channelCount = 0;
-    int64_t logStart = 0;
 };
 
 // The time view's whole paint of a short 25-channel file: the text and
@@ -224,11 +204,11 @@ void BM_AxesAndLegend(benchmark::State& state) {
         }
     }
     BenchHost host;
-    CVardexView view;
+    CVardexView view(host.logs);
     view.SetHost(&host);
     view.m_filePath = path;
     view.m_fileTitle = "bench.txt";
-    view.m_textFormat = true;
+    host.logs.time.textFormat = true;
     if (!view.LoadDataFile()) {
         const std::string error = "the 25-channel file did not load: " + std::to_string(host.sink.lastCode);
         state.SkipWithError(error.c_str());

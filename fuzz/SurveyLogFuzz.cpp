@@ -4,6 +4,7 @@
 #include "FuzzFile.h"
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "prompts/AcimutDesambiguacion.h"
@@ -46,19 +47,9 @@ public:
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
     }
-    DataFileRecord& SurveyTimeRecord() override { return record; }
-    PlotState& TimePlotState() override { return plot; }
+    LogDocument& Document() override { return logs; }
     void ChooseAxisSteps(PlotState*) const override {}
-    void SurveyDataLoaded(const std::string&, int64_t) override {}
-    bool DepthDataLoaded() const override { return false; }
-    DataFileRecord& SurveyDepthRecord() override { return depth; }
-    int DepthTrack() const override { return -1; }
-    bool DepthFileSynchronized() const override { return false; }
-    bool DepthDateMatches() const override { return false; }
-    bool DepthRecordSparse() const override { return false; }
     void WriteSynchronizedLas(bool) override {}
-    void SetSyncKestrin(CKestrin*) override {}
-    PlotState& DepthPlotState() override { return depthPlot; }
     void MarkViewsZoomed(bool) override {}
     SurveyPrompts& Prompts() override { return prompts; }
     CTime Now() const override { return CTime(); }
@@ -79,10 +70,7 @@ public:
 
     QuietSink sink;
     class Prompts prompts;
-    DataFileRecord record;
-    PlotState plot;
-    DataFileRecord depth;
-    PlotState depthPlot;
+    LogDocument logs;
 };
 
 } // namespace
@@ -106,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     survey->LoadBinSamples();
     survey->OnInitDialog(CTime(1700000000));
     survey->ShowHeaderInfo();
-    const DataFileRecord& r = host.record;
+    const DataFileRecord& r = host.logs.time.record;
     if (r.rowCount < 0 || r.matrix.size() != size_t(r.rowCount) * size_t(r.columnCount) ||
         survey->Kestrin().m_sampleCount != r.rowCount)
         std::abort();

@@ -1,5 +1,6 @@
 #include "survey/ContinuousLas.h"
 
+#include "datafiles/LogDocument.h"
 #include "platform/FixedText.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -378,7 +379,7 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
     s.angleOffset = m_angleOffset;
     s.tempFactor = double(m_tools.m_tempFactor);
     s.tempOffset = double(m_tools.m_tempOffset);
-    s.depthWindowed = m_host.DepthDataLoaded() && m_host.Context().IsBasicUser();
+    s.depthWindowed = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
     return continuouslas::AppendDataLine(out, t, temperature, p, s, m_unwrapState);
 }
@@ -446,7 +447,7 @@ void VornSurvey::WriteContinuousLas() {
     report.depthUnit = depthUnit;
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
-    report.judgeQuality = m_host.DepthDataLoaded() && m_host.Context().IsBasicUser();
+    report.judgeQuality = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
     const continuouslas::MovementReport movements = continuouslas::WriteMovementReport(
         k.m_movements, std::clamp(k.m_movementCount, 0, CKestrin::kTableSize), report);
     file->Write(movements.text);

@@ -1,6 +1,7 @@
 #include "survey/StationListFile.h"
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -320,7 +321,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
     }
     m_table.SetRows(rows + content.count);
 
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     const float first = record.firstTime;
     const float last = std::max(first, record.lastTime);
     const bool feet = (m_unitsMask & UNITS_FEET) != 0;

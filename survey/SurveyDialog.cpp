@@ -1,5 +1,6 @@
 #include "survey/SurveyDialog.h"
 
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/Grid.h"
 #include "survey/VornSearchParamDlg.h"
@@ -466,7 +467,7 @@ void SurveyDialog::OnClose() {
         return;
     m_closing = true;
     VornSurvey& s = *m_survey;
-    s.Host().TimePlotState().highlightOn = 0;
+    s.Host().Document().timeAxis.highlightOn = 0;
     s.m_listLoaded = false;
     if (s.m_bContinuousLasWritten && m_loadContinuousLas)
         m_loadContinuousLas(s.m_strContinuousLasPath);

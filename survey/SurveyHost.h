@@ -1,22 +1,22 @@
 #pragma once
 
+#include "datafiles/LogDocument.h"
 #include "platform/CTime.h"
 
 #include <cstdint>
 #include <string>
 
-class CKestrin;
+class LogDocument;
 class MessageSink;
 class ProgramContext;
 class SurveyPrompts;
 class TextFileWriter;
-struct DataFileRecord;
 struct PlotState;
 
 // What the survey processing needs of the application: units, the program's
 // settings (user mode, parameters, well, folders), the messages window, the
-// verification code and PDF printing of reports, and the time view's data
-// record and plot state that a loaded log fills. survey/ reaches the
+// verification code and PDF printing of reports, and the document of the
+// loaded logs, whose time record a loaded log fills. survey/ reaches the
 // application only through this; the application implements it, tests fake it.
 class SurveyHost {
 public:
@@ -38,35 +38,14 @@ public:
     virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) = 0;
 
-    // The time view's data record and plot state, which a loaded log fills.
-    virtual DataFileRecord& SurveyTimeRecord() = 0;
-    virtual PlotState& TimePlotState() = 0;
+    // The loaded logs: a survey's log is decoded into the time record, and
+    // the depth synchronisation shifts the depth record's timeOffset.
+    virtual LogDocument& Document() = 0;
     virtual void ChooseAxisSteps(PlotState* state) const = 0;
-    // A log was loaded into the record: the application takes its title and
-    // start time, marks the time data as a survey's and shows them.
-    virtual void SurveyDataLoaded(const std::string& title, int64_t logStartTime) = 0;
 
-    // --- The depth view's record (the depth recorder's file) ---
-    virtual bool DepthDataLoaded() const = 0;
-    // The depth view's record 0; its timeOffset is what the depth
-    // synchronisation shifts.
-    virtual DataFileRecord& SurveyDepthRecord() = 0;
-    // The record's depth track (matrix column track + 1); -1 for none.
-    virtual int DepthTrack() const = 0;
-    // The loaded file is itself a synchronised depth file.
-    virtual bool DepthFileSynchronized() const = 0;
-    // The depth file's start lies within 1,000,000 s of the log start.
-    virtual bool DepthDateMatches() const = 0;
-    // Fewer than 100 intervals of movement: a record of a few depths.
-    virtual bool DepthRecordSparse() const = 0;
     // The depth view writes the synchronised depth file; quiet: under its
     // default name without a save dialog.
     virtual void WriteSynchronizedLas(bool quiet) = 0;
-    // The computation object whose samples the depth-time offset estimate
-    // reads.
-    virtual void SetSyncKestrin(CKestrin* kestrin) = 0;
-    // The depth view's plot state.
-    virtual PlotState& DepthPlotState() = 0;
     // Marks the time view (and the depth view) zoomed, so that a right
     // double click restores their full windows, and repaints the main window.
     virtual void MarkViewsZoomed(bool depthView) = 0;

@@ -1,6 +1,7 @@
 #include "survey/VornIgnoreIntervals.h"
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "res/StringIds.h"
@@ -145,7 +146,7 @@ void CVornIgnoreIntervals::OnTimePicked(const SurveyTimePick& pick) {
         if (!picked) {
             SetText(row, column, {});
         } else {
-            const DataFileRecord& record = m_owner.Host().SurveyTimeRecord();
+            const DataFileRecord& record = m_owner.Host().Document().time.record;
             t = std::clamp(t, record.firstTime, std::max(record.firstTime, record.lastTime));
             if (column == 1 && !Text(row, 2).empty())
                 t = std::min(t, CellSeconds(Text(row, 2)));
@@ -176,7 +177,7 @@ void CVornIgnoreIntervals::OnFindShortNoise() {
 
 void CVornIgnoreIntervals::FindShortNoiseIntervals() {
     m_intervals.clear();
-    const DataFileRecord& record = m_owner.Host().SurveyTimeRecord();
+    const DataFileRecord& record = m_owner.Host().Document().time.record;
     const double W = m_shortNoiseTime;
     if (record.rowCount <= 0 || !(W > 0.0))
         return;

@@ -1,5 +1,6 @@
 #include "survey/VornStationTable.h"
 
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -453,7 +454,7 @@ void VornStationTable::ResetIntervalColours() {
 void VornStationTable::MarkIntervalCells(int row) {
     if (!RowHasInterval(row))
         return;
-    PlotState& plot = m_survey.Host().TimePlotState();
+    PlotState& plot = m_survey.Host().Document().timeAxis;
     plot.highlightStart = ReadGridTime(row, kColStart);
     plot.highlightEnd = ReadGridTime(row, kColEnd);
     plot.highlightOn = 1;
@@ -463,7 +464,7 @@ void VornStationTable::MarkIntervalCells(int row) {
 }
 
 void VornStationTable::RefreshPlotAndGrid(bool) {
-    m_survey.Host().TimePlotState().highlightOn = 0;
+    m_survey.Host().Document().timeAxis.highlightOn = 0;
     ResetIntervalColours();
 }
 

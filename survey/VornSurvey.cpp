@@ -4,6 +4,7 @@
 #include "datafiles/BinFile.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/DecodePass.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -155,8 +156,9 @@ VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
     // The depth record is placed on the log's clock by the same motion
     // correlation the collection window's Auto Synch uses.
     m_estimateDepthTimeOffset = [this](CKestrin& kestrin, float* score) {
-        return EstimateDepthTimeOffset(kestrin, m_host.SurveyTimeRecord(), m_host.SurveyDepthRecord(),
-                                       m_host.DepthTrack(), score);
+        return EstimateDepthTimeOffset(kestrin, m_host.Document().time.record,
+                                       m_host.Document().DepthRecord(), m_host.Document().depth.depthTrack,
+                                       score);
     };
     m_table.m_disambiguateAzimuths = [this](int row) { DisambiguateAzimuths(row); };
     m_table.m_applyAssemblyAxis = [this] { ApplyAssemblyAxis(); };
@@ -361,8 +363,8 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    DataFileRecord& record = m_host.SurveyTimeRecord();
-    PlotState& plot = m_host.TimePlotState();
+    DataFileRecord& record = m_host.Document().time.record;
+    PlotState& plot = m_host.Document().timeAxis;
     const auto& table = IsVornM() ? kVornMChannels : kVornCChannels;
 
     // The channels in column order; a channel the string lacks is left out.
@@ -560,7 +562,7 @@ void VornSurvey::LoadBinSamples() {
     plot.timeFactor = float(m_timeFactor);
     plot.loaded = 1;
     m_host.ChooseAxisSteps(&plot);
-    m_host.SurveyDataLoaded(m_strBinPath, m_logStart.GetTime());
+    m_host.Document().SurveyLogLoaded(m_strBinPath, m_logStart.GetTime());
 }
 
 void VornSurvey::ShowHeaderInfo() {
@@ -642,7 +644,7 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         RescaleRotorColumn();
         // The computation object's rotor angles, counts until now.
         CKestrin& k = Kestrin();
-        const int n = std::min(k.m_sampleCount, m_host.SurveyTimeRecord().rowCount);
+        const int n = std::min(k.m_sampleCount, m_host.Document().time.record.rowCount);
         const double span = double(m_rotorPosB - m_rotorPosA);
         for (int i = 0; i < n && k.m_samples != nullptr; ++i)
             k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_rotorPosA) * 180.0 / span;
@@ -773,7 +775,7 @@ void VornSurvey::SetOption(VornOptions bit, bool on) {
 }
 
 void VornSurvey::EstimateRotorReferences() {
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     std::array<int, kRotorBins> bins{};
     if (record.columnCount > kVornCRotorColumn)
         // The last row is the filter's tail and stays out.
@@ -802,7 +804,7 @@ void VornSurvey::RescaleRotorColumn() {
     const double span = double(m_rotorPosB - m_rotorPosA);
     if (span == 0.0)
         return;
-    ScaleChannel(m_host.SurveyTimeRecord(), m_host.TimePlotState(),
+    ScaleChannel(m_host.Document().time.record, m_host.Document().timeAxis,
                  IsVornM() ? kVornMRotorColumn : kVornCRotorColumn, float(180.0 / span),
                  float(-180.0 * m_rotorPosA / span));
 }
@@ -814,12 +816,12 @@ bool VornSurvey::IsOutsideNoiseIntervals(float time) const {
 }
 
 double VornSurvey::ChannelMean(int column, double t0, double t1) const {
-    return ::ChannelMean(m_host.SurveyTimeRecord(), column, t0, t1,
+    return ::ChannelMean(m_host.Document().time.record, column, t0, t1,
                          IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
 }
 
 double VornSurvey::ChannelStdDev(int column, double t0, double t1, double mean) const {
-    return ::ChannelStdDev(m_host.SurveyTimeRecord(), column, t0, t1, mean,
+    return ::ChannelStdDev(m_host.Document().time.record, column, t0, t1, mean,
                            IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
 }
 
@@ -828,11 +830,11 @@ double VornSurvey::ChannelNoise(int column, double t0, double t1) const {
 }
 
 float VornSurvey::GetSampleValue(int row, int column) const {
-    return ::GetSampleValue(m_host.SurveyTimeRecord(), row, column);
+    return ::GetSampleValue(m_host.Document().time.record, row, column);
 }
 
 const float* VornSurvey::FindSampleIndex(float time, int* index) const {
-    return ::FindSampleIndex(m_host.SurveyTimeRecord(), time, index);
+    return ::FindSampleIndex(m_host.Document().time.record, time, index);
 }
 
 GridTimeMode VornSurvey::TimeMode() const {

@@ -1,4 +1,5 @@
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "platform/MessageSink.h"
 #include "platform/OutputFile.h"
 #include "res/StringIds.h"
@@ -76,7 +77,7 @@ void VornSurvey::OnRollTest() {
     header.imuSerial = Tool().m_serialNumber;
     header.calibrationVersion = k.m_calibrationVersion;
     header.logPath = m_strBinPath;
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     header.firstTime = record.firstTime;
     header.lastTime = record.lastTime;
     header.logStartBytes = m_logStartBytes;

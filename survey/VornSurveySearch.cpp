@@ -1,5 +1,6 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "platform/Numbers.h"
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
@@ -102,7 +103,7 @@ void VornSurvey::OnFindStations() {
 }
 
 void VornSurvey::SearchStations() {
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     const int n = record.rowCount;
     if (n <= 0)
         return;
@@ -167,8 +168,8 @@ void VornSurvey::SearchStations() {
 int VornSurvey::FilterStationRuns(std::vector<StationRun>& runs) const {
     float start = m_timeMin;
     float end = m_timeMax;
-    if (m_depthIntervalsOnly && m_host.DepthDataLoaded()) {
-        const DataFileRecord& depth = m_host.SurveyDepthRecord();
+    if (m_depthIntervalsOnly && m_host.Document().depth.loaded) {
+        const DataFileRecord& depth = m_host.Document().DepthRecord();
         start = std::max(start, depth.firstTime + depth.timeOffset);
         end = std::min(end, depth.lastTime + depth.timeOffset);
         if (end < start)
@@ -229,7 +230,7 @@ int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float nois
     const float h = minTime / 2.0f;
     if (!(t1 - h > t0))
         return 0;
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     const std::span<const NoiseInterval> skipped =
         IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
     const int R = record.rowCount;
@@ -301,7 +302,7 @@ int VornSurvey::FindQuietIntervals(float t0, float t1, float minTime, float nois
 }
 
 void VornSurvey::RefineIntervals() {
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     const std::span<const NoiseInterval> skipped =
         IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
     const int R = record.rowCount;
@@ -516,7 +517,7 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     };
     readTime(p.m_startText, m_timeMin);
     readTime(p.m_endText, m_timeMax);
-    const DataFileRecord& record = m_host.SurveyTimeRecord();
+    const DataFileRecord& record = m_host.Document().time.record;
     if (record.rowCount > 0) {
         const float first = record.At(0, 0);
         const float last = record.At(record.rowCount - 1, 0);

@@ -1,5 +1,6 @@
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/DepthQueries.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -37,10 +38,10 @@ int VornSurvey::RotorColumn() const {
 // Depth data
 
 void VornSurvey::SyncDepthData() {
-    m_host.SetSyncKestrin(&Kestrin());
-    if (!m_host.DepthDataLoaded())
+    m_host.Document().syncKestrin = &Kestrin();
+    if (!m_host.Document().depth.loaded)
         return;
-    if (IsVornM() && m_host.DepthFileSynchronized())
+    if (IsVornM() && (m_host.Document().depth.synchronizedFile != 0))
         return;
     if (!m_estimateDepthTimeOffset)
         return;
@@ -54,7 +55,7 @@ void VornSurvey::SyncDepthData() {
             0)
             return;
     } else {
-        if (score < kPoorMatchScore && !m_host.DepthDateMatches()) {
+        if (score < kPoorMatchScore && !(m_host.Document().depth.offsetValid != 0)) {
             Ui().ShowMessage(LoadString(kErrorCaption), LoadString(kDepthFileDateMismatch),
                              UiServices::Icon::Error);
             if (m_closeDialog)
@@ -63,14 +64,14 @@ void VornSurvey::SyncDepthData() {
         }
         quiet = true;
     }
-    m_host.SurveyDepthRecord().timeOffset += offset;
+    m_host.Document().DepthRecord().timeOffset += offset;
     m_host.MarkViewsZoomed(true);
     m_host.WriteSynchronizedLas(quiet);
 }
 
 float VornSurvey::DepthMean(double t0, double t1) const {
-    const DataFileRecord& r = m_host.SurveyDepthRecord();
-    const int track = m_host.DepthTrack();
+    const DataFileRecord& r = m_host.Document().DepthRecord();
+    const int track = m_host.Document().depth.depthTrack;
     const int n = r.rowCount;
     if (n <= 0 || track < 0 || track + 1 >= r.columnCount)
         return 0.0f;
@@ -91,7 +92,7 @@ float VornSurvey::DepthMean(double t0, double t1) const {
         ++i;
     if (double(r.At(i, 0)) > t1)
         return 0.0f;
-    if (IsVornM() && m_host.DepthRecordSparse()) {
+    if (IsVornM() && (m_host.Document().depth.fewSpeedSamples != 0)) {
         // A few distinct depths: the one the window holds most often (the
         // first of equals).
         std::map<float, int> counts;
@@ -117,7 +118,7 @@ float VornSurvey::DepthMean(double t0, double t1) const {
 }
 
 void VornSurvey::UpdateStationDepth(int row) {
-    if (!m_host.DepthDataLoaded())
+    if (!m_host.Document().depth.loaded)
         return;
     const int a = row & ~1;
     if (a < 2 || a + 1 >= m_table.Rows())
@@ -126,7 +127,7 @@ void VornSurvey::UpdateStationDepth(int row) {
         return;
     if (!m_table.HasText(a, Table::kColStopTime) || !m_table.HasText(a + 1, Table::kColStopTime))
         return;
-    const float offset = m_host.SurveyDepthRecord().timeOffset;
+    const float offset = m_host.Document().DepthRecord().timeOffset;
     const double ta = double(m_table.ReadGridTime(a, Table::kColStopTime) - offset);
     const double tb = double(m_table.ReadGridTime(a + 1, Table::kColStopTime) - offset);
     float depth = DepthMean(ta, tb);
@@ -139,7 +140,7 @@ void VornSurvey::UpdateStationDepth(int row) {
 }
 
 void VornSurvey::UpdateAllStationDepths() {
-    if (!m_host.DepthDataLoaded() || (!IsVornM() && !m_hasVornC))
+    if (!m_host.Document().depth.loaded || (!IsVornM() && !m_hasVornC))
         return;
     for (int r = 2; r < m_table.Rows() - 2; r += 2)
         UpdateStationDepth(r);
@@ -147,7 +148,8 @@ void VornSurvey::UpdateAllStationDepths() {
 
 void VornSurvey::GetDepthWindow() {
     float passes[4] = {};
-    const int count = depthdata::FindPassIntervals(m_host.SurveyDepthRecord(), m_host.DepthTrack(), passes);
+    const int count = depthdata::FindPassIntervals(m_host.Document().DepthRecord(),
+                                                   m_host.Document().depth.depthTrack, passes);
     if (count <= 0)
         return;
     m_depthWindow = {passes[0], passes[2 * std::min(count, 2) - 1]};
@@ -155,7 +157,7 @@ void VornSurvey::GetDepthWindow() {
 
 bool VornSurvey::IsInDepthWindow(double t) const {
     const bool inside = double(m_depthWindow[0]) <= t && t <= double(m_depthWindow[1]);
-    return !(m_host.DepthDataLoaded() && m_host.Context().IsBasicUser() && inside);
+    return !(m_host.Document().depth.loaded && m_host.Context().IsBasicUser() && inside);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +184,7 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     }
     const float s0 = m_table.ReadGridTime(a, Table::kColStopTime);
     const float s1 = m_table.ReadGridTime(a + 1, Table::kColStopTime);
-    PlotState& plot = m_host.TimePlotState();
+    PlotState& plot = m_host.Document().timeAxis;
     plot.windowStart = s0 - 2.0f;
     plot.windowEnd = s1 + 2.0f;
     const double L = m_gyroNoiseLimit;
@@ -215,9 +217,9 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     // The rotor shows its own range, not a common one.
     plot.inTempGroup[rotor] = 0;
     plot.inCclGroup[rotor] = 0;
-    const bool depth = m_host.DepthDataLoaded();
+    const bool depth = m_host.Document().depth.loaded;
     if (depth) {
-        PlotState& depthPlot = m_host.DepthPlotState();
+        PlotState& depthPlot = m_host.Document().depthAxis;
         depthPlot.windowStart = plot.windowStart;
         depthPlot.windowEnd = plot.windowEnd;
     }
@@ -262,7 +264,7 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
     if (!picked) {
         m_table.SetText(r, c, {});
     } else {
-        const DataFileRecord& record = m_host.SurveyTimeRecord();
+        const DataFileRecord& record = m_host.Document().time.record;
         const float first = record.firstTime, last = record.lastTime;
         t = std::clamp(t, first, std::max(first, last));
         if (c == Table::kColStart && m_table.HasText(r, Table::kColEnd))

@@ -14,12 +14,17 @@
 #include <algorithm>
 #include <cmath>
 
-CAsciiView::CAsciiView(QWidget* parent) : QWidget(parent) {
+CAsciiView::CAsciiView(LogDocument& logs, QWidget* parent) : QWidget(parent), m_logs(logs) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void CAsciiView::LogsChanged(LogChange what) {
+    (void)what;
+    update();
 }
 
 void CAsciiView::SetViews(CVardexView* timeView, CVardexDepthView* depthView) {
@@ -38,7 +43,7 @@ void CAsciiView::paintEvent(QPaintEvent* event) {
 }
 
 void CAsciiView::SetFont(QPainter& painter) {
-    const int scale = m_host ? m_host->TimeAxis().textScale : 100;
+    const int scale = m_host ? m_logs.timeAxis.textScale : 100;
     m_charWidth = textrows::CharacterWidth(scale, width());
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter, QFont::PreferQuality);
@@ -76,12 +81,12 @@ void CAsciiView::OnDraw(QPainter& painter) {
     if (!m_host)
         return;
     SetFont(painter);
-    if (m_host->TimeDataLoaded()) {
+    if (m_logs.time.loaded) {
         if (m_timeView)
             m_timeView->m_showTextMarks = true;
         DrawTimeRows(painter);
     }
-    if (m_host->DepthDataLoaded()) {
+    if (m_logs.depth.loaded) {
         if (m_depthView)
             m_depthView->m_showTextMarks = true;
         DrawDepthRows(painter);
@@ -90,7 +95,7 @@ void CAsciiView::OnDraw(QPainter& painter) {
 
 int CAsciiView::DrawLines(QPainter& painter, int x, const std::vector<std::string>& lines) {
     const QFontMetricsF metrics(painter.font());
-    const int lineHeight = textrows::FontHeight(m_host ? m_host->TimeAxis().textScale : 100);
+    const int lineHeight = textrows::FontHeight(m_host ? m_logs.timeAxis.textScale : 100);
     int y = textrows::kFirstLineY;
     for (size_t i = 0; i < lines.size(); ++i, y += textrows::kLineStep) {
         const bool cursor = i == static_cast<size_t>(textrows::kCursorLine);
@@ -107,12 +112,13 @@ int CAsciiView::DrawLines(QPainter& painter, int x, const std::vector<std::strin
 void CAsciiView::DrawTimeRows(QPainter& painter) {
     if (!m_host || !m_timeView)
         return;
-    const DataFileRecord& record = m_timeView->Record();
+    const DataFileRecord& record = m_logs.time.record;
     m_timeRecord = m_timeView->m_currentRecord;
     const int row = textrows::ChooseRow(record, m_textCursorTime);
     if (row < 0)
         return;
-    const int channels = std::min({static_cast<int>(m_host->ChannelCount()), record.Channels(), kMaxValues});
+    const int channels =
+        std::min({static_cast<int>(m_logs.time.channelCount), record.Channels(), kMaxValues});
     m_prevRowTime = m_rowTime;
     std::copy(std::begin(m_rowValues), std::end(m_rowValues), std::begin(m_prevRowValues));
     m_rowTime = record.TimeAt(row);
@@ -122,8 +128,8 @@ void CAsciiView::DrawTimeRows(QPainter& painter) {
     if (m_postTimeMarks)
         m_postTimeMarks();
 
-    const textrows::Block block{&record, &m_host->TimeAxis(), channels, false};
-    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_host->LogStartTime(), height());
+    const textrows::Block block{&record, &m_logs.timeAxis, channels, false};
+    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.logStartTime, height());
     m_textWidth = DrawLines(painter, textrows::kBlockLeft, lines) * m_charWidth;
 }
 
@@ -131,14 +137,13 @@ void CAsciiView::DrawDepthRows(QPainter& painter) {
     if (!m_host || !m_depthView)
         return;
     const int index = m_depthView->m_currentRecord;
-    if (index < 0 || index >= static_cast<int>(m_depthView->m_records.size()))
+    if (index < 0 || index >= static_cast<int>(m_logs.depth.records.size()))
         return;
-    const DataFileRecord& record = m_depthView->m_records[size_t(index)];
+    const DataFileRecord& record = m_logs.depth.records[size_t(index)];
     const int row = textrows::ChooseRow(record, m_textCursorTime);
     if (row < 0)
         return;
-    const int channels =
-        std::min({static_cast<int>(m_host->DepthTrackCount()), record.Channels(), kMaxValues});
+    const int channels = std::min({static_cast<int>(m_logs.depth.trackCount), record.Channels(), kMaxValues});
     m_prevDepthRowTime = m_depthRowTime;
     std::copy(std::begin(m_depthRowValues), std::end(m_depthRowValues), std::begin(m_prevDepthRowValues));
     m_depthRowTime = record.TimeAt(row);
@@ -148,7 +153,7 @@ void CAsciiView::DrawDepthRows(QPainter& painter) {
     if (m_postDepthMarks)
         m_postDepthMarks();
 
-    const textrows::Block block{&record, &m_host->DepthAxis(), channels, true};
-    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_host->LogStartTime(), height());
+    const textrows::Block block{&record, &m_logs.depthAxis, channels, true};
+    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.logStartTime, height());
     DrawLines(painter, m_textWidth + textrows::kBlockLeft, lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 
 #include <QWidget>
 
@@ -18,11 +19,14 @@ class ViewHost;
 // units, the cursor row highlighted and the rows after it as far as the pane
 // reaches. Each paint chooses the rows afresh and tells the plots, which
 // mark the cursor row's values on their curves.
-class CAsciiView : public QWidget {
+class CAsciiView : public QWidget, public LogDocumentObserver {
 public:
     static constexpr int kMaxValues = DataFileRecord::kMaxChannels;
 
-    explicit CAsciiView(QWidget* parent = nullptr);
+    explicit CAsciiView(LogDocument& logs, QWidget* parent = nullptr);
+
+    // The logs changed: the rows are chosen afresh at the next paint.
+    void LogsChanged(LogChange what) override;
 
     void SetHost(ViewHost* host) { m_host = host; }
     // The two plots whose data the pane shows; they learn the pane too, to
@@ -66,6 +70,8 @@ private:
     int DrawLines(QPainter& painter, int x, const std::vector<std::string>& lines);
     void SetFont(QPainter& painter);
 
+    LogDocument& m_logs;
+    LogSubscription m_subscription{m_logs, this};
     ViewHost* m_host = nullptr;
     CVardexView* m_timeView = nullptr;
     CVardexDepthView* m_depthView = nullptr;

@@ -20,7 +20,8 @@
 
 namespace pi = plotinteraction;
 
-CPlotView::CPlotView(QWidget* parent, Pane pane) : QWidget(parent), m_pane(pane) {
+CPlotView::CPlotView(LogDocument& logs, QWidget* parent, Pane pane)
+    : QWidget(parent), m_logs(logs), m_pane(pane) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -30,12 +31,17 @@ CPlotView::CPlotView(QWidget* parent, Pane pane) : QWidget(parent), m_pane(pane)
     setMouseTracking(true);
 }
 
+void CPlotView::LogsChanged(LogChange what) {
+    (void)what;
+    update();
+}
+
 PlotState& CPlotView::Axis() const {
-    return m_pane == Pane::Time ? m_host->TimeAxis() : m_host->DepthAxis();
+    return m_pane == Pane::Time ? m_logs.timeAxis : m_logs.depthAxis;
 }
 
 PlotState& CPlotView::OtherAxis() const {
-    return m_pane == Pane::Time ? m_host->DepthAxis() : m_host->TimeAxis();
+    return m_pane == Pane::Time ? m_logs.depthAxis : m_logs.timeAxis;
 }
 
 void CPlotView::DataChanged() {
@@ -221,9 +227,9 @@ void CPlotView::WindowChanged(bool steps) {
     if (steps) {
         // The depth axis follows always; the time axis while it is this
         // plot's or holds data.
-        m_host->ChooseAxisSteps(m_host->DepthAxis());
-        if (m_pane == Pane::Time || m_host->TimeDataLoaded())
-            m_host->ChooseAxisSteps(m_host->TimeAxis());
+        m_host->ChooseAxisSteps(m_logs.depthAxis);
+        if (m_pane == Pane::Time || m_logs.time.loaded)
+            m_host->ChooseAxisSteps(m_logs.timeAxis);
     }
     if (OtherLoaded())
         OtherFollows();
@@ -379,8 +385,8 @@ void CPlotView::OpenTimeAxis() {
     CopyPlotState(dialog.m_plotState, axis);
     const ViewUnits units = m_host->Units();
     dialog.m_timeUnitFactor = units.timeUnitFactor;
-    dialog.m_timeAxis = &m_host->TimeAxis();
-    dialog.m_depthAxis = &m_host->DepthAxis();
+    dialog.m_timeAxis = &m_logs.timeAxis;
+    dialog.m_depthAxis = &m_logs.depthAxis;
     SetUpTimeAxisDialog(dialog, units);
     const int result = m_runTimeAxis ? m_runTimeAxis(dialog) : dialog.DoModal(this);
     if (result != CTimeAxisProp::IdOk)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotState.h"
 #include "toolmodel/UnitTables.h"
@@ -34,11 +35,15 @@ class CTime;
 // panning, the wheel, the cursor line and the text pane's marks on the
 // plot state of its own axis. A pane adds its data, its layout and the
 // commands of its own.
-class CPlotView : public QWidget {
+class CPlotView : public QWidget, public LogDocumentObserver {
 public:
-    // Which of the host's two plot states the pane shows.
+    // Which of the document's two plot states the pane shows.
     enum class Pane { Time, Depth };
-    CPlotView(QWidget* parent, Pane pane);
+    CPlotView(LogDocument& logs, QWidget* parent, Pane pane);
+
+    // The logs changed: the pane shows them at its next paint.
+    void LogsChanged(LogChange what) override;
+    LogDocument& Logs() const { return m_logs; }
 
     void SetHost(ViewHost* host) { m_host = host; }
     ViewHost* Host() const { return m_host; }
@@ -264,6 +269,8 @@ protected:
     // or the zoom box as well.
     bool m_panEndsMove = false;
 
+    LogDocument& m_logs;
+    LogSubscription m_subscription{m_logs, this};
     ViewHost* m_host = nullptr;
     MinMaxPyramid m_pyramid;
     uint64_t m_dataGeneration = 0;

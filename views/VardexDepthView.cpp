@@ -33,7 +33,8 @@ std::string FileNameOf(const std::string& path) {
 
 } // namespace
 
-CVardexDepthView::CVardexDepthView(QWidget* parent) : CPlotView(parent, Pane::Depth) {
+CVardexDepthView::CVardexDepthView(LogDocument& logs, QWidget* parent)
+    : CPlotView(logs, parent, Pane::Depth) {
     m_panEndsMove = true;
     m_datePicker.m_offerFileDates = 1;
     m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(this); };
@@ -70,11 +71,11 @@ void CVardexDepthView::OnPlotDepth() {
     m_plotted = 1;
     m_zoomBoxApplyEnabled = 1;
     m_zoomBoxStartEnabled = 1;
-    m_host->SetDepthFileTitle(m_records[0].title);
+    m_logs.SetDepthTitle(m_logs.depth.records[0].title);
     update();
     if (m_textPane)
         m_textPane->update();
-    if (!m_host->PlotViewFree() && !m_synchronizedFile)
+    if (!m_host->PlotViewFree() && !m_logs.depth.synchronizedFile)
         m_host->SyncSurveyDepthData(m_host->VornMProcessOpen());
 }
 
@@ -92,11 +93,11 @@ bool CVardexDepthView::ChooseDepthFile() {
 }
 
 void CVardexDepthView::ReleaseData() {
-    for (DataFileRecord& record : m_records)
+    for (DataFileRecord& record : m_logs.depth.records)
         record.Clear();
-    m_depthTrack = m_speedTrack = m_tensionTrack = -1;
-    m_meanSpeed = 0.1f;
-    m_fewSpeedSamples = 1;
+    m_logs.depth.depthTrack = m_logs.depth.speedTrack = m_logs.depth.tensionTrack = -1;
+    m_logs.depth.meanSpeed = 0.1f;
+    m_logs.depth.fewSpeedSamples = 1;
     m_pyramid.Clear();
     DataChanged();
 }
@@ -107,8 +108,8 @@ void CVardexDepthView::ClearDepthData() {
     m_zoomBoxStartEnabled = 0;
     ReleaseData();
     if (m_host) {
-        m_host->SetDepthDataLoaded(false);
-        m_host->SetDepthFileTitle({});
+        m_logs.depth.loaded = false;
+        m_logs.SetDepthTitle({});
     }
     update();
     if (m_textPane)
@@ -116,7 +117,7 @@ void CVardexDepthView::ClearDepthData() {
 }
 
 CTime CVardexDepthView::AutomaticStartTime() const {
-    return m_datePicker.m_depthFileDateKnown ? m_datePicker.m_depthFileDate : CTime(m_host->LogStartTime());
+    return m_datePicker.m_depthFileDateKnown ? m_datePicker.m_depthFileDate : CTime(m_logs.logStartTime);
 }
 
 CTime CVardexDepthView::AskStartTime() {
@@ -145,8 +146,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     }
     const std::string folder = FolderOf(path);
     m_host->Context().SetLastUserFolder(folder);
-    m_depthFilePath = path;
-    m_host->SetDepthFilePath(path);
+    m_logs.depth.filePath = path;
     if (error == DepthLoadError::Wrapped) {
         messages.PostError(454, kWrappedLasNotRead);
         ClearDepthData();
@@ -167,7 +167,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
         messages.PostWarning(455, kRowsEndAtNotANumber, StopPlace(data));
     else if (data.stopLine > 0)
         messages.PostWarning(455, kRowsEndAtBadRow, std::to_string(data.stopLine));
-    m_synchronizedFile = data.synchronizedFile ? 1 : 0;
+    m_logs.depth.synchronizedFile = data.synchronizedFile ? 1 : 0;
     m_rowLeadingToken = data.rowLeadingToken ? 1 : 0;
     if (data.dateKnown) {
         m_datePicker.m_depthFileDate = data.fileDate;
@@ -175,16 +175,16 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     }
 
     // The start of the depth record on the time data's clock.
-    const int64_t logStart = m_host->LogStartTime();
+    const int64_t logStart = m_logs.logStartTime;
     m_datePicker.m_initialDate = CTime(logStart);
     m_datePicker.m_dataFileDateKnown = 0;
-    const bool timeData = m_host->TimeDataLoaded();
+    const bool timeData = m_logs.time.loaded;
     if (timeData) {
         m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = CTime(m_host->LogStartTime());
+        m_datePicker.m_dataFileDate = CTime(m_logs.logStartTime);
     }
     CTime start;
-    if (!m_synchronizedFile && confirmDate) {
+    if (!m_logs.depth.synchronizedFile && confirmDate) {
         if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
             m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
             start = m_datePicker.m_depthFileDate;
@@ -193,30 +193,30 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     } else {
         start = AutomaticStartTime();
     }
-    m_host->SetDepthDataLoaded(true);
+    m_logs.depth.loaded = true;
     if (!timeData)
-        m_host->SetLogStartTime(start.GetTime());
-    int64_t offset = start.GetTime() - m_host->LogStartTime();
-    m_offsetValid = 1;
+        m_logs.logStartTime = start.GetTime();
+    int64_t offset = start.GetTime() - m_logs.logStartTime;
+    m_logs.depth.offsetValid = 1;
     if (std::llabs(offset) > kMaxOffsetSeconds) {
-        m_offsetValid = 0;
+        m_logs.depth.offsetValid = 0;
         offset = 0;
     }
 
-    DataFileRecord& record = m_records[0];
+    DataFileRecord& record = m_logs.depth.records[0];
     record = std::move(data.record);
     record.title = fileName;
     record.startTime = start;
     record.timeOffset = static_cast<float>(offset);
-    m_depthTrack = data.depthTrack;
-    m_speedTrack = data.speedTrack;
-    m_tensionTrack = data.tensionTrack;
+    m_logs.depth.depthTrack = data.depthTrack;
+    m_logs.depth.speedTrack = data.speedTrack;
+    m_logs.depth.tensionTrack = data.tensionTrack;
     m_pyramid.Build(record.Plot());
     DataChanged();
 
-    PlotState& axis = m_host->DepthAxis();
+    PlotState& axis = m_logs.depthAxis;
     const int tracks = record.Channels();
-    m_host->SetDepthTrackCount(tracks);
+    m_logs.depth.trackCount = tracks;
     axis.channelCount = static_cast<uint8_t>(tracks);
     axis.channelLabels = data.labels;
     axis.timeLabel = data.timeLabel;
@@ -230,7 +230,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     }
     axis.windowStart = record.firstTime + record.timeOffset;
     axis.windowEnd = record.lastTime + record.timeOffset;
-    ComputeMeanSpeed();
+    m_logs.ComputeMeanSpeed();
     CopyPlotState(m_fullState, axis);
     m_fullState.channelCount = axis.channelCount;
 
@@ -239,7 +239,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
         m_host->TimeDataFullWindow(dataStart, dataEnd);
         axis.windowStart = std::min(axis.windowStart, dataStart);
         axis.windowEnd = std::max(axis.windowEnd, dataEnd);
-        PlotState& timeAxis = m_host->TimeAxis();
+        PlotState& timeAxis = m_logs.timeAxis;
         timeAxis.windowStart = axis.windowStart;
         timeAxis.windowEnd = axis.windowEnd;
     }
@@ -247,31 +247,31 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     axis.loaded = 1;
     m_host->ChooseAxisSteps(axis);
     if (timeData)
-        m_host->ChooseAxisSteps(m_host->TimeAxis());
+        m_host->ChooseAxisSteps(m_logs.timeAxis);
     m_host->RepaintMainWindow();
-    messages.LogMessage(0, kDepthFilePlotted, m_depthFilePath);
+    messages.LogMessage(0, kDepthFilePlotted, m_logs.depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
     return true;
 }
 
 void CVardexDepthView::ResyncStartTime() {
-    if (!m_host || !m_records[0].loaded)
+    if (!m_host || !m_logs.depth.records[0].loaded)
         return;
-    if (m_host->TimeDataLoaded()) {
+    if (m_logs.time.loaded) {
         m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = CTime(m_host->LogStartTime());
+        m_datePicker.m_dataFileDate = CTime(m_logs.logStartTime);
     }
-    m_datePicker.m_initialDate = CTime(m_host->LogStartTime());
+    m_datePicker.m_initialDate = CTime(m_logs.logStartTime);
     CTime start;
     if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
         m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
         start = m_datePicker.m_depthFileDate;
     else
         start = AskStartTime();
-    DataFileRecord& record = m_records[0];
+    DataFileRecord& record = m_logs.depth.records[0];
     record.startTime = start;
-    record.timeOffset = static_cast<float>(start.GetTime() - m_host->LogStartTime());
-    PlotState& axis = m_host->DepthAxis();
+    record.timeOffset = static_cast<float>(start.GetTime() - m_logs.logStartTime);
+    PlotState& axis = m_logs.depthAxis;
     axis.windowStart = record.timeOffset + record.firstTime;
     axis.windowEnd = record.lastTime + record.timeOffset;
     m_fullState.windowStart = axis.windowStart;
@@ -281,7 +281,7 @@ void CVardexDepthView::ResyncStartTime() {
 void CVardexDepthView::DepthFullWindow(float& start, float& end) const {
     // A synchronisation moves the record on the time data's clock after it
     // was loaded: the full window follows where the data are now.
-    const DataFileRecord& record = m_records[0];
+    const DataFileRecord& record = m_logs.depth.records[0];
     if (record.loaded) {
         start = record.firstTime + record.timeOffset;
         end = record.lastTime + record.timeOffset;
@@ -292,29 +292,29 @@ void CVardexDepthView::DepthFullWindow(float& start, float& end) const {
 }
 
 bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
-    if (!m_host || !m_records[0].loaded)
+    if (!m_host || !m_logs.depth.records[0].loaded)
         return false;
     MessageSink& messages = m_host->Messages();
-    if (m_depthTrack < 0) {
+    if (m_logs.depth.depthTrack < 0) {
         messages.LogAndShowMessage(148, kNoDepthChannel, {}, "Message");
         return false;
     }
-    std::string path = SyncDepthLasPath(m_depthFilePath);
+    std::string path = SyncDepthLasPath(m_logs.depth.filePath);
     if (!quiet) {
         path = Ui().GetSaveFileName("Save As", path, "LAS ASCII files (*.las)");
         if (path.empty())
             return false;
     }
     const std::string fileName = FileNameOf(path);
-    DataFileRecord& record = m_records[0];
-    const CTime logStart(m_host->LogStartTime());
+    DataFileRecord& record = m_logs.depth.records[0];
+    const CTime logStart(m_logs.logStartTime);
 
     SyncDepthLasInput in;
     in.record = &record;
-    in.labels = &m_host->DepthAxis().channelLabels;
-    in.depthTrack = m_depthTrack;
-    in.speedTrack = m_speedTrack;
-    in.tensionTrack = m_tensionTrack;
+    in.labels = &m_logs.depthAxis.channelLabels;
+    in.depthTrack = m_logs.depth.depthTrack;
+    in.speedTrack = m_logs.depth.speedTrack;
+    in.tensionTrack = m_logs.depth.tensionTrack;
     in.fileName = fileName;
     in.logStart = logStart;
     in.unitsMask = m_host->Units().unitsMask;
@@ -324,52 +324,13 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
         messages.PostError(504, kCouldNotOpenFile);
         return false;
     }
-    m_depthFilePath = path;
-    m_host->SetDepthFilePath(path);
+    m_logs.depth.filePath = path;
     m_host->Context().SetOutputFolder(FolderOf(path));
     record.startTime = logStart;
     for (int row = 0; row < record.rowCount; ++row)
         record.At(row, 0) += record.timeOffset;
     record.timeOffset = 0;
-    m_host->SetDepthFileTitle(fileName);
+    m_logs.SetDepthTitle(fileName);
     m_host->Context().SetDepthFileType(DEPTH_FILE_LAS);
     return LoadDepthFile(path, fileName, false);
-}
-
-// --- Queries ---
-
-int CVardexDepthView::FindRowForDepth(float depth, int startRow, int sense, float* frac) const {
-    return depthdata::FindRowForDepth(m_records[0], m_depthTrack, depth, startRow, sense, frac);
-}
-
-float CVardexDepthView::DepthAtTime(float time) const {
-    return depthdata::DepthAtTime(m_records[0], m_depthTrack, time);
-}
-
-float CVardexDepthView::MotionAtTime(float time) const {
-    return depthdata::MotionAtTime(m_records[0], m_depthTrack, m_meanSpeed, time);
-}
-
-int CVardexDepthView::FindPassIntervals(float* out) const {
-    return depthdata::FindPassIntervals(m_records[0], m_depthTrack, out);
-}
-
-void CVardexDepthView::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
-    depthdata::FlagMovingRows(m_records[0], m_depthTrack, flags, halfWidth, threshold);
-}
-
-void CVardexDepthView::ComputeMeanSpeed() {
-    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(m_records[0], m_depthTrack);
-    m_meanSpeed = speed.meanSpeed;
-    m_fewSpeedSamples = speed.fewSamples ? 1 : 0;
-}
-
-void CVardexDepthView::FindDepthChannels(int* out) {
-    std::vector<std::string> labels;
-    if (m_host)
-        labels = m_host->DepthAxis().channelLabels;
-    ::FindDepthChannels(labels, out);
-    m_depthTrack = out[0];
-    m_speedTrack = out[1];
-    m_tensionTrack = out[2];
 }

@@ -13,12 +13,12 @@
 #include <functional>
 #include <string>
 
-// The depth-plot pane, the second of the main window's three panes. It holds
-// one depth-recorder file placed on the time data's clock and answers the
-// program's depth questions from it.
+// The depth-plot pane, the second of the main window's three panes. It loads
+// one depth-recorder file into the document, placed on the time data's
+// clock, and plots it.
 class CVardexDepthView : public CPlotView, public DepthViewLink {
 public:
-    explicit CVardexDepthView(QWidget* parent = nullptr);
+    explicit CVardexDepthView(LogDocument& logs, QWidget* parent = nullptr);
     ~CVardexDepthView() override;
 
     // --- Commands ---
@@ -44,15 +44,6 @@ public:
     // the last file chosen.
     static std::string DepthFileFilter(uint8_t type);
 
-    // --- Queries on record 0 (times on the time data's clock) ---
-    int FindRowForDepth(float depth, int startRow, int sense, float* frac) const;
-    float DepthAtTime(float time) const;
-    float MotionAtTime(float time) const;
-    int FindPassIntervals(float* out) const;
-    void FlagMovingRows(float* flags, int halfWidth, float threshold) const;
-    void ComputeMeanSpeed();
-    void FindDepthChannels(int* out);
-
     // --- Mouse ---
     using CPlotView::OnLButtonDblClk;
     using CPlotView::OnLButtonDown;
@@ -71,19 +62,9 @@ public:
                     int record);
 
     // --- Members ---
-    // Record 0 holds the loaded depth file; the others stay empty.
-    std::array<DataFileRecord, 10> m_records;
-    int m_depthTrack = -1;
-    int m_speedTrack = -1;
-    int m_tensionTrack = -1;
-    float m_meanSpeed = 0.1f;
-    uint8_t m_fewSpeedSamples = 1;
-    uint8_t m_offsetValid = 0;
-    uint8_t m_synchronizedFile = 0;
     uint8_t m_rowLeadingToken = 0;
     CDatePickerDlg m_datePicker;
     double m_lastClickTime = 0;
-    std::string m_depthFilePath;
 
     // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
     std::function<int(CDatePickerDlg&)> m_runDatePicker;
@@ -94,7 +75,7 @@ public:
 protected:
     bool OtherLoaded() const override;
     int PlotChannels() const override;
-    const DataFileRecord& PlotRecord() const override { return m_records[0]; }
+    const DataFileRecord& PlotRecord() const override { return m_logs.DepthRecord(); }
     void OwnFullWindow(float& start, float& end) const override { DepthFullWindow(start, end); }
     void OtherFullWindow(float& start, float& end) const override;
     void OtherFollows() override;

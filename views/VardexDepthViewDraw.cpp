@@ -29,7 +29,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
     painter.save();
-    const PlotState& axis = m_host->DepthAxis();
+    const PlotState& axis = m_logs.depthAxis;
     const ViewUnits units = m_host->Units();
     const bool feet = (units.unitsMask & UNITS_FEET) != 0;
     const int tracks = PlotChannels();
@@ -65,7 +65,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     int plotRight = R - std::max(0, tracks - 1) * m_valueColumnWidth;
     int timeLeft = 0;
     int timeRight = 0;
-    if (!m_printing && m_host->TimeDataLoaded() && m_host->TimePlotSpan(timeLeft, timeRight)) {
+    if (!m_printing && m_logs.time.loaded && m_host->TimePlotSpan(timeLeft, timeRight)) {
         plotLeft = timeLeft;
         plotRight = timeRight;
         // The columns stay inside the pane right of the shared plot.
@@ -79,7 +79,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
-    const CTime logStart(m_host->LogStartTime());
+    const CTime logStart(m_logs.logStartTime);
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
         DrawTimeAxis(painter, texts, B, clock, startSecond, logStart, units.timeUnitFactor);
@@ -148,7 +148,8 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         }
     }
 
-    for (int k = 0; k < static_cast<int>(m_records.size()) && m_records[k].loaded; ++k) {
+    for (int k = 0; k < static_cast<int>(m_logs.depth.records.size()) && m_logs.depth.records[k].loaded;
+         ++k) {
         m_currentRecord = k;
         DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, k);
     }
@@ -157,9 +158,9 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
 
 void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsPerSecond,
                                   const float* pixelsPerUnit, int record) {
-    if (!m_host || record < 0 || record >= static_cast<int>(m_records.size()))
+    if (!m_host || record < 0 || record >= static_cast<int>(m_logs.depth.records.size()))
         return;
-    const DataFileRecord& data = m_records[record];
+    const DataFileRecord& data = m_logs.depth.records[record];
     const int tracks = std::min(PlotChannels(), data.Channels());
     if (tracks <= 0)
         return;
@@ -174,11 +175,11 @@ void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pi
 
 void CVardexDepthView::AddToPaintKey(plotpaint::CacheKey& key) const {
     // The tracks, the clock and where the time plot lies above.
-    key.Add(m_host->DepthAxis().channelCount);
-    key.Add(m_host->LogStartTime());
+    key.Add(m_logs.depthAxis.channelCount);
+    key.Add(m_logs.logStartTime);
     int timeLeft = 0;
     int timeRight = 0;
-    const bool shared = m_host->TimeDataLoaded() && m_host->TimePlotSpan(timeLeft, timeRight);
+    const bool shared = m_logs.time.loaded && m_host->TimePlotSpan(timeLeft, timeRight);
     key.Add(shared);
     key.Add(timeLeft);
     key.Add(timeRight);

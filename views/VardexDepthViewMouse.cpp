@@ -11,13 +11,13 @@
 namespace pi = plotinteraction;
 
 bool CVardexDepthView::OtherLoaded() const {
-    return m_host->TimeDataLoaded();
+    return m_logs.time.loaded;
 }
 
 int CVardexDepthView::PlotChannels() const {
     if (!m_host)
         return 0;
-    return std::min<int>(m_host->DepthAxis().channelCount, PlotState::kMaxChannels);
+    return std::min<int>(m_logs.depthAxis.channelCount, PlotState::kMaxChannels);
 }
 
 void CVardexDepthView::OtherFullWindow(float& start, float& end) const {
@@ -28,22 +28,22 @@ void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoi
     (void)modifiers;
     if (!m_host)
         return;
-    if (m_records[0].loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
-        m_lastClickTime = pi::TimeAtX(m_host->DepthAxis(), m_plotRect, point.x());
+    if (m_logs.depth.records[0].loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
+        m_lastClickTime = pi::TimeAtX(m_logs.depthAxis, m_plotRect, point.x());
         SetTextCursor(m_lastClickTime, 0);
     }
     PickOrStartBox(point);
 }
 
 void CVardexDepthView::OnRButtonDown(const QPoint& point) {
-    if (m_records[0].loaded)
+    if (m_logs.depth.records[0].loaded)
         StartPan(point);
 }
 
 void CVardexDepthView::OnRButtonDblClk() {
-    if (!m_host || !m_zoomed || !m_records[0].loaded)
+    if (!m_host || !m_zoomed || !m_logs.depth.records[0].loaded)
         return;
-    PlotState& axis = m_host->DepthAxis();
+    PlotState& axis = m_logs.depthAxis;
     const bool timeData = OtherLoaded();
     float timeStart = 0.0f;
     float timeEnd = 0.0f;
@@ -58,7 +58,7 @@ void CVardexDepthView::OnRButtonDblClk() {
     m_zoomed = 0;
     update();
     if (timeData) {
-        PlotState& time = m_host->TimeAxis();
+        PlotState& time = m_logs.timeAxis;
         time.windowStart = axis.windowStart;
         time.windowEnd = axis.windowEnd;
         m_host->TimeReturnToFullView();
@@ -90,7 +90,7 @@ void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QP
 
 void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) {
     (void)units;
-    const PlotState& axis = m_host->DepthAxis();
+    const PlotState& axis = m_logs.depthAxis;
     dialog.m_depthPlot = 1;
     const std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();

@@ -70,8 +70,8 @@ void CVardexView::OnPlotData() {
         return;
     }
     m_plotted = 0;
-    m_host->SetTimeDataLoaded(false);
-    m_host->SetTimeFileTitle({});
+    m_logs.time.loaded = false;
+    m_logs.SetTimeTitle({});
     update();
     if (m_textPane)
         m_textPane->update();
@@ -103,7 +103,7 @@ bool CVardexView::ChooseDataFile() {
     }
     m_filePath = path;
     m_fileTitle = FileNameOf(path);
-    m_textFormat = LoweredExtension(m_fileTitle) == "txt";
+    m_logs.time.textFormat = LoweredExtension(m_fileTitle) == "txt";
     return LoadDataFile();
 }
 
@@ -112,9 +112,9 @@ void CVardexView::ReportFailure(int code, unsigned stringId, const std::string& 
 }
 
 void CVardexView::CleanUpFailedLoad() {
-    m_host->SetTimeDataLoaded(false);
-    m_host->SetTimeFileTitle({});
-    m_record.Clear();
+    m_logs.time.loaded = false;
+    m_logs.SetTimeTitle({});
+    m_logs.time.record.Clear();
     m_pyramid.Clear();
     DataChanged();
 }
@@ -123,7 +123,7 @@ bool CVardexView::LoadDataFile() {
     if (!m_host)
         return false;
     ViewHost& host = *m_host;
-    TimeDataLoader loader(m_textFormat);
+    TimeDataLoader loader(m_logs.time.textFormat);
     if (!loader.Open(m_filePath) || !loader.ReadHeader()) {
         const auto& failure = loader.GetFailure();
         ReportFailure(failure.code, failure.stringId, failure.extraText);
@@ -131,28 +131,28 @@ bool CVardexView::LoadDataFile() {
     }
 
     // The header is good: from here the previous data are gone.
-    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_startTimeParts);
+    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_logs.time.startTimeParts);
     host.Header().m_startDateText = loader.StartDateText();
-    m_record.Clear();
+    m_logs.time.record.Clear();
     m_pyramid.Clear();
     DataChanged();
-    host.SetTimeFilePath(m_filePath);
+    m_logs.time.filePath = m_filePath;
     host.Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
-    host.SetTimeFileTitle(m_fileTitle);
-    host.SetTimeFileStem(m_fileTitle.substr(0, m_fileTitle.find('.')));
-    host.SetTimeDataLoaded(true);
+    m_logs.SetTimeTitle(m_fileTitle);
+    m_logs.time.stem = m_fileTitle.substr(0, m_fileTitle.find('.'));
+    m_logs.time.loaded = true;
 
-    PlotState& axis = host.TimeAxis();
-    m_rowSkipBytes = 0;
+    PlotState& axis = m_logs.timeAxis;
+    m_logs.time.rowSkipBytes = 0;
     const bool columns = loader.ReadColumns(axis);
-    m_rowSkipBytes = loader.RowSkipBytes();
+    m_logs.time.rowSkipBytes = loader.RowSkipBytes();
     if (!columns) {
         const auto& failure = loader.GetFailure();
         ReportFailure(failure.code, failure.stringId, failure.extraText);
         CleanUpFailedLoad();
         return false;
     }
-    host.SetChannelCount(loader.ChannelCount());
+    m_logs.time.channelCount = loader.ChannelCount();
 
     MessageSink& sink = host.Messages();
     const auto ask = [&sink] { return sink.AskQuestionUnlogged(410, kInvalidDataPoints, {}, kCaption) == 1; };
@@ -166,19 +166,19 @@ bool CVardexView::LoadDataFile() {
     }
     if (loader.StopLine() > 0)
         sink.PostWarning(412, kRowsEndAtBadRow, std::to_string(loader.StopLine()));
-    m_accelZChannel = loader.AccelZChannel();
-    m_pressureChannel = loader.PressureChannel();
-    m_temperatureChannel = loader.TemperatureChannel();
+    m_logs.time.accelZChannel = loader.AccelZChannel();
+    m_logs.time.pressureChannel = loader.PressureChannel();
+    m_logs.time.temperatureChannel = loader.TemperatureChannel();
 
     // Finishing.
     host.Header().m_endDateText = loader.EndDateText(axis.windowEnd);
     loader.FinishRanges(axis);
-    m_record = std::move(loader.Record());
-    m_record.title = m_fileTitle;
-    m_pyramid.Build(m_record.Plot());
+    m_logs.time.record = std::move(loader.Record());
+    m_logs.time.record.title = m_fileTitle;
+    m_pyramid.Build(m_logs.time.record.Plot());
     DataChanged();
-    host.SetLogStartTime(m_record.startTime.GetTime());
-    const bool depthLoaded = host.DepthDataLoaded() && m_depthLink;
+    m_logs.logStartTime = m_logs.time.record.startTime.GetTime();
+    const bool depthLoaded = m_logs.depth.loaded && m_depthLink;
     if (depthLoaded)
         m_depthLink->ResyncStartTime();
     CopyPlotState(m_fullState, axis);
@@ -187,21 +187,21 @@ bool CVardexView::LoadDataFile() {
         m_depthLink->FullWindow(&start, &end);
         axis.windowStart = std::min(axis.windowStart, start);
         axis.windowEnd = std::max(axis.windowEnd, end);
-        host.DepthAxis().windowStart = axis.windowStart;
-        host.DepthAxis().windowEnd = axis.windowEnd;
+        m_logs.depthAxis.windowStart = axis.windowStart;
+        m_logs.depthAxis.windowEnd = axis.windowEnd;
     }
     axis.loaded = 1;
     host.ChooseAxisSteps(axis);
-    host.ChooseAxisSteps(host.DepthAxis());
+    host.ChooseAxisSteps(m_logs.depthAxis);
     host.ChooseAxisSteps(axis);
 
-    host.SetTimeDataFromSurvey(false);
+    m_logs.time.fromSurvey = false;
     m_leftChannel = 0;
     m_rightChannel = loader.ChannelCount() >= 2 ? 1 : 0;
     m_panning = false;
 
     sink.LogMessage(0, kDataFilePlotted, m_filePath);
-    sink.LogMessage(0, kDataPlotReferenceTime, m_record.startTime.Format("%d-%m-%y, %H:%M:%S"));
+    sink.LogMessage(0, kDataPlotReferenceTime, m_logs.time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
     update();
     if (QWidget* frame = window(); frame && frame != this)
         frame->update();
@@ -209,45 +209,45 @@ bool CVardexView::LoadDataFile() {
 }
 
 float CVardexView::InterpolateAngle(float frac, int row, int column) const {
-    return ::InterpolateAngle(m_record, frac, row, column);
+    return ::InterpolateAngle(m_logs.time.record, frac, row, column);
 }
 
 float CVardexView::ValueAtTime(float time, int column) const {
-    return ::ValueAtTime(m_record, time, column);
+    return ::ValueAtTime(m_logs.time.record, time, column);
 }
 
 float CVardexView::PressureAtTime(float time) const {
-    return ::ValueAtTime(m_record, time, m_pressureChannel + 1);
+    return ::ValueAtTime(m_logs.time.record, time, m_logs.time.pressureChannel + 1);
 }
 
 float CVardexView::InterpolateArrayAtTime(float time, const float* perRow) const {
-    return ::InterpolateArrayAtTime(m_record, time, perRow);
+    return ::InterpolateArrayAtTime(m_logs.time.record, time, perRow);
 }
 
 void CVardexView::ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const {
-    ::ComputeMotionNoise(m_record, flags, noise, halfWidth, threshold);
+    ::ComputeMotionNoise(m_logs.time.record, flags, noise, halfWidth, threshold);
 }
 
 void CVardexView::FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const {
-    ::FlagNoisyRows(m_record, flags, halfWidth, threshold, channel);
+    ::FlagNoisyRows(m_logs.time.record, flags, halfWidth, threshold, channel);
 }
 
 void CVardexView::ScaleChannel(int column, float gain, float offset) {
     if (!m_host)
         return;
-    ::ScaleChannel(m_record, m_host->TimeAxis(), &m_fullState, column, gain, offset);
+    ::ScaleChannel(m_logs.time.record, m_logs.timeAxis, &m_fullState, column, gain, offset);
     // Times turned round are no longer in order for a search.
-    if (column == 0 && gain < 0.0f && m_record.rowCount > 1)
-        m_record.timesNonDecreasing = false;
-    m_pyramid.RebuildColumn(m_record.Plot(), column);
+    if (column == 0 && gain < 0.0f && m_logs.time.record.rowCount > 1)
+        m_logs.time.record.timesNonDecreasing = false;
+    m_pyramid.RebuildColumn(m_logs.time.record.Plot(), column);
     DataChanged();
 }
 
 void CVardexView::ShowSurveyRecord() {
-    m_pyramid.Build(m_record.Plot());
+    m_pyramid.Build(m_logs.time.record.Plot());
     DataChanged();
     if (m_host)
-        CopyPlotState(m_fullState, m_host->TimeAxis());
+        CopyPlotState(m_fullState, m_logs.timeAxis);
     m_plotted = 1;
     m_zoomBoxStartEnabled = 1;
     m_zoomBoxApplyEnabled = 1;

@@ -13,11 +13,12 @@
 class DepthViewLink;
 
 // The time-plot pane, the first of the main window's three panes: it loads
-// a converted time data file and answers the queries of the code that works
-// on the loaded data. Loading needs the host.
+// a converted time data file into the document's time record and plots it.
+// Loading needs the host.
 class CVardexView : public CPlotView {
 public:
-    explicit CVardexView(QWidget* parent = nullptr) : CPlotView(parent, Pane::Time) {}
+    explicit CVardexView(LogDocument& logs, QWidget* parent = nullptr)
+        : CPlotView(logs, parent, Pane::Time) {}
 
     // The depth view, told when time data arrive; null without one.
     void SetDepthLink(DepthViewLink* link) { m_depthLink = link; }
@@ -29,10 +30,6 @@ public:
     bool ChooseDataFile();
     // Loads m_filePath in the layout m_textFormat names; true when plotted.
     bool LoadDataFile();
-
-    // The loaded data file (empty before the first good load).
-    const DataFileRecord& Record() const { return m_record; }
-    DataFileRecord& Record() { return m_record; }
 
     // Queries on the loaded data besides the shared ones.
     float InterpolateAngle(float frac, int row, int column) const;
@@ -70,17 +67,11 @@ public:
     void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) override;
     bool OnKeyDown(int key) override;
 
-    // Set by the caller before LoadDataFile.
+    // Set by the caller before LoadDataFile, with the document's textFormat.
     std::string m_filePath;
     std::string m_fileTitle;
-    bool m_textFormat = false;
 
     // Set by the load.
-    int m_rowSkipBytes = 0;
-    uint8_t m_startTimeParts[6] = {}; // hour, minute, second, day, month, year - 2000
-    int m_accelZChannel = -1;
-    int m_pressureChannel = -1;
-    int m_temperatureChannel = -1;
     int m_leftChannel = 0;
     int m_rightChannel = 0;
 
@@ -90,7 +81,7 @@ public:
 protected:
     bool OtherLoaded() const override;
     int PlotChannels() const override;
-    const DataFileRecord& PlotRecord() const override { return m_record; }
+    const DataFileRecord& PlotRecord() const override { return m_logs.time.record; }
     void OwnFullWindow(float& start, float& end) const override;
     void OtherFullWindow(float& start, float& end) const override;
     void OtherFollows() override;
@@ -116,5 +107,4 @@ private:
     void ShowPlotted();
 
     DepthViewLink* m_depthLink = nullptr;
-    DataFileRecord m_record;
 };

@@ -38,7 +38,7 @@ QString ChannelTitle(const PlotState& axis, const plotaxes::DisplayUnits& displa
 } // namespace
 
 std::vector<plotaxes::AxisTick> CVardexView::ScaleTicks(int channel, float pixelsPerUnit) const {
-    const PlotState& axis = m_host->TimeAxis();
+    const PlotState& axis = m_logs.timeAxis;
     const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
     return plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
                                 plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), display),
@@ -59,7 +59,7 @@ bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
     // a resize leaves behind until the pane paints again.
     QImage probe(1, 1, QImage::Format_RGB32);
     probe.setDevicePixelRatio(devicePixelRatioF());
-    const int textScale = m_host->TimeAxis().textScale;
+    const int textScale = m_logs.timeAxis.textScale;
     PlotTexts texts;
     texts.tick = plotpaint::ScreenTextFont(&probe, textScale);
     texts.title = texts.tick;
@@ -79,7 +79,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
     painter.save();
-    const PlotState& axis = m_host->TimeAxis();
+    const PlotState& axis = m_logs.timeAxis;
     const ViewUnits units = m_host->Units();
     const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(units);
 
@@ -115,9 +115,10 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
-    const int startSecond = m_startTimeParts[0] * 3600 + m_startTimeParts[1] * 60 + m_startTimeParts[2];
-    const plotaxes::TimeTicks timeTicks =
-        DrawTimeAxis(painter, texts, H, clock, startSecond, m_record.startTime, units.timeUnitFactor);
+    const int startSecond = m_logs.time.startTimeParts[0] * 3600 + m_logs.time.startTimeParts[1] * 60 +
+                            m_logs.time.startTimeParts[2];
+    const plotaxes::TimeTicks timeTicks = DrawTimeAxis(painter, texts, H, clock, startSecond,
+                                                       m_logs.time.record.startTime, units.timeUnitFactor);
 
     // Value scales of the two chosen channels.
     const int plotHeight = plotBottom - plotTop;
@@ -157,7 +158,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
     DrawLegend(painter, texts, top + BM, W);
 
-    if (m_record.loaded && m_record.rowCount > 0) {
+    if (m_logs.time.record.loaded && m_logs.time.record.rowCount > 0) {
         m_currentRecord = 0;
         DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, 0);
     }
@@ -168,7 +169,7 @@ void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top,
     // One row a channel at the plot text's size at the least; channels
     // beyond the plot's height go on in further columns.
     const bool printing = m_printing != 0;
-    const PlotState& axis = m_host->TimeAxis();
+    const PlotState& axis = m_logs.timeAxis;
     const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
     const int channels = PlotChannels();
     const int textScale = axis.textScale;
@@ -217,8 +218,8 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
     if (!m_host || record != 0)
         return;
     const bool printing = m_printing != 0;
-    const PlotState& axis = m_host->TimeAxis();
-    const int channels = std::min(PlotChannels(), m_record.Channels());
+    const PlotState& axis = m_logs.timeAxis;
+    const int channels = std::min(PlotChannels(), m_logs.time.record.Channels());
     if (channels <= 0)
         return;
 
@@ -228,7 +229,7 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
     window.highlightStart = axis.highlightStart;
     window.highlightEnd = axis.highlightEnd;
     TraceDecimator decimator;
-    decimator.Prepare(m_record.Plot(), &m_pyramid, window);
+    decimator.Prepare(m_logs.time.record.Plot(), &m_pyramid, window);
 
     // The chosen channels are drawn last, over the others.
     std::vector<int> order;
@@ -255,11 +256,11 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
 
 void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     // The highlight, the units and the header band the time plot shows.
-    const PlotState& axis = m_host->TimeAxis();
+    const PlotState& axis = m_logs.timeAxis;
     key.Add(axis.highlightOn);
     key.Add(axis.highlightStart);
     key.Add(axis.highlightEnd);
-    key.Add(m_host->ChannelCount());
+    key.Add(m_logs.time.channelCount);
     const ViewUnits units = m_host->Units();
     key.Add(units.tempFactor);
     key.Add(units.tempOffset);
@@ -278,6 +279,6 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     }
     key.Add(m_leftChannel);
     key.Add(m_rightChannel);
-    key.Add(m_startTimeParts);
-    key.Add(m_record.startTime.GetTime());
+    key.Add(m_logs.time.startTimeParts);
+    key.Add(m_logs.time.record.startTime.GetTime());
 }

@@ -16,16 +16,16 @@
 namespace pi = plotinteraction;
 
 bool CVardexView::OtherLoaded() const {
-    return m_depthLink && m_host->DepthDataLoaded();
+    return m_depthLink && m_logs.depth.loaded;
 }
 
 int CVardexView::PlotChannels() const {
-    return m_host ? std::min(m_host->ChannelCount(), int(PlotState::kMaxChannels)) : 0;
+    return m_host ? std::min(m_logs.time.channelCount, int(PlotState::kMaxChannels)) : 0;
 }
 
 void CVardexView::OwnFullWindow(float& start, float& end) const {
-    start = m_fullState.windowStart + m_record.timeOffset;
-    end = m_fullState.windowEnd + m_record.timeOffset;
+    start = m_fullState.windowStart + m_logs.time.record.timeOffset;
+    end = m_fullState.windowEnd + m_logs.time.record.timeOffset;
 }
 
 void CVardexView::OtherFullWindow(float& start, float& end) const {
@@ -33,7 +33,7 @@ void CVardexView::OtherFullWindow(float& start, float& end) const {
 }
 
 bool CVardexView::TakesPointer() const {
-    return m_host->TimeDataLoaded();
+    return m_logs.time.loaded;
 }
 
 bool CVardexView::AboveHeaderBand(const QPoint& point) const {
@@ -70,13 +70,13 @@ void CVardexView::ClearPlots(int askUser) {
     m_plotted = 0;
     m_zoomBoxStartEnabled = 0;
     m_zoomBoxApplyEnabled = 0;
-    m_record.Clear();
+    m_logs.time.record.Clear();
     m_pyramid.Clear();
     DataChanged();
     if (askUser == 1 && m_depthLink)
         m_depthLink->ClearDepthData();
-    m_host->SetTimeDataLoaded(false);
-    m_host->SetTimeFileTitle({});
+    m_logs.time.loaded = false;
+    m_logs.SetTimeTitle({});
     update();
     if (m_textPane)
         m_textPane->update();
@@ -87,8 +87,8 @@ void CVardexView::ClearPlots(int askUser) {
 void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     if (!m_host || AboveHeaderBand(point))
         return;
-    const bool timeData = m_host->TimeDataLoaded();
-    PlotState& axis = m_host->TimeAxis();
+    const bool timeData = m_logs.time.loaded;
+    PlotState& axis = m_logs.timeAxis;
     if (point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && timeData) {
         SetTextCursor(pi::TimeAtX(axis, m_plotRect, point.x()), 1);
         m_showTextMarks = true;
@@ -106,7 +106,7 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
 void CVardexView::OnRButtonDown(const QPoint& point) {
     if (!m_host || AboveHeaderBand(point))
         return;
-    if (const int row = LegendRowAt(point); row >= 0 && m_host->TimeDataLoaded()) {
+    if (const int row = LegendRowAt(point); row >= 0 && m_logs.time.loaded) {
         m_rightChannel = row;
         update();
         return;
@@ -115,17 +115,18 @@ void CVardexView::OnRButtonDown(const QPoint& point) {
 }
 
 void CVardexView::OnRButtonDblClk() {
-    if (!m_host || !m_zoomed || !m_host->TimeDataLoaded())
+    if (!m_host || !m_zoomed || !m_logs.time.loaded)
         return;
     float depthStart = 0.0f;
     float depthEnd = 0.0f;
     const bool depth = OtherLoaded();
     if (depth)
         m_depthLink->FullWindow(&depthStart, &depthEnd);
-    PlotState& axis = m_host->TimeAxis();
-    pi::FullView(axis, m_fullState, PlotChannels(), m_record.timeOffset, depth, depthStart, depthEnd);
+    PlotState& axis = m_logs.timeAxis;
+    pi::FullView(axis, m_fullState, PlotChannels(), m_logs.time.record.timeOffset, depth, depthStart,
+                 depthEnd);
     m_zoomed = 0;
-    PlotState& depthAxis = m_host->DepthAxis();
+    PlotState& depthAxis = m_logs.depthAxis;
     depthAxis.windowStart = axis.windowStart;
     depthAxis.windowEnd = axis.windowEnd;
     m_host->ChooseAxisSteps(depthAxis);
@@ -145,8 +146,8 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
     }
     if (AboveHeaderBand(point))
         return;
-    PlotState& axis = m_host->TimeAxis();
-    if (const int row = LegendRowAt(point); row >= 0 && m_host->TimeDataLoaded()) {
+    PlotState& axis = m_logs.timeAxis;
+    if (const int row = LegendRowAt(point); row >= 0 && m_logs.time.loaded) {
         if (modifiers & Qt::ControlModifier) {
             // The first click has toggled the row already: all follow it.
             const uint8_t hide = axis.hidden[row] ? 1 : 0;
@@ -162,12 +163,12 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
         OpenTimeAxis();
         return;
     }
-    if (m_zoomed && m_host->TimeDataLoaded())
+    if (m_zoomed && m_logs.time.loaded)
         OnRButtonDblClk();
 }
 
 void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) {
-    const PlotState& axis = m_host->TimeAxis();
+    const PlotState& axis = m_logs.timeAxis;
     dialog.m_tempFactor = units.tempFactor;
     dialog.m_tempOffset = units.tempOffset;
     std::string label =
@@ -198,7 +199,7 @@ void CVardexView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& un
 bool CVardexView::OnKeyDown(int key) {
     if (!m_host)
         return false;
-    PlotState& axis = m_host->TimeAxis();
+    PlotState& axis = m_logs.timeAxis;
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:

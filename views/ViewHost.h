@@ -22,10 +22,10 @@ struct ViewUnits {
     std::string depthUnitLabel;
 };
 
-// What the panes of the main window need of the application: the two plot
-// states, the units, the shared flags, folders and titles, the job header,
-// the messages, and the few program-wide routines. The application gives
-// one adapter to all of them; tests give their own.
+// What the panes of the main window need of the application beside the
+// logs (which they are built over): the units, folders, the job header, the
+// messages, and the few program-wide routines. The application gives one
+// adapter to all of them; tests give their own.
 class ViewHost {
 public:
     virtual ~ViewHost() = default;
@@ -35,27 +35,12 @@ public:
     // folder the user chose and the output folder.
     virtual ProgramContext& Context() = 0;
     virtual JobHeader& Header() = 0;
-    virtual PlotState& TimeAxis() = 0;
-    virtual PlotState& DepthAxis() = 0;
     virtual ViewUnits Units() const = 0;
     virtual void ChooseAxisSteps(PlotState& state) = 0;
     // The main window and the depth pane repaint.
     virtual void RepaintMainWindow() = 0;
 
-    // --- The time data ---
-    virtual bool TimeDataLoaded() const = 0;
-    virtual void SetTimeDataLoaded(bool loaded) = 0;
-    virtual int ChannelCount() const = 0;
-    virtual void SetChannelCount(int channels) = 0;
-    virtual void SetTimeDataFromSurvey(bool fromSurvey) = 0;
-    // Seconds since 1970 of time 0 of the loaded time data: the instant
-    // every plotted time counts from.
-    virtual int64_t LogStartTime() const = 0;
-    virtual void SetLogStartTime(int64_t start) = 0;
-    virtual void SetTimeFilePath(const std::string& path) = 0;
-    // Stores the time file's title and shows it in the main window's title.
-    virtual void SetTimeFileTitle(const std::string& title) = 0;
-    virtual void SetTimeFileStem(const std::string& stem) = 0;
+    // --- The two plots in step ---
     // The time view's full window on the clock (offset applied).
     virtual void TimeDataFullWindow(float& start, float& end) const = 0;
     // The left and right edges of the time plot's area as its next paint
@@ -68,14 +53,6 @@ public:
     // The time plot returns to its full view with the depth plot.
     virtual void TimeReturnToFullView() = 0;
 
-    // --- The depth data ---
-    virtual bool DepthDataLoaded() const = 0;
-    virtual void SetDepthDataLoaded(bool loaded) = 0;
-    virtual int DepthTrackCount() const = 0;
-    virtual void SetDepthTrackCount(int tracks) = 0;
-    virtual void SetDepthFilePath(const std::string& path) = 0;
-    // Stores the depth file's title and shows it in the main window's title.
-    virtual void SetDepthFileTitle(const std::string& title) = 0;
 
     // --- The survey processing dialogs ---
     // False while a survey processing dialog holds the time view.

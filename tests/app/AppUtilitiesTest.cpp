@@ -27,11 +27,11 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
     app.titles.m_setMainWindowText = [&](const std::string& t) { shown.push_back(t); };
     app.titles.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
     app.UpdateMainTitle();
-    app.plots.m_dataFileTitle = "Job1.las";
+    app.logs.time.title = "Job1.las";
     app.UpdateMainTitle();
-    app.plots.m_depthFileTitle = "Depth.dtr";
+    app.logs.depth.title = "Depth.dtr";
     app.UpdateMainTitle();
-    app.plots.m_dataFileTitle.clear();
+    app.logs.time.title.clear();
     app.UpdateMainTitle();
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "VARDEX QDX V3.0.3 - Orvan Technologies",

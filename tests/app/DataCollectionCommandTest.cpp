@@ -67,18 +67,16 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        CVardexView& time = *m_app->plots.m_plotView;
-        Fill(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
-             {"psia", "degC"});
-        time.m_pressureChannel = 0;
-        time.m_temperatureChannel = 1;
-        time.m_textFormat = true;
-        m_app->plots.m_timeDataLoaded = 1;
-        m_app->plots.m_dataFileTitle = "run.txt";
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
-        Fill(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        depth.m_depthTrack = 0;
-        m_app->plots.m_depthDataLoaded = 1;
+        Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+             {"Press", "PT100"}, {"psia", "degC"});
+        m_app->logs.time.pressureChannel = 0;
+        m_app->logs.time.temperatureChannel = 1;
+        m_app->logs.time.textFormat = true;
+        m_app->logs.time.loaded = 1;
+        m_app->logs.time.title = "run.txt";
+        Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        m_app->logs.depth.depthTrack = 0;
+        m_app->logs.depth.loaded = 1;
     }
 
     void Run(int id) {
@@ -104,28 +102,28 @@ TEST_F(DataCollectionCommandTest, EachCheckRefusesWithItsMessage) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.loaded = 0; },
          "Requires a Data file"},
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_dataFileTitle = "run.BIN"; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.title = "run.BIN"; },
          "Requires LAS or TXT Data File"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.depth.loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_timeDataFromSurvey = 1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.fromSurvey = 1; },
          "Requires LAS Data file"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.time.loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.depth.loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.plots.m_plotView->m_temperatureChannel = -1; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.time.temperatureChannel = -1; },
          "Requires Pressure and Temperature  Data Channels"},
     };
     for (const Case& c : cases) {
         LoadPlots();
-        m_app->plots.m_timeDataFromSurvey = 0;
+        m_app->logs.time.fromSurvey = 0;
         m_ui.Clear();
         c.setup(*m_app);
         Run(c.command);

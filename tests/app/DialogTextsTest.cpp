@@ -120,23 +120,22 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        CVardexView& time = *m_app->plots.m_plotView;
-        testrecords::FillRows(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
-        time.Record().channelName[0] = "Press";
-        time.Record().channelUnit[0] = "psia";
-        time.Record().channelName[1] = "PT100";
-        time.Record().channelUnit[1] = "degC";
-        time.m_pressureChannel = 0;
-        time.m_temperatureChannel = 1;
-        time.m_textFormat = true;
-        m_app->plots.m_timeDataLoaded = 1;
-        m_app->plots.m_dataFileTitle = "run.txt";
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
-        testrecords::FillRows(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
-        depth.m_records[0].channelName[0] = "Depth";
-        depth.m_records[0].channelUnit[0] = "Meters";
-        depth.m_depthTrack = 0;
-        m_app->plots.m_depthDataLoaded = 1;
+        testrecords::FillRows(m_app->logs.time.record,
+                              {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
+        m_app->logs.time.record.channelName[0] = "Press";
+        m_app->logs.time.record.channelUnit[0] = "psia";
+        m_app->logs.time.record.channelName[1] = "PT100";
+        m_app->logs.time.record.channelUnit[1] = "degC";
+        m_app->logs.time.pressureChannel = 0;
+        m_app->logs.time.temperatureChannel = 1;
+        m_app->logs.time.textFormat = true;
+        m_app->logs.time.loaded = 1;
+        m_app->logs.time.title = "run.txt";
+        testrecords::FillRows(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+        m_app->logs.depth.records[0].channelName[0] = "Depth";
+        m_app->logs.depth.records[0].channelUnit[0] = "Meters";
+        m_app->logs.depth.depthTrack = 0;
+        m_app->logs.depth.loaded = 1;
     }
 
     apptest::TempFolder m_folder;

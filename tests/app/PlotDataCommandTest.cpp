@@ -46,15 +46,15 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
     apptest::WriteBytes(path, timedata::TextFile());
     m_ui.QueuePath(path);
     PlotData();
-    EXPECT_EQ(m_app->plots.m_timeDataLoaded, 1);
-    EXPECT_EQ(m_app->plots.m_channelCount, 2);
+    EXPECT_EQ(m_app->logs.time.loaded, 1);
+    EXPECT_EQ(m_app->logs.time.channelCount, 2);
     EXPECT_NE(m_app->titles.m_windowTitle.find(" - [JOB1_15-03-19.txt]"), std::string::npos)
         << m_app->titles.m_windowTitle;
-    EXPECT_EQ(m_app->plots.m_dataFileStem, "JOB1_15-03-19");
+    EXPECT_EQ(m_app->logs.time.stem, "JOB1_15-03-19");
     EXPECT_EQ(m_app->context.m_lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
-    EXPECT_EQ(m_app->plots.m_timeAxis.timeLabel, "Time [Sec]");
-    EXPECT_GT(m_app->plots.m_timeAxis.timeStep, 0);
+    EXPECT_EQ(m_app->logs.timeAxis.timeLabel, "Time [Sec]");
+    EXPECT_GT(m_app->logs.timeAxis.timeStep, 0);
     EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("Data LAS File Plotted:  " + path), std::string::npos) << log;
@@ -73,17 +73,17 @@ TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
 }
 
 TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
-    EXPECT_EQ(m_app->plots.m_timeAxis.loaded, 1);
-    EXPECT_EQ(m_app->plots.m_timeAxis.highlightOn, 0);
-    EXPECT_EQ(m_app->plots.m_timeAxis.markColors[0], 0x0000ffu);
-    EXPECT_EQ(m_app->plots.m_timeAxis.markColors[1], 0xff0000u);
-    EXPECT_EQ(m_app->plots.m_timeAxis.markColors[2], 0x00ff00u);
+    EXPECT_EQ(m_app->logs.timeAxis.loaded, 1);
+    EXPECT_EQ(m_app->logs.timeAxis.highlightOn, 0);
+    EXPECT_EQ(m_app->logs.timeAxis.markColors[0], 0x0000ffu);
+    EXPECT_EQ(m_app->logs.timeAxis.markColors[1], 0xff0000u);
+    EXPECT_EQ(m_app->logs.timeAxis.markColors[2], 0x00ff00u);
     m_app->context.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue = 3;
     m_app->context.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue = 4;
     m_app->ApplyParameters();
-    EXPECT_EQ(m_app->plots.m_timeAxis.leftCurveWidth, 3);
-    EXPECT_EQ(m_app->plots.m_timeAxis.rightCurveWidth[0], 4);
-    EXPECT_EQ(m_app->plots.m_timeAxis.rightCurveWidth[1], 4);
+    EXPECT_EQ(m_app->logs.timeAxis.leftCurveWidth, 3);
+    EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[0], 4);
+    EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[1], 4);
 }
 
 } // namespace

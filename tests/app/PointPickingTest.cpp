@@ -53,20 +53,20 @@ protected:
         m_app->MainFrame()->UpdateCommands();
 
         CVardexView& time = *m_app->plots.m_plotView;
-        Fill(time.Record(), {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
-             {"psia", "degC"});
-        time.m_pressureChannel = 0;
-        time.m_temperatureChannel = 1;
-        time.m_textFormat = true;
+        Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+             {"Press", "PT100"}, {"psia", "degC"});
+        m_app->logs.time.pressureChannel = 0;
+        m_app->logs.time.temperatureChannel = 1;
+        m_app->logs.time.textFormat = true;
         time.m_plotRect = kPlot;
-        m_app->plots.m_timeDataLoaded = 1;
-        m_app->plots.m_dataFileTitle = "run.txt";
+        m_app->logs.time.loaded = 1;
+        m_app->logs.time.title = "run.txt";
         CVardexDepthView& depth = *m_app->plots.m_depthView;
-        Fill(depth.m_records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        depth.m_depthTrack = 0;
+        Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        m_app->logs.depth.depthTrack = 0;
         depth.m_plotRect = kPlot;
-        m_app->plots.m_depthDataLoaded = 1;
-        for (PlotState* axis : {&m_app->plots.m_timeAxis, &m_app->plots.m_depthAxis}) {
+        m_app->logs.depth.loaded = 1;
+        for (PlotState* axis : {&m_app->logs.timeAxis, &m_app->logs.depthAxis}) {
             axis->windowStart = 0.0f;
             axis->windowEnd = 30.0f;
         }

@@ -73,12 +73,12 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_NE(app.plots.m_depthView, nullptr);
     EXPECT_NE(app.plots.m_asciiView, nullptr);
     EXPECT_EQ(app.plots.m_plotViewFree, 1);
-    EXPECT_GT(app.plots.m_logStartTime, 0);
+    EXPECT_GT(app.logs.logStartTime, 0);
     // The default units mask counts time in seconds.
     EXPECT_FLOAT_EQ(app.units.m_timeUnitFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
-    app.plots.m_dataFileTitle = "JOB1.las";
+    app.logs.time.title = "JOB1.las";
     app.UpdateMainTitle();
     EXPECT_NE(app.MainFrame()->windowTitle().toStdString().find("JOB1.las"), std::string::npos);
 

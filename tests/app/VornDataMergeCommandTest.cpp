@@ -70,23 +70,20 @@ protected:
     // A continuous-mode survey LAS on the time plot and a depth file with a
     // down and an up pass.
     void LoadPlots() {
-        m_app->plots.m_dataFilePath = m_folder.File("JOB1.LAS");
-        apptest::WriteBytes(m_app->plots.m_dataFilePath,
-                            "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
-        CVardexView& time = *m_app->plots.m_plotView;
-        time.Record() = mergefix::TimeRecord(13010, Profile);
-        time.m_pressureChannel = 0;
-        time.m_temperatureChannel = 1;
-        time.m_textFormat = false;
-        m_app->plots.m_timeDataLoaded = 1;
-        m_app->plots.m_timeDataFromSurvey = 0;
-        m_app->plots.m_dataFileTitle = "JOB1.LAS";
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
-        depth.m_records[0] = mergefix::DepthRecord(1301, Profile);
-        depth.m_depthTrack = 0;
-        depth.m_tensionTrack = 1;
-        depth.m_speedTrack = 2;
-        m_app->plots.m_depthDataLoaded = 1;
+        m_app->logs.time.filePath = m_folder.File("JOB1.LAS");
+        apptest::WriteBytes(m_app->logs.time.filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
+        m_app->logs.time.record = mergefix::TimeRecord(13010, Profile);
+        m_app->logs.time.pressureChannel = 0;
+        m_app->logs.time.temperatureChannel = 1;
+        m_app->logs.time.textFormat = false;
+        m_app->logs.time.loaded = 1;
+        m_app->logs.time.fromSurvey = 0;
+        m_app->logs.time.title = "JOB1.LAS";
+        m_app->logs.depth.records[0] = mergefix::DepthRecord(1301, Profile);
+        m_app->logs.depth.depthTrack = 0;
+        m_app->logs.depth.tensionTrack = 1;
+        m_app->logs.depth.speedTrack = 2;
+        m_app->logs.depth.loaded = 1;
     }
 
     void Run(int id) {
@@ -151,19 +148,18 @@ TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
         std::string listed; // the messages window's entry, empty for none
     };
     const std::vector<Case> cases = {
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_depthDataLoaded = 0; },
-         "Requires Data and Depth files", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_timeDataLoaded = 0; },
-         "Requires Data and Depth files", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_timeDataFromSurvey = 1; },
-         "Requires LAS Data file", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_dataFilePath += ".gone"; }, "", "ERROR155"},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.depth.loaded = 0; }, "Requires Data and Depth files",
+         ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.loaded = 0; }, "Requires Data and Depth files",
+         ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.fromSurvey = 1; }, "Requires LAS Data file", ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.filePath += ".gone"; }, "", "ERROR155"},
         {ID_VORN_DATA_MERGE,
          [](CVardexApp& a) {
-             apptest::WriteBytes(a.plots.m_dataFilePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
+             apptest::WriteBytes(a.logs.time.filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
          },
          "Requires VORN Continuous Mode LAS file.", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.plots.m_depthView->m_depthTrack = -1; },
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
          "No Depth Channel found in Depth File.", ""},
         {ID_ANALYSIS_MODULE, [](CVardexApp&) {}, "No Data Analisys Module installed in the system", ""},
     };
@@ -197,9 +193,8 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     // needs no sensor offsets; the plots keep the fixture records.
     std::string las = timedata::LasFile();
     las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
-    apptest::WriteBytes(m_app->plots.m_dataFilePath, las);
-    m_app->plots.m_depthFilePath = m_folder.File("DEPTH.LAS");
-    m_app->plots.m_depthView->m_depthFilePath = m_app->plots.m_depthFilePath;
+    apptest::WriteBytes(m_app->logs.time.filePath, las);
+    m_app->logs.depth.filePath = m_folder.File("DEPTH.LAS");
     m_app->context.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;

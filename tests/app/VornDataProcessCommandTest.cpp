@@ -141,12 +141,12 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
 
     // The log on the time plot, its rotor column in degrees.
     const CVardexView& view = *m_app->plots.m_plotView;
-    ASSERT_GT(view.Record().rowCount, 100);
+    ASSERT_GT(m_app->logs.time.record.rowCount, 100);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(m_app->plots.m_timeDataLoaded, 1);
+    EXPECT_EQ(m_app->logs.time.loaded, 1);
     float rotorMax = -1e9f;
-    for (int r = 0; r < view.Record().rowCount; ++r)
-        rotorMax = std::max(rotorMax, view.Record().At(r, 12));
+    for (int r = 0; r < m_app->logs.time.record.rowCount; ++r)
+        rotorMax = std::max(rotorMax, m_app->logs.time.record.At(r, 12));
     EXPECT_LT(rotorMax, 200.0f);
     EXPECT_GT(rotorMax, 160.0f);
 
@@ -383,9 +383,9 @@ TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedF
 
         Close(dialog);
         EXPECT_FALSE(dialog.HasWindow());
-        EXPECT_EQ(m_app->plots.m_dataFileTitle, "CM.LAS");
-        EXPECT_FALSE(m_app->plots.m_plotView->m_textFormat);
-        EXPECT_EQ(m_app->plots.m_timeDataFromSurvey, 0);
+        EXPECT_EQ(m_app->logs.time.title, "CM.LAS");
+        EXPECT_FALSE(m_app->logs.time.textFormat);
+        EXPECT_EQ(m_app->logs.time.fromSurvey, 0);
         EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
         // The merge needs depth data: its refusal shows that it ran.
         const bool merged = m_ui.RecordsOf(Kind::Message).size() > boxes &&
@@ -510,7 +510,7 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
 
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
-    EXPECT_EQ(m_app->plots.m_dataFileTitle, "cm.las");
+    EXPECT_EQ(m_app->logs.time.title, "cm.las");
     EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
 }
 

@@ -85,11 +85,11 @@ TEST(ContinuousLasTime, TextFollowsTheUnitsMaskAndTheTimeBox) {
 struct AttitudeRun : SurveyFixture {
     explicit AttitudeRun(double seconds, VornKind kind = VornKind::VornM) : SurveyFixture(kind) {
         Fill(seconds, [](double, int c) { return c == 11 ? 25.0f : c == 7 ? 31.0f : 0.0f; });
-        const int n = host.record.rowCount;
+        const int n = host.logs.time.record.rowCount;
         samples.resize(size_t(n));
         attitudes.assign(size_t(n), MatrizUnitaria());
         for (int i = 0; i < n; ++i)
-            samples[size_t(i)].time = host.record.At(i, 0);
+            samples[size_t(i)].time = host.logs.time.record.At(i, 0);
         CKestrin& k = survey->Kestrin();
         k.SetIMU2HOUSING(0.0, 0.0);
         k.SetHOUSING2WELL(0.0, 0.0);
@@ -293,7 +293,7 @@ TEST(ContinuousLasMovements, TableStartsAtZeroWithoutInitialAndIsLeftOutBetweenE
 // A depth record going down from 30 s to 50 s and back up by 70 s: the
 // logging window is 15 s to 84.5 s.
 void FillPassDepths(FakeSurveyHost& host) {
-    DataFileRecord& r = host.depthRecord;
+    DataFileRecord& r = host.logs.DepthRecord();
     r.Clear();
     r.columnCount = 2;
     r.rowCount = 101;
@@ -307,7 +307,7 @@ void FillPassDepths(FakeSurveyHost& host) {
     }
     r.firstTime = 0.0f;
     r.lastTime = 100.0f;
-    host.depthLoaded = true;
+    host.logs.depth.loaded = true;
 }
 
 // The writer over a 100 s run with a reference stop at 40-45 s and one
@@ -320,7 +320,7 @@ struct WriterFixture : AttitudeRun {
         survey->m_strToolSerial = "1042";
         survey->m_strGyroSerial = "242017";
         survey->m_logStartBytes = {10, 20, 30, 15, 3, 26};
-        for (int i = 0; i < host.record.rowCount; ++i)
+        for (int i = 0; i < host.logs.time.record.rowCount; ++i)
             SetAttitude(i, 30.0, 200.0, 40.0);
         CKestrin& k = survey->Kestrin();
         k.m_imuSerial = 242017;
@@ -402,7 +402,7 @@ TEST(ContinuousLasFile, LayoutOfAVornMFile) {
     EXPECT_EQ(lines[curves + 11], "#       Time     TEMP     DEVI    HAZI    HSTF   TFACE ");
     EXPECT_EQ(lines[curves + 12], "~A      secs    degC  degrees degrees degrees degrees ");
     // One data line a sample, the azimuth unwrapped from 0.
-    ASSERT_EQ(lines.size(), curves + 13 + size_t(f.host.record.rowCount));
+    ASSERT_EQ(lines.size(), curves + 13 + size_t(f.host.logs.time.record.rowCount));
     EXPECT_EQ(Numbers(lines[curves + 13]),
               (std::vector<double>{0.0, 25.0, 30.0, -160.0, 40.0, Numbers(lines.back())[5]}));
     EXPECT_EQ(Numbers(lines.back())[0], 100.0);
@@ -427,7 +427,8 @@ TEST(ContinuousLasFile, VornCWordingTemperatureAndNoToolFaceCorrection) {
         EXPECT_EQ(lines[9], m ? "# Assembly Axis : 0.00,0.00 deg" : "# Estimated Axis : 0.00,0.00 deg");
         // TEMP: VORN-M column 11, VORN-C its gyro temperature; HSTF less
         // the tool-face correction on the VORN-M only.
-        const std::vector<double> first = Numbers(lines[lines.size() - size_t(f.host.record.rowCount)]);
+        const std::vector<double> first =
+            Numbers(lines[lines.size() - size_t(f.host.logs.time.record.rowCount)]);
         ASSERT_EQ(first.size(), 6u);
         EXPECT_EQ(first[1], m ? 25.0 : 31.0);
         EXPECT_NEAR(first[4], m ? 30.0 : 40.0, 1e-9);
@@ -713,7 +714,7 @@ TEST(ContinuousModeSurvey, SyntheticLogFollowsThePlanAndLoadsAsTimeData) {
             rows.push_back(Numbers(line));
         data = data || line.rfind("~A", 0) == 0;
     }
-    ASSERT_EQ(rows.size(), size_t(f.host.record.rowCount));
+    ASSERT_EQ(rows.size(), size_t(f.host.logs.time.record.rowCount));
     ASSERT_LE(rows.size(), s.truth.size());
     ASSERT_NEAR(rows.back()[0], s.truth[rows.size() - 1].time, 0.01);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
@@ -96,14 +97,18 @@ public:
 };
 
 // The application as the survey sees it: settings in a context of its own
-// (every parameter store counted), the time view's record and plot state
-// held here.
+// (every parameter store counted), the loaded logs held here (a depth file
+// on track 0 whose date matches, of enough speeds, until a test says
+// otherwise).
 class FakeSurveyHost : public SurveyHost {
 public:
     FakeSurveyHost() {
         context.m_longitude = -3.5f;
         context.m_mainProgramFolder = "/nonexistent";
         context.m_versionText = "VARDEX QDX V3.0.3";
+        logs.depth.depthTrack = 0;
+        logs.depth.offsetValid = 1;
+        logs.depth.fewSpeedSamples = 0;
     }
     // The fields below alias this host's own context.
     FakeSurveyHost(const FakeSurveyHost&) = delete;
@@ -127,23 +132,10 @@ public:
         TextFileWriter pdf;
         return pdf.Open(pdfPath) && pdf.Write("%PDF-1.4\n") && pdf.Close();
     }
-    DataFileRecord& SurveyTimeRecord() override { return record; }
-    PlotState& TimePlotState() override { return plot; }
+    LogDocument& Document() override { return logs; }
     void ChooseAxisSteps(PlotState*) const override {}
-    void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override {
-        loadedTitle = title;
-        loadedStart = logStartTime;
-    }
 
-    bool DepthDataLoaded() const override { return depthLoaded; }
-    DataFileRecord& SurveyDepthRecord() override { return depthRecord; }
-    int DepthTrack() const override { return depthTrack; }
-    bool DepthFileSynchronized() const override { return depthSynchronized; }
-    bool DepthDateMatches() const override { return depthDateMatches; }
-    bool DepthRecordSparse() const override { return depthSparse; }
     void WriteSynchronizedLas(bool quiet) override { syncFilesWritten.push_back(quiet); }
-    void SetSyncKestrin(CKestrin* kestrin) override { syncKestrin = kestrin; }
-    PlotState& DepthPlotState() override { return depthPlot; }
     void MarkViewsZoomed(bool depthView) override {
         timeZoomed = true;
         depthZoomed = depthZoomed || depthView;
@@ -176,21 +168,10 @@ public:
     bool pdfPrints = true;
     std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
+    LogDocument logs;
     AnsweringSink sink;
     uint32_t unitsMask = UNITS_SECONDS;
-    DataFileRecord record;
-    PlotState plot;
-    bool depthLoaded = false;
-    DataFileRecord depthRecord;
-    int depthTrack = 0;
-    bool depthSynchronized = false;
-    bool depthDateMatches = true;
-    bool depthSparse = false;
     std::vector<bool> syncFilesWritten;
-    CKestrin* syncKestrin = nullptr;
-    PlotState depthPlot;
     bool timeZoomed = false;
     bool depthZoomed = false;
-    std::string loadedTitle;
-    int64_t loadedStart = 0;
 };

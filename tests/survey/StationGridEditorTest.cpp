@@ -326,21 +326,21 @@ TEST(StationGridEditor, FlagClicksToggleAndHeaderClicksSort) {
 
 TEST(StationGridEditor, ADoubleClickOnAStationNumberZoomsBothViewsOnItsStop) {
     EditorFixture f;
-    f.host.depthLoaded = true;
+    f.host.logs.depth.loaded = true;
     const int a = f.AddStation(105, 115, 130, 150);
     f.Put(a, Table::kColStopTime, 100);
     f.Put(a + 1, Table::kColStopTime, 160);
     f.owner.MirrorGrid();
     DoubleClickCell(f.grid(), a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.plot.windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.windowEnd, 162.0f);
-    EXPECT_FLOAT_EQ(f.host.depthPlot.windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.depthPlot.windowEnd, 162.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowStart, 98.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 162.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowStart, 98.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 162.0f);
     EXPECT_TRUE(f.host.timeZoomed);
     EXPECT_TRUE(f.host.depthZoomed);
     // The single click of the pair highlighted the station's interval.
-    EXPECT_EQ(f.host.plot.highlightOn, 1);
-    EXPECT_FLOAT_EQ(f.host.plot.highlightStart, 130.0f);
+    EXPECT_EQ(f.host.logs.timeAxis.highlightOn, 1);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.highlightStart, 130.0f);
 }
 
 TEST(StationGridEditor, RightButtonMenusOfferTheAzimuthOnlyOnHaziOfALoadedList) {

@@ -70,10 +70,10 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     std::vector<StationRun> runs{{0, 1500}, {1650, 4500}, {1700, 1750}};
     f.survey->m_runMinTime = 10.0f;
     f.survey->m_depthIntervalsOnly = true;
-    f.host.depthLoaded = true;
-    f.host.depthRecord.firstTime = 150.0f;
-    f.host.depthRecord.lastTime = 250.0f;
-    f.host.depthRecord.timeOffset = 10.0f; // depth data over 160-260 s
+    f.host.logs.depth.loaded = true;
+    f.host.logs.DepthRecord().firstTime = 150.0f;
+    f.host.logs.DepthRecord().lastTime = 250.0f;
+    f.host.logs.DepthRecord().timeOffset = 10.0f; // depth data over 160-260 s
     EXPECT_EQ(f.survey->FilterStationRuns(runs), 1);
     EXPECT_EQ(runs[0], (StationRun{1650, 4500})); // the VORN-M keeps it whole
     SurveyFixture c(VornKind::VornC);

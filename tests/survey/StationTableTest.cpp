@@ -366,11 +366,11 @@ TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates)
     f.table.CommitDepthEdit(a + 1, "123,456");
     EXPECT_EQ(f.Text(a, 3), "123.00");
     EXPECT_EQ(f.Text(a + 1, 3), "123.00");
-    f.host.depthLoaded = true;
-    f.host.depthRecord.columnCount = 2;
-    f.host.depthRecord.rowCount = 3;
-    f.host.depthRecord.matrix = {0, 500, 15, 500, 30, 500};
-    f.host.depthRecord.lastTime = 30;
+    f.host.logs.depth.loaded = true;
+    f.host.logs.DepthRecord().columnCount = 2;
+    f.host.logs.DepthRecord().rowCount = 3;
+    f.host.logs.DepthRecord().matrix = {0, 500, 15, 500, 30, 500};
+    f.host.logs.DepthRecord().lastTime = 30;
     f.survey->UpdateAllStationDepths();
     EXPECT_EQ(f.Text(a, 3), "123.00");
     // Letters are refused: the station keeps its depth.

@@ -9,7 +9,7 @@ namespace {
 
 // A depth record with one row a second from 0 to `seconds`, depth = 10 x time.
 void FillDepth(FakeSurveyHost& host, int seconds) {
-    DataFileRecord& r = host.depthRecord;
+    DataFileRecord& r = host.logs.DepthRecord();
     r.Clear();
     r.columnCount = 2;
     r.rowCount = seconds + 1;
@@ -19,7 +19,7 @@ void FillDepth(FakeSurveyHost& host, int seconds) {
     }
     r.firstTime = 0.0f;
     r.lastTime = float(seconds);
-    host.depthLoaded = true;
+    host.logs.depth.loaded = true;
 }
 
 struct SyncCase {
@@ -49,7 +49,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
         SurveyFixture f;
         FillDepth(f.host, 10);
         f.host.basicUser = c.basic;
-        f.host.depthDateMatches = c.dateMatches;
+        f.host.logs.depth.offsetValid = c.dateMatches;
         f.host.sink.answer = c.answer;
         bool closed = false;
         f.survey->m_closeDialog = [&closed] { closed = true; };
@@ -58,12 +58,12 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
             *score = c.score;
             return c.offset;
         };
-        f.host.depthRecord.timeOffset = 3.0f;
+        f.host.logs.DepthRecord().timeOffset = 3.0f;
         f.survey->SyncDepthData();
         const std::string label = std::to_string(c.offset) + " " + std::to_string(c.score);
-        EXPECT_EQ(f.host.syncKestrin, &f.survey->Kestrin()) << label;
+        EXPECT_EQ(f.host.logs.syncKestrin, &f.survey->Kestrin()) << label;
         EXPECT_EQ(f.host.sink.Count(2101), c.asked ? 1 : 0) << label;
-        EXPECT_FLOAT_EQ(f.host.depthRecord.timeOffset, c.applied ? 3.0f + c.offset : 3.0f) << label;
+        EXPECT_FLOAT_EQ(f.host.logs.DepthRecord().timeOffset, c.applied ? 3.0f + c.offset : 3.0f) << label;
         ASSERT_EQ(f.host.syncFilesWritten.size(), c.applied ? 1u : 0u) << label;
         if (c.applied) {
             EXPECT_EQ(f.host.syncFilesWritten[0], c.quiet) << label;
@@ -91,13 +91,13 @@ TEST(SurveyDepthSync, NothingWithoutDepthDataOrOnASynchronisedFileAndTwiceAddsTw
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
     FillDepth(f.host, 10);
-    f.host.depthSynchronized = true;
+    f.host.logs.depth.synchronizedFile = true;
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
-    f.host.depthSynchronized = false;
+    f.host.logs.depth.synchronizedFile = false;
     f.survey->SyncDepthData();
     f.survey->SyncDepthData();
-    EXPECT_FLOAT_EQ(f.host.depthRecord.timeOffset, 8.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.DepthRecord().timeOffset, 8.0f);
 }
 
 TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
@@ -112,26 +112,26 @@ TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
     FillDepth(one.host, 0);
     EXPECT_FLOAT_EQ(one.survey->DepthMean(0.0, 5.0), 0.0f);
     SurveyFixture sparse;
-    sparse.host.depthRecord.columnCount = 2;
-    sparse.host.depthRecord.rowCount = 6;
-    sparse.host.depthRecord.matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
-    sparse.host.depthRecord.lastTime = 5;
-    sparse.host.depthLoaded = true;
-    sparse.host.depthSparse = true;
+    sparse.host.logs.DepthRecord().columnCount = 2;
+    sparse.host.logs.DepthRecord().rowCount = 6;
+    sparse.host.logs.DepthRecord().matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
+    sparse.host.logs.DepthRecord().lastTime = 5;
+    sparse.host.logs.depth.loaded = true;
+    sparse.host.logs.depth.fewSpeedSamples = true;
     EXPECT_FLOAT_EQ(sparse.survey->DepthMean(0.0, 5.0), 250.0f);
     SurveyFixture sparseC(VornKind::VornC);
-    sparseC.host.depthRecord.columnCount = 2;
-    sparseC.host.depthRecord.rowCount = 6;
-    sparseC.host.depthRecord.matrix = sparse.host.depthRecord.matrix;
-    sparseC.host.depthRecord.lastTime = 5;
-    sparseC.host.depthSparse = true;
+    sparseC.host.logs.DepthRecord().columnCount = 2;
+    sparseC.host.logs.DepthRecord().rowCount = 6;
+    sparseC.host.logs.DepthRecord().matrix = sparse.host.logs.DepthRecord().matrix;
+    sparseC.host.logs.DepthRecord().lastTime = 5;
+    sparseC.host.logs.depth.fewSpeedSamples = true;
     EXPECT_FLOAT_EQ(sparseC.survey->DepthMean(0.0, 5.0), 190.0f);
 }
 
 TEST(SurveyDepthMean, StationDepthsFromTheirStopTimesLessTheOffset) {
     SurveyFixture f;
     FillDepth(f.host, 200);
-    f.host.depthRecord.timeOffset = 20.0f;
+    f.host.logs.DepthRecord().timeOffset = 20.0f;
     for (int i = 0; i < 3; ++i) {
         const int a = f.AddStation();
         f.Put(a, 10, 100 + 10 * i);
@@ -161,7 +161,7 @@ TEST(SurveyDepthMean, PassWindowHidesTimesFromBasicUsersOnly) {
     SurveyFixture f;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.survey->m_depthWindow = {40.0f, 60.0f};
-    f.host.depthLoaded = true;
+    f.host.logs.depth.loaded = true;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.host.basicUser = true;
     EXPECT_FALSE(f.survey->IsInDepthWindow(40.0));
@@ -181,22 +181,22 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.survey->ZoomToStation(a + 1, 1); // not the number column
     EXPECT_FALSE(f.host.timeZoomed);
     f.survey->ZoomToStation(a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.plot.windowStart, 3.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.windowEnd, 77.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMax[0], 25.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMin[1], 0.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMin[11], -10.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMax[11], 190.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowStart, 3.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[0], 25.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[1], 0.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[11], -10.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[11], 190.0f);
     EXPECT_TRUE(f.host.timeZoomed);
     EXPECT_FALSE(f.host.depthZoomed);
     // One position only: its means +- 0.005 L.
     f.table.SetText(a + 1, 1, "");
-    f.host.depthLoaded = true;
+    f.host.logs.depth.loaded = true;
     f.survey->ZoomToStation(a, 0);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.plot.scaleMax[0], 15.0f);
-    EXPECT_FLOAT_EQ(f.host.depthPlot.windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[0], 15.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 77.0f);
     EXPECT_TRUE(f.host.depthZoomed);
 }
 

@@ -33,7 +33,7 @@ struct SurveyFixture {
 
     using Channels = std::function<float(double t, int column)>;
     void Fill(double seconds, const Channels& f) {
-        DataFileRecord& r = host.record;
+        DataFileRecord& r = host.logs.time.record;
         r.Clear();
         r.loaded = true;
         r.columnCount = VornSurvey::kChannels + 1;

@@ -171,7 +171,7 @@ TEST(VornSurveySettings, RotorReferencesFromTheHistogram) {
     };
     for (const Case& c : cases) {
         Fixture f(VornKind::VornC);
-        FillRotors(f.host.record, c.rotors);
+        FillRotors(f.host.logs.time.record, c.rotors);
         f.survey->EstimateRotorReferences();
         EXPECT_EQ(f.survey->m_rotorPosA, c.a);
         EXPECT_EQ(f.survey->m_rotorPosB, c.b);

@@ -45,25 +45,25 @@ class AsciiViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        m_timeView = std::make_unique<CVardexView>();
-        m_depthView = std::make_unique<CVardexDepthView>();
-        m_textPane = std::make_unique<CAsciiView>();
+        m_timeView = std::make_unique<CVardexView>(m_host.logs);
+        m_depthView = std::make_unique<CVardexDepthView>(m_host.logs);
+        m_textPane = std::make_unique<CAsciiView>(m_host.logs);
         m_host.units.unitsMask = UNITS_SECONDS;
         m_textPane->SetHost(&m_host);
         m_textPane->SetViews(m_timeView.get(), m_depthView.get());
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };
         m_textPane->m_postDepthMarks = [this] { ++m_depthPosts; };
         m_textPane->resize(kPaneWidth, 120);
-        Fill(m_timeView->Record(), {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
-        Fill(m_depthView->m_records[0], {{0, 100, 1}, {10, 110, 2}});
+        Fill(m_host.logs.time.record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
+        Fill(m_host.logs.depth.records[0], {{0, 100, 1}, {10, 110, 2}});
     }
     void LoadTime() {
-        m_host.timeDataLoaded = 1;
-        m_host.channelCount = 3;
+        m_host.logs.time.loaded = 1;
+        m_host.logs.time.channelCount = 3;
     }
     void LoadDepth() {
-        m_host.depthDataLoaded = 1;
-        m_host.depthTrackCount = 2;
+        m_host.logs.depth.loaded = 1;
+        m_host.logs.depth.trackCount = 2;
     }
     QImage Paint() { return m_textPane->grab().toImage(); }
     static bool Blue(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::blue); }
@@ -112,7 +112,7 @@ TEST_F(AsciiViewTest, OnlyDepthDataStartsTheDepthBlockAtTheLeft) {
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_FALSE(Blue(image, 9, 41));
     EXPECT_FALSE(Blue(image, 10, 39));
-    const int end = 10 + RowChars(m_depthView->m_records[0], m_host.depthAxis, 2, true, 1) * 6;
+    const int end = 10 + RowChars(m_host.logs.depth.records[0], m_host.logs.depthAxis, 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, end - 1, 41));
     EXPECT_FALSE(Blue(image, end, 41));
 }
@@ -130,10 +130,10 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     EXPECT_FLOAT_EQ(m_textPane->m_rowValues[2], 6.0f);
     EXPECT_FLOAT_EQ(m_textPane->m_rowValues[3], 0.0f);
     EXPECT_FLOAT_EQ(m_textPane->m_depthRowTime, 10.0f);
-    const int timeChars = RowChars(m_timeView->Record(), m_host.timeAxis, 3, false, 1);
+    const int timeChars = RowChars(m_host.logs.time.record, m_host.logs.timeAxis, 3, false, 1);
     EXPECT_EQ(m_textPane->m_textWidth, timeChars * 6);
-    const int depthEnd =
-        10 + m_textPane->m_textWidth + RowChars(m_depthView->m_records[0], m_host.depthAxis, 2, true, 1) * 6;
+    const int depthEnd = 10 + m_textPane->m_textWidth +
+                         RowChars(m_host.logs.depth.records[0], m_host.logs.depthAxis, 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_TRUE(Blue(image, 10 + m_textPane->m_textWidth, 41));
     EXPECT_TRUE(Blue(image, depthEnd - 1, 41));
@@ -141,7 +141,7 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
 
     // The next paint at a new cursor keeps the rows it replaces; the time
     // data's offset is part of the row time.
-    m_timeView->Record().timeOffset = 100.0f;
+    m_host.logs.time.record.timeOffset = 100.0f;
     m_textPane->m_textCursorTime = 125.0;
     Paint();
     EXPECT_FLOAT_EQ(m_textPane->m_prevRowTime, 10.0f);

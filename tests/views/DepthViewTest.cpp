@@ -95,8 +95,8 @@ protected:
     }
     // Time data starting `shift` seconds from the depth file's start.
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
-        host->timeDataLoaded = true;
-        host->logStartTime = kFileStart.GetTime() + shift;
+        host->logs.time.loaded = true;
+        host->logs.logStartTime = kFileStart.GetTime() + shift;
         host->timeStart = start;
         host->timeEnd = end;
     }
@@ -106,7 +106,7 @@ protected:
     TempDir dir;
     FakeHost owner;
     FakeHost* host = &owner;
-    CVardexDepthView view;
+    CVardexDepthView view{owner.logs};
     int asked = 0;
     bool answerOk = true;
 };
@@ -114,15 +114,15 @@ protected:
 TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1); // no data file date to agree with
-    EXPECT_TRUE(host->depthDataLoaded);
-    EXPECT_EQ(host->logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
-    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
-    EXPECT_EQ(view.m_offsetValid, 1);
-    EXPECT_EQ(host->depthTrackCount, 3);
-    EXPECT_EQ(host->depthAxis.channelLabels[0], "Depth [Meters]");
-    EXPECT_EQ(host->depthAxis.hidden[2], 1);
-    EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
-    EXPECT_FLOAT_EQ(view.DepthAtTime(10.5f), 110.5f);
+    EXPECT_TRUE(host->logs.depth.loaded);
+    EXPECT_EQ(host->logs.logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
+    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.offsetValid, 1);
+    EXPECT_EQ(host->logs.depth.trackCount, 3);
+    EXPECT_EQ(host->logs.depthAxis.channelLabels[0], "Depth [Meters]");
+    EXPECT_EQ(host->logs.depthAxis.hidden[2], 1);
+    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->logs.DepthAtTime(10.5f), 110.5f);
     // Kept as the program keeps every folder: without its trailing "/".
     EXPECT_EQ(host->lastUserFolder, dir.Path());
     EXPECT_TRUE(host->sink.Has(0));
@@ -133,24 +133,24 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     TimeDataAt(-3600);
     view.ResyncStartTime();
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, 3600.0f);
-    EXPECT_FLOAT_EQ(host->depthAxis.windowStart, 3600.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 3600.0f);
+    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, 3600.0f);
     float start = 0, end = 0;
     view.DepthFullWindow(start, end);
     EXPECT_FLOAT_EQ(end, 3700.0f);
-    EXPECT_FLOAT_EQ(view.DepthAtTime(3610.0f), 110.0f);
+    EXPECT_FLOAT_EQ(host->logs.DepthAtTime(3610.0f), 110.0f);
 }
 
 TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     TimeDataAt(0, -20, 50);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
     // The window covers both data, the time view's too.
-    EXPECT_FLOAT_EQ(host->depthAxis.windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->depthAxis.windowEnd, 100.0f);
-    EXPECT_FLOAT_EQ(host->timeAxis.windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->timeAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->logs.timeAxis.windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->logs.timeAxis.windowEnd, 100.0f);
     float start = 0, end = 0;
     view.DepthFullWindow(start, end);
     EXPECT_FLOAT_EQ(start, 0.0f);
@@ -158,18 +158,18 @@ TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     TimeDataAt(1);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(view.m_records[0].startTime, CTime(2021, 3, 16, 8, 0, 0));
+    EXPECT_EQ(host->logs.depth.records[0].startTime, CTime(2021, 3, 16, 8, 0, 0));
 
     answerOk = false; // Cancel: the depth file's own start
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, -1.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, -1.0f);
 
     // A start far from the time data is a wrong date: no offset.
     ASSERT_TRUE(Load("run.dtr", Dtr("15/03/2022 02:30:00 PM")));
-    EXPECT_EQ(view.m_offsetValid, 0);
-    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
-    EXPECT_TRUE(host->depthDataLoaded);
+    EXPECT_EQ(host->logs.depth.offsetValid, 0);
+    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_TRUE(host->logs.depth.loaded);
 }
 
 TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
@@ -195,10 +195,10 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
         host->sink.posts.clear();
         EXPECT_FALSE(Load(c.name, c.text));
         EXPECT_TRUE(host->sink.Has(c.code));
-        EXPECT_FALSE(host->depthDataLoaded);
+        EXPECT_FALSE(host->logs.depth.loaded);
         EXPECT_EQ(view.m_plotted, 0);
-        EXPECT_EQ(view.DepthAtTime(10), -1.0f);
-        EXPECT_EQ(view.m_depthTrack, -1);
+        EXPECT_EQ(host->logs.DepthAtTime(10), -1.0f);
+        EXPECT_EQ(host->logs.depth.depthTrack, -1);
     }
     host->sink.posts.clear();
     EXPECT_FALSE(view.LoadDepthFile(dir.File("missing.dtr"), "missing.dtr", true));
@@ -238,9 +238,9 @@ TEST_F(DepthViewTest, ALasRowThatDoesNotReadEndsTheRowsWithAWarning) {
             }
         }
         if (c.rowsLoaded >= 0) {
-            EXPECT_EQ(view.m_records[0].rowCount, c.rowsLoaded);
+            EXPECT_EQ(host->logs.depth.records[0].rowCount, c.rowsLoaded);
         } else {
-            EXPECT_FALSE(host->depthDataLoaded);
+            EXPECT_FALSE(host->logs.depth.loaded);
         }
     }
 }
@@ -249,7 +249,7 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     TimeDataAt(-120);
     answerOk = false;
     ASSERT_TRUE(Load("run.dtr", Dtr()));
-    ASSERT_FLOAT_EQ(view.m_records[0].timeOffset, 120.0f);
+    ASSERT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 120.0f);
     const int asks = asked;
 
     ASSERT_TRUE(view.WriteSynchronizedLas(true));
@@ -258,12 +258,12 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_NE(bytes.find("# Synchronized File\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n      120.00    100.00    60.0        500\r\n"), std::string::npos);
     EXPECT_EQ(asked, asks); // no question on the reload
-    EXPECT_EQ(view.m_synchronizedFile, 1);
-    EXPECT_EQ(view.m_records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.synchronizedFile, 1);
+    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_LAS);
-    EXPECT_EQ(host->depthFilePath, path);
-    EXPECT_EQ(host->depthFileTitle, "run_Synch.LAS");
-    EXPECT_FLOAT_EQ(view.DepthAtTime(130.0f), 110.0f);
+    EXPECT_EQ(host->logs.depth.filePath, path);
+    EXPECT_EQ(host->logs.depth.title, "run_Synch.LAS");
+    EXPECT_FLOAT_EQ(host->logs.DepthAtTime(130.0f), 110.0f);
 
     // A folder that cannot be written: nothing changes.
     ASSERT_TRUE(Load("run.dtr", Dtr()));
@@ -277,10 +277,10 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_TRUE(host->sink.Has(504));
     EXPECT_EQ(host->typeSaves, 0);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_DTR);
-    EXPECT_FLOAT_EQ(view.m_records[0].timeOffset, 120.0f);
-    EXPECT_FLOAT_EQ(view.m_records[0].At(0, 0), 0.0f);
-    EXPECT_EQ(view.m_synchronizedFile, 0);
-    EXPECT_EQ(host->depthFilePath, dir.File("run.dtr"));
+    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 120.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.records[0].At(0, 0), 0.0f);
+    EXPECT_EQ(host->logs.depth.synchronizedFile, 0);
+    EXPECT_EQ(host->logs.depth.filePath, dir.File("run.dtr"));
 
     // A file without a depth track has nothing to synchronise.
     ASSERT_TRUE(
@@ -289,7 +289,7 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_FALSE(view.WriteSynchronizedLas(true));
     ASSERT_FALSE(host->sink.posts.empty());
     EXPECT_EQ(host->sink.posts[0].stringId, kNoDepthChannel);
-    EXPECT_EQ(view.DepthAtTime(0.5f), -1.0f);
+    EXPECT_EQ(host->logs.DepthAtTime(0.5f), -1.0f);
 }
 
 TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
@@ -301,7 +301,7 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
     view.OnPlotDepth();
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_REC);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(host->depthFileTitle, "run.rec");
+    EXPECT_EQ(host->logs.depth.title, "run.rec");
     const auto dialogs = ui.RecordsOf(ScriptedUiServices::Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].caption, "Select Depth File");
@@ -316,8 +316,8 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
 
     view.ClearDepthData();
     EXPECT_EQ(view.m_plotted, 0);
-    EXPECT_FALSE(host->depthDataLoaded);
-    EXPECT_EQ(host->depthFileTitle, "");
+    EXPECT_FALSE(host->logs.depth.loaded);
+    EXPECT_EQ(host->logs.depth.title, "");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 // The application as the panes see it, its state in plain fields the tests
-// set and read. A test derives from it where it needs a routine of its own.
+// set and read, with the logs the panes are built over. A test derives from
+// it where it needs a routine of its own.
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "tests/toolmodel/TestProgramContext.h"
 #include "views/ViewHost.h"
@@ -21,30 +23,15 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
-    PlotState& TimeAxis() override { return timeAxis; }
-    PlotState& DepthAxis() override { return depthAxis; }
     ViewUnits Units() const override { return units; }
     // Recorded; the steps themselves are left as they are.
     void ChooseAxisSteps(PlotState& state) override { stepped.push_back(&state); }
     void RepaintMainWindow() override { ++repaints; }
 
-    bool TimeDataLoaded() const override { return timeDataLoaded != 0; }
-    void SetTimeDataLoaded(bool loaded) override { timeDataLoaded = loaded ? 1 : 0; }
-    int ChannelCount() const override { return channelCount; }
-    void SetChannelCount(int channels) override { channelCount = channels; }
-    void SetTimeDataFromSurvey(bool fromSurvey) override { timeDataFromSurvey = fromSurvey ? 1 : 0; }
-    int64_t LogStartTime() const override { return logStartTime; }
-    void SetLogStartTime(int64_t start) override { logStartTime = start; }
-    void SetTimeFilePath(const std::string& path) override { dataFilePath = path; }
-    void SetTimeFileTitle(const std::string& title) override {
-        dataFileTitle = title;
-        titles.push_back(title);
-    }
-    void SetTimeFileStem(const std::string& stem) override { dataFileStem = stem; }
     // The time plot state's window stands in for the time view's full view.
     void TimeDataFullWindow(float& start, float& end) const override {
-        start = timeAxis.windowStart;
-        end = timeAxis.windowEnd;
+        start = logs.timeAxis.windowStart;
+        end = logs.timeAxis.windowEnd;
     }
     bool TimePlotSpan(int& left, int& right) const override {
         (void)left;
@@ -54,12 +41,6 @@ public:
     void TimeFollowWindow() override { ++timeFollowed; }
     void TimeReturnToFullView() override { ++timeReturned; }
 
-    bool DepthDataLoaded() const override { return depthDataLoaded != 0; }
-    void SetDepthDataLoaded(bool loaded) override { depthDataLoaded = loaded ? 1 : 0; }
-    int DepthTrackCount() const override { return depthTrackCount; }
-    void SetDepthTrackCount(int tracks) override { depthTrackCount = tracks; }
-    void SetDepthFilePath(const std::string& path) override { depthFilePath = path; }
-    void SetDepthFileTitle(const std::string& title) override { depthFileTitle = title; }
 
     bool PlotViewFree() const override { return plotViewFree != 0; }
     bool VornMProcessOpen() const override { return false; }
@@ -68,6 +49,7 @@ public:
         ++depthSyncs;
     }
 
+    LogDocument logs;
     Sink sink;
     // The program's settings; the stores of "Depth File Type" counted in
     // typeSaves, every last folder kept in savedFolders.
@@ -78,13 +60,8 @@ public:
     std::string& outputFolder = context.m_outputFolder;
     std::vector<std::string>& savedFolders = context.savedFolders;
     JobHeader header;
-    PlotState timeAxis, depthAxis;
     ViewUnits units;
-    int channelCount = 0, depthTrackCount = 0;
-    int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 0, plotViewFree = 1;
-    int64_t logStartTime = 0;
-    std::string dataFilePath, dataFileTitle, dataFileStem, depthFilePath, depthFileTitle;
+    int plotViewFree = 1;
     std::vector<const PlotState*> stepped;
-    std::vector<std::string> titles;
     int repaints = 0, timeFollowed = 0, timeReturned = 0, depthSyncs = 0;
 };

@@ -70,12 +70,11 @@ public:
 class DepthHost : public FakeViewHost<QuietSink> {
 public:
     DepthHost() {
-        logStartTime = CTime(2021, 3, 15, 14, 30, 0).GetTime();
+        logs.logStartTime = CTime(2021, 3, 15, 14, 30, 0).GetTime();
         depthFileType = DEPTH_FILE_DTR;
         units.tempUnitLabel = "degC";
         units.pressureUnitLabel = "bar";
     }
-    bool TimeDataLoaded() const override { return timePlot != nullptr; }
     void ChooseAxisSteps(PlotState& state) override {
         ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (units.unitsMask & UNITS_FEET) != 0});
     }
@@ -85,6 +84,11 @@ public:
         left = timePlot->m_plotRect.left();
         right = timePlot->m_plotRect.right();
         return true;
+    }
+
+    void ShowTimePlot(const CVardexView* view) {
+        timePlot = view;
+        logs.time.loaded = view != nullptr;
     }
 
     const CVardexView* timePlot = nullptr;
@@ -168,9 +172,9 @@ class PlotPaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        timeView = std::make_unique<CVardexView>();
+        timeView = std::make_unique<CVardexView>(timeHost.logs);
         timeView->SetHost(&timeHost);
-        depthView = std::make_unique<CVardexDepthView>();
+        depthView = std::make_unique<CVardexDepthView>(depthHost->logs);
         depthView->SetHost(depthHost);
         depthView->m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
     }
@@ -180,7 +184,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         timeView->m_filePath = path;
         timeView->m_fileTitle = name;
-        timeView->m_textFormat = name.ends_with(".txt");
+        timeHost.logs.time.textFormat = name.ends_with(".txt");
         ASSERT_TRUE(timeView->LoadDataFile());
         // As Plot Data leaves the view.
         timeView->m_plotted = 1;
@@ -232,12 +236,12 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         const int margin = LeftMargin(1000);
         EXPECT_EQ(timeView->m_headerBandHeight, 120);
         EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(margin, 42 + band), QPoint(1000 - 166 - margin, 558)));
-        const PlotState& axis = timeHost.timeAxis;
+        const PlotState& axis = timeHost.logs.timeAxis;
         EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond,
                         float(1000 - 166 - 2 * margin) / (axis.windowEnd - axis.windowStart));
 
         // Every channel has its legend row, all of them beside the plot.
-        const int channels = timeHost.channelCount;
+        const int channels = timeHost.logs.time.channelCount;
         ASSERT_EQ(static_cast<int>(timeView->m_legendRows.size()), channels);
         for (const QRect& row : timeView->m_legendRows) {
             EXPECT_LE(row.height(), 32);
@@ -254,7 +258,7 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
 
 TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.timeAxis;
+    PlotState& axis = timeHost.logs.timeAxis;
     const int left = timeView->m_leftChannel;
     // A colour no other channel shares.
     axis.channelColor[left] = 0x00a0b0c0;
@@ -264,7 +268,7 @@ TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     axis.hidden[left] = 1;
     const QImage hidden = Render(*timeView);
     EXPECT_EQ(CountColor(hidden, timeView->m_plotRect, color), 0);
-    EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.channelCount));
+    EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.logs.time.channelCount));
     // The legend row is written in the hidden grey.
     EXPECT_GT(CountColor(hidden, timeView->m_legendRows[size_t(left)].adjusted(-2, -2, 2, 2),
                          plotpaint::HiddenColor()),
@@ -284,13 +288,13 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
-    timeHost.timeAxis.windowEnd /= 2;
+    timeHost.logs.timeAxis.windowEnd /= 2;
     EXPECT_NE(Render(*timeView), scaled);
 }
 
 TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.timeAxis;
+    PlotState& axis = timeHost.logs.timeAxis;
     const int left = timeView->m_leftChannel;
     axis.scaleMax[left] = axis.scaleMin[left];
     Render(*timeView);
@@ -315,12 +319,12 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
     depthHost->units.unitsMask = UNITS_FEET | UNITS_ABSOLUTE_TIME;
     LoadDepth("four.dtr", FourTrackDtr());
-    std::vector<std::string> labels = depthHost->depthAxis.channelLabels;
+    std::vector<std::string> labels = depthHost->logs.depthAxis.channelLabels;
     labels.resize(25, "Extra [none]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
-        depthHost->depthAxis.channelCount = static_cast<uint8_t>(c.tracks);
-        depthHost->depthAxis.channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
+        depthHost->logs.depthAxis.channelCount = static_cast<uint8_t>(c.tracks);
+        depthHost->logs.depthAxis.channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
         const QImage image = Render(*depthView);
         EXPECT_EQ(depthView->m_plotRect.left(), column);
         EXPECT_EQ(depthView->m_plotRect.right(), c.expectedRight);
@@ -330,11 +334,11 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     }
 
     // With time data the two plots share the horizontal extent.
-    depthHost->depthAxis.channelCount = 4;
-    depthHost->depthAxis.channelLabels.assign(labels.begin(), labels.begin() + 4);
+    depthHost->logs.depthAxis.channelCount = 4;
+    depthHost->logs.depthAxis.channelLabels.assign(labels.begin(), labels.begin() + 4);
     LoadTime("five.las", timedata::LasFile());
     Render(*timeView);
-    depthHost->timePlot = timeView.get();
+    depthHost->ShowTimePlot(timeView.get());
     Keep(Render(*depthView), "depth_four_tracks_under_time_plot");
     EXPECT_EQ(depthView->m_plotRect.left(), timeView->m_plotRect.left());
     EXPECT_EQ(depthView->m_plotRect.right(), timeView->m_plotRect.right());
@@ -342,7 +346,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
 
 TEST_F(PlotPaintTest, DepthCurvesInTheirColoursHiddenTrackSkipped) {
     LoadDepth("four.dtr", FourTrackDtr());
-    const PlotState& axis = depthHost->depthAxis;
+    const PlotState& axis = depthHost->logs.depthAxis;
     ASSERT_EQ(axis.channelCount, 4);
     const QImage image = Render(*depthView);
     for (int t = 0; t < 4; ++t) {
@@ -442,11 +446,11 @@ void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
 TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     LinkToDepth link;
     timeView->SetDepthLink(&link);
-    timeHost.depthDataLoaded = 1;
+    timeHost.logs.depth.loaded = 1;
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.timeDataLoaded = 1;
+    timeHost.logs.time.loaded = 1;
     Render(*timeView);
-    PlotState& axis = timeHost.timeAxis;
+    PlotState& axis = timeHost.logs.timeAxis;
     const PlotState full = axis;
     const QRect plot = timeView->m_plotRect;
 
@@ -459,8 +463,8 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     const float span = full.windowEnd - full.windowStart;
     EXPECT_NEAR(axis.windowStart, full.windowStart + span / 4, span / 500);
     EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
-    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
-    EXPECT_EQ(timeHost.depthAxis.windowEnd, axis.windowEnd);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, axis.windowEnd);
     EXPECT_EQ(link.followed, 1);
     EXPECT_EQ(timeView->m_zoomed, 1);
 
@@ -476,7 +480,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseMove, Qt::RightButton, to - QPoint(100, 0));
     Mouse(*timeView, QEvent::MouseButtonRelease, Qt::RightButton, to - QPoint(100, 0));
     EXPECT_GT(axis.windowStart, zoomed.windowStart);
-    EXPECT_EQ(timeHost.depthAxis.windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, axis.windowStart);
 
     // Ctrl+click on a legend row hides its channel; Ctrl+double-click on a
     // hidden row hides them all.
@@ -486,7 +490,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, row, Qt::ControlModifier);
     EXPECT_EQ(axis.hidden[0], 1);
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, row, Qt::ControlModifier);
-    for (int c = 0; c < timeHost.channelCount; ++c)
+    for (int c = 0; c < timeHost.logs.time.channelCount; ++c)
         EXPECT_EQ(axis.hidden[c], 1) << c;
 
     // A right double-click returns to the full view, widened to the depth data.
@@ -500,9 +504,9 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
 
 TEST_F(PlotPaintTest, WheelAndCursorLine) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.timeDataLoaded = 1;
+    timeHost.logs.time.loaded = 1;
     Render(*timeView);
-    PlotState& axis = timeHost.timeAxis;
+    PlotState& axis = timeHost.logs.timeAxis;
     const float width = axis.windowEnd - axis.windowStart;
     const QPointF middle = QRectF(timeView->m_plotRect).center();
     // Two half notches make one: Shift zooms in about the pointer.
@@ -529,7 +533,7 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     LinkToDepth link;
     timeView->SetDepthLink(&link);
     LoadTime("five.las", timedata::LasFile());
-    timeHost.timeDataLoaded = 1;
+    timeHost.logs.time.loaded = 1;
     timeHost.sink.codes.clear();
 
     timeHost.plotViewFree = 0;
@@ -546,8 +550,8 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     timeHost.sink.answer = 1;
     timeView->OnClearPlots();
     EXPECT_EQ(timeView->m_plotted, 0);
-    EXPECT_FALSE(timeView->Record().loaded);
-    EXPECT_EQ(timeHost.timeDataLoaded, 0);
+    EXPECT_FALSE(timeHost.logs.time.record.loaded);
+    EXPECT_EQ(timeHost.logs.time.loaded, 0);
     EXPECT_EQ(link.cleared, 1);
     // Without asking: the time plot alone.
     LoadTime("five.las", timedata::LasFile());
@@ -561,10 +565,10 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     depthView->m_zoomBoxStartEnabled = 1;
     depthView->m_zoomBoxApplyEnabled = 1;
     LoadTime("five.las", timedata::LasFile());
-    depthHost->timePlot = timeView.get();
+    depthHost->ShowTimePlot(timeView.get());
     Render(*timeView);
     Render(*depthView);
-    PlotState& depth = depthHost->depthAxis;
+    PlotState& depth = depthHost->logs.depthAxis;
     const PlotState full = depth;
     const QRect plot = depthView->m_plotRect;
     const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
@@ -573,13 +577,13 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     Mouse(*depthView, QEvent::MouseMove, Qt::LeftButton, to);
     Mouse(*depthView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
     EXPECT_GT(depth.windowStart, full.windowStart);
-    EXPECT_EQ(depthHost->timeAxis.windowStart, depth.windowStart);
-    EXPECT_EQ(depthHost->timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->logs.timeAxis.windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->logs.timeAxis.windowEnd, depth.windowEnd);
     EXPECT_EQ(depthHost->timeFollowed, 1);
     EXPECT_EQ(depthView->m_zoomed, 1);
 
     Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
-    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->timeAxis.windowStart));
+    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->logs.timeAxis.windowStart));
     EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
     EXPECT_EQ(depthHost->timeReturned, 1);
     EXPECT_EQ(depthView->m_zoomed, 0);
@@ -596,9 +600,9 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     LinkToDepth link;
     timeView->SetDepthLink(&link);
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.timeDataLoaded = 1;
+    timeHost.logs.time.loaded = 1;
     Render(*timeView);
-    PlotState& axis = timeHost.timeAxis;
+    PlotState& axis = timeHost.logs.timeAxis;
 
     // A legend row: that channel's properties; OK with a new range zooms.
     int opened = -1;
@@ -621,7 +625,7 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     // Ctrl+double-click on a shown row shows them all.
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[0].center(),
           Qt::ControlModifier);
-    for (int c = 0; c < timeHost.channelCount; ++c)
+    for (int c = 0; c < timeHost.logs.time.channelCount; ++c)
         EXPECT_EQ(axis.hidden[c], 0) << c;
 
     // The band below the plot: the time-axis dialog, for both plots.
@@ -634,7 +638,7 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
         dialog.OnOK();
         return int(DialogObject::IdOk);
     };
-    timeHost.depthDataLoaded = 1;
+    timeHost.logs.depth.loaded = 1;
     const QRect plot = timeView->m_plotRect;
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton,
           QPoint(plot.center().x(), plot.bottom() + 5));
@@ -643,8 +647,8 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     EXPECT_EQ(offered.second, timeView->m_fullState.windowEnd);
     EXPECT_EQ(axis.windowStart, 100.0f);
     EXPECT_EQ(axis.windowEnd, 200.0f);
-    EXPECT_EQ(timeHost.depthAxis.windowStart, 100.0f);
-    EXPECT_EQ(timeHost.depthAxis.windowEnd, 200.0f);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, 100.0f);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, 200.0f);
     EXPECT_EQ(link.followed, 1);
 }
 
@@ -658,7 +662,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     LoadDepth("four.dtr", FourTrackDtr());
     depthHost->units.unitsMask = UNITS_FEET;
     Render(*depthView);
-    PlotState& depth = depthHost->depthAxis;
+    PlotState& depth = depthHost->logs.depthAxis;
     const QRect plot = depthView->m_plotRect;
     std::vector<std::pair<int, float>> opened;
     depthView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
@@ -706,10 +710,10 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     wheel(Qt::ControlModifier, 120);
     EXPECT_FLOAT_EQ(depth.windowStart, 60.0f);
     EXPECT_FLOAT_EQ(depth.windowEnd, 160.0f);
-    EXPECT_EQ(depthHost->timeAxis.windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->logs.timeAxis.windowStart, depth.windowStart);
     wheel(Qt::ShiftModifier, 120);
     EXPECT_NEAR(depth.windowEnd - depth.windowStart, 90.0f, 0.01f);
-    EXPECT_EQ(depthHost->timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->logs.timeAxis.windowEnd, depth.windowEnd);
 }
 
 } // namespace
@@ -756,7 +760,7 @@ TEST(PlotText, PaperFontsKeepTheFacesProportions) {
 TEST_F(PlotPaintTest, TickLabelsAreLegibleInLowPanesAndTheMarginsHoldThem) {
     LoadTime("five.las", timedata::LasFile());
     LoadDepth("four.dtr", FourTrackDtr());
-    depthHost->timePlot = timeView.get();
+    depthHost->ShowTimePlot(timeView.get());
     for (const QSize size : {QSize(1600, 170), QSize(1600, 400), QSize(800, 240)}) {
         SCOPED_TRACE(size.height());
         const QImage time = Render(*timeView, size.width(), size.height());
@@ -922,7 +926,7 @@ protected:
         timeHost.header.m_comments2 = "Second comment line";
         timeHost.units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
-        PlotState& axis = timeHost.timeAxis;
+        PlotState& axis = timeHost.logs.timeAxis;
         if (c.channels >= 5)
             axis.hidden[2] = 1;
         timeView->m_rightChannel = c.channels - 1;
@@ -940,7 +944,7 @@ protected:
     void SetUpDepth(const LayoutCase& c) {
         depthHost->units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
-        PlotState& axis = depthHost->depthAxis;
+        PlotState& axis = depthHost->logs.depthAxis;
         WidenDepthTracks(axis, c.channels);
         if (c.denseTicks) {
             axis.timeStep = 10.0f;
@@ -1042,10 +1046,10 @@ TEST_F(PlotTextLayoutTest, DepthPlotTextsNeverCollideOnScreenOrPaper) {
             EXPECT_GE(Count(boxes, TextRole::ValueLabel), 2);
             // Under the time plot, on its horizontal extent.
             PaintScreen(*timeView, size, "");
-            depthHost->timePlot = timeView.get();
+            depthHost->ShowTimePlot(timeView.get());
             ExpectLegible(PaintScreen(*depthView, size, ""), what + " under the time plot");
             EXPECT_EQ(depthView->m_plotRect.right(), timeView->m_plotRect.right());
-            depthHost->timePlot = nullptr;
+            depthHost->ShowTimePlot(nullptr);
         }
         for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
             const std::string what =

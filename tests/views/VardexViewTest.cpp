@@ -52,7 +52,7 @@ public:
 class FakeHost : public FakeViewHost<AnsweringSink> {
 public:
     FakeHost() {
-        timeDataFromSurvey = 1;
+        logs.time.fromSurvey = true;
         lastUserFolder = "/old";
     }
 };
@@ -72,7 +72,7 @@ class VardexViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        m_viewWidget = std::make_unique<CVardexView>();
+        m_viewWidget = std::make_unique<CVardexView>(m_host.logs);
         m_viewWidget->SetHost(&m_host);
     }
     // Picks the file in the file dialog as the operator would.
@@ -91,27 +91,27 @@ protected:
 
 TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_TRUE(View().m_textFormat);
+    EXPECT_TRUE(m_host.logs.time.textFormat);
     EXPECT_EQ(View().m_fileTitle, "run.txt");
-    EXPECT_EQ(m_host.dataFileTitle, "run.txt");
-    EXPECT_EQ(m_host.dataFileStem, "run");
-    EXPECT_EQ(m_host.dataFilePath, m_folder.File("run.txt"));
+    EXPECT_EQ(m_host.logs.time.title, "run.txt");
+    EXPECT_EQ(m_host.logs.time.stem, "run");
+    EXPECT_EQ(m_host.logs.time.filePath, m_folder.File("run.txt"));
     EXPECT_EQ(m_host.lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_host.savedFolders, (std::vector<std::string>{m_folder.Path()}));
-    EXPECT_EQ(m_host.titles.back(), "run.txt");
-    EXPECT_EQ(m_host.timeDataLoaded, 1);
-    EXPECT_EQ(m_host.timeDataFromSurvey, 0);
-    EXPECT_EQ(m_host.channelCount, 2);
+    EXPECT_EQ(m_host.logs.time.title, "run.txt");
+    EXPECT_EQ(m_host.logs.time.loaded, 1);
+    EXPECT_EQ(m_host.logs.time.fromSurvey, 0);
+    EXPECT_EQ(m_host.logs.time.channelCount, 2);
     EXPECT_EQ(m_host.header.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_host.header.m_endDateText, "15-Mar-19, 10:21");
-    EXPECT_EQ(m_host.logStartTime, View().Record().startTime.GetTime());
-    EXPECT_EQ(m_host.timeAxis.loaded, 1);
+    EXPECT_EQ(m_host.logs.logStartTime, m_host.logs.time.record.startTime.GetTime());
+    EXPECT_EQ(m_host.logs.timeAxis.loaded, 1);
     EXPECT_EQ(View().m_rightChannel, 1);
-    EXPECT_EQ(View().m_pressureChannel, 0);
-    EXPECT_EQ(View().Record().title, "run.txt");
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.timeAxis.scaleMax[1]);
-    EXPECT_EQ(m_host.stepped,
-              (std::vector<const PlotState*>{&m_host.timeAxis, &m_host.depthAxis, &m_host.timeAxis}));
+    EXPECT_EQ(m_host.logs.time.pressureChannel, 0);
+    EXPECT_EQ(m_host.logs.time.record.title, "run.txt");
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
+    EXPECT_EQ(m_host.stepped, (std::vector<const PlotState*>{&m_host.logs.timeAxis, &m_host.logs.depthAxis,
+                                                             &m_host.logs.timeAxis}));
 
     ASSERT_EQ(m_host.sink.entries.size(), 2u);
     const auto& plotted = m_host.sink.entries[0];
@@ -129,12 +129,12 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_NEAR(View().PressureAtTime(15), (2.026779f + 3.040308f) / 2, 2e-5);
     View().ScaleChannel(2, 2, 0);
     EXPECT_FLOAT_EQ(View().GetValue(1, 2), 200);
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.timeAxis.scaleMax[1]);
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
 }
 
 TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
     ASSERT_TRUE(Choose("good.las", timedata::LasFile()));
-    EXPECT_FALSE(View().m_textFormat);
+    EXPECT_FALSE(m_host.logs.time.textFormat);
     const std::string folderBefore = m_host.lastUserFolder;
     m_host.sink.entries.clear();
 
@@ -145,9 +145,9 @@ TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
     EXPECT_TRUE(m_host.sink.entries[0].toWindow && m_host.sink.entries[0].toLog);
     EXPECT_EQ(m_host.header.m_startDateText, "02-Jul-21, 08:05");
     EXPECT_EQ(m_host.lastUserFolder, folderBefore);
-    EXPECT_EQ(m_host.dataFileTitle, "good.las");
-    EXPECT_EQ(m_host.timeDataLoaded, 1);
-    EXPECT_TRUE(View().Record().loaded);
+    EXPECT_EQ(m_host.logs.time.title, "good.las");
+    EXPECT_EQ(m_host.logs.time.loaded, 1);
+    EXPECT_TRUE(m_host.logs.time.record.loaded);
 
     // Units missing: the header was good, so the previous data are gone.
     m_host.sink.entries.clear();
@@ -155,9 +155,9 @@ TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
         Choose("units.txt", "Battery Connection: 01-Jan-20, 00:00:00\n\nTime P T\ns psia\n1.0 2.0 3.0\n"));
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{408}));
     EXPECT_EQ(m_host.header.m_startDateText, "01-Jan-20, 00:00");
-    EXPECT_EQ(m_host.dataFileTitle, "");
-    EXPECT_EQ(m_host.timeDataLoaded, 0);
-    EXPECT_FALSE(View().Record().loaded);
+    EXPECT_EQ(m_host.logs.time.title, "");
+    EXPECT_EQ(m_host.logs.time.loaded, 0);
+    EXPECT_FALSE(m_host.logs.time.record.loaded);
 
     // A file that cannot be opened.
     m_host.sink.entries.clear();
@@ -177,7 +177,7 @@ TEST_F(VardexViewTest, InvalidPointsQuestionDecidesTheLoad) {
     EXPECT_EQ(question.stringId, kInvalidDataPoints);
     EXPECT_TRUE(question.showBox);
     EXPECT_FALSE(question.toWindow || question.toLog);
-    EXPECT_EQ(m_host.timeDataLoaded, 0);
+    EXPECT_EQ(m_host.logs.time.loaded, 0);
 
     m_host.sink.entries.clear();
     m_host.sink.answers = {1};
@@ -195,17 +195,17 @@ TEST_F(VardexViewTest, ARowShortByAValueEndsTheRowsWithAWarningNamingItsLine) {
     EXPECT_EQ(warning.stringId, kRowsEndAtBadRow);
     EXPECT_EQ(warning.extraText, "5");
     EXPECT_TRUE(warning.toWindow && warning.toLog);
-    EXPECT_EQ(View().Record().rowCount, 1);
+    EXPECT_EQ(m_host.logs.time.record.rowCount, 1);
 }
 
 TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
     ASSERT_TRUE(Choose("dated.txt", "\nSamples Date Time P\n"
                                     "                                        s psia\n"
                                     "         1     2019/03/15 10:20:30.500  0.5 14.5\n"));
-    EXPECT_EQ(View().m_rowSkipBytes, 40);
+    EXPECT_EQ(m_host.logs.time.rowSkipBytes, 40);
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_EQ(View().m_rowSkipBytes, 0);
-    EXPECT_EQ(View().Record().rowCount, 3);
+    EXPECT_EQ(m_host.logs.time.rowSkipBytes, 0);
+    EXPECT_EQ(m_host.logs.time.record.rowCount, 3);
     EXPECT_FLOAT_EQ(View().GetValue(2, 0), 60);
     EXPECT_FLOAT_EQ(View().GetValue(2, 2), 50);
 }
@@ -213,13 +213,13 @@ TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
 TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     FakeDepthLink link;
     View().SetDepthLink(&link);
-    m_host.depthDataLoaded = 1;
+    m_host.logs.depth.loaded = 1;
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
     EXPECT_EQ(link.resyncs, 1);
-    EXPECT_EQ(m_host.timeAxis.windowStart, -100);
-    EXPECT_EQ(m_host.timeAxis.windowEnd, 60);
-    EXPECT_EQ(m_host.depthAxis.windowStart, -100);
-    EXPECT_EQ(m_host.depthAxis.windowEnd, 60);
+    EXPECT_EQ(m_host.logs.timeAxis.windowStart, -100);
+    EXPECT_EQ(m_host.logs.timeAxis.windowEnd, 60);
+    EXPECT_EQ(m_host.logs.depthAxis.windowStart, -100);
+    EXPECT_EQ(m_host.logs.depthAxis.windowEnd, 60);
     // The full view is the time data's own.
     EXPECT_EQ(View().m_fullState.windowStart, 0);
 }
@@ -247,8 +247,8 @@ TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
     // Cancel hides the plot.
     View().OnPlotData();
     EXPECT_EQ(View().m_plotted, 0);
-    EXPECT_EQ(m_host.timeDataLoaded, 0);
-    EXPECT_EQ(m_host.dataFileTitle, "");
+    EXPECT_EQ(m_host.logs.time.loaded, 0);
+    EXPECT_EQ(m_host.logs.time.title, "");
 }
 
 } // namespace

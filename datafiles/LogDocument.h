@@ -1,0 +1,143 @@
+#pragma once
+
+#include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKestrin;
+
+// What a change to the loaded logs was about, so that an observer does only
+// its own part of the work.
+enum class LogChange {
+    Titles,    // a file title was set or cleared
+    TimeData,  // the time record or its plot state
+    DepthData, // the depth records, their offset or their plot state
+};
+
+// Told by the document whenever the loaded logs change.
+class LogDocumentObserver {
+public:
+    virtual ~LogDocumentObserver() = default;
+    virtual void LogsChanged(LogChange what) = 0;
+};
+
+class LogDocument;
+
+// An observer's place in a document's list while it lives. A pane may
+// outlive the document (the main window is let go with the process when the
+// application leaves from inside the event loop): leaving a list that is
+// already gone is then nothing.
+class LogSubscription {
+public:
+    LogSubscription(LogDocument& document, LogDocumentObserver* observer);
+    ~LogSubscription();
+    LogSubscription(const LogSubscription&) = delete;
+    LogSubscription& operator=(const LogSubscription&) = delete;
+
+private:
+    std::weak_ptr<std::vector<LogDocumentObserver*>> m_list;
+    LogDocumentObserver* m_observer;
+};
+
+// The loaded logs: the time data (a converted data file or a survey's log)
+// and the depth recorder's file placed on their clock, with the display
+// state of both plots. The application owns the one document; the panes are
+// built over it and the features read and change the logs here, never in a
+// pane. Times on the time data's clock are seconds from logStartTime.
+class LogDocument {
+public:
+    // The time data as the loader or a survey left them.
+    struct TimeLog {
+        DataFileRecord record;
+        // Set once a file's header read well; cleared when a load fails.
+        bool loaded = false;
+        // The record holds a survey's decoded log rather than a data file.
+        bool fromSurvey = false;
+        int channelCount = 0;
+        std::string filePath;
+        std::string title;
+        // The file name up to its first ".", which output names start with.
+        std::string stem;
+        // The file is (to be) read as a text table rather than a LAS file.
+        bool textFormat = false;
+        // For a text file, the loader's row prefix length.
+        int rowSkipBytes = 0;
+        // hour, minute, second, day, month, year - 2000
+        uint8_t startTimeParts[6] = {};
+        int accelZChannel = -1;
+        int pressureChannel = -1;
+        int temperatureChannel = -1;
+    };
+
+    // The depth recorder's file. Record 0 holds it; the others stay empty.
+    struct DepthLog {
+        std::array<DataFileRecord, 10> records;
+        bool loaded = false;
+        int trackCount = 0;
+        // Matrix columns of the depth, speed and tension tracks (-1 for none).
+        int depthTrack = -1;
+        int speedTrack = -1;
+        int tensionTrack = -1;
+        float meanSpeed = 0.1f; // depth units per second
+        // Fewer than 100 speeds behind meanSpeed: a record of a few depths.
+        uint8_t fewSpeedSamples = 1;
+        // The file's start lies within 1,000,000 s of the log start.
+        uint8_t offsetValid = 0;
+        // The loaded file is itself a synchronised depth file.
+        uint8_t synchronizedFile = 0;
+        std::string filePath;
+        std::string title;
+    };
+
+    LogDocument() = default;
+    LogDocument(const LogDocument&) = delete;
+    LogDocument& operator=(const LogDocument&) = delete;
+
+    // Observers join through a LogSubscription, which leaves at its end.
+    // Tells every observer; a writer calls it once its change is whole.
+    void Changed(LogChange what);
+
+    // The titles, with the observers told (the main window's title follows).
+    void SetTimeTitle(const std::string& title);
+    void SetDepthTitle(const std::string& title);
+
+    // A survey's log was decoded into the time record: it is the time data
+    // now, titled by its file, time 0 at logStart (seconds since 1970).
+    void SurveyLogLoaded(const std::string& title, int64_t logStart);
+
+    // --- Queries on the depth record (times on the time data's clock) ---
+    const DataFileRecord& DepthRecord() const { return depth.records[0]; }
+    DataFileRecord& DepthRecord() { return depth.records[0]; }
+    int FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const;
+    float DepthAtTime(float time) const;
+    float MotionAtTime(float time) const;
+    int FindPassIntervals(float* out) const;
+    void FlagMovingRows(float* flags, int halfWidth, float threshold) const;
+    // meanSpeed and fewSpeedSamples from the depth track.
+    void ComputeMeanSpeed();
+    // The depth, speed and tension tracks from the depth plot's labels, kept
+    // and copied into out[0..2].
+    void FindDepthChannels(int* out);
+
+    TimeLog time;
+    DepthLog depth;
+    // Display state of the time plot and of the depth plot.
+    PlotState timeAxis;
+    PlotState depthAxis;
+    // Seconds since 1970 of time 0 of the time data; a depth file loaded
+    // without time data sets it from its own start.
+    int64_t logStartTime = 0;
+    // The survey tool's computation object whose samples the depth-time
+    // offset estimate reads; null while no survey dialog set one.
+    CKestrin* syncKestrin = nullptr;
+
+private:
+    friend class LogSubscription;
+    std::shared_ptr<std::vector<LogDocumentObserver*>> m_observers =
+        std::make_shared<std::vector<LogDocumentObserver*>>();
+};
