@@ -48,9 +48,9 @@ void CMainFrame::WireSurveyDialogs() {
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
         // The station picks move the cursor lines of the plots that hold data.
         dialog->GridEditor().m_postCursorCommand = [this](int command) {
-            if (m_app.Transfer().HasDepthData())
+            if (m_app.logs.depth.loaded)
                 m_app.Transfer().PostToDepthView(command);
-            if (m_app.Transfer().HasTimeData())
+            if (m_app.logs.time.loaded)
                 m_app.Transfer().PostToTimeView(command);
         };
         dialog->GridEditor().m_repaintPlots = [this] {

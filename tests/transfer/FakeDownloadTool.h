@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/RecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "platform/Bytes.h"
@@ -290,7 +291,7 @@ public:
     JobHeader& Header() override { return jobHeader; }
     std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
-    std::string DataFileStem() const override { return dataFileStem; }
+    LogDocument& Document() override { return logs; }
     std::string ProgramFolder() const override { return programFolder; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
@@ -304,7 +305,7 @@ public:
     std::string programFolder = "/tmp";
     std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
-    std::string dataFileStem;
+    LogDocument logs;
     std::string channelFiltersPath;
     std::string sessionPath;
 
