@@ -26,11 +26,6 @@ public:
     uint8_t DepthFileType() const override;
     void SetDepthFileType(uint8_t type) override;
 
-    bool PlotViewFree() const override;
-    bool VornMProcessOpen() const override;
-    // The open survey dialog synchronises the new depth file to its log.
-    void SyncSurveyDepthData(bool vornM) override;
-
     std::string LastUserFolder() const override;
     void SetLastUserFolder(const std::string& folder) override;
     std::string OutputFolder() const override;

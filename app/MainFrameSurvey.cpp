@@ -142,7 +142,7 @@ void CMainFrame::OnVornDataProcess() {
         view->OnRButtonDblClk();
     }
 
-    m_app.plots.m_plotViewFree = 0;
+    dialog.HoldTimeView();
     m_app.survey.m_vornMProcessOpen = vornM ? 1 : 0;
     dialog.Create(this);
     // The VORN-C turns its rotor counts into degrees as its window opens.
@@ -181,7 +181,8 @@ void CMainFrame::OnSurveyDialogClosed() {
                        m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
     m_app.m_vornDataDlg.Survey().m_bActive = 0;
     m_app.m_vornMProcess.Survey().m_bActive = 0;
-    m_app.plots.m_plotViewFree = 1;
+    m_app.m_vornDataDlg.ReleaseTimeView();
+    m_app.m_vornMProcess.ReleaseTimeView();
     m_app.survey.m_vornMProcessOpen = 0;
     m_app.m_vornDataDlg.DestroyWindow();
     m_app.m_vornMProcess.DestroyWindow();

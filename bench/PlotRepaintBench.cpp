@@ -170,9 +170,6 @@ public:
     void TimeReturnToFullView() override {}
     uint8_t DepthFileType() const override { return 0; }
     void SetDepthFileType(uint8_t) override {}
-    bool PlotViewFree() const override { return true; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool) override {}
     std::string LastUserFolder() const override { return {}; }
     void SetLastUserFolder(const std::string&) override {}
     std::string OutputFolder() const override { return {}; }

@@ -55,14 +55,6 @@ public:
     virtual uint8_t DepthFileType() const = 0;
     virtual void SetDepthFileType(uint8_t type) = 0;
 
-    // --- The survey processing dialogs ---
-    // False while a survey processing dialog holds the time view.
-    virtual bool PlotViewFree() const = 0;
-    // The open one is the VORN-M dialog.
-    virtual bool VornMProcessOpen() const = 0;
-    // The open survey dialog's depth synchronisation.
-    virtual void SyncSurveyDepthData(bool vornM) = 0;
-
     // --- Folders ---
     virtual std::string LastUserFolder() const = 0;
     // Stored, without a trailing separator, and kept for the next start.

@@ -40,13 +40,6 @@ public:
         ++typeSaves;
     }
 
-    bool PlotViewFree() const override { return plotViewFree != 0; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool vornM) override {
-        (void)vornM;
-        ++depthSyncs;
-    }
-
     std::string LastUserFolder() const override { return lastUserFolder; }
     void SetLastUserFolder(const std::string& folder) override {
         lastUserFolder = folder;
@@ -59,10 +52,9 @@ public:
     Sink sink;
     JobHeader header;
     ViewUnits units;
-    int plotViewFree = 1;
     uint8_t depthFileType = 0;
     std::string lastUserFolder, outputFolder;
     std::vector<const PlotState*> stepped;
     std::vector<std::string> savedFolders;
-    int repaints = 0, timeFollowed = 0, timeReturned = 0, typeSaves = 0, depthSyncs = 0;
+    int repaints = 0, timeFollowed = 0, timeReturned = 0, typeSaves = 0;
 };
