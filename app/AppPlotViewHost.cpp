@@ -57,17 +57,3 @@ void CAppPlotViewHost::TimeReturnToFullView() {
         view->OnRButtonDblClk();
     }
 }
-
-bool CAppPlotViewHost::PlotViewFree() const {
-    return m_app.plots.m_plotViewFree != 0;
-}
-
-bool CAppPlotViewHost::VornMProcessOpen() const {
-    return m_app.survey.m_vornMProcessOpen != 0;
-}
-
-void CAppPlotViewHost::SyncSurveyDepthData(bool vornM) {
-    SurveyDialog& dialog = vornM ? static_cast<SurveyDialog&>(m_app.m_vornMProcess) : m_app.m_vornDataDlg;
-    dialog.Survey().SyncDepthData();
-    dialog.MirrorGrid();
-}

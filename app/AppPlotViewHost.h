@@ -24,12 +24,6 @@ public:
     void TimeFollowWindow() override;
     void TimeReturnToFullView() override;
 
-
-    bool PlotViewFree() const override;
-    bool VornMProcessOpen() const override;
-    // The open survey dialog synchronises the new depth file to its log.
-    void SyncSurveyDepthData(bool vornM) override;
-
 private:
     CVardexApp& m_app;
 };

@@ -59,7 +59,6 @@ struct AppPlotState {
     CVardexView* m_plotView = nullptr;
     CVardexDepthView* m_depthView = nullptr;
     CAsciiView* m_asciiView = nullptr;
-    int m_plotViewFree = 1;
 };
 
 // Revision texts and the main window's title.

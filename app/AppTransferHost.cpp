@@ -107,39 +107,7 @@ void CAppTransferHost::PrepareTools(CTOOLS& tools) {
     tools.m_channelFiltersPath = m_app.context.ChannelFiltersPath();
 }
 
-// --- The plotted data as the points collection reads them ---
-
-DataFileRecord* CAppTransferHost::TimeRecord() {
-    return m_app.plots.m_plotView ? &m_app.logs.time.record : nullptr;
-}
-
-DataFileRecord* CAppTransferHost::DepthRecord() {
-    return m_app.plots.m_depthView ? &m_app.logs.depth.records[0] : nullptr;
-}
-
-int CAppTransferHost::PressureChannel() const {
-    return m_app.plots.m_plotView ? m_app.logs.time.pressureChannel : -1;
-}
-
-int CAppTransferHost::TemperatureChannel() const {
-    return m_app.plots.m_plotView ? m_app.logs.time.temperatureChannel : -1;
-}
-
-bool CAppTransferHost::TimeDataFromText() const {
-    return m_app.plots.m_plotView && m_app.logs.time.textFormat;
-}
-
-int CAppTransferHost::DepthTrack() const {
-    return m_app.plots.m_depthView ? m_app.logs.depth.depthTrack : -1;
-}
-
-int CAppTransferHost::SpeedTrack() const {
-    return m_app.plots.m_depthView ? m_app.logs.depth.speedTrack : -1;
-}
-
-int CAppTransferHost::TensionTrack() const {
-    return m_app.plots.m_depthView ? m_app.logs.depth.tensionTrack : -1;
-}
+// --- What the points collection reads beside the logs ---
 
 void CAppTransferHost::PostToTimeView(int command) {
     // Queued on the frame, so that a call still waiting goes with it.
@@ -181,18 +149,6 @@ void CAppTransferHost::RepaintPlots() {
     // must repaint too, or it shows the depth data where they were.
     if (m_app.plots.m_asciiView)
         m_app.plots.m_asciiView->update();
-}
-
-std::array<uint8_t, 6> CAppTransferHost::TimeDataStartParts() const {
-    std::array<uint8_t, 6> parts{};
-    if (m_app.plots.m_plotView)
-        std::copy(std::begin(m_app.logs.time.startTimeParts), std::end(m_app.logs.time.startTimeParts),
-                  parts.begin());
-    return parts;
-}
-
-int CAppTransferHost::TimeDataRowSkipBytes() const {
-    return m_app.plots.m_plotView ? m_app.logs.time.rowSkipBytes : 0;
 }
 
 bool CAppTransferHost::WriteSynchronizedDepthFile() {
@@ -257,24 +213,8 @@ double& CAppTransferHost::GaugeSerialNumber() {
     return m_app.m_gaugeSerialNumber;
 }
 
-std::string CAppTransferHost::DataFileStem() const {
-    return m_app.logs.time.stem;
-}
-
-bool CAppTransferHost::HasTimeData() const {
-    return m_app.logs.time.loaded != 0;
-}
-
-bool CAppTransferHost::HasDepthData() const {
-    return m_app.logs.depth.loaded != 0;
-}
-
-std::string CAppTransferHost::TimeDataFilePath() const {
-    return m_app.logs.time.filePath;
-}
-
-int64_t CAppTransferHost::LogStart() const {
-    return m_app.logs.logStartTime;
+LogDocument& CAppTransferHost::Document() {
+    return m_app.logs;
 }
 
 float CAppTransferHost::TimeUnitFactor() const {
@@ -303,12 +243,4 @@ float CAppTransferHost::TempFactor() const {
 
 float CAppTransferHost::TempOffset() const {
     return m_app.units.m_tempOffset;
-}
-
-std::string CAppTransferHost::DepthDataFilePath() const {
-    return m_app.logs.depth.filePath;
-}
-
-CKestrin* CAppTransferHost::SyncKestrin() {
-    return m_app.logs.syncKestrin;
 }

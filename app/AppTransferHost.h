@@ -38,21 +38,9 @@ public:
     JobHeader& Header() override;
     std::string DepthUnitLabel() const override;
     double& GaugeSerialNumber() override;
-    std::string DataFileStem() const override;
+    LogDocument& Document() override;
 
-    // The plotted data as the points collection reads them.
-    bool HasTimeData() const override;
-    bool HasDepthData() const override;
-    DataFileRecord* TimeRecord() override;
-    DataFileRecord* DepthRecord() override;
-    int PressureChannel() const override;
-    int TemperatureChannel() const override;
-    bool TimeDataFromText() const override;
-    int DepthTrack() const override;
-    int SpeedTrack() const override;
-    int TensionTrack() const override;
-    std::string TimeDataFilePath() const override;
-    int64_t LogStart() const override;
+    // What the points collection reads beside the logs.
     float TimeUnitFactor() const override;
     std::string TimeUnitLabel() const override;
     float PressureFactor() const override;
@@ -66,12 +54,8 @@ public:
     void PostToDepthView(int command) override;
     void PostToMainWindow(int command) override;
     void RepaintPlots() override;
-    std::string DepthDataFilePath() const override;
-    std::array<uint8_t, 6> TimeDataStartParts() const override;
-    int TimeDataRowSkipBytes() const override;
     // The depth view's writer, with its save dialog.
     bool WriteSynchronizedDepthFile() override;
-    CKestrin* SyncKestrin() override;
     void MarkPlotsZoomed() override;
 
 private:

@@ -417,7 +417,7 @@ void CMainFrame::OnParameters() {
 }
 
 void CMainFrame::OnConfiguration() {
-    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, m_app.plots.m_plotViewFree != 0, this);
+    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, !m_app.logs.surveyHoldsTimeView, this);
 }
 
 void CMainFrame::OnValidateFile() {

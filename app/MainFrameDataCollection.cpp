@@ -28,7 +28,7 @@ void CMainFrame::RefuseCollection(int code, unsigned stringId) {
 
 bool CMainFrame::DepthChannelPresent() {
     // Without a depth column there is nothing to pick depths from.
-    if (m_app.Transfer().DepthTrack() >= 0)
+    if (m_app.logs.depth.depthTrack >= 0)
         return true;
     RefuseCollection(148, kNoDepthChannel);
     return false;
@@ -131,7 +131,7 @@ void CMainFrame::OnCollectGradientPoints() {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.Transfer().PressureChannel() < 0 || m_app.Transfer().TemperatureChannel() < 0) {
+    if (m_app.logs.time.pressureChannel < 0 || m_app.logs.time.temperatureChannel < 0) {
         RefuseCollection(141, kRequiresPressureAndTemperature);
         return;
     }

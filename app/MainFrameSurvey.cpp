@@ -48,9 +48,9 @@ void CMainFrame::WireSurveyDialogs() {
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
         // The station picks move the cursor lines of the plots that hold data.
         dialog->GridEditor().m_postCursorCommand = [this](int command) {
-            if (m_app.Transfer().HasDepthData())
+            if (m_app.logs.depth.loaded)
                 m_app.Transfer().PostToDepthView(command);
-            if (m_app.Transfer().HasTimeData())
+            if (m_app.logs.time.loaded)
                 m_app.Transfer().PostToTimeView(command);
         };
         dialog->GridEditor().m_repaintPlots = [this] {
@@ -143,7 +143,7 @@ void CMainFrame::OnVornDataProcess() {
         view->OnRButtonDblClk();
     }
 
-    m_app.plots.m_plotViewFree = 0;
+    dialog.HoldTimeView();
     m_app.survey.m_vornMProcessOpen = vornM ? 1 : 0;
     dialog.Create(this);
     // The VORN-C turns its rotor counts into degrees as its window opens.
@@ -182,7 +182,8 @@ void CMainFrame::OnSurveyDialogClosed() {
                        m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
     m_app.m_vornDataDlg.Survey().m_bActive = 0;
     m_app.m_vornMProcess.Survey().m_bActive = 0;
-    m_app.plots.m_plotViewFree = 1;
+    m_app.m_vornDataDlg.ReleaseTimeView();
+    m_app.m_vornMProcess.ReleaseTimeView();
     m_app.survey.m_vornMProcessOpen = 0;
     m_app.m_vornDataDlg.DestroyWindow();
     m_app.m_vornMProcess.DestroyWindow();

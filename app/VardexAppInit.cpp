@@ -112,7 +112,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
 
     ApplyTimeUnitFactor();
     logs.logStartTime = static_cast<int64_t>(std::time(nullptr));
-    plots.m_plotViewFree = 1;
+    logs.surveyHoldsTimeView = false;
     survey.m_vornMProcessOpen = 0;
     logs.timeAxis.highlightOn = 0;
     logs.timeAxis.loaded = 1;

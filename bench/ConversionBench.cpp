@@ -6,6 +6,7 @@
 // beside MB_per_s).
 #include "datafiles/BinFile.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
@@ -73,7 +74,8 @@ public:
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
-    std::string DataFileStem() const override { return {}; }
+    LogDocument& Document() override { return logs; }
+    LogDocument logs;
 
 private:
     std::string m_folder;

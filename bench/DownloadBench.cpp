@@ -7,6 +7,7 @@
 // some filtered) into the data file. Goal: at least 95 % of the line's rate
 // (goal_line_ratio beside line_ratio).
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/RecordDecoder.h"
 #include "datafiles/ToolsRecordDecoder.h"
 #include "link/LinkSenders.h"
@@ -363,7 +364,8 @@ public:
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
-    std::string DataFileStem() const override { return {}; }
+    LogDocument& Document() override { return logs; }
+    LogDocument logs;
 
 private:
     Serial& m_serial;

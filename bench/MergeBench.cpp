@@ -9,6 +9,7 @@
 #include "datafiles/DepthFileReader.h"
 #include "datafiles/DepthQueries.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/TimeDataLoader.h"
 #include "platform/Clock.h"
@@ -82,7 +83,8 @@ public:
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
-    std::string DataFileStem() const override { return {}; }
+    LogDocument& Document() override { return logs; }
+    LogDocument logs;
 
     QuietSink sink;
 

@@ -170,9 +170,6 @@ public:
     bool TimePlotSpan(int&, int&) const override { return false; }
     void TimeFollowWindow() override {}
     void TimeReturnToFullView() override {}
-    bool PlotViewFree() const override { return true; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool) override {}
 
     LogDocument logs;
     QuietSink sink;

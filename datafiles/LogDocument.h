@@ -17,6 +17,9 @@ enum class LogChange {
     Titles,    // a file title was set or cleared
     TimeData,  // the time record or its plot state
     DepthData, // the depth records, their offset or their plot state
+    // The operator plotted a depth file of his choice (Plot Depth): a survey
+    // working on the time data places it on their clock.
+    DepthFilePlotted,
 };
 
 // Told by the document whenever the loaded logs change.
@@ -135,6 +138,9 @@ public:
     // The survey tool's computation object whose samples the depth-time
     // offset estimate reads; null while no survey dialog set one.
     CKestrin* syncKestrin = nullptr;
+    // A survey processing dialog works on the time data: the time view
+    // neither loads other data nor clears them meanwhile.
+    bool surveyHoldsTimeView = false;
 
 private:
     friend class LogSubscription;

@@ -4,6 +4,7 @@
 #include "FuzzFile.h"
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
@@ -54,7 +55,8 @@ public:
     JobHeader& Header() override { return m_jobHeader; }
     std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
-    std::string DataFileStem() const override { return {}; }
+    LogDocument& Document() override { return logs; }
+    LogDocument logs;
 
 private:
     QuietSink m_sink;

@@ -105,6 +105,25 @@ SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
 
 SurveyDialog::~SurveyDialog() = default;
 
+void SurveyDialog::HoldTimeView() {
+    LogDocument& logs = m_survey->Host().Document();
+    logs.surveyHoldsTimeView = true;
+    m_logsWatch = std::make_unique<LogSubscription>(logs, this);
+}
+
+void SurveyDialog::ReleaseTimeView() {
+    m_logsWatch.reset();
+    m_survey->Host().Document().surveyHoldsTimeView = false;
+}
+
+void SurveyDialog::LogsChanged(LogChange what) {
+    // A synchronised file is on the log's clock already.
+    if (what != LogChange::DepthFilePlotted || m_survey->Host().Document().depth.synchronizedFile)
+        return;
+    m_survey->SyncDepthData();
+    MirrorGrid();
+}
+
 QWidget* SurveyDialog::DialogWindow() {
     return Window();
 }

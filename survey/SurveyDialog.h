@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/LogDocument.h"
 #include "platform/DialogObject.h"
 #include "survey/StationGridEditor.h"
 #include "survey/SurveyHost.h"
@@ -29,7 +30,7 @@ class QWidget;
 // window only shows it and calls it. The VORN-C and VORN-M dialogs differ in
 // a few controls and in what the user mode changes, which they give as
 // overrides.
-class SurveyDialog : public DialogObject, public StationGridEditor::Owner {
+class SurveyDialog : public DialogObject, public StationGridEditor::Owner, public LogDocumentObserver {
 public:
     // Control ids of the dialogs.
     enum ControlId : int {
@@ -87,6 +88,13 @@ public:
 
     VornSurvey& Survey() { return *m_survey; }
     const VornSurvey& Survey() const { return *m_survey; }
+
+    // The dialog works on the time data from now until it lets them go:
+    // the document says so to the time view, and a depth file plotted
+    // meanwhile is synchronised to the survey's log.
+    void HoldTimeView();
+    void ReleaseTimeView();
+    void LogsChanged(LogChange what) override;
 
     // --- What the station grid's editor needs of its dialog ---
     // Long operations switch the survey commands off and on again.
@@ -178,6 +186,8 @@ private:
     VornOptions OptionOf(int id) const;
 
     std::map<int, QPointer<QWidget>> m_controls;
+    // Set while the dialog holds the time view.
+    std::unique_ptr<LogSubscription> m_logsWatch;
     QPointer<CMSFlexGrid> m_grid;
     QPointer<QProgressBar> m_progress;
     int m_progressLow = 0;

@@ -4,6 +4,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "platform/Grid.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -171,10 +172,10 @@ bool CDataCollectionDlg::InitCollection() {
     }
 
     m_depthFactor = 1.0;
-    if (m_host.HasDepthData()) {
-        const DataFileRecord* depth = m_host.DepthRecord();
+    if (m_host.Document().depth.loaded) {
+        const DataFileRecord* depth = &m_host.Document().DepthRecord();
         m_savedDepthOffset = depth ? depth->timeOffset : 0.0f;
-        const int track = m_host.DepthTrack();
+        const int track = m_host.Document().depth.depthTrack;
         const bool hasDepth = depth && track >= 0 && track < depth->Channels();
         // Without a depth column only the time points can be collected.
         if (!hasDepth && m_mode != 0)
@@ -252,7 +253,7 @@ bool CDataCollectionDlg::InitCollection() {
         m_stepIndex = 0;
         m_stepComboEnabled = true;
         m_defaultStepIndex = m_host.Context().m_mergeStepValue;
-        if (m_host.PressureChannel() >= 0) {
+        if (m_host.Document().time.pressureChannel >= 0) {
             m_densityGroupEnabled = true;
             m_densityFilter = float(m_host.Context().ParameterInt(PARAM_DENSITY_FILTER) / 1000.0);
             if (!metres)
@@ -269,16 +270,16 @@ bool CDataCollectionDlg::InitCollection() {
         m_nextIsStart = 1;
 
         FillShifterChannels();
-        m_continuousModeFile = IsContinuousModeFile(m_host.TimeDataFilePath()) ? 1 : 0;
+        m_continuousModeFile = IsContinuousModeFile(m_host.Document().time.filePath) ? 1 : 0;
         PrepareToolString();
-        if (!m_host.TimeDataFromText() && !m_continuousModeFile && m_runToolStringManager &&
+        if (!m_host.Document().time.textFormat && !m_continuousModeFile && m_runToolStringManager &&
             m_runToolStringManager(m_shifter.m_toolManager) == IdOk)
             m_shifter.m_toolManager.SaveSessionString(m_host.Context().SessionFilePath());
         if (!m_continuousModeFile) {
             for (int type : m_shifter.m_lasToolTypes) {
                 if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
                     continue;
-                if (!IsContinuousModeFile(m_host.TimeDataFilePath(), true))
+                if (!IsContinuousModeFile(m_host.Document().time.filePath, true))
                     messages.PostWarning(408, kNotVornCProcessedLas);
             }
         }
@@ -296,12 +297,12 @@ void CDataCollectionDlg::FillShifterChannels() {
         return channel;
     };
     channels.push_back(entry("ELTIM", 12));
-    if (const DataFileRecord* depth = m_host.DepthRecord(); depth && m_host.HasDepthData()) {
+    if (const DataFileRecord* depth = &m_host.Document().DepthRecord(); m_host.Document().depth.loaded) {
         const auto trackLabel = [depth](int track) {
             return depth->channelName[size_t(track)] + " [" + depth->channelUnit[size_t(track)] + "] ";
         };
-        const int tension = m_host.TensionTrack();
-        const int speed = m_host.SpeedTrack();
+        const int tension = m_host.Document().depth.tensionTrack;
+        const int speed = m_host.Document().depth.speedTrack;
         if (tension >= 0 && tension < DataFileRecord::kMaxChannels)
             channels.push_back(entry(ChannelNameOfLabel(trackLabel(tension)), 10));
         if (speed >= 0 && speed < DataFileRecord::kMaxChannels)
@@ -311,7 +312,7 @@ void CDataCollectionDlg::FillShifterChannels() {
     m_shifter.m_tools.CreateTools();
     std::vector<int> usedTypes;
     const int firstTimeEntry = int(channels.size());
-    const DataFileRecord* time = m_host.TimeRecord();
+    const DataFileRecord* time = &m_host.Document().time.record;
     const int timeChannels = time ? std::min(time->Channels(), int(DataFileRecord::kMaxChannels)) : 0;
     for (int c = 0; c < timeChannels; ++c) {
         const std::string label = time->channelName[size_t(c)] + " [" + time->channelUnit[size_t(c)] + "] ";
@@ -331,7 +332,7 @@ void CDataCollectionDlg::FillShifterChannels() {
     m_shifter.m_lasToolTypes = std::move(usedTypes);
 
     m_densityChannel = entry("WDENS", 10);
-    const int pressure = m_host.PressureChannel();
+    const int pressure = m_host.Document().time.pressureChannel;
     if (pressure >= 0 && firstTimeEntry + pressure < int(channels.size())) {
         const CDepthShifter::Channel& source = channels[size_t(firstTimeEntry + pressure)];
         m_densityChannel.toolType = source.toolType;
@@ -391,7 +392,7 @@ float CDataCollectionDlg::ParseGridTime(const std::string& text) const {
 }
 
 CTime CDataCollectionDlg::ClockTimeFromSeconds(float seconds) const {
-    return CTime(m_host.LogStart()) + int64_t(utilities::RoundHalfAway(seconds));
+    return CTime(m_host.Document().logStartTime) + int64_t(utilities::RoundHalfAway(seconds));
 }
 
 std::string CDataCollectionDlg::FormatClockTime(const CTime& time) {
@@ -406,7 +407,7 @@ CTime CDataCollectionDlg::ParseClockTime(const std::string& text) {
 }
 
 double CDataCollectionDlg::SecondsSinceLogStart(const CTime& time) const {
-    return double(time.GetTime() - m_host.LogStart());
+    return double(time.GetTime() - m_host.Document().logStartTime);
 }
 
 // --- Picking ---
@@ -431,7 +432,8 @@ void CDataCollectionDlg::OnViewPick(bool fromDepthView) {
         return;
     if (FeedPicker(m_cursorTime))
         return;
-    const DataFileRecord* record = m_mode == 0 ? m_host.TimeRecord() : m_host.DepthRecord();
+    const DataFileRecord* record =
+        m_mode == 0 ? &m_host.Document().time.record : &m_host.Document().DepthRecord();
     if (m_mode != 2) {
         if (!record)
             return;
@@ -456,15 +458,15 @@ void CDataCollectionDlg::SnapToSample(const DataFileRecord& record, double time)
     m_cursorTime = record.TimeAt(row);
     if (m_mode == 0)
         return;
-    const int depthColumn = m_host.DepthTrack() + 1;
+    const int depthColumn = m_host.Document().depth.depthTrack + 1;
     m_pointDepth = depthColumn >= 1 && depthColumn < record.columnCount ? record.At(row, depthColumn) : 0.0;
     if (m_mode != 3)
         return;
-    const DataFileRecord* data = m_host.TimeRecord();
+    const DataFileRecord* data = &m_host.Document().time.record;
     if (!data)
         return;
-    m_pointPressure = ValueNear(*data, time, m_host.PressureChannel() + 1);
-    m_pointTemperature = ValueNear(*data, time, m_host.TemperatureChannel() + 1);
+    m_pointPressure = ValueNear(*data, time, m_host.Document().time.pressureChannel + 1);
+    m_pointTemperature = ValueNear(*data, time, m_host.Document().time.temperatureChannel + 1);
 }
 
 std::string CDataCollectionDlg::FormatDepth(double depth) const {
@@ -559,9 +561,9 @@ void CDataCollectionDlg::OrderRows() {
 }
 
 void CDataCollectionDlg::PostCursorCommand(int command) {
-    if (m_host.HasDepthData())
+    if (m_host.Document().depth.loaded)
         m_host.PostToDepthView(command);
-    if (m_host.HasTimeData())
+    if (m_host.Document().time.loaded)
         m_host.PostToTimeView(command);
 }
 
@@ -614,8 +616,8 @@ void CDataCollectionDlg::OnGridClick(int row, int col) {
         selector.SetMode(1, 1);
         selector.m_nTargetColumn = col;
         selector.m_nTargetRow = row;
-        selector.m_time = text.size() > 5 ? ParseClockTime(text) : CTime(m_host.LogStart());
-        selector.m_baseTime = CTime(m_host.LogStart());
+        selector.m_time = text.size() > 5 ? ParseClockTime(text) : CTime(m_host.Document().logStartTime);
+        selector.m_baseTime = CTime(m_host.Document().logStartTime);
         selector.ShowTime();
     } else {
         selector.SetMode(0, 1);
@@ -664,8 +666,8 @@ void CDataCollectionDlg::OnTimeSelected() {
             m_tableChanged = 1;
         } else {
             double t = *picked;
-            const DataFileRecord* range = m_mode == 0                  ? m_host.TimeRecord()
-                                          : m_mode == 1 || m_mode == 3 ? m_host.DepthRecord()
+            const DataFileRecord* range = m_mode == 0                  ? &m_host.Document().time.record
+                                          : m_mode == 1 || m_mode == 3 ? &m_host.Document().DepthRecord()
                                                                        : nullptr;
             if (HasRows(range))
                 t = std::clamp(t, double(range->firstTime + range->timeOffset),
@@ -683,8 +685,8 @@ void CDataCollectionDlg::OnTimeSelected() {
                         t = *start;
                 }
             }
-            if ((m_mode == 1 || m_mode == 3) && m_host.DepthRecord()) {
-                SnapToSample(*m_host.DepthRecord(), t);
+            if (m_mode == 1 || m_mode == 3) {
+                SnapToSample(m_host.Document().DepthRecord(), t);
                 if (m_mode == 1)
                     m_table.SetCell(r, c + 1, FormatDepth(m_pointDepth));
                 else {
@@ -744,10 +746,10 @@ void CDataCollectionDlg::OnCancel() {
     if (m_timeSelector.m_bArmed || m_timeSelector.HasWindow())
         CloseSelector();
     m_host.PostToMainWindow(kCloseDataCollection);
-    if (DataFileRecord* time = m_host.TimeRecord())
-        time->timeOffset = 0.0f;
-    if (DataFileRecord* depth = m_host.DepthRecord(); depth && m_host.HasDepthData())
-        depth->timeOffset = m_savedDepthOffset;
+    LogDocument& logs = m_host.Document();
+    logs.time.record.timeOffset = 0.0f;
+    if (logs.depth.loaded)
+        logs.DepthRecord().timeOffset = m_savedDepthOffset;
     m_host.RepaintPlots();
     if (HasWindow())
         EndDialog(IdCancel);
@@ -784,26 +786,26 @@ std::vector<std::vector<std::string>> CDataCollectionDlg::GridRows() const {
 }
 
 void CDataCollectionDlg::MergePasses() {
-    const DataFileRecord* time = m_host.TimeRecord();
-    const DataFileRecord* depth = m_host.DepthRecord();
-    if (!HasRows(time) || !HasRows(depth) || !m_host.HasDepthData())
+    const DataFileRecord* time = &m_host.Document().time.record;
+    const DataFileRecord* depth = &m_host.Document().DepthRecord();
+    if (!HasRows(time) || !HasRows(depth) || !m_host.Document().depth.loaded)
         return;
     MergeContext c;
     c.timeData = time;
     for (int ch = 0; ch < std::min(time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
         c.timeLabels.push_back(time->channelName[size_t(ch)] + " [" + time->channelUnit[size_t(ch)] + "] ");
-    c.pressureChannel = m_host.PressureChannel();
-    c.textData = m_host.TimeDataFromText();
+    c.pressureChannel = m_host.Document().time.pressureChannel;
+    c.textData = m_host.Document().time.textFormat;
     c.continuousMode = m_continuousModeFile != 0;
-    const std::array<uint8_t, 6> parts = m_host.TimeDataStartParts();
-    std::copy(parts.begin(), parts.end(), c.startTimeParts);
+    const uint8_t* parts = m_host.Document().time.startTimeParts;
+    std::copy(parts, parts + 6, c.startTimeParts);
     c.depthData = depth;
     for (int ch = 0; ch < std::min(depth->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
         c.depthLabels.push_back(depth->channelName[size_t(ch)] + " [" + depth->channelUnit[size_t(ch)] +
                                 "] ");
-    c.depthTrack = m_host.DepthTrack();
-    c.tensionTrack = m_host.TensionTrack();
-    c.speedTrack = m_host.SpeedTrack();
+    c.depthTrack = m_host.Document().depth.depthTrack;
+    c.tensionTrack = m_host.Document().depth.tensionTrack;
+    c.speedTrack = m_host.Document().depth.speedTrack;
     c.unitsMask = m_host.UnitsMask();
     c.timeUnitFactor = TimeUnitFactor();
     c.tempFactor = m_host.TempFactor();
@@ -813,9 +815,9 @@ void CDataCollectionDlg::MergePasses() {
     c.pressureFormat = m_host.PressureFormat();
     c.tempUnitLabel = m_host.TempUnitLabel();
     c.pressureUnitLabel = m_host.PressureUnitLabel();
-    c.dataFilePath = m_host.TimeDataFilePath();
-    c.depthFilePath = m_host.DepthDataFilePath();
-    c.logStartTime = CTime(m_host.LogStart());
+    c.dataFilePath = m_host.Document().time.filePath;
+    c.depthFilePath = m_host.Document().depth.filePath;
+    c.logStartTime = CTime(m_host.Document().logStartTime);
     const JobHeader& header = m_host.Header();
     c.client = header.m_client;
     c.well = header.m_well;
@@ -856,18 +858,18 @@ void CDataCollectionDlg::MergePasses() {
 }
 
 void CDataCollectionDlg::WriteStationFiles() {
-    const DataFileRecord* time = m_host.TimeRecord();
+    const DataFileRecord* time = &m_host.Document().time.record;
     StationContext c;
-    c.dataFilePath = m_host.TimeDataFilePath();
-    c.textData = m_host.TimeDataFromText();
+    c.dataFilePath = m_host.Document().time.filePath;
+    c.textData = m_host.Document().time.textFormat;
     if (time) {
         c.localeName = time->localeName.empty() ? "English" : time->localeName;
         c.timeFactor = time->timeFactor;
     }
-    c.rowSkipBytes = m_host.TimeDataRowSkipBytes();
-    if (m_host.HasDepthData() && HasRows(m_host.DepthRecord())) {
-        c.depth = m_host.DepthRecord();
-        c.depthTrack = m_host.DepthTrack();
+    c.rowSkipBytes = m_host.Document().time.rowSkipBytes;
+    if (m_host.Document().depth.loaded && HasRows(&m_host.Document().DepthRecord())) {
+        c.depth = &m_host.Document().DepthRecord();
+        c.depthTrack = m_host.Document().depth.depthTrack;
     }
     c.depthFactor = m_depthFactor;
     c.unitsMask = m_host.UnitsMask();
@@ -885,7 +887,7 @@ void CDataCollectionDlg::WriteStationFiles() {
 }
 
 void CDataCollectionDlg::SynchronizeByReferenceTimes() {
-    DataFileRecord* depth = m_host.DepthRecord();
+    DataFileRecord* depth = &m_host.Document().DepthRecord();
     if (!depth)
         return;
     const std::string dataCell = m_table.Rows() > 1 ? m_table.Cell(1, 0) : std::string();
@@ -907,8 +909,8 @@ void CDataCollectionDlg::WriteGradientFile() {
         return;
     GradientContext c;
     c.versionText = m_host.Context().m_versionText;
-    c.depthFilePath = m_host.DepthDataFilePath();
-    c.dataFilePath = m_host.TimeDataFilePath();
+    c.depthFilePath = m_host.Document().depth.filePath;
+    c.dataFilePath = m_host.Document().time.filePath;
     c.outputFolder = m_host.Context().OutputFolder();
     c.unitsMask = m_host.UnitsMask();
     c.timeUnitFactor = TimeUnitFactor();
@@ -941,17 +943,17 @@ void CDataCollectionDlg::StopPicking() {
 
 void CDataCollectionDlg::OnAutoSynch() {
     AutoSynchInputs in;
-    in.time = m_host.TimeRecord();
-    in.pressureChannel = m_host.PressureChannel();
+    in.time = &m_host.Document().time.record;
+    in.pressureChannel = m_host.Document().time.pressureChannel;
     if (in.time)
         for (int ch = 0; ch < std::min(in.time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
             if (in.time->channelName[size_t(ch)].find("RAcelZ") != std::string::npos) {
                 in.accelChannel = ch;
                 break;
             }
-    in.depth = m_host.HasDepthData() ? m_host.DepthRecord() : nullptr;
-    in.depthTrack = m_host.DepthTrack();
-    in.syncKestrin = m_host.SyncKestrin();
+    in.depth = m_host.Document().depth.loaded ? &m_host.Document().DepthRecord() : nullptr;
+    in.depthTrack = m_host.Document().depth.depthTrack;
+    in.syncKestrin = m_host.Document().syncKestrin;
     in.pickingPoints = m_pickingPoints != 0;
     if (!RunAutoSynch(in, m_host.Messages()))
         return;
@@ -961,7 +963,7 @@ void CDataCollectionDlg::OnAutoSynch() {
 }
 
 void CDataCollectionDlg::OnSaveSynchDepthFile() {
-    const DataFileRecord* depth = m_host.DepthRecord();
+    const DataFileRecord* depth = &m_host.Document().DepthRecord();
     const float offset = depth ? depth->timeOffset : 0.0f;
     switch (SaveSynchDepthFile(
         offset, [this] { return m_host.WriteSynchronizedDepthFile(); }, m_host.Messages())) {
@@ -979,10 +981,11 @@ void CDataCollectionDlg::OnSaveSynchDepthFile() {
 }
 
 void CDataCollectionDlg::AddPassIntervals(int) {
-    const DataFileRecord* depth = m_host.DepthRecord();
-    if (!depth || !m_host.HasDepthData())
+    const DataFileRecord* depth = &m_host.Document().DepthRecord();
+    if (!depth || !m_host.Document().depth.loaded)
         return;
-    for (const PassGridRow& pass : ::AddPassIntervals(*depth, m_host.DepthTrack(), m_depthFactor)) {
+    for (const PassGridRow& pass :
+         ::AddPassIntervals(*depth, m_host.Document().depth.depthTrack, m_depthFactor)) {
         const int r = m_table.Rows() - 1;
         m_table.SetCell(r, 0, FormatGridTime(pass.startTime));
         m_table.SetCell(r, 1, numbers::Format("%10.3f", double(pass.startDepth)));

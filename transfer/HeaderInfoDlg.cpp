@@ -1,6 +1,7 @@
 #include "transfer/HeaderInfoDlg.h"
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProposedPath.h"
@@ -76,7 +77,7 @@ void CHeaderInfoDlg::PickDate(CTime& time, std::string& text) {
 
 std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
     const std::string folder = m_host.Context().OutputFolder();
-    const std::string name = m_host.DataFileStem() + "_HDR";
+    const std::string name = m_host.Document().time.stem + "_HDR";
     const std::string proposed = proposedpath::Join(folder, name);
     std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
                                   : Ui().GetSaveFileName("Save As", proposed, kFilter);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class LogDocument;
 class MessageSink;
 class ProgramContext;
 
@@ -19,10 +20,11 @@ public:
     virtual ProgramContext& Context() = 0;
 
     // What the job header shows and saves beside its own texts: the depth
-    // unit label ("Meters" or "Feet"), the gauge serial number kept as a
-    // number, and the loaded data file's name up to its first "." (the
-    // header file's proposed name starts with it).
+    // unit label ("Meters" or "Feet") and the gauge serial number kept as a
+    // number.
     virtual std::string DepthUnitLabel() const = 0;
     virtual double& GaugeSerialNumber() = 0;
-    virtual std::string DataFileStem() const = 0;
+    // The loaded logs: the header file's proposed name starts with the data
+    // file's stem; the points collection reads and shifts the records.
+    virtual LogDocument& Document() = 0;
 };

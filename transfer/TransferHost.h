@@ -71,25 +71,7 @@ public:
 
     // The job header the output files and plots carry.
     virtual JobHeader& Header() = 0;
-    // --- The plotted data, as the points collection reads them ---
-    // The defaults stand for a program without plot views: nothing loaded.
-    virtual bool HasTimeData() const { return false; }
-    virtual bool HasDepthData() const { return false; }
-    // The time view's and the depth view's current records; null without one.
-    virtual DataFileRecord* TimeRecord() { return nullptr; }
-    virtual DataFileRecord* DepthRecord() { return nullptr; }
-    // The time view's pressure and temperature channels (-1 for none) and
-    // whether its file was read as a text table rather than a LAS file.
-    virtual int PressureChannel() const { return -1; }
-    virtual int TemperatureChannel() const { return -1; }
-    virtual bool TimeDataFromText() const { return false; }
-    // The depth view's depth, speed and tension tracks (-1 for none).
-    virtual int DepthTrack() const { return -1; }
-    virtual int SpeedTrack() const { return -1; }
-    virtual int TensionTrack() const { return -1; }
-    // The loaded time data file and its log start, seconds since 1970.
-    virtual std::string TimeDataFilePath() const { return {}; }
-    virtual int64_t LogStart() const { return 0; }
+    // --- What the points collection needs beside the logs ---
     // Display units of times, pressures and temperatures.
     virtual float TimeUnitFactor() const { return 1.0f; }
     virtual std::string TimeUnitLabel() const { return {}; }
@@ -106,18 +88,9 @@ public:
     // Repaints the main window with both plots.
     virtual void RepaintPlots() {}
     // --- What the collection window's actions need beside the plots ---
-    // The loaded depth file.
-    virtual std::string DepthDataFilePath() const { return {}; }
-    // The loaded time data's start (hour, minute, second, day, month, year -
-    // 2000) and, for a text file, the loader's row prefix length.
-    virtual std::array<uint8_t, 6> TimeDataStartParts() const { return {}; }
-    virtual int TimeDataRowSkipBytes() const { return 0; }
     // The depth view's writer of the synchronised depth file ("_Synch.LAS");
     // true when written.
     virtual bool WriteSynchronizedDepthFile() { return false; }
-    // The survey tool's computation object set by the survey dialogs for
-    // the motion synchronisation; null while none is.
-    virtual CKestrin* SyncKestrin() { return nullptr; }
     // Marks both plots as changed from their full view, as a zoom does.
     virtual void MarkPlotsZoomed() {}
 };

@@ -75,8 +75,7 @@ void CVardexDepthView::OnPlotDepth() {
     update();
     if (m_textPane)
         m_textPane->update();
-    if (!m_host->PlotViewFree() && !m_logs.depth.synchronizedFile)
-        m_host->SyncSurveyDepthData(m_host->VornMProcessOpen());
+    m_logs.Changed(LogChange::DepthFilePlotted);
 }
 
 bool CVardexDepthView::ChooseDepthFile() {

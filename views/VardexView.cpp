@@ -57,7 +57,7 @@ std::string LoweredExtension(const std::string& name) {
 void CVardexView::OnPlotData() {
     if (!m_host)
         return;
-    if (!m_host->PlotViewFree()) {
+    if (m_logs.surveyHoldsTimeView) {
         m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
         return;
     }

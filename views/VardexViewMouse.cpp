@@ -57,7 +57,7 @@ void CVardexView::ClearPlots(int askUser) {
     if (!m_host)
         return;
     MessageSink& messages = m_host->Messages();
-    if (!m_host->PlotViewFree()) {
+    if (m_logs.surveyHoldsTimeView) {
         messages.ShowMessage(411, kCloseIntervalSelectionToClear, {}, "Message");
         return;
     }

@@ -52,15 +52,6 @@ public:
     virtual void TimeFollowWindow() = 0;
     // The time plot returns to its full view with the depth plot.
     virtual void TimeReturnToFullView() = 0;
-
-
-    // --- The survey processing dialogs ---
-    // False while a survey processing dialog holds the time view.
-    virtual bool PlotViewFree() const = 0;
-    // The open one is the VORN-M dialog.
-    virtual bool VornMProcessOpen() const = 0;
-    // The open survey dialog's depth synchronisation.
-    virtual void SyncSurveyDepthData(bool vornM) = 0;
 };
 
 // What the time view hands to the depth view when time data arrive.

@@ -62,7 +62,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
 }
 
 TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
-    m_app->plots.m_plotViewFree = 0;
+    m_app->logs.surveyHoldsTimeView = true;
     PlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

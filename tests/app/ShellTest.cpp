@@ -72,7 +72,7 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_NE(app.plots.m_plotView, nullptr);
     EXPECT_NE(app.plots.m_depthView, nullptr);
     EXPECT_NE(app.plots.m_asciiView, nullptr);
-    EXPECT_EQ(app.plots.m_plotViewFree, 1);
+    EXPECT_FALSE(app.logs.surveyHoldsTimeView);
     EXPECT_GT(app.logs.logStartTime, 0);
     // The default units mask counts time in seconds.
     EXPECT_FLOAT_EQ(app.units.m_timeUnitFactor, 1.0f);

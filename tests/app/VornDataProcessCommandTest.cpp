@@ -127,7 +127,7 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
     EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORNM Interval Selection");
     EXPECT_TRUE(m_app->IsVornMProcessingActive());
-    EXPECT_EQ(m_app->plots.m_plotViewFree, 0);
+    EXPECT_TRUE(m_app->logs.surveyHoldsTimeView);
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 1);
     EXPECT_EQ(m_app->context.m_outputFolder, m_folder.Path());
 
@@ -184,7 +184,7 @@ TEST_F(VornDataProcessCommandTest, VornCLogOpensTheVornCDialog) {
     EXPECT_TRUE(m_app->IsVornCProcessingActive());
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
-    EXPECT_EQ(m_app->plots.m_plotViewFree, 0);
+    EXPECT_TRUE(m_app->logs.surveyHoldsTimeView);
     EXPECT_GT(dialog.Survey().m_table.StationCount(), 0);
     EXPECT_EQ(dialog.Grid()->GetRows(), dialog.Survey().m_table.Rows());
     // The VORN-C's own boxes; the mule shoe is the VORN-M's.
@@ -216,7 +216,7 @@ TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
         EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text);
         EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
         EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-        EXPECT_EQ(m_app->plots.m_plotViewFree, 1);
+        EXPECT_FALSE(m_app->logs.surveyHoldsTimeView);
     }
     EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
 }
@@ -356,7 +356,7 @@ TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAwa
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-    EXPECT_EQ(m_app->plots.m_plotViewFree, 1);
+    EXPECT_FALSE(m_app->logs.surveyHoldsTimeView);
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
     EXPECT_FALSE(dialog.Survey().m_listLoaded);
@@ -364,6 +364,28 @@ TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAwa
     // The next log opens again.
     Open(WriteLog(true));
     EXPECT_TRUE(m_app->m_vornDataDlg.HasWindow());
+}
+
+// A depth file the operator plots while a survey holds the time view is
+// synchronised to the log by that survey (a synchronised file is left as
+// it is); once the survey has let the view go, by none.
+TEST_F(VornDataProcessCommandTest, ADepthFilePlottedDuringTheSurveyIsSynchronisedByIt) {
+    Open(WriteLog(true));
+    CVornDataDialog& dialog = m_app->m_vornDataDlg;
+    ASSERT_TRUE(dialog.HasWindow());
+    LogDocument& logs = m_app->logs;
+    logs.syncKestrin = nullptr;
+    logs.depth.synchronizedFile = 1;
+    logs.Changed(LogChange::DepthFilePlotted);
+    EXPECT_EQ(logs.syncKestrin, nullptr);
+    logs.depth.synchronizedFile = 0;
+    logs.Changed(LogChange::DepthFilePlotted);
+    EXPECT_EQ(logs.syncKestrin, &dialog.Survey().Kestrin());
+
+    Close(dialog);
+    logs.syncKestrin = nullptr;
+    logs.Changed(LogChange::DepthFilePlotted);
+    EXPECT_EQ(logs.syncKestrin, nullptr);
 }
 
 // After a continuous-mode run the file it wrote is plotted; a Basic user's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/LogDocument.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/MergeFixtures.h"
 #include "toolmodel/UnitTables.h"
@@ -18,37 +19,28 @@ public:
     CollectionHost() : FakeHost(1) {
         unitsMask = UNITS_SECONDS | UNITS_METERS;
         context.m_versionText = "Vardex QDX V3.0.3";
+        logs.time.record = mergefix::TimeRecord(13010, Profile);
+        logs.time.loaded = true;
+        logs.time.pressureChannel = 0;
+        logs.time.temperatureChannel = 1;
+        logs.DepthRecord() = mergefix::DepthRecord(1301, Profile);
+        logs.depth.loaded = true;
+        logs.depth.depthTrack = 0;
+        logs.depth.tensionTrack = 1;
+        logs.depth.speedTrack = 2;
     }
     MessageSink& Messages() override { return sink; }
-    bool HasTimeData() const override { return time.loaded; }
-    bool HasDepthData() const override { return depth.loaded; }
-    DataFileRecord* TimeRecord() override { return &time; }
-    DataFileRecord* DepthRecord() override { return &depth; }
-    int PressureChannel() const override { return pressure; }
-    int TemperatureChannel() const override { return 1; }
-    bool TimeDataFromText() const override { return false; }
-    int DepthTrack() const override { return 0; }
-    int TensionTrack() const override { return 1; }
-    int SpeedTrack() const override { return 2; }
-    std::string TimeDataFilePath() const override { return timePath; }
-    std::string DepthDataFilePath() const override { return depthPath; }
     std::string TimeUnitLabel() const override { return "Sec"; }
     bool WriteSynchronizedDepthFile() override {
         ++synchWrites;
         return synchWriteResult;
     }
-    CKestrin* SyncKestrin() override { return nullptr; }
     void MarkPlotsZoomed() override { ++zoomMarks; }
     void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
     void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
     void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
 
     fakedl::RecordingSink sink;
-    DataFileRecord time = mergefix::TimeRecord(13010, Profile);
-    DataFileRecord depth = mergefix::DepthRecord(1301, Profile);
-    int pressure = 0;
-    std::string timePath;
-    std::string depthPath;
     // The integer parameters the merge stores.
     ParameterValues<&ProgramParameter::m_intValue> parameters{context};
     int synchWrites = 0;

@@ -41,9 +41,9 @@ protected:
     void SetUp() override {
         m_host.programFolder = m_dir.Path();
         m_host.dataFolder = m_dir.Path();
-        m_host.timePath = m_dir.File("JOB1.LAS");
-        m_host.depthPath = m_dir.File("DEPTH.LAS");
-        WriteBytes(m_host.timePath, timedata::LasFile());
+        m_host.logs.time.filePath = m_dir.File("JOB1.LAS");
+        m_host.logs.depth.filePath = m_dir.File("DEPTH.LAS");
+        WriteBytes(m_host.logs.time.filePath, timedata::LasFile());
         m_dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
         m_dlg.m_confirmSensorOffsets = [this](CDepthShifter&) { ++m_confirmations; };
     }
@@ -120,7 +120,7 @@ TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedCh
     SetRow(1, {"0.00", "30.00"});
     SetRow(2, {"30.00", "60.00"});
     m_dlg.m_tableChanged = 1;
-    m_host.timePath = m_dir.File("gone.LAS");
+    m_host.logs.time.filePath = m_dir.File("gone.LAS");
     m_dlg.OnMergeFiles();
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{504, 504, 506}));
     EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
@@ -180,13 +180,13 @@ TEST_F(DataCollectionActionsTest, SynchronizeMovesTheDepthRecordOntoTheDataRefer
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.data) + "/" + c.depth);
         m_host.sink.posted.clear();
-        m_host.depth.timeOffset = 0.0f;
+        m_host.logs.DepthRecord().timeOffset = 0.0f;
         m_dlg.m_tableChanged = 0;
         m_dlg.m_table.SetCell(1, 0, c.data);
         m_dlg.m_table.SetCell(1, 1, c.depth);
         m_dlg.OnMergeFiles();
         EXPECT_EQ(m_host.sink.Codes(), c.codes);
-        EXPECT_FLOAT_EQ(m_host.depth.timeOffset, c.offset);
+        EXPECT_FLOAT_EQ(m_host.logs.DepthRecord().timeOffset, c.offset);
         EXPECT_EQ(m_dlg.m_tableChanged, c.codes.empty() ? 1 : 0);
     }
     EXPECT_EQ(m_dlg.m_table.Cell(1, 1), "     100.00");
@@ -207,7 +207,7 @@ TEST_F(DataCollectionActionsTest, ExportAsciiWritesTheGradientFileOfThePoints) {
     EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{507});
     const std::string text = ReadBytes(path);
     EXPECT_EQ(text.rfind("Vardex QDX V3.0.3 - Gradient File\r\n", 0), 0u);
-    EXPECT_NE(text.find(" Depth File:" + m_host.depthPath + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" Depth File:" + m_host.logs.depth.filePath + "\r\n"), std::string::npos);
     EXPECT_NE(text.find("         1.020         0.100\r\n"), std::string::npos) << text;
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
 }
@@ -226,30 +226,30 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
         }
         return kLevels[7];
     };
-    m_host.depth = mergefix::DepthRecord(3000, stations);
-    m_host.time = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
+    m_host.logs.DepthRecord() = mergefix::DepthRecord(3000, stations);
+    m_host.logs.time.record = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
         const float t = 137.0f + float(row);
         return c == 0 ? t : 1.0f + stations(t - 137.0f) / 10.1972f;
     });
-    m_host.time.channelName[0] = "PRES";
+    m_host.logs.time.record.channelName[0] = "PRES";
     Open(2);
 
     m_dlg.m_pickingPoints = 1;
     m_dlg.OnAutoSynch();
-    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, 0.0f);
+    EXPECT_FLOAT_EQ(m_host.logs.DepthRecord().timeOffset, 0.0f);
 
     m_dlg.m_pickingPoints = 0;
     m_dlg.OnAutoSynch();
-    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, 137.0f);
+    EXPECT_FLOAT_EQ(m_host.logs.DepthRecord().timeOffset, 137.0f);
     EXPECT_EQ(m_dlg.m_tableChanged, 1);
     EXPECT_EQ(m_host.zoomMarks, 1);
 
     // Without pressure or accelerometer: 147, nothing moves.
-    m_host.pressure = -1;
-    const float before = m_host.depth.timeOffset;
+    m_host.logs.time.pressureChannel = -1;
+    const float before = m_host.logs.DepthRecord().timeOffset;
     m_dlg.OnAutoSynch();
     EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{147});
-    EXPECT_FLOAT_EQ(m_host.depth.timeOffset, before);
+    EXPECT_FLOAT_EQ(m_host.logs.DepthRecord().timeOffset, before);
 }
 
 TEST_F(DataCollectionActionsTest, SaveSynchDepthFileWritesOnlyAChangedOffsetThenCloses) {
@@ -261,7 +261,7 @@ TEST_F(DataCollectionActionsTest, SaveSynchDepthFileWritesOnlyAChangedOffsetThen
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
 
     // A failed write keeps the window open.
-    m_host.depth.timeOffset = -30.0f;
+    m_host.logs.DepthRecord().timeOffset = -30.0f;
     m_host.synchWriteResult = false;
     m_dlg.OnSaveSynchDepthFile();
     EXPECT_EQ(m_host.synchWrites, 1);

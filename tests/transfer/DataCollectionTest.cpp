@@ -52,26 +52,20 @@ public:
 class CollectionHost : public fakedl::FakeHost {
 public:
     CollectionHost() : FakeHost(1) {
-        Fill(time, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
-             {"psia", "degC"});
-        Fill(depth, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        Fill(logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+             {"Press", "PT100"}, {"psia", "degC"});
+        Fill(logs.DepthRecord(), {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        logs.time.loaded = true;
+        logs.depth.loaded = true;
+        logs.time.pressureChannel = 0;
+        logs.time.temperatureChannel = 1;
+        logs.time.textFormat = true;
+        logs.depth.depthTrack = 0;
         unitsMask = UNITS_SECONDS | UNITS_METERS;
         context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
         context.m_mergeStepValue = 2;
     }
     MessageSink& Messages() override { return answering; }
-    bool HasTimeData() const override { return time.loaded; }
-    bool HasDepthData() const override { return depth.loaded; }
-    DataFileRecord* TimeRecord() override { return &time; }
-    DataFileRecord* DepthRecord() override { return &depth; }
-    int PressureChannel() const override { return pressure; }
-    int TemperatureChannel() const override { return temperature; }
-    bool TimeDataFromText() const override { return fromText; }
-    int DepthTrack() const override { return depthTrack; }
-    int SpeedTrack() const override { return speedTrack; }
-    int TensionTrack() const override { return tensionTrack; }
-    std::string TimeDataFilePath() const override { return timePath; }
-    int64_t LogStart() const override { return logStart; }
     float TimeUnitFactor() const override { return timeFactor; }
     std::string TimeUnitLabel() const override { return timeLabel; }
     std::string PressureFormat() const override { return " %9.3f"; }
@@ -80,16 +74,6 @@ public:
     void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
 
     AnsweringSink answering;
-    DataFileRecord time;
-    DataFileRecord depth;
-    int pressure = 0;
-    int temperature = 1;
-    bool fromText = true;
-    int depthTrack = 0;
-    int speedTrack = -1;
-    int tensionTrack = -1;
-    std::string timePath;
-    int64_t logStart = 0;
     float timeFactor = 1;
     std::string timeLabel = "secs";
     // "Density Channel ON".
@@ -174,7 +158,7 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
                           Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "05-03-24, 11:02:05"}}) {
         m_host.unitsMask = c.mask | UNITS_METERS;
         m_host.timeFactor = c.factor;
-        m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+        m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
         EXPECT_NEAR(m_dlg.ParseGridTime(c.text), 3725.456, c.mask & UNITS_ABSOLUTE_TIME ? 0.5 : 0.01)
@@ -309,7 +293,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
     m_host.unitsMask = UNITS_SECONDS | UNITS_METERS;
-    m_host.pressure = -1;
+    m_host.logs.time.pressureChannel = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepText, "0.20");
@@ -390,7 +374,7 @@ TEST_F(DataCollectionTest, NewestRowScrollsIntoViewPastEightRows) {
 }
 
 TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheData) {
-    m_host.depth.timeOffset = 5; // depth samples at 5, 15, 25, 35
+    m_host.logs.DepthRecord().timeOffset = 5; // depth samples at 5, 15, 25, 35
     Open(1);
     struct Case {
         double time;
@@ -399,18 +383,18 @@ TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheD
     };
     for (const Case& c :
          {Case{10, 5, 50}, Case{10.01, 15, 60}, Case{-40, 5, 50}, Case{34, 35, 80}, Case{1000, 35, 80}}) {
-        m_dlg.SnapToSample(m_host.depth, c.time);
+        m_dlg.SnapToSample(m_host.logs.DepthRecord(), c.time);
         EXPECT_EQ(m_dlg.m_cursorTime, c.snapped) << c.time;
         EXPECT_EQ(m_dlg.m_pointDepth, c.depth) << c.time;
     }
     // Mode 3: pressure and temperature at the picked time itself.
-    m_host.depth.timeOffset = 0;
+    m_host.logs.DepthRecord().timeOffset = 0;
     Open(3);
     m_dlg.OnCollectPoint();
     Pick(14, true);
     EXPECT_EQ(Rows(), (Table{{"10.00", "60.000", "240.000", "34.00"}, {"", "", "", ""}}));
     // Past the time data: its last sample, not a made-up value.
-    m_dlg.SnapToSample(m_host.depth, 50);
+    m_dlg.SnapToSample(m_host.logs.DepthRecord(), 50);
     EXPECT_EQ(m_dlg.m_pointPressure, 400);
     // Mode 2 snaps nothing and marks each plot's reference apart.
     Open(2);
@@ -421,7 +405,7 @@ TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheD
 }
 
 TEST_F(DataCollectionTest, PickedTimesAreClampedOrderedAndGiveTheirDepths) {
-    m_host.depth.timeOffset = 2; // depth data from 2 to 32
+    m_host.logs.DepthRecord().timeOffset = 2; // depth data from 2 to 32
     Open(1);
     m_dlg.OnCollectPoint();
     Pick(12, true);
@@ -463,7 +447,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
     m_host.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
-    m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+    m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
     Open(0);
     m_dlg.OnCollectPoint();
     Pick(10);
@@ -505,10 +489,10 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
     EXPECT_EQ(m_host.posted, (std::vector<std::string>{"frame 114"}));
 
     m_host.posted.clear();
-    m_host.depth.timeOffset = 7;
+    m_host.logs.DepthRecord().timeOffset = 7;
     Open(1);
-    m_host.depth.timeOffset = 3;
-    m_host.time.timeOffset = 4;
+    m_host.logs.DepthRecord().timeOffset = 3;
+    m_host.logs.time.record.timeOffset = 4;
     m_dlg.OnCollectPoint();
     Pick(10, true);
     Pick(20, true);
@@ -523,8 +507,8 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
     m_host.answering.answer = 1;
     m_dlg.OnCancel();
     EXPECT_EQ(m_host.posted, (std::vector<std::string>{"depth 113", "time 113", "frame 114"}));
-    EXPECT_EQ(m_host.time.timeOffset, 0);
-    EXPECT_EQ(m_host.depth.timeOffset, 7);
+    EXPECT_EQ(m_host.logs.time.record.timeOffset, 0);
+    EXPECT_EQ(m_host.logs.DepthRecord().timeOffset, 7);
 
     // Synchronising asks whenever something changed.
     Open(2);
@@ -534,13 +518,13 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
 }
 
 TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureForDensity) {
-    Fill(m_host.time, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
+    Fill(m_host.logs.time.record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
          {"Press", "PTemp", "GRTemp", "GR-5V", "GR", "TempAX"},
          {"psia", "degC", "degC", "Volt", "GAPI", "deg"});
-    Fill(m_host.depth, {{0, 50, 1, 2}, {1, 51, 1, 2}}, {"Depth", "Speed", "Tension"},
+    Fill(m_host.logs.DepthRecord(), {{0, 50, 1, 2}, {1, 51, 1, 2}}, {"Depth", "Speed", "Tension"},
          {"Meters", "m/s", "lbs"});
-    m_host.speedTrack = 1;
-    m_host.tensionTrack = 2;
+    m_host.logs.depth.speedTrack = 1;
+    m_host.logs.depth.tensionTrack = 2;
     Open(1);
     struct Entry {
         std::string name;
@@ -576,17 +560,17 @@ TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureFor
 }
 
 TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarning) {
-    Fill(m_host.time, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.pressure = -1;
-    m_host.fromText = false;
-    m_host.timePath = m_dir.File("run.las");
-    WriteBytes(m_host.timePath, "~VERSION\r\n#VORN-M CONTINUOUS MODE\r\n~A\r\n");
+    Fill(m_host.logs.time.record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+    m_host.logs.time.pressureChannel = -1;
+    m_host.logs.time.textFormat = false;
+    m_host.logs.time.filePath = m_dir.File("run.las");
+    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n#VORN-M CONTINUOUS MODE\r\n~A\r\n");
     Open(1);
     EXPECT_EQ(m_dlg.m_continuousModeFile, 1);
     EXPECT_EQ(m_managerRuns, 0);
 
     // A plain VORN-C LAS: the operator confirms the string, and is warned.
-    WriteBytes(m_host.timePath, "~VERSION\r\n~A\r\n");
+    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n~A\r\n");
     Open(1);
     EXPECT_EQ(m_dlg.m_continuousModeFile, 0);
     EXPECT_EQ(m_managerRuns, 1);
@@ -599,11 +583,11 @@ TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarn
 // The string the operator confirms when a merge opens is the session's from
 // then on; a cancelled manager leaves the session as it was.
 TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
-    Fill(m_host.time, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.pressure = -1;
-    m_host.fromText = false;
-    m_host.timePath = m_dir.File("run.las");
-    WriteBytes(m_host.timePath, "~VERSION\r\n~A\r\n");
+    Fill(m_host.logs.time.record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+    m_host.logs.time.pressureChannel = -1;
+    m_host.logs.time.textFormat = false;
+    m_host.logs.time.filePath = m_dir.File("run.las");
+    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n~A\r\n");
     int answer = DialogObject::IdCancel;
     m_dlg.m_runToolStringManager = [&answer](CToolManager& manager) {
         manager.m_toolNames.push_back("HURB");

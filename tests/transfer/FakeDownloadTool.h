@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
 #include "datafiles/RecordDecoder.h"
 #include "link/LinkSenders.h"
 #include "platform/Bytes.h"
@@ -296,7 +297,7 @@ public:
     JobHeader& Header() override { return jobHeader; }
     std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
-    std::string DataFileStem() const override { return dataFileStem; }
+    LogDocument& Document() override { return logs; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;
@@ -311,7 +312,7 @@ public:
     float& latitude = context.m_latitude;
     std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
-    std::string dataFileStem;
+    LogDocument logs;
     std::string channelFiltersPath;
 
     VirtualClock clock;

@@ -56,7 +56,7 @@ TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoaded) {
 TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {
     ScopedScriptedUi ui;
     m_host.dataFolder = m_folder.Path();
-    m_host.dataFileStem = "run3";
+    m_host.logs.time.stem = "run3";
     Fill(m_header);
 
     const std::string sub = m_folder.File("sub");

@@ -41,14 +41,6 @@ public:
     void TimeFollowWindow() override { ++timeFollowed; }
     void TimeReturnToFullView() override { ++timeReturned; }
 
-
-    bool PlotViewFree() const override { return plotViewFree != 0; }
-    bool VornMProcessOpen() const override { return false; }
-    void SyncSurveyDepthData(bool vornM) override {
-        (void)vornM;
-        ++depthSyncs;
-    }
-
     LogDocument logs;
     Sink sink;
     // The program's settings; the stores of "Depth File Type" counted in
@@ -61,7 +53,6 @@ public:
     std::vector<std::string>& savedFolders = context.savedFolders;
     JobHeader header;
     ViewUnits units;
-    int plotViewFree = 1;
     std::vector<const PlotState*> stepped;
-    int repaints = 0, timeFollowed = 0, timeReturned = 0, depthSyncs = 0;
+    int repaints = 0, timeFollowed = 0, timeReturned = 0;
 };

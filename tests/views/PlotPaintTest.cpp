@@ -536,9 +536,9 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     timeHost.logs.time.loaded = 1;
     timeHost.sink.codes.clear();
 
-    timeHost.plotViewFree = 0;
+    timeHost.logs.surveyHoldsTimeView = true;
     timeView->OnClearPlots();
-    timeHost.plotViewFree = 1;
+    timeHost.logs.surveyHoldsTimeView = false;
     timeView->m_picking.collecting = [] { return true; };
     timeView->OnClearPlots();
     timeView->m_picking.collecting = nullptr;

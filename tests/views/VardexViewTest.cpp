@@ -225,7 +225,7 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
 }
 
 TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
-    m_host.plotViewFree = 0;
+    m_host.logs.surveyHoldsTimeView = true;
     View().OnPlotData();
     ASSERT_EQ(m_host.sink.entries.size(), 1u);
     EXPECT_EQ(m_host.sink.entries[0].code, 401);
@@ -234,7 +234,7 @@ TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
     EXPECT_FALSE(m_host.sink.entries[0].toLog);
     EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
 
-    m_host.plotViewFree = 1;
+    m_host.logs.surveyHoldsTimeView = false;
     WriteBytes(m_folder.File("run.txt"), timedata::TextFile());
     m_ui.QueuePath(m_folder.File("run.txt"));
     View().OnPlotData();

@@ -94,8 +94,8 @@ WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int
     // UserSession.txt goes into the scratch folder with the program folder.
     host.programFolder = scratch;
     host.dataFolder = folder;
-    host.timePath = folder + "/JOB1.LAS";
-    host.depthPath = scratch + "/DEPTH.LAS";
+    host.logs.time.filePath = folder + "/JOB1.LAS";
+    host.logs.depth.filePath = scratch + "/DEPTH.LAS";
     CDataCollectionDlg dlg{host};
     dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
     dlg.m_confirmSensorOffsets = [](CDepthShifter&) {};
