@@ -33,12 +33,8 @@ PlotState& CAppPlotViewHost::DepthAxis() {
     return m_app.plots.m_depthAxis;
 }
 
-ViewUnits CAppPlotViewHost::Units() const {
-    return m_app.Units();
-}
-
-void CAppPlotViewHost::ChooseAxisSteps(PlotState& state) {
-    m_app.ChooseAxisSteps(&state);
+const DisplayUnits& CAppPlotViewHost::Units() const {
+    return m_app.units;
 }
 
 void CAppPlotViewHost::RepaintMainWindow() {

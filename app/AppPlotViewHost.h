@@ -14,8 +14,7 @@ public:
     JobHeader& Header() override;
     PlotState& TimeAxis() override;
     PlotState& DepthAxis() override;
-    ViewUnits Units() const override;
-    void ChooseAxisSteps(PlotState& state) override;
+    const DisplayUnits& Units() const override;
     void RepaintMainWindow() override;
 
     bool TimeDataLoaded() const override;

@@ -10,7 +10,6 @@
 #include "link/Serial.h"
 #include "platform/Clock.h"
 #include "toolmodel/ParameterTable.h"
-#include "toolmodel/PressureConverter.h"
 
 #include "toolmodel/UnitTables.h"
 
@@ -23,8 +22,6 @@ class CAsciiView;
 class CKestrin;
 class CVardexDepthView;
 class CVardexView;
-
-inline constexpr int32_t kDefaultUnitsMask = 66642;
 
 // User modes (program parameter "UserMode").
 enum UserMode : uint8_t {
@@ -51,24 +48,6 @@ struct AppParameterState {
     int m_columnSpaces = 0;
     int m_separator = 0;
     int m_mergeStepValue = 0;
-};
-
-// The display units: labels, factors and offsets from m_unitsMask.
-struct AppUnitsState {
-    int32_t m_unitsMask = kDefaultUnitsMask;
-    float m_timeUnitFactor = 1.0f;
-    std::string m_timeUnitLabel;
-    std::string m_tempUnitLabel;
-    float m_tempFactor = 1.0f;
-    float m_tempOffset = 0.0f;
-    std::string m_pressureUnitLabel;
-    float m_pressureFactor = 1.0f;
-    float m_pressureOffset = 0.0f;
-    std::string m_pressureFormat;
-    // Holds the negative-reading ring (m_negativePressureRing,
-    // m_negativePressurePos) and a copy of the pressure factor and offset.
-    PressureConverter m_pressureConverter;
-    std::string m_depthUnitLabel;
 };
 
 // The well the surveys are about, and what a survey leaves for the views.

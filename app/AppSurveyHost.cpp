@@ -70,8 +70,8 @@ MessageSink& CAppSurveyHost::Messages() {
     return m_app.m_messages;
 }
 
-uint32_t CAppSurveyHost::UnitsMask() const {
-    return uint32_t(m_app.units.m_unitsMask);
+const DisplayUnits& CAppSurveyHost::Units() const {
+    return m_app.units;
 }
 
 bool CAppSurveyHost::IsBasicUser() const {
@@ -150,10 +150,6 @@ std::string CAppSurveyHost::VersionText() const {
     return m_app.titles.m_versionText;
 }
 
-std::string CAppSurveyHost::TempUnitLabel() const {
-    return m_app.units.m_tempUnitLabel;
-}
-
 CTime CAppSurveyHost::Now() const {
     return CTime::GetCurrentTime();
 }
@@ -173,10 +169,6 @@ PlotState& CAppSurveyHost::TimePlotState() {
 
 PlotState& CAppSurveyHost::DepthPlotState() {
     return m_app.plots.m_depthAxis;
-}
-
-void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
-    m_app.ChooseAxisSteps(state);
 }
 
 bool CAppSurveyHost::DepthDataLoaded() const {

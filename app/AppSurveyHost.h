@@ -16,7 +16,7 @@ public:
     ~CAppSurveyHost() override;
 
     MessageSink& Messages() override;
-    uint32_t UnitsMask() const override;
+    const DisplayUnits& Units() const override;
     bool IsBasicUser() const override;
     bool IsUnlistedUserMode() const override;
 
@@ -41,7 +41,6 @@ public:
     // A log is decoded straight into the time view's record, which plots it.
     DataFileRecord& SurveyTimeRecord() override;
     PlotState& TimePlotState() override;
-    void ChooseAxisSteps(PlotState* state) const override;
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override;
 
     bool DepthDataLoaded() const override;
@@ -67,7 +66,6 @@ public:
     std::string CalibrationsFolder() const override;
     void SetCalibrationsFolder(const std::string& folder) override;
     CTime Now() const override;
-    std::string TempUnitLabel() const override;
 
 private:
     CVardexApp& m_app;

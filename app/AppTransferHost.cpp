@@ -25,9 +25,9 @@ RecordDecoder& CAppTransferHost::Decoder() {
             // The header image as the download completed it: the job's
             // connection time, delay and subsample.
             auto heading = ToolsRecordDecoder::Heading::FromHeader(m_app.link.m_toolInfoHeader.dalk);
-            heading.unitsMask = uint32_t(m_app.units.m_unitsMask);
-            heading.tempUnitLabel = m_app.units.m_tempUnitLabel;
-            heading.pressureUnitLabel = m_app.units.m_pressureUnitLabel;
+            heading.unitsMask = uint32_t(m_app.units.mask);
+            heading.tempUnitLabel = m_app.units.tempLabel;
+            heading.pressureUnitLabel = m_app.units.pressureLabel;
             return heading;
         };
     return m_app.m_recordDecoder;
@@ -103,8 +103,8 @@ void CAppTransferHost::ShowBox(const std::string& text, const std::string& capti
 
 void CAppTransferHost::PrepareTools(CTOOLS& tools) {
     tools.SetMessageSink(&m_app.m_messages);
-    tools.SetDisplayUnits(m_app.units.m_pressureFormat, m_app.units.m_tempFactor, m_app.units.m_tempOffset);
-    tools.SetPressureConverter(&m_app.units.m_pressureConverter);
+    tools.SetDisplayUnits(m_app.units);
+    tools.SetPressureConverter(&m_app.m_pressureConverter);
     tools.m_channelFiltersPath = m_app.ChannelFiltersPath();
 }
 
@@ -248,7 +248,7 @@ int CAppTransferHost::BoxKind() const {
 }
 
 uint32_t CAppTransferHost::UnitsMask() const {
-    return uint32_t(m_app.units.m_unitsMask);
+    return uint32_t(m_app.units.mask);
 }
 
 float CAppTransferHost::Latitude() const {
@@ -268,11 +268,11 @@ std::string CAppTransferHost::ProgramFolder() const {
 }
 
 std::string CAppTransferHost::TempUnitLabel() const {
-    return m_app.units.m_tempUnitLabel;
+    return m_app.units.tempLabel;
 }
 
 std::string CAppTransferHost::PressureUnitLabel() const {
-    return m_app.units.m_pressureUnitLabel;
+    return m_app.units.pressureLabel;
 }
 
 std::string CAppTransferHost::SessionPath() const {
@@ -284,7 +284,7 @@ JobHeader& CAppTransferHost::Header() {
 }
 
 std::string CAppTransferHost::DepthUnitLabel() const {
-    return m_app.units.m_depthUnitLabel;
+    return m_app.units.depthLabel;
 }
 
 double& CAppTransferHost::GaugeSerialNumber() {
@@ -312,31 +312,31 @@ int64_t CAppTransferHost::LogStart() const {
 }
 
 float CAppTransferHost::TimeUnitFactor() const {
-    return m_app.units.m_timeUnitFactor;
+    return m_app.units.timeFactor;
 }
 
 std::string CAppTransferHost::TimeUnitLabel() const {
-    return m_app.units.m_timeUnitLabel;
+    return m_app.units.timeLabel;
 }
 
 float CAppTransferHost::PressureFactor() const {
-    return m_app.units.m_pressureFactor;
+    return m_app.units.pressureFactor;
 }
 
 float CAppTransferHost::PressureOffset() const {
-    return m_app.units.m_pressureOffset;
+    return m_app.units.pressureOffset;
 }
 
 std::string CAppTransferHost::PressureFormat() const {
-    return m_app.units.m_pressureFormat;
+    return m_app.units.pressureFormat;
 }
 
 float CAppTransferHost::TempFactor() const {
-    return m_app.units.m_tempFactor;
+    return m_app.units.tempFactor;
 }
 
 float CAppTransferHost::TempOffset() const {
-    return m_app.units.m_tempOffset;
+    return m_app.units.tempOffset;
 }
 
 int CAppTransferHost::FixedStepIndex() const {

@@ -160,8 +160,7 @@ public:
     JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
-    ViewUnits Units() const override { return {}; }
-    void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
+    const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override {}
     bool TimeDataLoaded() const override { return true; }
     void SetTimeDataLoaded(bool) override {}
@@ -199,6 +198,7 @@ public:
     QuietSink sink;
     JobHeader header;
     PlotState timeAxis, depthAxis;
+    DisplayUnits units;
     int channelCount = 0;
     int64_t logStart = 0;
 };

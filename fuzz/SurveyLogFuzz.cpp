@@ -39,7 +39,7 @@ public:
 class Host : public SurveyHost {
 public:
     MessageSink& Messages() override { return sink; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return units; }
     bool IsBasicUser() const override { return false; }
     bool IsUnlistedUserMode() const override { return false; }
     int ParameterInt(int) const override { return 3; }
@@ -59,7 +59,6 @@ public:
     }
     DataFileRecord& SurveyTimeRecord() override { return record; }
     PlotState& TimePlotState() override { return plot; }
-    void ChooseAxisSteps(PlotState*) const override {}
     void SurveyDataLoaded(const std::string&, int64_t) override {}
     bool DepthDataLoaded() const override { return false; }
     DataFileRecord& SurveyDepthRecord() override { return depth; }
@@ -84,6 +83,12 @@ public:
     class Prompts prompts;
     DataFileRecord record;
     PlotState plot;
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        return shown;
+    }();
     DataFileRecord depth;
     PlotState depthPlot;
 };

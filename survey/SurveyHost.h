@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cstdint>
 #include <string>
@@ -23,8 +24,9 @@ public:
 
     virtual MessageSink& Messages() = 0;
 
-    // The units mask (program parameter "Units") and the user mode.
-    virtual uint32_t UnitsMask() const = 0;
+    // The operator's display units (built from program parameter "Units")
+    // and the user mode.
+    virtual const DisplayUnits& Units() const = 0;
     virtual bool IsBasicUser() const = 0;
     virtual bool IsUnlistedUserMode() const = 0;
 
@@ -58,7 +60,6 @@ public:
     // The time view's data record and plot state, which a loaded log fills.
     virtual DataFileRecord& SurveyTimeRecord() = 0;
     virtual PlotState& TimePlotState() = 0;
-    virtual void ChooseAxisSteps(PlotState* state) const = 0;
     // A log was loaded into the record: the application takes its title and
     // start time, marks the time data as a survey's and shows them.
     virtual void SurveyDataLoaded(const std::string& title, int64_t logStartTime) = 0;
@@ -105,8 +106,4 @@ public:
     virtual void SetCalibrationsFolder(const std::string& folder) = 0;
     // The local time now.
     virtual CTime Now() const = 0;
-
-    // --- Added for the multishot survey report ---
-    // The unit label of temperatures as the program shows them.
-    virtual std::string TempUnitLabel() const { return "degC"; }
 };

@@ -190,9 +190,9 @@ bool CVardexView::LoadDataFile() {
         host.DepthAxis().windowEnd = axis.windowEnd;
     }
     axis.loaded = 1;
-    host.ChooseAxisSteps(axis);
-    host.ChooseAxisSteps(host.DepthAxis());
-    host.ChooseAxisSteps(axis);
+    ChooseAxisSteps(axis, host.Units());
+    ChooseAxisSteps(host.DepthAxis(), host.Units());
+    ChooseAxisSteps(axis, host.Units());
 
     host.SetTimeDataFromSurvey(false);
     m_leftChannel = 0;

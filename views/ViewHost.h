@@ -1,25 +1,13 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <string>
 
 struct JobHeader;
 class MessageSink;
 struct PlotState;
-
-// The user's display units as the views apply them to stored values.
-struct ViewUnits {
-    int32_t unitsMask = 0;
-    float timeUnitFactor = 1.0f; // seconds per shown time unit
-    std::string timeUnitLabel;
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    std::string tempUnitLabel;
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-    std::string pressureUnitLabel;
-    std::string depthUnitLabel;
-};
 
 // What the panes of the main window need of the application: the two plot
 // states, the units, the shared flags, folders and titles, the job header,
@@ -33,8 +21,8 @@ public:
     virtual JobHeader& Header() = 0;
     virtual PlotState& TimeAxis() = 0;
     virtual PlotState& DepthAxis() = 0;
-    virtual ViewUnits Units() const = 0;
-    virtual void ChooseAxisSteps(PlotState& state) = 0;
+    // The operator's display units, built once from the units mask.
+    virtual const DisplayUnits& Units() const = 0;
     // The main window and the depth pane repaint.
     virtual void RepaintMainWindow() = 0;
 

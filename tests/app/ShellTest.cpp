@@ -75,7 +75,7 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_EQ(app.plots.m_plotViewFree, 1);
     EXPECT_GT(app.plots.m_logStartTime, 0);
     // The default units mask counts time in seconds.
-    EXPECT_FLOAT_EQ(app.units.m_timeUnitFactor, 1.0f);
+    EXPECT_FLOAT_EQ(app.units.timeFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
     app.plots.m_dataFileTitle = "JOB1.las";

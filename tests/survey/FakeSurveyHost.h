@@ -99,7 +99,7 @@ public:
 class FakeSurveyHost : public SurveyHost {
 public:
     MessageSink& Messages() override { return sink; }
-    uint32_t UnitsMask() const override { return unitsMask; }
+    const DisplayUnits& Units() const override { return units; }
     bool IsBasicUser() const override { return basicUser; }
     bool IsUnlistedUserMode() const override { return unlistedUser; }
     int ParameterInt(int index) const override { return ints.at(size_t(index)); }
@@ -136,7 +136,6 @@ public:
     }
     DataFileRecord& SurveyTimeRecord() override { return record; }
     PlotState& TimePlotState() override { return plot; }
-    void ChooseAxisSteps(PlotState*) const override {}
     void SurveyDataLoaded(const std::string& title, int64_t logStartTime) override {
         loadedTitle = title;
         loadedStart = logStartTime;
@@ -186,7 +185,12 @@ public:
     std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
     AnsweringSink sink;
-    uint32_t unitsMask = UNITS_SECONDS;
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        return shown;
+    }();
     bool basicUser = false;
     bool unlistedUser = false;
     std::array<int, 36> ints{};

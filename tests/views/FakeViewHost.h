@@ -16,9 +16,7 @@ public:
     JobHeader& Header() override { return header; }
     PlotState& TimeAxis() override { return timeAxis; }
     PlotState& DepthAxis() override { return depthAxis; }
-    ViewUnits Units() const override { return units; }
-    // Recorded; the steps themselves are left as they are.
-    void ChooseAxisSteps(PlotState& state) override { stepped.push_back(&state); }
+    const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override { ++repaints; }
 
     bool TimeDataLoaded() const override { return timeDataLoaded != 0; }
@@ -77,14 +75,13 @@ public:
     Sink sink;
     JobHeader header;
     PlotState timeAxis, depthAxis;
-    ViewUnits units;
+    DisplayUnits units;
     int channelCount = 0, depthTrackCount = 0;
     int timeDataLoaded = 0, depthDataLoaded = 0, timeDataFromSurvey = 0, plotViewFree = 1;
     int64_t logStartTime = 0;
     uint8_t depthFileType = 0;
     std::string lastUserFolder, outputFolder, dataFilePath, dataFileTitle, dataFileStem, depthFilePath,
         depthFileTitle;
-    std::vector<const PlotState*> stepped;
     std::vector<std::string> titles, savedFolders;
     int repaints = 0, timeFollowed = 0, timeReturned = 0, typeSaves = 0, depthSyncs = 0;
 };
