@@ -247,8 +247,8 @@ int CAppTransferHost::BoxKind() const {
     return m_app.link.m_link.m_boxType;
 }
 
-uint32_t CAppTransferHost::UnitsMask() const {
-    return uint32_t(m_app.units.mask);
+const DisplayUnits& CAppTransferHost::Units() const {
+    return m_app.units;
 }
 
 float CAppTransferHost::Latitude() const {
@@ -267,24 +267,12 @@ std::string CAppTransferHost::ProgramFolder() const {
     return m_app.folders.m_mainProgramFolder;
 }
 
-std::string CAppTransferHost::TempUnitLabel() const {
-    return m_app.units.tempLabel;
-}
-
-std::string CAppTransferHost::PressureUnitLabel() const {
-    return m_app.units.pressureLabel;
-}
-
 std::string CAppTransferHost::SessionPath() const {
     return m_app.SessionFilePath();
 }
 
 JobHeader& CAppTransferHost::Header() {
     return m_app.m_jobHeader;
-}
-
-std::string CAppTransferHost::DepthUnitLabel() const {
-    return m_app.units.depthLabel;
 }
 
 double& CAppTransferHost::GaugeSerialNumber() {
@@ -309,34 +297,6 @@ std::string CAppTransferHost::TimeDataFilePath() const {
 
 int64_t CAppTransferHost::LogStart() const {
     return m_app.plots.m_logStartTime;
-}
-
-float CAppTransferHost::TimeUnitFactor() const {
-    return m_app.units.timeFactor;
-}
-
-std::string CAppTransferHost::TimeUnitLabel() const {
-    return m_app.units.timeLabel;
-}
-
-float CAppTransferHost::PressureFactor() const {
-    return m_app.units.pressureFactor;
-}
-
-float CAppTransferHost::PressureOffset() const {
-    return m_app.units.pressureOffset;
-}
-
-std::string CAppTransferHost::PressureFormat() const {
-    return m_app.units.pressureFormat;
-}
-
-float CAppTransferHost::TempFactor() const {
-    return m_app.units.tempFactor;
-}
-
-float CAppTransferHost::TempOffset() const {
-    return m_app.units.tempOffset;
 }
 
 int CAppTransferHost::FixedStepIndex() const {

@@ -27,7 +27,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override;
     std::array<uint8_t, 8> AxisRecordB() const override;
     std::vector<double> GyroCalibrationBlock(uint8_t address) const override;
-    uint32_t UnitsMask() const override;
+    const DisplayUnits& Units() const override;
     float Latitude() const override;
     // Stores it as the Latitude parameter and hands it to the gyro modules.
     void ApplyLatitude(float latitude) override;
@@ -36,11 +36,8 @@ public:
     void SetDataFolder(const std::string& folder) override;
     std::string ProgramFolder() const override;
     void PrepareTools(CTOOLS& tools) override;
-    std::string TempUnitLabel() const override;
-    std::string PressureUnitLabel() const override;
     std::string SessionPath() const override;
     JobHeader& Header() override;
-    std::string DepthUnitLabel() const override;
     double& GaugeSerialNumber() override;
     std::string DataFileStem() const override;
 
@@ -57,13 +54,6 @@ public:
     int TensionTrack() const override;
     std::string TimeDataFilePath() const override;
     int64_t LogStart() const override;
-    float TimeUnitFactor() const override;
-    std::string TimeUnitLabel() const override;
-    float PressureFactor() const override;
-    float PressureOffset() const override;
-    std::string PressureFormat() const override;
-    float TempFactor() const override;
-    float TempOffset() const override;
     double DensityFilterParameter() const override;
     bool DensityChannelOn() const override;
     int FixedStepIndex() const override;

@@ -55,7 +55,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return m_units; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
@@ -66,11 +66,8 @@ public:
         tools.SetMessageSink(&m_sink);
         tools.m_channelFiltersPath = m_folder + "/ChannelFilters.txt";
     }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
 
@@ -80,6 +77,15 @@ private:
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 // FENQ, JOXL, NIBR and VORN-B below the head: 45-byte records whose values

@@ -350,7 +350,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return m_units; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
@@ -358,11 +358,8 @@ public:
     void SetDataFolder(const std::string&) override {}
     std::string ProgramFolder() const override { return "/tmp"; }
     void PrepareTools(CTOOLS&) override {}
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
     std::string DataFileStem() const override { return {}; }
 
@@ -378,6 +375,15 @@ private:
     double m_gaugeSerialNumber = 0;
     std::vector<VornMJobEntry> m_jobs;
     std::vector<DalkJobEntry> m_dalkJobs;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 // The link of a simulated box at 250000 baud, opened as the program opens it.

@@ -67,7 +67,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS | UNITS_METERS; }
+    const DisplayUnits& Units() const override { return m_units; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
@@ -75,11 +75,8 @@ public:
     void SetDataFolder(const std::string&) override {}
     std::string ProgramFolder() const override { return m_folder; }
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&sink); }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "bar"; }
     std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
 
@@ -90,6 +87,15 @@ private:
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS | UNITS_METERS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "bar";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {
@@ -193,7 +199,7 @@ void MergeBothPasses(benchmark::State& state) {
     c.depthTrack = tracks[0];
     c.speedTrack = tracks[1];
     c.tensionTrack = tracks[2];
-    c.unitsMask = UNITS_SECONDS | UNITS_METERS;
+    c.units.mask = UNITS_SECONDS | UNITS_METERS;
     c.dataFilePath = job.dataPath;
     c.depthFilePath = job.depthPath;
     c.addChannel = true;

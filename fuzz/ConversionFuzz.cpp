@@ -41,7 +41,7 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return m_units; }
     float Latitude() const override { return 0.0f; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
@@ -49,11 +49,8 @@ public:
     void SetDataFolder(const std::string&) override {}
     std::string ProgramFolder() const override { return {}; }
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&m_sink); }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return {}; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     std::string DataFileStem() const override { return {}; }
 
@@ -62,6 +59,15 @@ private:
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <string>
 
 class MessageSink;
@@ -18,11 +20,12 @@ public:
     virtual std::string DataFolder() const = 0;
     virtual void SetDataFolder(const std::string& folder) = 0;
 
-    // What the job header shows and saves beside its own texts: the depth
-    // unit label ("Meters" or "Feet"), the gauge serial number kept as a
-    // number, and the loaded data file's name up to its first "." (the
-    // header file's proposed name starts with it).
-    virtual std::string DepthUnitLabel() const = 0;
+    // The operator's display units, built once from the units mask; the job
+    // header shows and saves their depth label ("Meters" or "Feet").
+    virtual const DisplayUnits& Units() const = 0;
+    // What the job header shows and saves beside its own texts: the gauge
+    // serial number kept as a number, and the loaded data file's name up to
+    // its first "." (the header file's proposed name starts with it).
     virtual double& GaugeSerialNumber() = 0;
     virtual std::string DataFileStem() const = 0;
 };

@@ -52,9 +52,8 @@ public:
     // (0xE0 VORN-B, 0xE3 VORN-C); empty when none was prepared.
     virtual std::vector<double> GyroCalibrationBlock(uint8_t address) const = 0;
 
-    // Program parameters: the units mask, and the well latitude the operator
-    // confirmed, which is stored as a parameter and handed to the gyro tools.
-    virtual uint32_t UnitsMask() const = 0;
+    // Program parameter: the well latitude the operator confirmed, which is
+    // stored as a parameter and handed to the gyro tools.
     virtual float Latitude() const = 0;
     virtual void ApplyLatitude(float latitude) = 0;
 
@@ -69,8 +68,6 @@ public:
     // container of the transfer code's own: temperature and pressure units,
     // the pressure converter, ChannelFilters.txt and the messages.
     virtual void PrepareTools(CTOOLS& tools) = 0;
-    virtual std::string TempUnitLabel() const = 0;
-    virtual std::string PressureUnitLabel() const = 0;
     // UserSession.txt, which keeps the operator's channel choice.
     virtual std::string SessionPath() const = 0;
 
@@ -95,14 +92,6 @@ public:
     // The loaded time data file and its log start, seconds since 1970.
     virtual std::string TimeDataFilePath() const { return {}; }
     virtual int64_t LogStart() const { return 0; }
-    // Display units of times, pressures and temperatures.
-    virtual float TimeUnitFactor() const { return 1.0f; }
-    virtual std::string TimeUnitLabel() const { return {}; }
-    virtual float PressureFactor() const { return 1.0f; }
-    virtual float PressureOffset() const { return 0.0f; }
-    virtual std::string PressureFormat() const { return "%10.2f"; }
-    virtual float TempFactor() const { return 1.0f; }
-    virtual float TempOffset() const { return 0.0f; }
     // Program parameters of the merge: "Density Filter" (as stored),
     // "Density Channel ON" and the working copy of "FixedStep".
     virtual double DensityFilterParameter() const { return 0.0; }

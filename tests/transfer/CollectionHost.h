@@ -15,7 +15,10 @@ namespace mergefix {
 // and a depth file (depth, tension, speed) over one down and one up pass.
 class CollectionHost : public fakedl::FakeHost {
 public:
-    CollectionHost() : FakeHost(1) { unitsMask = UNITS_SECONDS | UNITS_METERS; }
+    CollectionHost() : FakeHost(1) {
+        units.mask = UNITS_SECONDS | UNITS_METERS;
+        units.timeLabel = "Sec";
+    }
     MessageSink& Messages() override { return sink; }
     bool HasTimeData() const override { return time.loaded; }
     bool HasDepthData() const override { return depth.loaded; }
@@ -29,7 +32,6 @@ public:
     int SpeedTrack() const override { return 2; }
     std::string TimeDataFilePath() const override { return timePath; }
     std::string DepthDataFilePath() const override { return depthPath; }
-    std::string TimeUnitLabel() const override { return "Sec"; }
     std::string VersionText() const override { return "Vardex QDX V3.0.3"; }
     void SaveProgramParameter(int index, int value) override { parameters[index] = value; }
     bool WriteSynchronizedDepthFile() override {

@@ -55,7 +55,9 @@ public:
         Fill(time, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}}, {"Press", "PT100"},
              {"psia", "degC"});
         Fill(depth, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        unitsMask = UNITS_SECONDS | UNITS_METERS;
+        units.mask = UNITS_SECONDS | UNITS_METERS;
+        units.timeLabel = "secs";
+        units.pressureFormat = " %9.3f";
     }
     MessageSink& Messages() override { return answering; }
     bool HasTimeData() const override { return time.loaded; }
@@ -70,9 +72,6 @@ public:
     int TensionTrack() const override { return tensionTrack; }
     std::string TimeDataFilePath() const override { return timePath; }
     int64_t LogStart() const override { return logStart; }
-    float TimeUnitFactor() const override { return timeFactor; }
-    std::string TimeUnitLabel() const override { return timeLabel; }
-    std::string PressureFormat() const override { return " %9.3f"; }
     double DensityFilterParameter() const override { return 1000; }
     bool DensityChannelOn() const override { return densityOn; }
     int FixedStepIndex() const override { return 2; }
@@ -91,8 +90,6 @@ public:
     int tensionTrack = -1;
     std::string timePath;
     int64_t logStart = 0;
-    float timeFactor = 1;
-    std::string timeLabel = "secs";
     bool densityOn = false;
     std::vector<std::string> posted;
 };
@@ -173,8 +170,8 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
     for (const Case& c : {Case{UNITS_SECONDS, 1, "    3725.46"}, Case{UNITS_MINUTES, 60, "    62.0909"},
                           Case{UNITS_HOURS, 3600, "   1.034849"},
                           Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "05-03-24, 11:02:05"}}) {
-        m_host.unitsMask = c.mask | UNITS_METERS;
-        m_host.timeFactor = c.factor;
+        m_host.units.mask = c.mask | UNITS_METERS;
+        m_host.units.timeFactor = c.factor;
         m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
@@ -199,8 +196,8 @@ TEST_F(DataCollectionTest, TimeFieldShowsTheGridPrecision) {
     for (const Case& c :
          {Case{UNITS_SECONDS, 1, "171.03"}, Case{UNITS_MINUTES, 60, "2.8505"},
           Case{UNITS_HOURS, 3600, "0.047508"}, Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "171.03"}}) {
-        m_host.unitsMask = c.mask | UNITS_METERS;
-        m_host.timeFactor = c.factor;
+        m_host.units.mask = c.mask | UNITS_METERS;
+        m_host.units.timeFactor = c.factor;
         Open(0);
         m_dlg.m_cursorTime = double(171.02803f);
         m_dlg.ShowCursorTime();
@@ -228,7 +225,7 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
                   {"Time", "Depth [Meters]", "Press [psia]", "Temp [degC]"},
                   "Export ASCII"},
          }) {
-        m_host.unitsMask = c.mask;
+        m_host.units.mask = c.mask;
         Open(c.mode);
         EXPECT_EQ(m_dlg.m_table.Cells()[0], c.titles) << c.mode;
         EXPECT_EQ(m_dlg.m_table.Rows(), 2) << c.mode;
@@ -294,7 +291,7 @@ TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheir
 
 TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     // Feet: the feet steps, the filter in feet, metres shown as feet.
-    m_host.unitsMask = UNITS_SECONDS | UNITS_FEET;
+    m_host.units.mask = UNITS_SECONDS | UNITS_FEET;
     m_host.densityOn = true;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepEntries.front(), "0.0625");
@@ -309,7 +306,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     m_dlg.OnAddChannel();
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
-    m_host.unitsMask = UNITS_SECONDS | UNITS_METERS;
+    m_host.units.mask = UNITS_SECONDS | UNITS_METERS;
     m_host.pressure = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
@@ -463,7 +460,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 }
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
-    m_host.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
+    m_host.units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
     m_host.logStart = CTime(2024, 3, 5, 10, 0, 0).GetTime();
     Open(0);
     m_dlg.OnCollectPoint();

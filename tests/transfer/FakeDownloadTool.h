@@ -279,7 +279,7 @@ public:
         auto it = gyroBlocks.find(address);
         return it == gyroBlocks.end() ? std::vector<double>{} : it->second;
     }
-    uint32_t UnitsMask() const override { return unitsMask; }
+    const DisplayUnits& Units() const override { return units; }
     float Latitude() const override { return latitude; }
     void ApplyLatitude(float value) override { latitude = value; }
     void ShowBox(const std::string& text, const std::string& caption) override {
@@ -288,7 +288,6 @@ public:
     std::string DataFolder() const override { return dataFolder; }
     void SetDataFolder(const std::string& folder) override { dataFolder = folder; }
     JobHeader& Header() override { return jobHeader; }
-    std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     std::string DataFileStem() const override { return dataFileStem; }
     std::string ProgramFolder() const override { return programFolder; }
@@ -296,13 +295,10 @@ public:
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;
     }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     std::string SessionPath() const override { return sessionPath; }
     JobHeader jobHeader;
     std::string dataFolder = "/tmp";
     std::string programFolder = "/tmp";
-    std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
     std::string dataFileStem;
     std::string channelFiltersPath;
@@ -319,7 +315,18 @@ public:
     std::array<uint8_t, 8> axisA{};
     std::array<uint8_t, 8> axisB{};
     std::map<uint8_t, std::vector<double>> gyroBlocks;
-    uint32_t unitsMask = UNITS_SECONDS;
+    // Seconds, depths labelled Meters, temperatures and pressures as stored
+    // but labelled degC and psia.
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.timeLabel = "";
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
     float latitude = 0.0f;
     std::vector<std::string> boxes;
 
