@@ -17,12 +17,8 @@ JobHeader& CAppPlotViewHost::Header() {
     return m_app.m_jobHeader;
 }
 
-ViewUnits CAppPlotViewHost::Units() const {
-    return m_app.Units();
-}
-
-void CAppPlotViewHost::ChooseAxisSteps(PlotState& state) {
-    m_app.ChooseAxisSteps(&state);
+const DisplayUnits& CAppPlotViewHost::Units() const {
+    return m_app.units;
 }
 
 void CAppPlotViewHost::RepaintMainWindow() {

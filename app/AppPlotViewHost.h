@@ -13,8 +13,7 @@ public:
     MessageSink& Messages() override;
     ProgramContext& Context() override;
     JobHeader& Header() override;
-    ViewUnits Units() const override;
-    void ChooseAxisSteps(PlotState& state) override;
+    const DisplayUnits& Units() const override;
     void RepaintMainWindow() override;
 
     // The time view's full view once it holds data; without it the time

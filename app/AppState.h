@@ -8,7 +8,6 @@
 #include "datafiles/PlotState.h"
 #include "link/Serial.h"
 #include "platform/Clock.h"
-#include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramContext.h"
 
 #include "toolmodel/UnitTables.h"
@@ -22,26 +21,6 @@ class CAsciiView;
 class CKestrin;
 class CVardexDepthView;
 class CVardexView;
-
-inline constexpr int32_t kDefaultUnitsMask = 66642;
-
-// The display units: labels, factors and offsets from m_unitsMask.
-struct AppUnitsState {
-    int32_t m_unitsMask = kDefaultUnitsMask;
-    float m_timeUnitFactor = 1.0f;
-    std::string m_timeUnitLabel;
-    std::string m_tempUnitLabel;
-    float m_tempFactor = 1.0f;
-    float m_tempOffset = 0.0f;
-    std::string m_pressureUnitLabel;
-    float m_pressureFactor = 1.0f;
-    float m_pressureOffset = 0.0f;
-    std::string m_pressureFormat;
-    // Holds the negative-reading ring (m_negativePressureRing,
-    // m_negativePressurePos) and a copy of the pressure factor and offset.
-    PressureConverter m_pressureConverter;
-    std::string m_depthUnitLabel;
-};
 
 // What a survey leaves for the views.
 struct AppSurveyState {

@@ -41,12 +41,8 @@ ProgramContext& CAppSurveyHost::Context() {
     return m_app.context;
 }
 
-uint32_t CAppSurveyHost::UnitsMask() const {
-    return uint32_t(m_app.units.m_unitsMask);
-}
-
-std::string CAppSurveyHost::TempUnitLabel() const {
-    return m_app.units.m_tempUnitLabel;
+const DisplayUnits& CAppSurveyHost::Units() const {
+    return m_app.units;
 }
 
 CTime CAppSurveyHost::Now() const {
@@ -60,10 +56,6 @@ int CAppSurveyHost::WriteVerificationPlaceholder(TextFileWriter& file) {
 bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                       const std::string& documentName) {
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);
-}
-
-void CAppSurveyHost::ChooseAxisSteps(PlotState* state) const {
-    m_app.ChooseAxisSteps(state);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,14 +17,13 @@ public:
 
     MessageSink& Messages() override;
     ProgramContext& Context() override;
-    uint32_t UnitsMask() const override;
+    const DisplayUnits& Units() const override;
 
     int WriteVerificationPlaceholder(TextFileWriter& file) override;
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override;
 
     LogDocument& Document() override;
-    void ChooseAxisSteps(PlotState* state) const override;
 
     void WriteSynchronizedLas(bool quiet) override;
     void MarkViewsZoomed(bool depthView) override;
@@ -34,7 +33,6 @@ public:
     // Tests answer the questions themselves.
     void SetPrompts(std::unique_ptr<SurveyPrompts> prompts) { m_prompts = std::move(prompts); }
     CTime Now() const override;
-    std::string TempUnitLabel() const override;
 
 private:
     CVardexApp& m_app;

@@ -25,9 +25,9 @@ RecordDecoder& CAppTransferHost::Decoder() {
             // The header image as the download completed it: the job's
             // connection time, delay and subsample.
             auto heading = ToolsRecordDecoder::Heading::FromHeader(m_app.link.m_toolInfoHeader.dalk);
-            heading.unitsMask = uint32_t(m_app.units.m_unitsMask);
-            heading.tempUnitLabel = m_app.units.m_tempUnitLabel;
-            heading.pressureUnitLabel = m_app.units.m_pressureUnitLabel;
+            heading.unitsMask = uint32_t(m_app.units.mask);
+            heading.tempUnitLabel = m_app.units.tempLabel;
+            heading.pressureUnitLabel = m_app.units.pressureLabel;
             return heading;
         };
     return m_app.m_recordDecoder;
@@ -102,8 +102,8 @@ void CAppTransferHost::ShowBox(const std::string& text, const std::string& capti
 
 void CAppTransferHost::PrepareTools(CTOOLS& tools) {
     tools.SetMessageSink(&m_app.m_messages);
-    tools.SetDisplayUnits(m_app.units.m_pressureFormat, m_app.units.m_tempFactor, m_app.units.m_tempOffset);
-    tools.SetPressureConverter(&m_app.units.m_pressureConverter);
+    tools.SetDisplayUnits(m_app.units);
+    tools.SetPressureConverter(&m_app.m_pressureConverter);
     tools.m_channelFiltersPath = m_app.context.ChannelFiltersPath();
 }
 
@@ -189,24 +189,12 @@ int CAppTransferHost::BoxKind() const {
     return m_app.link.m_link.m_boxType;
 }
 
-uint32_t CAppTransferHost::UnitsMask() const {
-    return uint32_t(m_app.units.m_unitsMask);
-}
-
-std::string CAppTransferHost::TempUnitLabel() const {
-    return m_app.units.m_tempUnitLabel;
-}
-
-std::string CAppTransferHost::PressureUnitLabel() const {
-    return m_app.units.m_pressureUnitLabel;
+const DisplayUnits& CAppTransferHost::Units() const {
+    return m_app.units;
 }
 
 JobHeader& CAppTransferHost::Header() {
     return m_app.m_jobHeader;
-}
-
-std::string CAppTransferHost::DepthUnitLabel() const {
-    return m_app.units.m_depthUnitLabel;
 }
 
 double& CAppTransferHost::GaugeSerialNumber() {
@@ -215,32 +203,4 @@ double& CAppTransferHost::GaugeSerialNumber() {
 
 LogDocument& CAppTransferHost::Document() {
     return m_app.logs;
-}
-
-float CAppTransferHost::TimeUnitFactor() const {
-    return m_app.units.m_timeUnitFactor;
-}
-
-std::string CAppTransferHost::TimeUnitLabel() const {
-    return m_app.units.m_timeUnitLabel;
-}
-
-float CAppTransferHost::PressureFactor() const {
-    return m_app.units.m_pressureFactor;
-}
-
-float CAppTransferHost::PressureOffset() const {
-    return m_app.units.m_pressureOffset;
-}
-
-std::string CAppTransferHost::PressureFormat() const {
-    return m_app.units.m_pressureFormat;
-}
-
-float CAppTransferHost::TempFactor() const {
-    return m_app.units.m_tempFactor;
-}
-
-float CAppTransferHost::TempOffset() const {
-    return m_app.units.m_tempOffset;
 }

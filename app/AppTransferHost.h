@@ -28,26 +28,15 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override;
     std::array<uint8_t, 8> AxisRecordB() const override;
     std::vector<double> GyroCalibrationBlock(uint8_t address) const override;
-    uint32_t UnitsMask() const override;
+    const DisplayUnits& Units() const override;
     // Stores it as the Latitude parameter and hands it to the gyro modules.
     void ApplyLatitude(float latitude) override;
     void ShowBox(const std::string& text, const std::string& caption) override;
     void PrepareTools(CTOOLS& tools) override;
-    std::string TempUnitLabel() const override;
-    std::string PressureUnitLabel() const override;
     JobHeader& Header() override;
-    std::string DepthUnitLabel() const override;
     double& GaugeSerialNumber() override;
     LogDocument& Document() override;
 
-    // What the points collection reads beside the logs.
-    float TimeUnitFactor() const override;
-    std::string TimeUnitLabel() const override;
-    float PressureFactor() const override;
-    float PressureOffset() const override;
-    std::string PressureFormat() const override;
-    float TempFactor() const override;
-    float TempOffset() const override;
     // Cursor commands go to the views through plots.m_timeViewCommand and
     // plots.m_depthViewCommand, after the caller's handler has returned.
     void PostToTimeView(int command) override;

@@ -54,27 +54,6 @@ void CVardexApp::UpdateMainTitle() {
     titles.m_windowTitle = title;
 }
 
-ViewUnits CVardexApp::Units() const {
-    ViewUnits shown;
-    shown.unitsMask = units.m_unitsMask;
-    shown.timeUnitFactor = units.m_timeUnitFactor;
-    shown.timeUnitLabel = units.m_timeUnitLabel;
-    shown.tempFactor = units.m_tempFactor;
-    shown.tempOffset = units.m_tempOffset;
-    shown.tempUnitLabel = units.m_tempUnitLabel;
-    shown.pressureFactor = units.m_pressureFactor;
-    shown.pressureOffset = units.m_pressureOffset;
-    shown.pressureUnitLabel = units.m_pressureUnitLabel;
-    shown.depthUnitLabel = units.m_depthUnitLabel;
-    return shown;
-}
-
-void CVardexApp::ChooseAxisSteps(PlotState* state) const {
-    if (state)
-        ::ChooseAxisSteps(*state, {units.m_timeUnitFactor, units.m_tempFactor, units.m_pressureFactor,
-                                   (units.m_unitsMask & UNITS_FEET) != 0});
-}
-
 bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) {
     TextFileReader reader;

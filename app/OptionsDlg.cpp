@@ -1,6 +1,7 @@
 #include "app/OptionsDlg.h"
 
 #include "app/VardexApp.h"
+#include "datafiles/PlotState.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -28,7 +29,6 @@ struct NamedBit {
 };
 constexpr NamedBit kTimeBits[] = {
     {"Seconds", UNITS_SECONDS}, {"Minutes", UNITS_MINUTES}, {"Hours", UNITS_HOURS}};
-constexpr float kTimeFactors[] = {1.0f, 60.0f, 3600.0f};
 constexpr NamedBit kDepthBits[] = {{"Meters", UNITS_METERS}, {"Feet", UNITS_FEET}};
 constexpr NamedBit kDensityBits[] = {
     {"G/CC", UNITS_DENSITY_GCC}, {"PPG", UNITS_DENSITY_PPG}, {"KG/M3", UNITS_DENSITY_KGM3}};
@@ -112,7 +112,7 @@ const std::vector<std::string>& COptionsDlg::UserModeItems() {
 
 void COptionsDlg::LoadFromApplication() {
     m_app.ApplyParameters();
-    const int32_t mask = m_app.units.m_unitsMask;
+    const int32_t mask = m_app.units.mask;
 
     m_pressure.clear();
     for (int row = 0; row < kPressureUnitCount; ++row) {
@@ -171,17 +171,14 @@ int32_t COptionsDlg::BuildUnitsMask() const {
 void COptionsDlg::ApplyChoices() {
     CVardexApp& app = m_app;
     const int32_t mask = BuildUnitsMask();
-    for (size_t i = 0; i < std::size(kTimeBits); ++i)
-        if (m_time == kTimeBits[i].name)
-            app.units.m_timeUnitFactor = kTimeFactors[i];
 
     ProgramParameter& configuration = app.context.m_parameters[PARAM_VORN_CONFIGURATION];
     configuration.m_intValue = (configuration.m_intValue & ~1) | (m_inclination == 1 ? 1 : 0);
     app.context.SaveParameter(PARAM_VORN_CONFIGURATION);
     app.ApplySurveyOptions();
 
-    app.units.m_unitsMask = mask;
-    app.ApplyUnits();
+    app.ApplyUnits(mask);
+    app.ApplyTimeUnitFactor();
     app.context.m_parameters[PARAM_UNITS].m_intValue = mask;
     app.context.SaveParameter(PARAM_UNITS);
 
@@ -190,8 +187,8 @@ void COptionsDlg::ApplyChoices() {
     app.context.m_parameters[PARAM_USER_MODE].m_intValue = app.context.m_userMode;
     app.context.SaveParameter(PARAM_USER_MODE);
 
-    app.ChooseAxisSteps(&app.logs.depthAxis);
-    app.ChooseAxisSteps(&app.logs.timeAxis);
+    ChooseAxisSteps(app.logs.depthAxis, app.units);
+    ChooseAxisSteps(app.logs.timeAxis, app.units);
 
     // Every window shows units: all of them are painted again.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -41,11 +41,11 @@ constexpr int kNormalLockedCommands[] = {ID_SCRIPT_FILE, ID_ENABLE_REF_STATIONS}
 CVardexApp::CVardexApp() : m_senders(link.m_link, Clock::System(), LinkContext()) {
     context.AttachStore([this]() -> SettingsStore& { return Settings(); }, m_messages);
     m_tools.CreateTools();
-    m_tools.SetPressureConverter(&units.m_pressureConverter);
+    m_tools.SetPressureConverter(&m_pressureConverter);
     WireProgramDialogs();
-    // The unit members start from the default mask's rows, so that a stored
-    // mask lacking a pressure or temperature bit never leaves a factor of 0.
-    ApplyUnits();
+    // The units start from the default mask's, so that a stored mask lacking
+    // a pressure or temperature bit never leaves a factor of 0.
+    ApplyUnits(kDefaultUnitsMask);
 }
 
 CVardexApp::CVardexApp(std::unique_ptr<SettingsStore> settings) : CVardexApp() {
@@ -102,7 +102,6 @@ void CVardexApp::ApplyParameters() {
     ProgramContext& ctx = context;
     ctx.ApplyParameters();
 
-    units.m_unitsMask = ctx.m_parameters[PARAM_UNITS].m_intValue;
     ctx.m_userMode = ApplyUserModeLock(static_cast<uint8_t>(ctx.m_parameters[PARAM_USER_MODE].m_intValue));
 
     logs.timeAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
@@ -116,56 +115,27 @@ void CVardexApp::ApplyParameters() {
     m_vornMOnline.m_stationTime =
         static_cast<int>(std::floor(ctx.m_parameters[PARAM_ONLINE_STATION_TIME].m_realValue));
 
-    ApplyUnits();
+    ApplyUnits(ctx.m_parameters[PARAM_UNITS].m_intValue);
 }
 
-void CVardexApp::ApplyUnits() {
-    for (int row = 0; row < kPressureUnitCount; ++row) {
-        if (units.m_unitsMask & g_pressureUnitFlags[row]) {
-            units.m_pressureUnitLabel = g_pressureUnitKeys[row];
-            units.m_pressureFactor = 1.0f / g_pressureUnitFactors[row];
-            units.m_pressureOffset = 0.0f - g_pressureUnitOffsets[row];
-            units.m_pressureFormat = g_pressureUnitFormats[row];
-            break;
-        }
-    }
-    for (int row = 0; row < kTemperatureUnitCount; ++row) {
-        if (units.m_unitsMask & g_temperatureUnitFlags[row]) {
-            units.m_tempUnitLabel = g_temperatureUnitKeys[row];
-            units.m_tempFactor = 1.0f / g_temperatureUnitFactors[row];
-            units.m_tempOffset = 0.0f - g_temperatureUnitOffsets[row];
-            break;
-        }
-    }
-    if (units.m_unitsMask & UNITS_SECONDS)
-        units.m_timeUnitLabel = "sec";
-    else if (units.m_unitsMask & UNITS_MINUTES)
-        units.m_timeUnitLabel = "min";
-    else if (units.m_unitsMask & UNITS_HOURS)
-        units.m_timeUnitLabel = "hr";
-    if (units.m_unitsMask & UNITS_METERS)
-        units.m_depthUnitLabel = "Meters";
-    else if (units.m_unitsMask & UNITS_FEET)
-        units.m_depthUnitLabel = "Feet";
-    units.m_pressureConverter.SetDisplayUnit(units.m_pressureFactor, units.m_pressureOffset);
-    m_tools.SetDisplayUnits(units.m_pressureFormat, units.m_tempFactor, units.m_tempOffset);
+void CVardexApp::ApplyUnits(int32_t mask) {
+    const float timeFactor = units.timeFactor;
+    units = DisplayUnits::FromMask(mask, units);
+    units.timeFactor = timeFactor;
+    m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
+    m_tools.SetDisplayUnits(units);
 }
 
 void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {
-    units.m_pressureConverter.ConvertPressure(*pressure, *temperature, calibration);
+    m_pressureConverter.ConvertPressure(*pressure, *temperature, calibration);
 }
 
 void CVardexApp::ClearDownloadScratch() {
-    units.m_pressureConverter.ClearDownloadScratch();
+    m_pressureConverter.ClearDownloadScratch();
 }
 
 void CVardexApp::ApplyTimeUnitFactor() {
-    if (units.m_unitsMask & UNITS_SECONDS)
-        units.m_timeUnitFactor = 1.0f;
-    else if (units.m_unitsMask & UNITS_MINUTES)
-        units.m_timeUnitFactor = 60.0f;
-    else if (units.m_unitsMask & UNITS_HOURS)
-        units.m_timeUnitFactor = 3600.0f;
+    units.timeFactor = DisplayUnits::FromMask(units.mask, units).timeFactor;
 }
 
 uint8_t CVardexApp::ApplyUserModeLock(uint8_t mode) {

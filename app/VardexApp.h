@@ -33,6 +33,7 @@
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramDlg.h"
 #include "toolmodel/TOOLS.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DataCollectionDlg.h"
 #include "transfer/DepthShifter.h"
 #include "transfer/HeaderInfoDlg.h"
@@ -148,10 +149,6 @@ public:
     // --- What the plot views need of the application (through m_viewHost) ---
     MessageSink& Messages() { return m_messages; }
     JobHeader& Header() { return m_jobHeader; }
-    // The display units as the panes apply them.
-    ViewUnits Units() const;
-    // Tick steps of the time axis and of every channel's value axis.
-    void ChooseAxisSteps(PlotState* state) const;
     // Base title with the loaded data and depth file titles; shown through
     // titles.m_setMainWindowText and kept in titles.m_windowTitle.
     void UpdateMainTitle();
@@ -165,15 +162,17 @@ public:
     // Copies the parameters into the context's working members and into the
     // units, plots, link and survey dialogs.
     void ApplyParameters();
-    // Unit labels, factors, offsets and the pressure format from units.m_unitsMask.
-    void ApplyUnits();
+    // The units of `mask`; a group the mask has no bit of keeps the units it
+    // had. The time factor stays until ApplyTimeUnitFactor: only start-up and
+    // the options dialog change it.
+    void ApplyUnits(int32_t mask);
     // A HURB gauge's raw counts into its temperature and the pressure in the
     // display unit, through the program's one converter (its negative-reading
     // ring carries over between records of a job).
     void ConvertPressure(double* pressure, double* temperature, const double* calibration);
     // Empties the negative-reading ring before a job's records are decoded.
     void ClearDownloadScratch();
-    // Seconds per displayed time unit from units.m_unitsMask (start-up and options).
+    // Seconds per displayed time unit from units.mask (start-up and options).
     void ApplyTimeUnitFactor();
     // Returns the accepted user mode (Basic for an unknown one) and fills the
     // context's command lock for it.
@@ -204,8 +203,7 @@ public:
     verification::Validation ValidateFile(const std::string& path);
 
     // --- Program-wide utilities ---
-    // The time and text routines forward to platform/Utilities.h, the axis
-    // steps to datafiles/PlotState.h with this object's units.
+    // The time and text routines forward to platform/Utilities.h.
     // Builds a local time that never fails: a year below 100 is in 2000..2099,
     // then every field is held within its range.
     static CTime* MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute, int second);
@@ -228,7 +226,10 @@ public:
     // The loaded logs; before every member and pane that is built over them.
     LogDocument logs;
     LogSubscription m_titleFollowsLogs{logs, this};
-    AppUnitsState units;
+    DisplayUnits units;
+    // The program's one converter of HURB gauge counts: its negative-reading
+    // ring carries over from one record to the next.
+    PressureConverter m_pressureConverter;
     AppSurveyState survey;
     AppPlotState plots;
     AppTitleState titles;

@@ -205,7 +205,7 @@ void CVardexApp::OpenSessionLog() {
         m_startupFaults.push_back({kProgramFolderNotMade, WithReason(folder, reason) + ". " + where, true});
         folder = fallback;
     }
-    const std::string problem = m_messages.OpenSessionLog(folder, units.m_unitsMask);
+    const std::string problem = m_messages.OpenSessionLog(folder, units.mask);
     if (!problem.empty())
         m_startupFaults.push_back({kSessionLogNotWritten,
                                    CMessagesWindow::LogNotWrittenText(m_messages.m_logPath, problem), false});

@@ -62,17 +62,14 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return m_units; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&m_sink);
         tools.m_channelFiltersPath = m_folder + "/ChannelFilters.txt";
     }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     LogDocument& Document() override { return logs; }
     LogDocument logs;
@@ -84,6 +81,15 @@ private:
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 // FENQ, JOXL, NIBR and VORN-B below the head: 45-byte records whose values

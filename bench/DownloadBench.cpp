@@ -355,14 +355,11 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return m_units; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     void PrepareTools(CTOOLS&) override {}
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerialNumber; }
     LogDocument& Document() override { return logs; }
     LogDocument logs;
@@ -380,6 +377,15 @@ private:
     double m_gaugeSerialNumber = 0;
     std::vector<VornMJobEntry> m_jobs;
     std::vector<DalkJobEntry> m_dalkJobs;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 // The link of a simulated box at 250000 baud, opened as the program opens it.

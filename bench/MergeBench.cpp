@@ -74,14 +74,11 @@ public:
     std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
     std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS | UNITS_METERS; }
+    const DisplayUnits& Units() const override { return m_units; }
     void ApplyLatitude(float) override {}
     void ShowBox(const std::string&, const std::string&) override {}
     void PrepareTools(CTOOLS& tools) override { tools.SetMessageSink(&sink); }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "bar"; }
     JobHeader& Header() override { return m_jobHeader; }
-    std::string DepthUnitLabel() const override { return "Meters"; }
     double& GaugeSerialNumber() override { return m_gaugeSerial; }
     LogDocument& Document() override { return logs; }
     LogDocument logs;
@@ -94,6 +91,15 @@ private:
     BinFileHeader m_header;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
+    DisplayUnits m_units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS | UNITS_METERS;
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "bar";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
 };
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {
@@ -197,7 +203,7 @@ void MergeBothPasses(benchmark::State& state) {
     c.depthTrack = tracks[0];
     c.speedTrack = tracks[1];
     c.tensionTrack = tracks[2];
-    c.unitsMask = UNITS_SECONDS | UNITS_METERS;
+    c.units.mask = UNITS_SECONDS | UNITS_METERS;
     c.dataFilePath = job.dataPath;
     c.depthFilePath = job.depthPath;
     c.addChannel = true;

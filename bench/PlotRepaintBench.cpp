@@ -160,8 +160,7 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
-    ViewUnits Units() const override { return {}; }
-    void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
+    const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override {}
     void TimeDataFullWindow(float& start, float& end) const override {
         start = logs.timeAxis.windowStart;
@@ -175,6 +174,7 @@ public:
     QuietSink sink;
     ProgramContext context;
     JobHeader header;
+    DisplayUnits units;
 };
 
 // The time view's whole paint of a short 25-channel file: the text and

@@ -38,11 +38,11 @@ struct Log {
             axis.channelLabels.push_back(record.channelName[size_t(c)] + " [" +
                                          record.channelUnit[size_t(c)] + "] ");
         }
-        units.unitsMask = UNITS_SECONDS;
+        units.mask = UNITS_SECONDS;
     }
     DataFileRecord record;
     PlotState axis;
-    ViewUnits units;
+    DisplayUnits units;
 };
 
 Log& TheLog() {

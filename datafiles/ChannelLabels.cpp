@@ -2,27 +2,7 @@
 
 #include "toolmodel/UnitTables.h"
 
-#include <cctype>
-
 namespace labels {
-
-namespace {
-
-bool HoldsIgnoringCase(std::string_view text, std::string_view key) {
-    if (key.size() > text.size())
-        return false;
-    for (size_t i = 0; i + key.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < key.size() && std::tolower(static_cast<unsigned char>(text[i + k])) ==
-                                     std::tolower(static_cast<unsigned char>(key[k])))
-            ++k;
-        if (k == key.size())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 std::string BuildChannelLabel(std::string_view name, std::string_view unit) {
     std::string label;
@@ -76,14 +56,6 @@ float TimeUnitFactor(std::string_view unit) {
             return 1.0f;
     }
     return 1.0f;
-}
-
-float DisplayValue(std::string_view label, float value, const DisplayUnits& units) {
-    if (HoldsIgnoringCase(label, "[degc]"))
-        return value * units.tempFactor + units.tempOffset;
-    if (HoldsIgnoringCase(label, "[bar]"))
-        return value * units.pressureFactor + units.pressureOffset;
-    return value;
 }
 
 } // namespace labels

@@ -23,15 +23,4 @@ bool IsPowerMnemonic(std::string_view mnemonic);
 // case) gives 3600, 60 or 1; a unit without one counts as seconds.
 float TimeUnitFactor(std::string_view unit);
 
-// How a stored value is shown in the user's units, told by its label.
-struct DisplayUnits {
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-};
-// Temperatures ("[degC]" in any case) and pressures ("[bar]") are stored in
-// degrees Celsius and bar; every other value is shown as stored.
-float DisplayValue(std::string_view label, float value, const DisplayUnits& units);
-
 } // namespace labels

@@ -68,9 +68,9 @@ void CopyPlotState(PlotState& destination, const PlotState& source) {
     CopyOwnDataFields(destination, kept);
 }
 
-void ChooseAxisSteps(PlotState& state, const AxisUnits& units) {
-    const float span = (state.windowEnd - state.windowStart) / units.timeUnitFactor;
-    state.timeStep = TimeStepFor(span) * units.timeUnitFactor;
+void ChooseAxisSteps(PlotState& state, const DisplayUnits& units) {
+    const float span = (state.windowEnd - state.windowStart) / units.timeFactor;
+    state.timeStep = TimeStepFor(span) * units.timeFactor;
 
     const int channels = std::min<int>(state.channelCount, PlotState::kMaxChannels);
     for (int i = 0; i < channels; ++i) {
@@ -82,7 +82,7 @@ void ChooseAxisSteps(PlotState& state, const AxisUnits& units) {
             factor = units.tempFactor;
         if (lowered.find("[bar]") != std::string::npos)
             factor = units.pressureFactor;
-        if (label.find("Meters") != std::string::npos && units.feet)
+        if (label.find("Meters") != std::string::npos && units.Feet())
             factor = 3.28084f;
         const float range = (state.scaleMax[i] - state.scaleMin[i]) * factor;
         state.scaleStep[i] = ScaleStepFor(range) / factor;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,16 +62,7 @@ struct PlotState {
 // the hidden flags and the common-range groups of destination stay its own.
 void CopyPlotState(PlotState& destination, const PlotState& source);
 
-// What the axis steps depend on: seconds per shown time unit, the factors
-// from stored temperatures and pressures to the shown units, and whether
-// depths are shown in feet.
-struct AxisUnits {
-    float timeUnitFactor = 1.0f;
-    float tempFactor = 1.0f;
-    float pressureFactor = 1.0f;
-    bool feet = false;
-};
-
 // Tick steps of the time axis and of every channel's value axis, chosen in
-// the shown units and stored in stored units.
-void ChooseAxisSteps(PlotState& state, const AxisUnits& units);
+// the shown units (the time factor, the temperature and pressure factors,
+// feet) and stored in stored units.
+void ChooseAxisSteps(PlotState& state, const DisplayUnits& units);

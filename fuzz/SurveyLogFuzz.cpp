@@ -42,13 +42,12 @@ class Host : public SurveyHost {
 public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
-    uint32_t UnitsMask() const override { return UNITS_SECONDS; }
+    const DisplayUnits& Units() const override { return units; }
     int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
     }
     LogDocument& Document() override { return logs; }
-    void ChooseAxisSteps(PlotState*) const override {}
     void WriteSynchronizedLas(bool) override {}
     void MarkViewsZoomed(bool) override {}
     SurveyPrompts& Prompts() override { return prompts; }
@@ -71,6 +70,12 @@ public:
     QuietSink sink;
     class Prompts prompts;
     LogDocument logs;
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        return shown;
+    }();
 };
 
 } // namespace

@@ -377,8 +377,8 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
     continuouslas::DataLineSettings s;
     s.wrapAngles = m_bWrapAngles;
     s.angleOffset = m_angleOffset;
-    s.tempFactor = double(m_tools.m_tempFactor);
-    s.tempOffset = double(m_tools.m_tempOffset);
+    s.tempFactor = double(m_tools.m_units.tempFactor);
+    s.tempOffset = double(m_tools.m_units.tempOffset);
     s.depthWindowed = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
     return continuouslas::AppendDataLine(out, t, temperature, p, s, m_unwrapState);
@@ -457,7 +457,7 @@ void VornSurvey::WriteContinuousLas() {
         return;
     }
 
-    const std::string label = m_host.TempUnitLabel();
+    const std::string label = m_host.Units().tempLabel;
     file->Write(continuouslas::CurveBlockText(label, dip));
     WriteVerificationPlaceholder(*file);
     file->Write(continuouslas::ColumnHeaderText(label, dip));

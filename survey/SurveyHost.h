@@ -2,6 +2,7 @@
 
 #include "datafiles/LogDocument.h"
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cstdint>
 #include <string>
@@ -28,8 +29,8 @@ public:
     // position and mule-shoe correction, folders and the version text.
     virtual ProgramContext& Context() = 0;
 
-    // The units mask (program parameter "Units").
-    virtual uint32_t UnitsMask() const = 0;
+    // The operator's display units (built from program parameter "Units").
+    virtual const DisplayUnits& Units() const = 0;
 
     // The verification code's placeholder line at the writer's position
     // (0 written); the writer completes the code once the file is whole.
@@ -41,7 +42,6 @@ public:
     // The loaded logs: a survey's log is decoded into the time record, and
     // the depth synchronisation shifts the depth record's timeOffset.
     virtual LogDocument& Document() = 0;
-    virtual void ChooseAxisSteps(PlotState* state) const = 0;
 
     // The depth view writes the synchronised depth file; quiet: under its
     // default name without a save dialog.
@@ -56,8 +56,4 @@ public:
     virtual SurveyPrompts& Prompts() = 0;
     // The local time now.
     virtual CTime Now() const = 0;
-
-    // --- Added for the multishot survey report ---
-    // The unit label of temperatures as the program shows them.
-    virtual std::string TempUnitLabel() const { return "degC"; }
 };

@@ -380,7 +380,7 @@ void VornSurvey::LoadBinSamples() {
     if (m_tools.LoadChannelFilters() == 0)
         m_host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound);
 
-    m_unitsMask = m_host.UnitsMask();
+    m_unitsMask = uint32_t(m_host.Units().mask);
     m_strTimeUnit = "sec";
     m_strTimeFormat = "%0.2f";
     m_timeDecimals = 2;
@@ -423,10 +423,9 @@ void VornSurvey::LoadBinSamples() {
     record.columnCount = channels + 1;
 
     // Temperatures decode in degrees Celsius whatever the display unit.
-    const float tempFactor = m_tools.m_tempFactor;
-    const float tempOffset = m_tools.m_tempOffset;
-    m_tools.m_tempFactor = 1.0f;
-    m_tools.m_tempOffset = 0.0f;
+    const DisplayUnits units = m_tools.m_units;
+    m_tools.m_units.tempFactor = 1.0f;
+    m_tools.m_units.tempOffset = 0.0f;
 
     auto& matrix = record.matrix;
     uint64_t emitted = 0;
@@ -446,8 +445,7 @@ void VornSurvey::LoadBinSamples() {
     } else {
         m_host.Messages().PostError(155, kRequestedFileNotOpened);
     }
-    m_tools.m_tempFactor = tempFactor;
-    m_tools.m_tempOffset = tempOffset;
+    m_tools.m_units = units;
 
     // The last tail row is not counted.
     const int rows =
@@ -561,7 +559,7 @@ void VornSurvey::LoadBinSamples() {
     }
     plot.timeFactor = float(m_timeFactor);
     plot.loaded = 1;
-    m_host.ChooseAxisSteps(&plot);
+    ChooseAxisSteps(plot, m_host.Units());
     m_host.Document().SurveyLogLoaded(m_strBinPath, m_logStart.GetTime());
 }
 

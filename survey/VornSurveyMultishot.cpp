@@ -273,7 +273,7 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
                     line.remarks += UnlistedExtras(r.data(), false, false);
             }
         }
-        line.temperature = sample * double(survey.m_tools.m_tempFactor) + double(survey.m_tools.m_tempOffset);
+        line.temperature = survey.m_tools.m_units.ShownTemperature(sample);
         lines.push_back(line);
     }
     return lines;
@@ -376,7 +376,7 @@ void VornSurvey::OnMultishotSurvey() {
         }
     } else {
         const bool complete = m_bCompleteReport;
-        const std::string label = m_host.TempUnitLabel();
+        const std::string label = m_host.Units().tempLabel;
         text.channelBlock +=
             complete ? CompleteChannelBlock(columns, time, label) : NormalChannelBlock(columns);
         text.table = complete ? CompleteColumnHeader(columns, time, label) : NormalColumnHeader(columns);

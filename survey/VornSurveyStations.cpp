@@ -224,7 +224,7 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
         depthPlot.windowEnd = plot.windowEnd;
     }
     m_host.MarkViewsZoomed(depth);
-    m_host.ChooseAxisSteps(&plot);
+    ChooseAxisSteps(plot, m_host.Units());
 }
 
 void VornSurvey::OnTimeSelected(const TimePick& pick) {

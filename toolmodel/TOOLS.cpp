@@ -158,10 +158,8 @@ void CTOOLS::SetPressureConverter(PressureConverter* converter) {
         m_hurb->SetPressureConverter(converter);
 }
 
-void CTOOLS::SetDisplayUnits(const std::string& pressureFormat, float tempFactor, float tempOffset) {
-    m_pressureFormat = pressureFormat;
-    m_tempFactor = tempFactor;
-    m_tempOffset = tempOffset;
+void CTOOLS::SetDisplayUnits(const DisplayUnits& units) {
+    m_units = units;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +310,7 @@ uint8_t CTOOLS::SelectChannel(std::string longName) {
                 continue;
             m_channelMap[m_selectedCount] = {uint8_t(e), uint8_t(b), uint8_t(offset)};
             m_channelFormats[m_selectedCount] =
-                channel.m_unitHeader == "press" ? m_pressureFormat : channel.m_format;
+                channel.m_unitHeader == "press" ? m_units.pressureFormat : channel.m_format;
             ++m_selectedCount;
             return 0;
         }
@@ -358,7 +356,7 @@ uint8_t CTOOLS::DecodeRecord(std::span<const uint8_t> record) {
         if (std::isnan(v))
             history[slot] = history[previous];
         else if (b < kMaxToolChannels && tool.m_channels[b].m_unit == "deg")
-            history[slot] = v * double(m_tempFactor) + double(m_tempOffset);
+            history[slot] = m_units.ShownTemperature(v);
         else
             history[slot] = v;
     }

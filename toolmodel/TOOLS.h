@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolmodel/ToolType.h"
+#include "toolmodel/UnitTables.h"
 
 class MessageSink;
 class PressureConverter;
@@ -113,9 +114,9 @@ public:
     // 4 bytes: gain (signed, thousandths) and count offset, low byte first.
     void SetFenqCalibration(std::span<const uint8_t> p);
 
-    // What the application's settings give: the pressure format of the
-    // display unit and the display temperature unit.
-    void SetDisplayUnits(const std::string& pressureFormat, float tempFactor, float tempOffset);
+    // The operator's display units: decoded pressures print in the format of
+    // the shown unit and temperatures are shown in the shown unit.
+    void SetDisplayUnits(const DisplayUnits& units);
     // The program's pressure converter, handed to the HURB object now and
     // after every CreateTools.
     void SetPressureConverter(PressureConverter* converter);
@@ -148,9 +149,8 @@ public:
 
     // Where ChannelFilters.txt is read from.
     std::string m_channelFiltersPath;
-    std::string m_pressureFormat = " %9.3f";
-    float m_tempFactor = 1.0f;
-    float m_tempOffset = 0.0f;
+    // Until the application hands its units: bar and degrees Celsius.
+    DisplayUnits m_units = DisplayUnits::FromMask(UNITS_BAR | UNITS_CELSIUS);
 
 private:
     void DeleteTools();

@@ -181,3 +181,45 @@ constinit const std::array<const char*, kScaleStepCount> g_scaleStepTextsB = std
     {"0.0625", "0.125", "0.250", "0.500", "1.0", "2.0", "5.0", "10.0", "20.0", "30.0"});
 constinit const std::array<float, kScaleStepCount> g_scaleStepsB =
     std::to_array<float>({0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 20.0f, 30.0f});
+
+DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
+    DisplayUnits units = kept;
+    units.mask = mask;
+    for (int row = 0; row < kPressureUnitCount; ++row) {
+        if (mask & g_pressureUnitFlags[row]) {
+            units.pressureLabel = g_pressureUnitKeys[row];
+            units.pressureFactor = 1.0f / g_pressureUnitFactors[row];
+            units.pressureOffset = 0.0f - g_pressureUnitOffsets[row];
+            units.pressureFormat = g_pressureUnitFormats[row];
+            break;
+        }
+    }
+    for (int row = 0; row < kTemperatureUnitCount; ++row) {
+        if (mask & g_temperatureUnitFlags[row]) {
+            units.tempLabel = g_temperatureUnitKeys[row];
+            units.tempFactor = 1.0f / g_temperatureUnitFactors[row];
+            units.tempOffset = 0.0f - g_temperatureUnitOffsets[row];
+            break;
+        }
+    }
+    if (mask & UNITS_SECONDS) {
+        units.timeLabel = "sec";
+        units.timeFactor = 1.0f;
+    } else if (mask & UNITS_MINUTES) {
+        units.timeLabel = "min";
+        units.timeFactor = 60.0f;
+    } else if (mask & UNITS_HOURS) {
+        units.timeLabel = "hr";
+        units.timeFactor = 3600.0f;
+    }
+    if (mask & UNITS_METERS)
+        units.depthLabel = "Meters";
+    else if (mask & UNITS_FEET)
+        units.depthLabel = "Feet";
+    return units;
+}
+
+DisplayUnits DisplayUnits::FromMask(int32_t mask) {
+    static const DisplayUnits defaults = FromMask(kDefaultUnitsMask, DisplayUnits{});
+    return FromMask(mask, defaults);
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Units, channel mnemonics with their plot colours, and depth steps. Tables of
 // one subject are parallel: row n of each describes the same unit, channel or
@@ -45,6 +46,49 @@ enum UnitsMaskBit : int32_t {
     UNITS_DENSITY_GCC = 0x10000,
     UNITS_DENSITY_PPG = 0x20000,
     UNITS_DENSITY_KGM3 = 0x40000,
+};
+
+// The mask a first start uses: psia, degrees Celsius, seconds, metres, g/cc.
+inline constexpr int32_t kDefaultUnitsMask =
+    UNITS_PSIA | UNITS_CELSIUS | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_GCC;
+
+// The units the operator sees values in, built from the units mask. Values
+// are stored in seconds, degrees Celsius, bar and metres; a value built
+// without a mask shows them as stored and has no unit texts.
+struct DisplayUnits {
+    int32_t mask = 0;
+    float timeFactor = 1.0f; // seconds per shown time unit
+    std::string timeLabel;
+    // shown = stored * factor + offset, stored in degrees Celsius
+    float tempFactor = 1.0f;
+    float tempOffset = 0.0f;
+    std::string tempLabel;
+    // shown = stored * factor + offset, stored in bar
+    float pressureFactor = 1.0f;
+    float pressureOffset = 0.0f;
+    std::string pressureLabel;
+    std::string pressureFormat; // printf format of one shown pressure
+    std::string depthLabel;
+
+    // The units of `mask`. A group (pressure, temperature, time, depth) the
+    // mask has no bit of keeps the units of `kept`: a stored mask that lacks
+    // a group never leaves a factor of 0 or an empty label behind. With
+    // several bits of a group the first row of its table (time: seconds,
+    // minutes, hours; depth: metres, feet) wins.
+    static DisplayUnits FromMask(int32_t mask, const DisplayUnits& kept);
+    // As above, the missing groups from the default mask's units.
+    static DisplayUnits FromMask(int32_t mask);
+
+    // Depths are shown in feet (the label may still say "Meters" when both
+    // depth bits are set).
+    bool Feet() const { return (mask & UNITS_FEET) != 0; }
+    // Times are shown as a date and clock rather than from the log start.
+    bool AbsoluteTime() const { return (mask & UNITS_ABSOLUTE_TIME) != 0; }
+
+    float ShownTemperature(float degC) const { return degC * tempFactor + tempOffset; }
+    double ShownTemperature(double degC) const { return degC * double(tempFactor) + double(tempOffset); }
+    float ShownPressure(float bar) const { return bar * pressureFactor + pressureOffset; }
+    double ShownPressure(double bar) const { return bar * double(pressureFactor) + double(pressureOffset); }
 };
 
 // Pressure units. A pressure p in a row's unit is (p + offset) * factor bar.

@@ -502,9 +502,9 @@ TimeFileHeading CASCIIGenDlg::Heading() const {
     heading.client = job.m_client;
     heading.well = job.m_well;
     heading.field = job.m_field;
-    heading.unitsMask = m_host.UnitsMask();
-    heading.tempUnitLabel = m_host.TempUnitLabel();
-    heading.pressureUnitLabel = m_host.PressureUnitLabel();
+    heading.unitsMask = uint32_t(m_host.Units().mask);
+    heading.tempUnitLabel = m_host.Units().tempLabel;
+    heading.pressureUnitLabel = m_host.Units().pressureLabel;
     heading.columns = SelectedColumns(m_toolString);
     return heading;
 }
@@ -514,7 +514,8 @@ bool CASCIIGenDlg::WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t d
     std::vector<std::string> formats;
     for (int i = 0; i < m_toolString.m_selectedCount && i < CTOOLS::kMaxSelected; ++i)
         formats.push_back(m_toolString.m_channelFormats[size_t(i)]);
-    TimeRowWriter rows(out.Writer(), m_host.UnitsMask(), m_toolString.m_subsample, t0Hours, formats);
+    TimeRowWriter rows(out.Writer(), uint32_t(m_host.Units().mask), m_toolString.m_subsample, t0Hours,
+                       formats);
     DecodePass pass(m_toolString);
     const uint64_t size = BinFileSize();
     const bool ran = pass.Run(

@@ -202,7 +202,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     decoder.ResetHistory();
     m_recordsPerBlock = binfile::RecordsPerBlock(m_recordSize);
     m_timeBase = header.dalk.jobInitialDelay + 60.0;
-    m_unitsMask = m_host.UnitsMask();
+    m_unitsMask = uint32_t(m_host.Units().mask);
     m_prefixLeft = PrefixRecords(m_subsample);
     m_phase = Phase::Prefix;
     m_currentBlock = m_startBlock;

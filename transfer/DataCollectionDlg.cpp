@@ -149,14 +149,14 @@ CDataCollectionDlg::CDataCollectionDlg(TransferHost& host)
 }
 
 float CDataCollectionDlg::TimeUnitFactor() const {
-    const float factor = m_host.TimeUnitFactor();
+    const float factor = m_host.Units().timeFactor;
     return factor > 0.0f ? factor : 1.0f;
 }
 
 // --- Opening ---
 
 bool CDataCollectionDlg::InitCollection() {
-    const uint32_t mask = m_host.UnitsMask();
+    const uint32_t mask = uint32_t(m_host.Units().mask);
     m_lastPassUpFile.clear();
     m_lastPassDownFile.clear();
     m_absoluteTime = (mask & UNITS_ABSOLUTE_TIME) ? 1 : 0;
@@ -200,7 +200,7 @@ bool CDataCollectionDlg::InitCollection() {
     m_collectButtonText = "Collect Point";
     m_timeSelector.m_bArmed = 0;
 
-    const std::string u = m_absoluteTime ? "" : m_host.TimeUnitLabel();
+    const std::string u = m_absoluteTime ? "" : m_host.Units().timeLabel;
     const auto timeTitle = [&](const char* title) {
         return m_absoluteTime ? std::string(title) : std::string(title) + " [" + u + "]";
     };
@@ -237,9 +237,9 @@ bool CDataCollectionDlg::InitCollection() {
         m_synchButtonsVisible = true;
         break;
     default:
-        m_table.Reset({timeTitle("Time"), unitTitle("Depth", m_host.DepthUnitLabel()),
-                       unitTitle("Press", m_host.PressureUnitLabel()),
-                       unitTitle("Temp", m_host.TempUnitLabel())});
+        m_table.Reset({timeTitle("Time"), unitTitle("Depth", m_host.Units().depthLabel),
+                       unitTitle("Press", m_host.Units().pressureLabel),
+                       unitTitle("Temp", m_host.Units().tempLabel)});
         m_columnTwips = {2000, 1200, 1200, 1200};
         m_mergeButtonText = "Export ASCII";
         break;
@@ -474,12 +474,12 @@ std::string CDataCollectionDlg::FormatDepth(double depth) const {
 }
 
 std::string CDataCollectionDlg::FormatPressure(double pressure) const {
-    return FormatNumberWith(m_host.PressureFormat(),
-                            double(m_host.PressureFactor()) * pressure + double(m_host.PressureOffset()));
+    const DisplayUnits& units = m_host.Units();
+    return FormatNumberWith(units.pressureFormat, units.ShownPressure(pressure));
 }
 
 std::string CDataCollectionDlg::FormatTemperature(double temperature) const {
-    return numbers::Format("%10.2f", double(m_host.TempFactor()) * temperature + double(m_host.TempOffset()));
+    return numbers::Format("%10.2f", m_host.Units().ShownTemperature(temperature));
 }
 
 void CDataCollectionDlg::AddPickedPoint(int fromDepthView) {
@@ -622,7 +622,7 @@ void CDataCollectionDlg::OnGridClick(int row, int col) {
     } else {
         selector.SetMode(0, 1);
         selector.m_strValue = text;
-        selector.m_strUnits = m_host.TimeUnitLabel();
+        selector.m_strUnits = m_host.Units().timeLabel;
         selector.m_divisor = int(TimeUnitFactor());
         selector.m_strFormat = m_gridTimeFormat;
         selector.m_nTargetColumn = col;
@@ -806,15 +806,8 @@ void CDataCollectionDlg::MergePasses() {
     c.depthTrack = m_host.Document().depth.depthTrack;
     c.tensionTrack = m_host.Document().depth.tensionTrack;
     c.speedTrack = m_host.Document().depth.speedTrack;
-    c.unitsMask = m_host.UnitsMask();
-    c.timeUnitFactor = TimeUnitFactor();
-    c.tempFactor = m_host.TempFactor();
-    c.tempOffset = m_host.TempOffset();
-    c.pressureFactor = m_host.PressureFactor();
-    c.pressureOffset = m_host.PressureOffset();
-    c.pressureFormat = m_host.PressureFormat();
-    c.tempUnitLabel = m_host.TempUnitLabel();
-    c.pressureUnitLabel = m_host.PressureUnitLabel();
+    c.units = m_host.Units();
+    c.units.timeFactor = TimeUnitFactor();
     c.dataFilePath = m_host.Document().time.filePath;
     c.depthFilePath = m_host.Document().depth.filePath;
     c.logStartTime = CTime(m_host.Document().logStartTime);
@@ -872,7 +865,7 @@ void CDataCollectionDlg::WriteStationFiles() {
         c.depthTrack = m_host.Document().depth.depthTrack;
     }
     c.depthFactor = m_depthFactor;
-    c.unitsMask = m_host.UnitsMask();
+    c.unitsMask = uint32_t(m_host.Units().mask);
     c.timeUnitFactor = TimeUnitFactor();
     c.fileTimeFormat = m_fileTimeFormat;
     c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
@@ -912,13 +905,14 @@ void CDataCollectionDlg::WriteGradientFile() {
     c.depthFilePath = m_host.Document().depth.filePath;
     c.dataFilePath = m_host.Document().time.filePath;
     c.outputFolder = m_host.Context().OutputFolder();
-    c.unitsMask = m_host.UnitsMask();
+    const DisplayUnits& units = m_host.Units();
+    c.unitsMask = uint32_t(units.mask);
     c.timeUnitFactor = TimeUnitFactor();
-    c.pressureFactor = m_host.PressureFactor();
-    c.timeUnitLabel = m_host.TimeUnitLabel();
-    c.depthUnitLabel = m_host.DepthUnitLabel();
-    c.pressureUnitLabel = m_host.PressureUnitLabel();
-    c.tempUnitLabel = m_host.TempUnitLabel();
+    c.pressureFactor = units.pressureFactor;
+    c.timeUnitLabel = units.timeLabel;
+    c.depthUnitLabel = units.depthLabel;
+    c.pressureUnitLabel = units.pressureLabel;
+    c.tempUnitLabel = units.tempLabel;
     c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
     c.messages = &m_host.Messages();
     std::vector<std::array<std::string, 4>> rows;

@@ -45,7 +45,7 @@ CHeaderInfoDlg::CHeaderInfoDlg(JobHeader& header, JobHeaderHost& host)
 void CHeaderInfoDlg::PrepareOpening(const CTime& now) {
     if (!m_header.m_gaugeSerial.empty())
         m_header.m_gaugeSerial = numbers::Format("%.0f", m_host.GaugeSerialNumber());
-    m_depthUnit = m_host.DepthUnitLabel();
+    m_depthUnit = m_host.Units().depthLabel;
     m_startTime = now;
     m_endTime = now;
 }
@@ -95,7 +95,7 @@ void CHeaderInfoDlg::OnSaveHeader() {
     if (path.empty())
         return;
     UpdateData(true);
-    if (!m_header.SaveFile(path, m_host.DepthUnitLabel())) {
+    if (!m_header.SaveFile(path, m_host.Units().depthLabel)) {
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;
     }
@@ -109,7 +109,7 @@ void CHeaderInfoDlg::OnLoadHeader() {
     if (path.empty())
         return;
     const JobHeader::LoadResult result =
-        m_header.LoadFile(path, m_host.DepthUnitLabel(), m_host.GaugeSerialNumber());
+        m_header.LoadFile(path, m_host.Units().depthLabel, m_host.GaugeSerialNumber());
     if (result == JobHeader::LoadResult::NotOpened) {
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
         return;

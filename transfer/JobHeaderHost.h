@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <string>
 
 class LogDocument;
@@ -19,10 +21,11 @@ public:
     // start (an output file saved elsewhere moves it there).
     virtual ProgramContext& Context() = 0;
 
-    // What the job header shows and saves beside its own texts: the depth
-    // unit label ("Meters" or "Feet") and the gauge serial number kept as a
-    // number.
-    virtual std::string DepthUnitLabel() const = 0;
+    // The operator's display units, built once from the units mask; the job
+    // header shows and saves their depth label ("Meters" or "Feet").
+    virtual const DisplayUnits& Units() const = 0;
+    // What the job header shows and saves beside its own texts: the gauge
+    // serial number kept as a number.
     virtual double& GaugeSerialNumber() = 0;
     // The loaded logs: the header file's proposed name starts with the data
     // file's stem; the points collection reads and shifts the records.

@@ -97,14 +97,6 @@ struct ChannelOut {
     float offset = 0.0f;
     Fixed format;
 };
-// The display conversions of the application.
-struct DisplayUnits {
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-    std::string pressureFormat = "%9.2f";
-};
 // The channels labelled "[degC]" and "[bar]" (any case) take the
 // temperature and pressure conversions; the pressure also takes its format
 // widened to 12; the others keep the record's decimals in 12 characters.

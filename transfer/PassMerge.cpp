@@ -168,7 +168,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     MessageSink& messages = *c.messages;
     const DataFileRecord& time = *c.timeData;
     const DataFileRecord& depth = *c.depthData;
-    const uint32_t mask = c.unitsMask;
+    const uint32_t mask = uint32_t(c.units.mask);
     const auto fail = [&] {
         RemoveFile(path);
         messages.PostError(513, kMergedDataNotSaved, {}, "Message");
@@ -239,7 +239,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     const auto timeText = [&](float seconds) {
         if (c.absoluteTime && c.formatGridTime)
             return c.formatGridTime(seconds);
-        return mergedlas::ElapsedTimeText(seconds, timeFormat, c.timeUnitFactor, mask);
+        return mergedlas::ElapsedTimeText(seconds, timeFormat, double(c.units.timeFactor), mask);
     };
     mergedlas::Header h;
     h.unitsMask = mask;
@@ -274,21 +274,15 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
         h.channelUnits.push_back(time.channelUnit[size_t(ch)]);
         h.channelDescriptions.push_back(time.channelDescription[size_t(ch)]);
     }
-    h.tempUnitLabel = c.tempUnitLabel;
-    h.pressureUnitLabel = c.pressureUnitLabel;
+    h.tempUnitLabel = c.units.tempLabel;
+    h.pressureUnitLabel = c.units.pressureLabel;
 
-    mergedlas::DisplayUnits units;
-    units.tempFactor = c.tempFactor;
-    units.tempOffset = c.tempOffset;
-    units.pressureFactor = c.pressureFactor;
-    units.pressureOffset = c.pressureOffset;
-    units.pressureFormat = c.pressureFormat;
     mergedlas::RowFormat format;
     format.time = timeFormat;
-    format.timeUnitFactor = c.timeUnitFactor;
+    format.timeUnitFactor = double(c.units.timeFactor);
     format.tension = hasTension;
     format.speed = hasSpeed;
-    format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, units);
+    format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, c.units);
     const bool kgm3 = !(mask & UNITS_DENSITY_PPG) && (mask & UNITS_DENSITY_KGM3);
 
     // --- File ---
@@ -324,7 +318,7 @@ bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
                        const std::optional<CDepthShifter::Channel>& densityEntry,
                        const std::function<void()>& confirmOffsets) {
     const MergeContext& c = m_ctx;
-    m_step = MergeDepthStep(c.unitsMask, stepIndex);
+    m_step = MergeDepthStep(uint32_t(c.units.mask), stepIndex);
     // The density column the rows carry must be a column of the shifter's
     // table too, or every row after it would be read one column off.
     const bool density = c.addChannel && c.pressureChannel >= 0 && c.pressureChannel < c.timeData->Channels();
@@ -417,7 +411,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     shifter.m_standalone = 0;
     shifter.m_firstDepth = firstDepth;
     shifter.m_depthStep = float(down ? std::fabs(m_step) : -std::fabs(m_step));
-    shifter.m_unitFactor = (c.unitsMask & UNITS_FEET) ? 0.3048f : 1.0f;
+    shifter.m_unitFactor = c.units.Feet() ? 0.3048f : 1.0f;
     shifter.m_decimal = '.';
     shifter.m_nullText = kNullText;
     shifter.m_nullLength = 9;

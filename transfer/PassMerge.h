@@ -86,16 +86,16 @@ struct MergeContext {
     int tensionTrack = -1;
     int speedTrack = -1;
 
-    // The application's units and display conversions.
-    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
-    double timeUnitFactor = 1.0;
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-    std::string pressureFormat = "%9.2f";
-    std::string tempUnitLabel = "degC";
-    std::string pressureUnitLabel = "bar";
+    // The application's display units; until set, seconds, metres and the
+    // stored degrees Celsius and bar.
+    DisplayUnits units = [] {
+        DisplayUnits stored;
+        stored.mask = UNITS_SECONDS | UNITS_METERS;
+        stored.pressureFormat = "%9.2f";
+        stored.tempLabel = "degC";
+        stored.pressureLabel = "bar";
+        return stored;
+    }();
     std::string dataFilePath;
     std::string depthFilePath;
     CTime logStartTime;

@@ -53,9 +53,8 @@ public:
     // (0xE0 VORN-B, 0xE3 VORN-C); empty when none was prepared.
     virtual std::vector<double> GyroCalibrationBlock(uint8_t address) const = 0;
 
-    // Program parameters: the units mask, and the well latitude the operator
-    // confirmed, which is stored as a parameter and handed to the gyro tools.
-    virtual uint32_t UnitsMask() const = 0;
+    // The well latitude the operator confirmed: stored as a parameter and
+    // handed to the gyro tools.
     virtual void ApplyLatitude(float latitude) = 0;
 
     // A message box outside the messages window (the operator's advice
@@ -66,20 +65,10 @@ public:
     // container of the transfer code's own: temperature and pressure units,
     // the pressure converter, ChannelFilters.txt and the messages.
     virtual void PrepareTools(CTOOLS& tools) = 0;
-    virtual std::string TempUnitLabel() const = 0;
-    virtual std::string PressureUnitLabel() const = 0;
 
     // The job header the output files and plots carry.
     virtual JobHeader& Header() = 0;
     // --- What the points collection needs beside the logs ---
-    // Display units of times, pressures and temperatures.
-    virtual float TimeUnitFactor() const { return 1.0f; }
-    virtual std::string TimeUnitLabel() const { return {}; }
-    virtual float PressureFactor() const { return 1.0f; }
-    virtual float PressureOffset() const { return 0.0f; }
-    virtual std::string PressureFormat() const { return "%10.2f"; }
-    virtual float TempFactor() const { return 1.0f; }
-    virtual float TempOffset() const { return 0.0f; }
     // Posts a command to the time view, the depth view or the main window
     // (cursor start 112 and stop 113, close of the points collection 114).
     virtual void PostToTimeView(int /*command*/) {}

@@ -85,11 +85,10 @@ bool CChannelPropierties::OnInitDialog() {
     m_name = Label();
     const std::string lower = Lower(m_name);
     if (const size_t at = lower.find("[degc]"); at != std::string::npos)
-        m_name = m_name.substr(0, at) + "[" + m_tempUnitLabel + "]";
+        m_name = m_name.substr(0, at) + "[" + m_units.tempLabel + "]";
     else if (const size_t bar = lower.find("[bar]"); bar != std::string::npos)
-        m_name = m_name.substr(0, bar) + "[" + m_pressureUnitLabel + "]";
-    if (const size_t metres = m_name.find("Meters");
-        metres != std::string::npos && (m_unitsMask & UNITS_FEET))
+        m_name = m_name.substr(0, bar) + "[" + m_units.pressureLabel + "]";
+    if (const size_t metres = m_name.find("Meters"); metres != std::string::npos && m_units.Feet())
         m_name.replace(metres, 6, "Feet");
     m_min = state.scaleMin[m_channel] * m_factor + m_offset;
     m_max = state.scaleMax[m_channel] * m_factor + m_offset;

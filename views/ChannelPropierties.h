@@ -45,9 +45,9 @@ public:
     uint8_t m_depthPlot = 0;
     int m_hide = 0;
     // The application's display units as the label and the common range need them.
-    std::string m_tempUnitLabel;
-    std::string m_pressureUnitLabel;
-    int32_t m_unitsMask = 0;
+    DisplayUnits m_units;
+    // The opener's conversion of temperatures (the depth plot shows them as
+    // stored).
     float m_tempFactor = 1.0f;
     float m_tempOffset = 0.0f;
     // The smallest and largest value of a matrix column between two times,

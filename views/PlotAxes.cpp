@@ -1,7 +1,6 @@
 #include "views/PlotAxes.h"
 
 #include "platform/Numbers.h"
-#include "views/ViewHost.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,17 +8,6 @@
 #include <iterator>
 
 namespace plotaxes {
-
-DisplayUnits DisplayUnitsOf(const ViewUnits& units) {
-    DisplayUnits display;
-    display.tempFactor = units.tempFactor;
-    display.tempOffset = units.tempOffset;
-    display.tempLabel = units.tempUnitLabel;
-    display.pressureFactor = units.pressureFactor;
-    display.pressureOffset = units.pressureOffset;
-    display.pressureLabel = units.pressureUnitLabel;
-    return display;
-}
 
 namespace {
 

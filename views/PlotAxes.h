@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,6 @@
 // plot. Ticks are the first tick plus a whole number of steps, at most
 // kMaxTicks per axis, so a step too small for the values can neither stall
 // the paint nor flood it; an axis without extent has no ticks.
-struct ViewUnits;
 
 namespace plotaxes {
 
@@ -50,21 +50,6 @@ TimeTicks ElapsedTimeTicks(float windowStart, float windowEnd, float timeStep, f
 
 // "Sec", "Min" or "Hr" for 1, 60 or 3600 seconds per shown unit.
 std::string TimeUnitCaption(float timeUnitFactor);
-
-// The units the values are shown in; the matrix keeps degrees Celsius, bar
-// and metres.
-struct DisplayUnits {
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    std::string tempLabel = "degC";
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-    std::string pressureLabel = "bar";
-    bool feet = false;
-};
-
-// The units of the user's settings as the plots show them.
-DisplayUnits DisplayUnitsOf(const ViewUnits& units);
 
 // shown = offset + factor x stored
 struct ValueDisplay {

@@ -109,9 +109,9 @@ plotpaint::CacheKey CPlotView::PaintKey() const {
     key.Add(axis.penWidth);
     key.Add(axis.channelColor);
     key.Add(axis.hidden);
-    const ViewUnits units = m_host->Units();
-    key.Add(units.unitsMask);
-    key.Add(units.timeUnitFactor);
+    const DisplayUnits& units = m_host->Units();
+    key.Add(units.mask);
+    key.Add(units.timeFactor);
     const DataFileRecord& record = PlotRecord();
     key.Add(record.matrix.data());
     key.Add(record.rowCount);
@@ -227,9 +227,9 @@ void CPlotView::WindowChanged(bool steps) {
     if (steps) {
         // The depth axis follows always; the time axis while it is this
         // plot's or holds data.
-        m_host->ChooseAxisSteps(m_logs.depthAxis);
+        ChooseAxisSteps(m_logs.depthAxis, m_host->Units());
         if (m_pane == Pane::Time || m_logs.time.loaded)
-            m_host->ChooseAxisSteps(m_logs.timeAxis);
+            ChooseAxisSteps(m_logs.timeAxis, m_host->Units());
     }
     if (OtherLoaded())
         OtherFollows();
@@ -347,14 +347,12 @@ void CPlotView::OpenChannelProperties(int channel) {
     if (!m_host || channel < 0 || channel >= PlotState::kMaxChannels)
         return;
     PlotState& axis = Axis();
-    const ViewUnits units = m_host->Units();
+    const DisplayUnits& units = m_host->Units();
     CChannelPropierties dialog;
     dialog.m_channel = static_cast<uint8_t>(channel);
     dialog.m_plotState = &axis;
     dialog.m_hide = axis.hidden[channel];
-    dialog.m_unitsMask = units.unitsMask;
-    dialog.m_tempUnitLabel = units.tempUnitLabel;
-    dialog.m_pressureUnitLabel = units.pressureUnitLabel;
+    dialog.m_units = units;
     dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
         ColumnRangeInWindow(from, to, column, minOut, maxOut);
     };
@@ -365,7 +363,7 @@ void CPlotView::OpenChannelProperties(int channel) {
         if (dialog.m_changed)
             m_zoomed = 1;
     }
-    m_host->ChooseAxisSteps(axis);
+    ChooseAxisSteps(axis, m_host->Units());
     update();
 }
 
@@ -383,8 +381,8 @@ void CPlotView::OpenTimeAxis() {
         dialog.m_dataEnd = std::max(dialog.m_dataEnd, end);
     }
     CopyPlotState(dialog.m_plotState, axis);
-    const ViewUnits units = m_host->Units();
-    dialog.m_timeUnitFactor = units.timeUnitFactor;
+    const DisplayUnits& units = m_host->Units();
+    dialog.m_timeUnitFactor = units.timeFactor;
     dialog.m_timeAxis = &m_logs.timeAxis;
     dialog.m_depthAxis = &m_logs.depthAxis;
     SetUpTimeAxisDialog(dialog, units);

@@ -189,8 +189,8 @@ protected:
     // What the pane's image depends on besides what both panes show.
     virtual void AddToPaintKey(plotpaint::CacheKey& key) const = 0;
     // What a pane adds to the two dialogs before they open.
-    virtual void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) = 0;
-    virtual void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) = 0;
+    virtual void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) = 0;
+    virtual void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) = 0;
 
     // --- Shared pieces of the painters and the mouse code ---
     // The data changed under the plot: the next paint draws it afresh.

@@ -63,10 +63,10 @@ std::vector<int> ShownChannels(const Block& block) {
     return shown;
 }
 
-std::string ShownUnit(const Block& block, int channel, const ViewUnits& units) {
+std::string ShownUnit(const Block& block, int channel, const DisplayUnits& units) {
     std::string unit = block.record->channelUnit[size_t(channel)];
     if (block.depth) {
-        if (units.unitsMask & UNITS_FEET)
+        if (units.mask & UNITS_FEET)
             for (size_t at = unit.find("Meters"); at != std::string::npos; at = unit.find("Meters", at + 4))
                 unit.replace(at, 6, "Feet");
         return unit;
@@ -75,9 +75,9 @@ std::string ShownUnit(const Block& block, int channel, const ViewUnits& units) {
     // unit is the shown one.
     const std::string key = Lowered(Trimmed(unit));
     if (key == "degc")
-        return units.tempUnitLabel;
+        return units.tempLabel;
     if (key == "bar")
-        return units.pressureUnitLabel;
+        return units.pressureLabel;
     return unit;
 }
 
@@ -104,15 +104,15 @@ int ChooseRow(const DataFileRecord& record, double cursorTime) {
     return later - cursorTime < cursorTime - earlier ? before + 1 : before;
 }
 
-std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTime) {
-    const int32_t mask = units.unitsMask;
+std::string TimeCell(double rowTime, const DisplayUnits& units, int64_t logStartTime) {
+    const int32_t mask = units.mask;
     if (mask & UNITS_ABSOLUTE_TIME) {
         // Whole seconds of the clock; no time far off the calendar can
         // overflow the count.
         const double seconds = std::isfinite(rowTime) ? std::clamp(std::floor(rowTime), -1e12, 1e12) : 0.0;
         return CTime(logStartTime + static_cast<int64_t>(seconds)).Format("%d-%m-%y, %H:%M:%S ");
     }
-    const double factor = units.timeUnitFactor != 0.0f ? units.timeUnitFactor : 1.0;
+    const double factor = units.timeFactor != 0.0f ? units.timeFactor : 1.0;
     const double shown = rowTime / factor;
     if (mask & UNITS_HOURS)
         return " " + numbers::Format("%11.6f", shown);
@@ -121,8 +121,8 @@ std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTim
     return " " + numbers::Format("%11.2f", shown);
 }
 
-std::string ValueCell(float value, const std::string& label, int decimals, const ViewUnits& units) {
-    const plotaxes::ValueDisplay display = plotaxes::TimePlotDisplay(label, plotaxes::DisplayUnitsOf(units));
+std::string ValueCell(float value, const std::string& label, int decimals, const DisplayUnits& units) {
+    const plotaxes::ValueDisplay display = plotaxes::TimePlotDisplay(label, units);
     const float shown = value * static_cast<float>(display.factor) + static_cast<float>(display.offset);
     return numbers::Format("  %8.*f", std::clamp(decimals, 0, kMaxDecimals), static_cast<double>(shown));
 }
@@ -134,22 +134,22 @@ std::string DepthCell(float value, const std::string& label, int32_t unitsMask) 
     return numbers::Format("  %10.2f", shown);
 }
 
-std::string NamesLine(const Block& block, const ViewUnits& units) {
+std::string NamesLine(const Block& block, const DisplayUnits& units) {
     if (!block.record || !block.axis)
         return {};
     // The name heads the time column, as wide as its cells: 19 characters
     // of clock time (the name in 18 and a blank), 12 of elapsed time.
-    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
+    const bool clock = (units.mask & UNITS_ABSOLUTE_TIME) != 0;
     std::string line = PadLeft(" " + block.record->timeName, clock ? 18 : 12) + (clock ? " " : "");
     for (int c : ShownChannels(block))
         line += PadLeft(" " + block.record->channelName[size_t(c)], 10);
     return line;
 }
 
-std::string UnitsLine(const Block& block, const ViewUnits& units) {
+std::string UnitsLine(const Block& block, const DisplayUnits& units) {
     if (!block.record || !block.axis)
         return {};
-    const int32_t mask = units.unitsMask;
+    const int32_t mask = units.mask;
     std::string line;
     if (mask & UNITS_ABSOLUTE_TIME)
         line = "DD-MM-YY  HH:MM:SS ";
@@ -164,7 +164,7 @@ std::string UnitsLine(const Block& block, const ViewUnits& units) {
     return line;
 }
 
-std::string RowLine(const Block& block, int row, const ViewUnits& units, int64_t logStartTime) {
+std::string RowLine(const Block& block, int row, const DisplayUnits& units, int64_t logStartTime) {
     if (!block.record || !block.axis || !RecordUsable(*block.record) || row < 0 ||
         row >= block.record->rowCount)
         return {};
@@ -173,14 +173,14 @@ std::string RowLine(const Block& block, int row, const ViewUnits& units, int64_t
     for (int c : ShownChannels(block)) {
         const float value = record.At(row, c + 1);
         const std::string label = LabelOf(*block.axis, c);
-        line += block.depth ? DepthCell(value, label, units.unitsMask)
+        line += block.depth ? DepthCell(value, label, units.mask)
                             : ValueCell(value, label, record.decimals[size_t(c)], units);
     }
     return line;
 }
 
-std::vector<std::string> BlockLines(const Block& block, int row, const ViewUnits& units, int64_t logStartTime,
-                                    int clientHeight) {
+std::vector<std::string> BlockLines(const Block& block, int row, const DisplayUnits& units,
+                                    int64_t logStartTime, int clientHeight) {
     std::vector<std::string> lines;
     if (!block.record || !block.axis || !RecordUsable(*block.record) || row < 0 ||
         row >= block.record->rowCount)

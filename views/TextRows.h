@@ -38,8 +38,8 @@ int ChooseRow(const DataFileRecord& record, double cursorTime);
 // elapsed time in the shown unit), a value of the time data in the unit
 // its label asks for, and a value of the depth data (feet for a "Meters"
 // column when feet are chosen).
-std::string TimeCell(double rowTime, const ViewUnits& units, int64_t logStartTime);
-std::string ValueCell(float value, const std::string& label, int decimals, const ViewUnits& units);
+std::string TimeCell(double rowTime, const DisplayUnits& units, int64_t logStartTime);
+std::string ValueCell(float value, const std::string& label, int decimals, const DisplayUnits& units);
 std::string DepthCell(float value, const std::string& label, int32_t unitsMask);
 
 // What one block shows: a record, the plot state whose hidden flags and
@@ -51,15 +51,15 @@ struct Block {
     bool depth = false; // the depth data's block
 };
 
-std::string NamesLine(const Block& block, const ViewUnits& units);
-std::string UnitsLine(const Block& block, const ViewUnits& units);
-std::string RowLine(const Block& block, int row, const ViewUnits& units, int64_t logStartTime);
+std::string NamesLine(const Block& block, const DisplayUnits& units);
+std::string UnitsLine(const Block& block, const DisplayUnits& units);
+std::string RowLine(const Block& block, int row, const DisplayUnits& units, int64_t logStartTime);
 
 // Every line of a block with row at the cursor, in a pane clientHeight
 // pixels high: the names, the units, the cursor row (index kCursorLine) and
 // the rows after it while they fit. Empty when row is not one of the record.
-std::vector<std::string> BlockLines(const Block& block, int row, const ViewUnits& units, int64_t logStartTime,
-                                    int clientHeight);
+std::vector<std::string> BlockLines(const Block& block, int row, const DisplayUnits& units,
+                                    int64_t logStartTime, int clientHeight);
 
 // The pane's font: height and average width from the "Plot Text Scale"
 // percentage and the pane's width.

@@ -244,9 +244,9 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     }
 
     axis.loaded = 1;
-    m_host->ChooseAxisSteps(axis);
+    ChooseAxisSteps(axis, m_host->Units());
     if (timeData)
-        m_host->ChooseAxisSteps(m_logs.timeAxis);
+        ChooseAxisSteps(m_logs.timeAxis, m_host->Units());
     m_host->RepaintMainWindow();
     messages.LogMessage(0, kDepthFilePlotted, m_logs.depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
@@ -316,7 +316,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
     in.tensionTrack = m_logs.depth.tensionTrack;
     in.fileName = fileName;
     in.logStart = logStart;
-    in.unitsMask = m_host->Units().unitsMask;
+    in.unitsMask = m_host->Units().mask;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.
     if (!textfile::WriteAtomically(path, BuildSyncDepthLas(in))) {

@@ -81,8 +81,8 @@ protected:
     void OtherFollows() override;
     const float* TextMarkRow(double& time) const override;
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
-    void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) override;
-    void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) override;
+    void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;
+    void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) override;
 
 private:
     // The start the operator confirms; Cancel takes the automatic one.

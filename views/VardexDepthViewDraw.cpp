@@ -30,8 +30,8 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     painter.save();
     const PlotState& axis = m_logs.depthAxis;
-    const ViewUnits units = m_host->Units();
-    const bool feet = (units.unitsMask & UNITS_FEET) != 0;
+    const DisplayUnits& units = m_host->Units();
+    const bool feet = units.Feet();
     const int tracks = PlotChannels();
 
     const int R = area.right();
@@ -78,11 +78,11 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     }
 
-    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
+    const bool clock = units.AbsoluteTime();
     const CTime logStart(m_logs.logStartTime);
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
-        DrawTimeAxis(painter, texts, B, clock, startSecond, logStart, units.timeUnitFactor);
+        DrawTimeAxis(painter, texts, B, clock, startSecond, logStart, units.timeFactor);
 
     // Value scales: track 0 with the grid at the left, the others in their
     // columns at the right. A column too narrow for its labels beside its

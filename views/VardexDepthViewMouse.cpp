@@ -54,7 +54,7 @@ void CVardexDepthView::OnRButtonDblClk() {
     DepthFullWindow(m_fullState.windowStart, m_fullState.windowEnd);
     pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, timeData, timeStart, timeEnd);
     axis.loaded = m_fullState.loaded;
-    m_host->ChooseAxisSteps(axis);
+    ChooseAxisSteps(axis, m_host->Units());
     m_zoomed = 0;
     update();
     if (timeData) {
@@ -88,18 +88,19 @@ void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QP
         OpenTimeAxis();
 }
 
-void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) {
+void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int channel,
+                                          const DisplayUnits& units) {
     (void)units;
     const PlotState& axis = m_logs.depthAxis;
     dialog.m_depthPlot = 1;
     const std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();
-    if (label.find("Meters") != std::string::npos && (dialog.m_unitsMask & UNITS_FEET))
+    if (label.find("Meters") != std::string::npos && dialog.m_units.Feet())
         dialog.m_factor = 3.2808399f;
     dialog.m_repaintText = [this] { m_host->RepaintMainWindow(); };
 }
 
-void CVardexDepthView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) {
+void CVardexDepthView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) {
     (void)units;
     dialog.m_repaintMainWindow = [this] { m_host->RepaintMainWindow(); };
 }

@@ -191,9 +191,9 @@ bool CVardexView::LoadDataFile() {
         m_logs.depthAxis.windowEnd = axis.windowEnd;
     }
     axis.loaded = 1;
-    host.ChooseAxisSteps(axis);
-    host.ChooseAxisSteps(m_logs.depthAxis);
-    host.ChooseAxisSteps(axis);
+    ChooseAxisSteps(axis, host.Units());
+    ChooseAxisSteps(m_logs.depthAxis, host.Units());
+    ChooseAxisSteps(axis, host.Units());
 
     m_logs.time.fromSurvey = false;
     m_leftChannel = 0;

@@ -89,8 +89,8 @@ protected:
     void WheelZoomed() override;
     bool TakesPointer() const override;
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
-    void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) override;
-    void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) override;
+    void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;
+    void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) override;
 
 private:
     // The legend row under a point, or -1.

@@ -30,19 +30,19 @@ QColor ChannelTitleColor(const PlotState& axis, int channel) {
     return axis.hidden[channel] ? plotpaint::HiddenColor() : plotpaint::ColorOf(axis.channelColor[channel]);
 }
 
-QString ChannelTitle(const PlotState& axis, const plotaxes::DisplayUnits& display, int channel) {
+QString ChannelTitle(const PlotState& axis, const DisplayUnits& units, int channel) {
     return Text(
-        plotaxes::TimePlotTitle(CPlotView::ChannelLabel(axis, channel), display, axis.hidden[channel] != 0));
+        plotaxes::TimePlotTitle(CPlotView::ChannelLabel(axis, channel), units, axis.hidden[channel] != 0));
 }
 
 } // namespace
 
 std::vector<plotaxes::AxisTick> CVardexView::ScaleTicks(int channel, float pixelsPerUnit) const {
     const PlotState& axis = m_logs.timeAxis;
-    const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
+    const DisplayUnits& units = m_host->Units();
     return plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
-                                plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), display),
-                                pixelsPerUnit, plotaxes::LabelDecimals::ByShownStep);
+                                plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), units), pixelsPerUnit,
+                                plotaxes::LabelDecimals::ByShownStep);
 }
 
 int CVardexView::ScaleLabelWidth(const QFont& font, int channel) const {
@@ -80,8 +80,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     painter.save();
     const PlotState& axis = m_logs.timeAxis;
-    const ViewUnits units = m_host->Units();
-    const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(units);
+    const DisplayUnits& units = m_host->Units();
 
     const int left = area.left();
     int top = area.top();
@@ -114,11 +113,11 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     }
 
-    const bool clock = (units.unitsMask & UNITS_ABSOLUTE_TIME) != 0;
+    const bool clock = units.AbsoluteTime();
     const int startSecond = m_logs.time.startTimeParts[0] * 3600 + m_logs.time.startTimeParts[1] * 60 +
                             m_logs.time.startTimeParts[2];
-    const plotaxes::TimeTicks timeTicks = DrawTimeAxis(painter, texts, H, clock, startSecond,
-                                                       m_logs.time.record.startTime, units.timeUnitFactor);
+    const plotaxes::TimeTicks timeTicks =
+        DrawTimeAxis(painter, texts, H, clock, startSecond, m_logs.time.record.startTime, units.timeFactor);
 
     // Value scales of the two chosen channels.
     const int plotHeight = plotBottom - plotTop;
@@ -146,14 +145,14 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
             painter.setPen(ChannelTitleColor(axis, m_leftChannel));
             const int labelsLeft = plotLeft - texts.gap - leftLabels;
             const int x = std::max(left, std::min(left + LM / 4, labelsLeft - texts.gap - thickness));
-            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, display, m_leftChannel), 90);
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, m_leftChannel), 90);
         }
         if (m_rightChannel >= 0 && m_rightChannel < channels) {
             painter.setPen(ChannelTitleColor(axis, m_rightChannel));
             const int labelsRight = plotRight + texts.gap + rightLabels;
             const int x = std::min(plotRight + LM - texts.gap,
                                    std::max(plotRight + LM - LM / 8, labelsRight + texts.gap + thickness));
-            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, display, m_rightChannel), 270);
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, m_rightChannel), 270);
         }
     }
     DrawLegend(painter, texts, top + BM, W);
@@ -170,7 +169,7 @@ void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top,
     // beyond the plot's height go on in further columns.
     const bool printing = m_printing != 0;
     const PlotState& axis = m_logs.timeAxis;
-    const plotaxes::DisplayUnits display = plotaxes::DisplayUnitsOf(m_host->Units());
+    const DisplayUnits& units = m_host->Units();
     const int channels = PlotChannels();
     const int textScale = axis.textScale;
     m_legendRows.clear();
@@ -203,7 +202,7 @@ void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top,
         const int x = columns == 1 ? W * 11 / 12 : columnLeft + columnWidth / 2;
         painter.setPen(ChannelTitleColor(axis, c));
         // A title wider than its column ends in an ellipsis.
-        const QString title = metrics.elidedText(ChannelTitle(axis, display, c), Qt::ElideRight,
+        const QString title = metrics.elidedText(ChannelTitle(axis, units, c), Qt::ElideRight,
                                                  std::max(0, columnWidth - texts.gap));
         plotpaint::DrawText(painter, x, y, title, HAlign::Center, VAlign::Bottom, m_textBoxes,
                             plotpaint::TextRole::Legend);
@@ -261,13 +260,13 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     key.Add(axis.highlightStart);
     key.Add(axis.highlightEnd);
     key.Add(m_logs.time.channelCount);
-    const ViewUnits units = m_host->Units();
+    const DisplayUnits& units = m_host->Units();
     key.Add(units.tempFactor);
     key.Add(units.tempOffset);
-    key.Add(units.tempUnitLabel);
+    key.Add(units.tempLabel);
     key.Add(units.pressureFactor);
     key.Add(units.pressureOffset);
-    key.Add(units.pressureUnitLabel);
+    key.Add(units.pressureLabel);
     const JobHeader& header = m_host->Header();
     key.Add(header.m_showHeader);
     if (header.m_showHeader) {

@@ -49,7 +49,7 @@ int CVardexView::LegendRowAt(const QPoint& point) const {
 
 void CVardexView::WheelZoomed() {
     // The time steps follow the zoom; the depth plot keeps its own.
-    m_host->ChooseAxisSteps(Axis());
+    ChooseAxisSteps(Axis(), m_host->Units());
     WindowChanged(false);
 }
 
@@ -129,8 +129,8 @@ void CVardexView::OnRButtonDblClk() {
     PlotState& depthAxis = m_logs.depthAxis;
     depthAxis.windowStart = axis.windowStart;
     depthAxis.windowEnd = axis.windowEnd;
-    m_host->ChooseAxisSteps(depthAxis);
-    m_host->ChooseAxisSteps(axis);
+    ChooseAxisSteps(depthAxis, m_host->Units());
+    ChooseAxisSteps(axis, m_host->Units());
     if (depth)
         m_depthLink->ReturnToFullView();
     update();
@@ -167,7 +167,7 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
         OnRButtonDblClk();
 }
 
-void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const ViewUnits& units) {
+void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) {
     const PlotState& axis = m_logs.timeAxis;
     dialog.m_tempFactor = units.tempFactor;
     dialog.m_tempOffset = units.tempOffset;
@@ -188,8 +188,8 @@ void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, c
     };
 }
 
-void CVardexView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const ViewUnits& units) {
-    dialog.m_unit = units.timeUnitLabel;
+void CVardexView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) {
+    dialog.m_unit = units.timeLabel;
     dialog.m_repaintMainWindow = [this] {
         if (QWidget* frame = window())
             frame->update();
@@ -204,7 +204,7 @@ bool CVardexView::OnKeyDown(int key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
         pi::Step(axis, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
-        m_host->ChooseAxisSteps(axis);
+        ChooseAxisSteps(axis, m_host->Units());
         m_zoomed = 1;
         update();
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <string>
 
@@ -7,20 +9,6 @@ struct JobHeader;
 class MessageSink;
 class ProgramContext;
 struct PlotState;
-
-// The user's display units as the views apply them to stored values.
-struct ViewUnits {
-    int32_t unitsMask = 0;
-    float timeUnitFactor = 1.0f; // seconds per shown time unit
-    std::string timeUnitLabel;
-    float tempFactor = 1.0f;
-    float tempOffset = 0.0f;
-    std::string tempUnitLabel;
-    float pressureFactor = 1.0f;
-    float pressureOffset = 0.0f;
-    std::string pressureUnitLabel;
-    std::string depthUnitLabel;
-};
 
 // What the panes of the main window need of the application beside the
 // logs (which they are built over): the units, folders, the job header, the
@@ -35,8 +23,8 @@ public:
     // folder the user chose and the output folder.
     virtual ProgramContext& Context() = 0;
     virtual JobHeader& Header() = 0;
-    virtual ViewUnits Units() const = 0;
-    virtual void ChooseAxisSteps(PlotState& state) = 0;
+    // The operator's display units, built once from the units mask.
+    virtual const DisplayUnits& Units() const = 0;
     // The main window and the depth pane repaint.
     virtual void RepaintMainWindow() = 0;
 

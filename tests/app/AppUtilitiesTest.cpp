@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/VardexApp.h"
+#include "datafiles/PlotState.h"
 #include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
         state.scaleMin[i] = 1.0f;
         state.scaleMax[i] = 1.0f + channels[i].second;
     }
-    app.ChooseAxisSteps(&state);
+    ChooseAxisSteps(state, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[0], 100.0f / (1.0f / 0.06894757f));
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 1.0f);
@@ -69,9 +70,8 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
     EXPECT_FLOAT_EQ(state.scaleStep[5], 0.1f);
 
     // Feet: a metre channel's range is shown in feet; degF scales temperatures.
-    app.units.m_unitsMask = UNITS_PSIA | UNITS_FAHRENHEIT | UNITS_SECONDS | UNITS_FEET;
-    app.ApplyUnits();
-    app.ChooseAxisSteps(&state);
+    app.ApplyUnits(UNITS_PSIA | UNITS_FAHRENHEIT | UNITS_SECONDS | UNITS_FEET);
+    ChooseAxisSteps(state, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 5.0f / 3.28084f);             // 26.2 ft: 5 ft
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f / (1.0f / 0.5555556f)); // 0.09 degF: 0.01 degF
 }

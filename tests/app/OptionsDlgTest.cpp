@@ -72,14 +72,14 @@ TEST_F(OptionsDlgTest, OkSavesUnitsUserModeAndInclination) {
     EXPECT_EQ(dialog.m_time, "Seconds");
     dialog.m_inclination = 1;
     dialog.m_userModeItem = 1;
-    m_app->units.m_timeUnitFactor = 60.0f;
+    m_app->units.timeFactor = 60.0f;
     dialog.ApplyChoices();
 
     const int32_t mask =
         UNITS_ABSOLUTE_TIME | UNITS_BAR | UNITS_CELSIUS | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_GCC;
-    EXPECT_EQ(m_app->units.m_unitsMask, mask);
-    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "bar");
-    EXPECT_EQ(m_app->units.m_timeUnitFactor, 1.0f);
+    EXPECT_EQ(m_app->units.mask, mask);
+    EXPECT_EQ(m_app->units.pressureLabel, "bar");
+    EXPECT_EQ(m_app->units.timeFactor, 1.0f);
     EXPECT_EQ(m_app->context.m_userMode, USER_NORMAL);
     // Normal users lose the script runner and the reference stations at once.
     EXPECT_EQ(m_app->context.m_commandLock.count, 2);
@@ -131,7 +131,7 @@ TEST_F(OptionsDlgTest, FilterFileIsWrittenWhenMissingAndThenShown) {
 }
 
 TEST_F(OptionsDlgTest, RefusedWhileAnotherWindowOwnsThePlots) {
-    const int32_t before = m_app->units.m_unitsMask;
+    const int32_t before = m_app->units.mask;
     EXPECT_EQ(RunOptionsDialog(*m_app, true, true), 0);
     EXPECT_EQ(RunOptionsDialog(*m_app, false, false), 0);
     const auto shown = m_ui.RecordsOf(Kind::Message);
@@ -140,7 +140,7 @@ TEST_F(OptionsDlgTest, RefusedWhileAnotherWindowOwnsThePlots) {
     EXPECT_EQ(shown[1].text,
               "Close the 'Vorn Interval Selection' window to be able to change Program Options");
     EXPECT_EQ(shown[1].caption, "Message");
-    EXPECT_EQ(m_app->units.m_unitsMask, before);
+    EXPECT_EQ(m_app->units.mask, before);
 }
 
 TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
@@ -161,8 +161,8 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->accept(); // OK
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdOk);
-    EXPECT_EQ(m_app->units.m_unitsMask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
-                                            UNITS_METERS | UNITS_DENSITY_GCC);
+    EXPECT_EQ(m_app->units.mask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
+                                     UNITS_METERS | UNITS_DENSITY_GCC);
     EXPECT_EQ(m_app->context.m_userMode, USER_ADVANCED);
 
     // Cancel changes nothing.
@@ -173,8 +173,8 @@ TEST_F(OptionsDlgTest, OperatorChoosesUnitsInTheWindow) {
         window->reject();
     });
     EXPECT_EQ(RunOptionsDialog(*m_app, false, true), DialogObject::IdCancel);
-    EXPECT_EQ(m_app->units.m_unitsMask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
-                                            UNITS_METERS | UNITS_DENSITY_GCC);
+    EXPECT_EQ(m_app->units.mask, UNITS_KPA | UNITS_ABSOLUTE_TIME | UNITS_CELSIUS | UNITS_SECONDS |
+                                     UNITS_METERS | UNITS_DENSITY_GCC);
 }
 
 } // namespace

@@ -209,7 +209,7 @@ TEST_F(ParameterEditorTest, GroupsEditsEnterAndOk) {
     // Ok saves every parameter and applies them.
     editor.OnOk();
     EXPECT_EQ(m_app->context.m_columnSpaces, 12);
-    EXPECT_EQ(m_app->units.m_unitsMask, 66643);
+    EXPECT_EQ(m_app->units.mask, 66643);
     auto next = NewApp();
     EXPECT_EQ(next->context.m_parameters[PARAM_COLUMN_SPACES].m_intValue, 12);
     EXPECT_EQ(next->context.m_parameters[PARAM_LATITUDE].m_realValue, static_cast<double>(-34.6037f));

@@ -100,12 +100,12 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
     EXPECT_EQ(m_app->context.m_parameters[0].m_description, "System Units");
     EXPECT_EQ(m_app->context.m_parameters[13].m_unit, "sec");
 
-    EXPECT_EQ(m_app->units.m_unitsMask, 66642);
-    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
-    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degC");
-    EXPECT_EQ(m_app->units.m_timeUnitLabel, "sec");
-    EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
-    EXPECT_EQ(m_app->units.m_pressureFormat, " %9.2f");
+    EXPECT_EQ(m_app->units.mask, 66642);
+    EXPECT_EQ(m_app->units.pressureLabel, "psia");
+    EXPECT_EQ(m_app->units.tempLabel, "degC");
+    EXPECT_EQ(m_app->units.timeLabel, "sec");
+    EXPECT_EQ(m_app->units.depthLabel, "Meters");
+    EXPECT_EQ(m_app->units.pressureFormat, " %9.2f");
     EXPECT_EQ(m_app->context.m_userMode, USER_BASIC);
     EXPECT_EQ(m_app->context.m_commandLock.count, 10);
     EXPECT_EQ(m_app->context.m_mainProgramFolder, programfolder::Path());
@@ -146,25 +146,24 @@ TEST_F(SettingsTest, UnitsMaskSelectsLabelsFactorsAndOffsets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         CVardexApp app;
-        app.units.m_unitsMask = c.mask;
-        app.ApplyUnits();
-        EXPECT_EQ(app.units.m_pressureUnitLabel, c.pressure);
-        EXPECT_EQ(BitsOf(app.units.m_pressureFactor), BitsOf(c.pressureFactor));
-        EXPECT_EQ(BitsOf(app.units.m_pressureOffset), BitsOf(c.pressureOffset));
-        EXPECT_EQ(app.units.m_pressureFormat, c.format);
-        EXPECT_EQ(app.units.m_tempUnitLabel, c.temperature);
-        EXPECT_EQ(BitsOf(app.units.m_tempFactor), BitsOf(c.tempFactor));
-        EXPECT_EQ(BitsOf(app.units.m_tempOffset), BitsOf(c.tempOffset));
-        EXPECT_EQ(app.units.m_timeUnitLabel, c.time);
-        EXPECT_EQ(app.units.m_depthUnitLabel, c.depth);
+        app.ApplyUnits(c.mask);
+        EXPECT_EQ(app.units.pressureLabel, c.pressure);
+        EXPECT_EQ(BitsOf(app.units.pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.units.pressureOffset), BitsOf(c.pressureOffset));
+        EXPECT_EQ(app.units.pressureFormat, c.format);
+        EXPECT_EQ(app.units.tempLabel, c.temperature);
+        EXPECT_EQ(BitsOf(app.units.tempFactor), BitsOf(c.tempFactor));
+        EXPECT_EQ(BitsOf(app.units.tempOffset), BitsOf(c.tempOffset));
+        EXPECT_EQ(app.units.timeLabel, c.time);
+        EXPECT_EQ(app.units.depthLabel, c.depth);
         // Pressures decoded from the tool come out in the same unit.
-        EXPECT_EQ(BitsOf(app.units.m_pressureConverter.m_pressureFactor), BitsOf(c.pressureFactor));
-        EXPECT_EQ(BitsOf(app.units.m_pressureConverter.m_pressureOffset), BitsOf(c.pressureOffset));
+        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureFactor), BitsOf(c.pressureFactor));
+        EXPECT_EQ(BitsOf(app.m_pressureConverter.m_pressureOffset), BitsOf(c.pressureOffset));
     }
 }
 
 TEST_F(SettingsTest, DownloadScratchClearsTheNegativeReadingRing) {
-    PressureConverter& c = m_app->units.m_pressureConverter;
+    PressureConverter& c = m_app->m_pressureConverter;
     c.m_negativePressureRing[0] = -1.5;
     c.m_negativePressureRing[2] = -0.5;
     c.m_negativePressurePos = 2;
@@ -179,33 +178,31 @@ TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
     // without pressure or temperature bits never leaves a factor of 0.
     Store().SetInt("Program Parameters", "General - Units", UNITS_MINUTES);
     m_app->LoadSettings();
-    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psia");
-    EXPECT_EQ(BitsOf(m_app->units.m_pressureFactor), BitsOf(1.0f / 0.06894757f));
-    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degC");
-    EXPECT_EQ(m_app->units.m_tempFactor, 1.0f);
-    EXPECT_EQ(m_app->units.m_timeUnitLabel, "min");
-    EXPECT_EQ(m_app->units.m_depthUnitLabel, "Meters");
+    EXPECT_EQ(m_app->units.pressureLabel, "psia");
+    EXPECT_EQ(BitsOf(m_app->units.pressureFactor), BitsOf(1.0f / 0.06894757f));
+    EXPECT_EQ(m_app->units.tempLabel, "degC");
+    EXPECT_EQ(m_app->units.tempFactor, 1.0f);
+    EXPECT_EQ(m_app->units.timeLabel, "min");
+    EXPECT_EQ(m_app->units.depthLabel, "Meters");
 
     // A group already chosen stays when a later mask lacks it.
-    m_app->units.m_unitsMask = UNITS_FAHRENHEIT;
-    m_app->ApplyUnits();
-    m_app->units.m_unitsMask = UNITS_PSIG;
-    m_app->ApplyUnits();
-    EXPECT_EQ(m_app->units.m_tempUnitLabel, "degF");
-    EXPECT_EQ(m_app->units.m_pressureUnitLabel, "psig");
+    m_app->ApplyUnits(UNITS_FAHRENHEIT);
+    m_app->ApplyUnits(UNITS_PSIG);
+    EXPECT_EQ(m_app->units.tempLabel, "degF");
+    EXPECT_EQ(m_app->units.pressureLabel, "psig");
 }
 
 TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
     const std::pair<int32_t, float> cases[] = {
         {UNITS_SECONDS | UNITS_HOURS, 1.0f}, {UNITS_MINUTES | UNITS_HOURS, 60.0f}, {UNITS_HOURS, 3600.0f}};
     for (const auto& [mask, factor] : cases) {
-        m_app->units.m_unitsMask = mask;
+        m_app->ApplyUnits(mask);
         m_app->ApplyTimeUnitFactor();
-        EXPECT_EQ(m_app->units.m_timeUnitFactor, factor) << mask;
+        EXPECT_EQ(m_app->units.timeFactor, factor) << mask;
     }
-    m_app->units.m_unitsMask = UNITS_PSIA;
+    m_app->ApplyUnits(UNITS_PSIA);
     m_app->ApplyTimeUnitFactor();
-    EXPECT_EQ(m_app->units.m_timeUnitFactor, 3600.0f);
+    EXPECT_EQ(m_app->units.timeFactor, 3600.0f);
 }
 
 TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {

@@ -75,7 +75,7 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_FALSE(app.logs.surveyHoldsTimeView);
     EXPECT_GT(app.logs.logStartTime, 0);
     // The default units mask counts time in seconds.
-    EXPECT_FLOAT_EQ(app.units.m_timeUnitFactor, 1.0f);
+    EXPECT_FLOAT_EQ(app.units.timeFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
     app.logs.time.title = "JOB1.las";

@@ -17,8 +17,8 @@ TEST(PlotState, AxisStepsForTheTimeWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);
-        AxisUnits units;
-        units.timeUnitFactor = c.factor;
+        DisplayUnits units;
+        units.timeFactor = c.factor;
         PlotState state;
         state.windowStart = 100.0f;
         state.windowEnd = 100.0f + c.span;

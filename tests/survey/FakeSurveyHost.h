@@ -116,7 +116,7 @@ public:
 
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
-    uint32_t UnitsMask() const override { return unitsMask; }
+    const DisplayUnits& Units() const override { return units; }
     int WriteVerificationPlaceholder(TextFileWriter& file) override {
         return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
     }
@@ -133,7 +133,6 @@ public:
         return pdf.Open(pdfPath) && pdf.Write("%PDF-1.4\n") && pdf.Close();
     }
     LogDocument& Document() override { return logs; }
-    void ChooseAxisSteps(PlotState*) const override {}
 
     void WriteSynchronizedLas(bool quiet) override { syncFilesWritten.push_back(quiet); }
     void MarkViewsZoomed(bool depthView) override {
@@ -170,7 +169,12 @@ public:
 
     LogDocument logs;
     AnsweringSink sink;
-    uint32_t unitsMask = UNITS_SECONDS;
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.tempLabel = "degC";
+        return shown;
+    }();
     std::vector<bool> syncFilesWritten;
     bool timeZoomed = false;
     bool depthZoomed = false;

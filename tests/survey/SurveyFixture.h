@@ -20,7 +20,7 @@
 struct SurveyFixture {
     explicit SurveyFixture(VornKind kind = VornKind::VornM)
         : survey(std::make_unique<VornSurvey>(kind, host)), table(survey->m_table) {
-        host.unitsMask = UNITS_SECONDS;
+        host.units.mask = UNITS_SECONDS;
         survey->m_unitsMask = UNITS_SECONDS;
         survey->m_timeFactor = 1;
         survey->m_timeDecimals = 2;

@@ -208,7 +208,11 @@ protected:
         m_tools.SetHurbCalibration(image);
         const uint8_t fenqCal[4] = {0xE8, 0x03, 0x00, 0x00}; // gain 1.000, offset 0
         m_tools.SetFenqCalibration(fenqCal);
-        m_tools.SetDisplayUnits(" %9.2f", 1.8f, 32.0f); // psi, Fahrenheit
+        DisplayUnits shown; // psi, Fahrenheit
+        shown.pressureFormat = " %9.2f";
+        shown.tempFactor = 1.8f;
+        shown.tempOffset = 32.0f;
+        m_tools.SetDisplayUnits(shown);
         EXPECT_EQ(m_tools.SetToolStringFromMap(Map{0xD2, 5, 0xE8, 8, 0xE9, 8, 0, 0}), CTOOLS::MapOk);
         EXPECT_TRUE(m_tools.AppendTool(TOOL_DALK));
         m_hurb.SetPressureConverter(&m_reference);

@@ -292,6 +292,72 @@ TEST(UnitTables, MaskSelectsTheLowestRowOfEachGroup) {
     }
 }
 
+// The display units the program shows, built once from the mask: a group
+// without a bit keeps the units it had (the default mask's on a first build),
+// so no mask leaves a factor of 0 or an empty label.
+TEST(DisplayUnits, BuiltFromTheMask) {
+    struct Case {
+        int32_t mask;
+        const char* pressure;
+        float pressureFactor, pressureOffset;
+        const char* format;
+        const char* temperature;
+        float tempFactor, tempOffset;
+        const char* time;
+        float timeFactor;
+        const char* depth;
+        bool feet;
+    };
+    const Case cases[] = {
+        {kDefaultUnitsMask, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f, "sec", 1.0f,
+         "Meters", false},
+        {UNITS_PSIG | UNITS_FAHRENHEIT | UNITS_MINUTES | UNITS_FEET, "psig", 1.0f / 0.06894757f, -14.6959486f,
+         " %9.2f", "degF", 1.0f / 0.5555556f, 32.0f, "min", 60.0f, "Feet", true},
+        // Both depth bits: the label says metres, depths are shown in feet.
+        {UNITS_KPA | UNITS_KELVIN | UNITS_HOURS | UNITS_METERS | UNITS_FEET, "kpa", 100.0f, 0.0f, " %9.0f",
+         "Kelvin", 1.0f, 273.15f, "hr", 3600.0f, "Meters", true},
+        // No pressure and no depth bit: those of the default mask.
+        {UNITS_RANKINE | UNITS_MINUTES | UNITS_HOURS, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "Rankine",
+         1.0f / 0.5555556f, 491.67f, "min", 60.0f, "Meters", false},
+        {0, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "degC", 1.0f, 0.0f, "sec", 1.0f, "Meters", false},
+    };
+    EXPECT_EQ(kDefaultUnitsMask, 66642);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const DisplayUnits u = DisplayUnits::FromMask(c.mask);
+        EXPECT_EQ(u.mask, c.mask);
+        EXPECT_EQ(u.pressureLabel, c.pressure);
+        EXPECT_FLOAT_EQ(u.pressureFactor, c.pressureFactor);
+        EXPECT_FLOAT_EQ(u.pressureOffset, c.pressureOffset);
+        EXPECT_EQ(u.pressureFormat, c.format);
+        EXPECT_EQ(u.tempLabel, c.temperature);
+        EXPECT_FLOAT_EQ(u.tempFactor, c.tempFactor);
+        EXPECT_FLOAT_EQ(u.tempOffset, c.tempOffset);
+        EXPECT_EQ(u.timeLabel, c.time);
+        EXPECT_EQ(u.timeFactor, c.timeFactor);
+        EXPECT_EQ(u.depthLabel, c.depth);
+        EXPECT_EQ(u.Feet(), c.feet);
+    }
+
+    // A later mask keeps the groups it has no bit of from the earlier units.
+    const DisplayUnits bar = DisplayUnits::FromMask(UNITS_BAR | UNITS_FAHRENHEIT | UNITS_HOURS | UNITS_FEET);
+    const DisplayUnits later = DisplayUnits::FromMask(UNITS_KELVIN | UNITS_ABSOLUTE_TIME, bar);
+    EXPECT_EQ(later.pressureLabel, "bar");
+    EXPECT_EQ(later.tempLabel, "Kelvin");
+    EXPECT_EQ(later.timeLabel, "hr");
+    EXPECT_EQ(later.timeFactor, 3600.0f);
+    EXPECT_EQ(later.depthLabel, "Feet");
+    EXPECT_FALSE(later.Feet());
+    EXPECT_TRUE(later.AbsoluteTime());
+
+    // Stored degrees Celsius and bar into the shown units.
+    const DisplayUnits shown = DisplayUnits::FromMask(UNITS_PSIG | UNITS_FAHRENHEIT);
+    EXPECT_NEAR(shown.ShownTemperature(100.0f), 212.0f, 1e-3f);
+    EXPECT_NEAR(shown.ShownTemperature(-40.0), -40.0, 1e-4);
+    EXPECT_NEAR(shown.ShownPressure(1.01325f), 0.0f, 1e-3f);
+    EXPECT_NEAR(shown.ShownPressure(11.0), 144.85, 1e-2);
+}
+
 // Each unit against a known physical value, so a slipped factor or offset shows.
 TEST(UnitTables, ConversionsFromBarAndCelsius) {
     // Shown value = value / factor - offset.

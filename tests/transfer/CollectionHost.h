@@ -17,7 +17,8 @@ namespace mergefix {
 class CollectionHost : public fakedl::FakeHost {
 public:
     CollectionHost() : FakeHost(1) {
-        unitsMask = UNITS_SECONDS | UNITS_METERS;
+        units.mask = UNITS_SECONDS | UNITS_METERS;
+        units.timeLabel = "Sec";
         context.m_versionText = "Vardex QDX V3.0.3";
         logs.time.record = mergefix::TimeRecord(13010, Profile);
         logs.time.loaded = true;
@@ -30,7 +31,6 @@ public:
         logs.depth.speedTrack = 2;
     }
     MessageSink& Messages() override { return sink; }
-    std::string TimeUnitLabel() const override { return "Sec"; }
     bool WriteSynchronizedDepthFile() override {
         ++synchWrites;
         return synchWriteResult;

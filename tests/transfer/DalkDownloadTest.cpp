@@ -193,7 +193,7 @@ TEST(DalkDownloadTest, PrefixAndHeadSearchReachIntoLaterBlocks) {
     rig.host.dalkJobs = {{9, {}}};
     rig.host.decoder.width = 2;
     rig.host.decoder.acceptsHead = [](auto) { return false; };
-    rig.host.unitsMask = UNITS_HOURS;
+    rig.host.units.mask = UNITS_HOURS;
     ASSERT_TRUE(rig.Run(rig.Request(0)));
     ASSERT_EQ(rig.download.State(), DownloadState::Completed);
 

@@ -61,21 +61,18 @@ public:
         logs.time.temperatureChannel = 1;
         logs.time.textFormat = true;
         logs.depth.depthTrack = 0;
-        unitsMask = UNITS_SECONDS | UNITS_METERS;
+        units.mask = UNITS_SECONDS | UNITS_METERS;
+        units.timeLabel = "secs";
+        units.pressureFormat = " %9.3f";
         context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
         context.m_mergeStepValue = 2;
     }
     MessageSink& Messages() override { return answering; }
-    float TimeUnitFactor() const override { return timeFactor; }
-    std::string TimeUnitLabel() const override { return timeLabel; }
-    std::string PressureFormat() const override { return " %9.3f"; }
     void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
     void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
     void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
 
     AnsweringSink answering;
-    float timeFactor = 1;
-    std::string timeLabel = "secs";
     // "Density Channel ON".
     int& densityOn = context.m_parameters[PARAM_DENSITY_CHANNEL_ON].m_intValue;
     std::vector<std::string> posted;
@@ -156,8 +153,8 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
     for (const Case& c : {Case{UNITS_SECONDS, 1, "    3725.46"}, Case{UNITS_MINUTES, 60, "    62.0909"},
                           Case{UNITS_HOURS, 3600, "   1.034849"},
                           Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "05-03-24, 11:02:05"}}) {
-        m_host.unitsMask = c.mask | UNITS_METERS;
-        m_host.timeFactor = c.factor;
+        m_host.units.mask = c.mask | UNITS_METERS;
+        m_host.units.timeFactor = c.factor;
         m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
@@ -182,8 +179,8 @@ TEST_F(DataCollectionTest, TimeFieldShowsTheGridPrecision) {
     for (const Case& c :
          {Case{UNITS_SECONDS, 1, "171.03"}, Case{UNITS_MINUTES, 60, "2.8505"},
           Case{UNITS_HOURS, 3600, "0.047508"}, Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "171.03"}}) {
-        m_host.unitsMask = c.mask | UNITS_METERS;
-        m_host.timeFactor = c.factor;
+        m_host.units.mask = c.mask | UNITS_METERS;
+        m_host.units.timeFactor = c.factor;
         Open(0);
         m_dlg.m_cursorTime = double(171.02803f);
         m_dlg.ShowCursorTime();
@@ -211,7 +208,7 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
                   {"Time", "Depth [Meters]", "Press [psia]", "Temp [degC]"},
                   "Export ASCII"},
          }) {
-        m_host.unitsMask = c.mask;
+        m_host.units.mask = c.mask;
         Open(c.mode);
         EXPECT_EQ(m_dlg.m_table.Cells()[0], c.titles) << c.mode;
         EXPECT_EQ(m_dlg.m_table.Rows(), 2) << c.mode;
@@ -277,7 +274,7 @@ TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheir
 
 TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     // Feet: the feet steps, the filter in feet, metres shown as feet.
-    m_host.unitsMask = UNITS_SECONDS | UNITS_FEET;
+    m_host.units.mask = UNITS_SECONDS | UNITS_FEET;
     m_host.densityOn = true;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepEntries.front(), "0.0625");
@@ -292,7 +289,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     m_dlg.OnAddChannel();
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
-    m_host.unitsMask = UNITS_SECONDS | UNITS_METERS;
+    m_host.units.mask = UNITS_SECONDS | UNITS_METERS;
     m_host.logs.time.pressureChannel = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
@@ -446,7 +443,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 }
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
-    m_host.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
+    m_host.units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
     m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
     Open(0);
     m_dlg.OnCollectPoint();

@@ -289,28 +289,24 @@ public:
         auto it = gyroBlocks.find(address);
         return it == gyroBlocks.end() ? std::vector<double>{} : it->second;
     }
-    uint32_t UnitsMask() const override { return unitsMask; }
+    const DisplayUnits& Units() const override { return units; }
     void ApplyLatitude(float value) override { latitude = value; }
     void ShowBox(const std::string& text, const std::string& caption) override {
         boxes.push_back(caption + ": " + text);
     }
     JobHeader& Header() override { return jobHeader; }
-    std::string DepthUnitLabel() const override { return depthUnitLabel; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     LogDocument& Document() override { return logs; }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;
     }
-    std::string TempUnitLabel() const override { return "degC"; }
-    std::string PressureUnitLabel() const override { return "psia"; }
     JobHeader jobHeader;
     // The program's settings; UserSession.txt is the program folder's.
     TestProgramContext context;
     std::string& dataFolder = context.m_outputFolder;
     std::string& programFolder = context.m_mainProgramFolder;
     float& latitude = context.m_latitude;
-    std::string depthUnitLabel = "Meters";
     double gaugeSerialNumber = 0;
     LogDocument logs;
     std::string channelFiltersPath;
@@ -326,7 +322,18 @@ public:
     std::array<uint8_t, 8> axisA{};
     std::array<uint8_t, 8> axisB{};
     std::map<uint8_t, std::vector<double>> gyroBlocks;
-    uint32_t unitsMask = UNITS_SECONDS;
+    // Seconds, depths labelled Meters, temperatures and pressures as stored
+    // but labelled degC and psia.
+    DisplayUnits units = [] {
+        DisplayUnits shown;
+        shown.mask = UNITS_SECONDS;
+        shown.timeLabel = "";
+        shown.tempLabel = "degC";
+        shown.pressureLabel = "psia";
+        shown.pressureFormat = "%10.2f";
+        shown.depthLabel = "Meters";
+        return shown;
+    }();
     std::vector<std::string> boxes;
 
 private:

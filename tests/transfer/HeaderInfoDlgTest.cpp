@@ -40,7 +40,7 @@ TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoaded) {
     EXPECT_EQ(number, 4711);
     EXPECT_EQ(m_header.m_gaugeSerial, "4712");
 
-    m_host.depthUnitLabel = "Feet";
+    m_host.units.depthLabel = "Feet";
     const CTime now(2024, 3, 5, 9, 0, 0);
     m_dialog.PrepareOpening(now);
     EXPECT_EQ(m_header.m_gaugeSerial, "4711");

@@ -46,7 +46,7 @@ protected:
         m_ctx.depthTrack = 0;
         m_ctx.tensionTrack = 1;
         m_ctx.speedTrack = 2;
-        m_ctx.unitsMask = UNITS_SECONDS | UNITS_METERS;
+        m_ctx.units.mask = UNITS_SECONDS | UNITS_METERS;
         m_ctx.dataFilePath = m_dir.File("JOB1.LAS");
         m_ctx.depthFilePath = m_dir.File("DEPTH.LAS");
         m_ctx.logStartTime = CTime(2021, 7, 2, 8, 5, 0);
@@ -191,17 +191,17 @@ TEST_F(PassMergeTest, OffsetConfirmationSeesTheStepsSize) {
                      shown.push_back(m_shifter.m_depthStepText);
                  });
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], numbers::Format("%0.2f", std::fabs(MergeDepthStep(m_ctx.unitsMask, 5))));
+    EXPECT_EQ(shown[0], numbers::Format("%0.2f", std::fabs(MergeDepthStep(m_ctx.units.mask, 5))));
 }
 
 TEST_F(PassMergeTest, ChannelsAreWrittenInDisplayUnitsWithTheDensityColumn) {
-    m_ctx.unitsMask = UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3; // KG/M3
-    m_ctx.tempFactor = 1.8f;
-    m_ctx.tempOffset = 32.0f;
-    m_ctx.pressureFactor = 14.5038f;
-    m_ctx.pressureFormat = "%9.1f";
-    m_ctx.pressureUnitLabel = "psia";
-    m_ctx.tempUnitLabel = "degF";
+    m_ctx.units.mask = UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3; // KG/M3
+    m_ctx.units.tempFactor = 1.8f;
+    m_ctx.units.tempOffset = 32.0f;
+    m_ctx.units.pressureFactor = 14.5038f;
+    m_ctx.units.pressureFormat = "%9.1f";
+    m_ctx.units.pressureLabel = "psia";
+    m_ctx.units.tempLabel = "degF";
     m_ctx.addChannel = true;
     m_ctx.densityFilter = 2.0f;
     m_ctx.tensionTrack = -1;
@@ -246,8 +246,8 @@ TEST_F(PassMergeTest, HeaderMatchesTheExpectedFile) {
                                                   "# VORN-M SN: 1234\n# Gyro Cal: 01-02-2021\n"
                                                   "~CURVE INFORMATION BLOCK\nELTIM.secs : Sample Time\n");
     m_ctx.continuousMode = true;
-    m_ctx.unitsMask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG;
-    m_ctx.timeUnitFactor = 60.0;
+    m_ctx.units.mask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG;
+    m_ctx.units.timeFactor = 60.0f;
     m_ctx.fileTimeFormat = "%12.4f";
     m_ctx.depthFactor = 3.2808399200439453;
     m_ctx.addChannel = true;

@@ -48,7 +48,7 @@ protected:
         m_timeView = std::make_unique<CVardexView>(m_host.logs);
         m_depthView = std::make_unique<CVardexDepthView>(m_host.logs);
         m_textPane = std::make_unique<CAsciiView>(m_host.logs);
-        m_host.units.unitsMask = UNITS_SECONDS;
+        m_host.units.mask = UNITS_SECONDS;
         m_textPane->SetHost(&m_host);
         m_textPane->SetViews(m_timeView.get(), m_depthView.get());
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };

@@ -105,8 +105,8 @@ PlotState Channels() {
 void OpenInDegF(CChannelPropierties& dialog, PlotState& state, int channel) {
     dialog.m_plotState = &state;
     dialog.m_channel = static_cast<uint8_t>(channel);
-    dialog.m_tempUnitLabel = "degF";
-    dialog.m_pressureUnitLabel = "psi";
+    dialog.m_units.tempLabel = "degF";
+    dialog.m_units.pressureLabel = "psi";
     dialog.m_tempFactor = 1.8f;
     dialog.m_tempOffset = 32.0f;
     if (channel < 3) {
@@ -143,7 +143,7 @@ TEST(ChannelPropiertiesTest, OpeningShowsTheRangeInDisplayUnitsAndTheGroupBox) {
     depth.channelLabels = {"Depth [Meters] "};
     CChannelPropierties dialog;
     dialog.m_plotState = &depth;
-    dialog.m_unitsMask = UNITS_FEET;
+    dialog.m_units.mask = UNITS_FEET;
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_name, "Depth [Feet] ");
 }
@@ -280,7 +280,7 @@ TEST(ChannelPropiertiesTest, WindowShowsTheValuesAndRefusesATextThatIsNoNumber) 
     CChannelPropierties dialog;
     dialog.m_plotState = &state;
     dialog.m_channel = 0;
-    dialog.m_tempUnitLabel = "degF";
+    dialog.m_units.tempLabel = "degF";
     dialog.m_factor = 1.8f;
     dialog.m_offset = 32.0f;
     ASSERT_TRUE(dialog.Create());

@@ -44,16 +44,15 @@ public:
 class FakeHost : public FakeViewHost<RecordingSink> {
 public:
     FakeHost() {
-        units.unitsMask = UNITS_METERS;
-        units.tempUnitLabel = "degC";
-        units.pressureUnitLabel = "bar";
+        units.mask = UNITS_METERS;
+        units.tempLabel = "degC";
+        units.pressureLabel = "bar";
         depthFileType = DEPTH_FILE_DTR;
     }
     void TimeDataFullWindow(float& start, float& end) const override {
         start = timeStart;
         end = timeEnd;
     }
-    void ChooseAxisSteps(PlotState& state) override { ::ChooseAxisSteps(state, AxisUnits{}); }
 
     float timeStart = 0, timeEnd = 0;
 };

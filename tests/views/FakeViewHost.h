@@ -23,9 +23,7 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     JobHeader& Header() override { return header; }
-    ViewUnits Units() const override { return units; }
-    // Recorded; the steps themselves are left as they are.
-    void ChooseAxisSteps(PlotState& state) override { stepped.push_back(&state); }
+    const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override { ++repaints; }
 
     // The time plot state's window stands in for the time view's full view.
@@ -52,7 +50,6 @@ public:
     std::string& outputFolder = context.m_outputFolder;
     std::vector<std::string>& savedFolders = context.savedFolders;
     JobHeader header;
-    ViewUnits units;
-    std::vector<const PlotState*> stepped;
+    DisplayUnits units;
     int repaints = 0, timeFollowed = 0, timeReturned = 0;
 };

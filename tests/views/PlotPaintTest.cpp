@@ -57,11 +57,8 @@ public:
 class TimeHost : public FakeViewHost<QuietSink> {
 public:
     TimeHost() {
-        units.tempUnitLabel = "degC";
-        units.pressureUnitLabel = "bar";
-    }
-    void ChooseAxisSteps(PlotState& state) override {
-        ::ChooseAxisSteps(state, {units.timeUnitFactor, units.tempFactor, units.pressureFactor, false});
+        units.tempLabel = "degC";
+        units.pressureLabel = "bar";
     }
 };
 
@@ -72,11 +69,8 @@ public:
     DepthHost() {
         logs.logStartTime = CTime(2021, 3, 15, 14, 30, 0).GetTime();
         depthFileType = DEPTH_FILE_DTR;
-        units.tempUnitLabel = "degC";
-        units.pressureUnitLabel = "bar";
-    }
-    void ChooseAxisSteps(PlotState& state) override {
-        ::ChooseAxisSteps(state, {1.0f, 1.0f, 1.0f, (units.unitsMask & UNITS_FEET) != 0});
+        units.tempLabel = "degC";
+        units.pressureLabel = "bar";
     }
     bool TimePlotSpan(int& left, int& right) const override {
         if (!timePlot)
@@ -225,7 +219,7 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         timeHost.header.m_showHeader = c.header;
         timeHost.header.m_client = "ACME Wireline";
         timeHost.header.m_well = "Kestrel-7";
-        timeHost.units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
+        timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime(c.name, c.bytes);
         const QImage image = Render(*timeView);
         Keep(image, std::string("time_") + c.name);
@@ -317,7 +311,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     // when they would leave the plot under 40 % of the width.
     const int column = LeftMargin(1000);
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
-    depthHost->units.unitsMask = UNITS_FEET | UNITS_ABSOLUTE_TIME;
+    depthHost->units.mask = UNITS_FEET | UNITS_ABSOLUTE_TIME;
     LoadDepth("four.dtr", FourTrackDtr());
     std::vector<std::string> labels = depthHost->logs.depthAxis.channelLabels;
     labels.resize(25, "Extra [none]");
@@ -660,7 +654,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     LoadDepth("four.dtr", FourTrackDtr());
-    depthHost->units.unitsMask = UNITS_FEET;
+    depthHost->units.mask = UNITS_FEET;
     Render(*depthView);
     PlotState& depth = depthHost->logs.depthAxis;
     const QRect plot = depthView->m_plotRect;
@@ -924,7 +918,7 @@ protected:
         timeHost.header.m_testOperator = "J. Smith";
         timeHost.header.m_comments = "Tool string: head, gamma ray, pressure, temperature";
         timeHost.header.m_comments2 = "Second comment line";
-        timeHost.units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
+        timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
         PlotState& axis = timeHost.logs.timeAxis;
         if (c.channels >= 5)
@@ -942,7 +936,7 @@ protected:
         }
     }
     void SetUpDepth(const LayoutCase& c) {
-        depthHost->units.unitsMask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
+        depthHost->units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
         PlotState& axis = depthHost->logs.depthAxis;
         WidenDepthTracks(axis, c.channels);

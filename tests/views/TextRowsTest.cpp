@@ -18,13 +18,13 @@ void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows) {
     testrecords::FillRows(record, rows);
 }
 
-ViewUnits Seconds() {
-    ViewUnits units;
-    units.unitsMask = UNITS_SECONDS;
-    units.tempUnitLabel = "degF";
+DisplayUnits Seconds() {
+    DisplayUnits units;
+    units.mask = UNITS_SECONDS;
+    units.tempLabel = "degF";
     units.tempFactor = 1.8f;
     units.tempOffset = 32.0f;
-    units.pressureUnitLabel = "psi";
+    units.pressureLabel = "psi";
     units.pressureFactor = 14.0f;
     return units;
 }
@@ -97,15 +97,15 @@ TEST(TextRowsTest, AgreesWithAFullScanOnUnevenSampling) {
 }
 
 TEST(TextRowsTest, CellsShowTheChosenUnits) {
-    ViewUnits units = Seconds();
+    DisplayUnits units = Seconds();
     EXPECT_EQ(textrows::TimeCell(10.0, units, 0), "       10.00");
-    units.unitsMask = UNITS_MINUTES;
-    units.timeUnitFactor = 60.0f;
+    units.mask = UNITS_MINUTES;
+    units.timeFactor = 60.0f;
     EXPECT_EQ(textrows::TimeCell(90.0, units, 0), "      1.5000");
-    units.unitsMask = UNITS_HOURS;
-    units.timeUnitFactor = 3600.0f;
+    units.mask = UNITS_HOURS;
+    units.timeFactor = 3600.0f;
     EXPECT_EQ(textrows::TimeCell(1800.0, units, 0), "    0.500000");
-    units.unitsMask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS;
+    units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS;
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
     EXPECT_EQ(textrows::TimeCell(7.0, units, start), "05-03-24, 14:30:07 ");
     EXPECT_EQ(textrows::TimeCell(86400.0 + 3600.0, units, start), "06-03-24, 15:30:00 ");
@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(TextBlockTest, TimeBlockLinesLeaveHiddenChannelsOutAndShowTheUserUnits) {
-    const ViewUnits units = Seconds();
+    const DisplayUnits units = Seconds();
     EXPECT_EQ(textrows::NamesLine(TimeBlock(), units), "        Time     Press     PT100     Pres2");
     EXPECT_EQ(textrows::UnitsLine(TimeBlock(), units), "         sec      psia      degF       psi");
     EXPECT_EQ(textrows::RowLine(TimeBlock(), 1, units, 0), "       10.00     15.00     213.8        42");
@@ -169,8 +169,8 @@ TEST_F(TextBlockTest, TimeBlockLinesLeaveHiddenChannelsOutAndShowTheUserUnits) {
 }
 
 TEST_F(TextBlockTest, ClockTimeWidensTheTimeColumn) {
-    ViewUnits units = Seconds();
-    units.unitsMask |= UNITS_ABSOLUTE_TIME;
+    DisplayUnits units = Seconds();
+    units.mask |= UNITS_ABSOLUTE_TIME;
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
     const std::string names = textrows::NamesLine(TimeBlock(), units);
     const std::string header = textrows::UnitsLine(TimeBlock(), units);
@@ -183,17 +183,17 @@ TEST_F(TextBlockTest, ClockTimeWidensTheTimeColumn) {
 }
 
 TEST_F(TextBlockTest, DepthBlockShowsFeetWhenChosen) {
-    ViewUnits units = Seconds();
+    DisplayUnits units = Seconds();
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec    Meters Meters/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      100.50        1.25");
-    units.unitsMask |= UNITS_FEET;
+    units.mask |= UNITS_FEET;
     EXPECT_EQ(textrows::NamesLine(DepthBlock(), units), "        Time     Depth     Speed");
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec      Feet  Feet/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      329.72        4.10");
 }
 
 TEST_F(TextBlockTest, RowsAfterTheCursorRowFillThePaneHeight) {
-    const ViewUnits units = Seconds();
+    const DisplayUnits units = Seconds();
     struct Case {
         int row;
         int height;

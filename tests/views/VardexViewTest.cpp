@@ -110,8 +110,13 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_EQ(m_host.logs.time.pressureChannel, 0);
     EXPECT_EQ(m_host.logs.time.record.title, "run.txt");
     EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
-    EXPECT_EQ(m_host.stepped, (std::vector<const PlotState*>{&m_host.logs.timeAxis, &m_host.logs.depthAxis,
-                                                             &m_host.logs.timeAxis}));
+    // Both axes carry the steps of the loaded window in the host's units.
+    for (const PlotState* axis : {&m_host.logs.timeAxis, &m_host.logs.depthAxis}) {
+        PlotState chosen = *axis;
+        ChooseAxisSteps(chosen, m_host.units);
+        EXPECT_FLOAT_EQ(axis->timeStep, chosen.timeStep);
+    }
+    EXPECT_GT(m_host.logs.timeAxis.timeStep, 0.0f);
 
     ASSERT_EQ(m_host.sink.entries.size(), 2u);
     const auto& plotted = m_host.sink.entries[0];
