@@ -20,7 +20,6 @@
 #include <string>
 
 class CAsciiView;
-class CKestrin;
 class CVardexDepthView;
 class CVardexView;
 
@@ -71,7 +70,7 @@ struct AppUnitsState {
     std::string m_depthUnitLabel;
 };
 
-// The well the surveys are about, and what a survey leaves for the views.
+// The well the surveys are about, and which survey dialog is open.
 struct AppSurveyState {
     float m_latitude = 0.0f;
     float m_longitude = 0.0f;
