@@ -18,11 +18,10 @@
 #include <string>
 
 class CAsciiView;
-class CKestrin;
 class CVardexDepthView;
 class CVardexView;
 
-// What a survey leaves for the views.
+// Which survey dialog is open.
 struct AppSurveyState {
     int m_vornMProcessOpen = 0;
 };

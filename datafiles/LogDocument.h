@@ -81,7 +81,6 @@ public:
     struct DepthLog {
         std::array<DataFileRecord, 10> records;
         bool loaded = false;
-        int trackCount = 0;
         // Matrix columns of the depth, speed and tension tracks (-1 for none).
         int depthTrack = -1;
         int speedTrack = -1;
@@ -116,6 +115,7 @@ public:
     // --- Queries on the depth record (times on the time data's clock) ---
     const DataFileRecord& DepthRecord() const { return depth.records[0]; }
     DataFileRecord& DepthRecord() { return depth.records[0]; }
+    int DepthTrackCount() const { return DepthRecord().Channels(); }
     int FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const;
     float DepthAtTime(float time) const;
     float MotionAtTime(float time) const;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "datafiles/LogDocument.h"
 #include "platform/CTime.h"
 #include "toolmodel/UnitTables.h"
 

@@ -117,7 +117,7 @@ public:
     // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
     // the container finds no VORN-C in.
     int ApplyHeader(const VornLogHeader& header);
-    // Decodes every record into the time view's record and the computation
+    // Decodes every record into the document's time record and the computation
     // object's samples and sets up the plot. Needs an accepted header.
     void LoadBinSamples();
     // The header summary texts.

@@ -1,5 +1,4 @@
 #include "datafiles/DataFileRecord.h"
-#include "datafiles/DepthQueries.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
@@ -148,8 +147,7 @@ void VornSurvey::UpdateAllStationDepths() {
 
 void VornSurvey::GetDepthWindow() {
     float passes[4] = {};
-    const int count = depthdata::FindPassIntervals(m_host.Document().DepthRecord(),
-                                                   m_host.Document().depth.depthTrack, passes);
+    const int count = m_host.Document().FindPassIntervals(passes);
     if (count <= 0)
         return;
     m_depthWindow = {passes[0], passes[2 * std::min(count, 2) - 1]};

@@ -143,7 +143,7 @@ void CAsciiView::DrawDepthRows(QPainter& painter) {
     const int row = textrows::ChooseRow(record, m_textCursorTime);
     if (row < 0)
         return;
-    const int channels = std::min({static_cast<int>(m_logs.depth.trackCount), record.Channels(), kMaxValues});
+    const int channels = std::min({m_logs.DepthTrackCount(), record.Channels(), kMaxValues});
     m_prevDepthRowTime = m_depthRowTime;
     std::copy(std::begin(m_depthRowValues), std::end(m_depthRowValues), std::begin(m_prevDepthRowValues));
     m_depthRowTime = record.TimeAt(row);

@@ -215,7 +215,6 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
 
     PlotState& axis = m_logs.depthAxis;
     const int tracks = record.Channels();
-    m_logs.depth.trackCount = tracks;
     axis.channelCount = static_cast<uint8_t>(tracks);
     axis.channelLabels = data.labels;
     axis.timeLabel = data.timeLabel;

@@ -67,7 +67,6 @@ protected:
         CVardexDepthView& depth = *m_app->plots.m_depthView;
         Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_plotted = 1;
-        m_app->logs.depth.trackCount = 1;
         m_app->logs.depth.loaded = 1;
         Shape(m_app->logs.depthAxis, {"Depth [Meters] "}, {100});
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-class Recorder : public LogDocumentObserver {
+class LogChangeRecorder : public LogDocumentObserver {
 public:
     void LogsChanged(LogChange what) override { seen.push_back(what); }
     std::vector<LogChange> seen;
@@ -16,7 +16,7 @@ public:
 
 TEST(LogDocumentTest, TitlesTellEveryObserverUntilItLeaves) {
     LogDocument logs;
-    Recorder a, b;
+    LogChangeRecorder a, b;
     auto first = std::make_unique<LogSubscription>(logs, &a);
     LogSubscription second(logs, &b);
     logs.SetTimeTitle("run.las");
@@ -30,7 +30,7 @@ TEST(LogDocumentTest, TitlesTellEveryObserverUntilItLeaves) {
 
 // A pane the process lets go after the application (and its logs) ended.
 TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
-    Recorder pane;
+    LogChangeRecorder pane;
     auto logs = std::make_unique<LogDocument>();
     LogSubscription subscription(*logs, &pane);
     logs.reset();

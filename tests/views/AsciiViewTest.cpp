@@ -61,10 +61,7 @@ protected:
         m_host.logs.time.loaded = 1;
         m_host.logs.time.channelCount = 3;
     }
-    void LoadDepth() {
-        m_host.logs.depth.loaded = 1;
-        m_host.logs.depth.trackCount = 2;
-    }
+    void LoadDepth() { m_host.logs.depth.loaded = 1; }
     QImage Paint() { return m_textPane->grab().toImage(); }
     static bool Blue(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::blue); }
     static int DarkPixels(const QImage& image, int top, int bottom) {

@@ -117,7 +117,7 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     EXPECT_EQ(host->logs.logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
     EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
     EXPECT_EQ(host->logs.depth.offsetValid, 1);
-    EXPECT_EQ(host->logs.depth.trackCount, 3);
+    EXPECT_EQ(host->logs.DepthTrackCount(), 3);
     EXPECT_EQ(host->logs.depthAxis.channelLabels[0], "Depth [Meters]");
     EXPECT_EQ(host->logs.depthAxis.hidden[2], 1);
     EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
