@@ -54,38 +54,12 @@ std::string AppLinkHost::DriverService(int boxSerial) {
     return toolconnection::DriverService(m_app, BoxTypeOfSerial(boxSerial));
 }
 
-void AppLinkHost::SetInterfaceMode(int mode) {
-    m_app.tool.m_interfaceMode = uint8_t(mode);
-}
-
-int AppLinkHost::InterfaceMode() {
-    return m_app.tool.m_interfaceMode;
+ConnectedTool& AppLinkHost::Tool() {
+    return m_app.tool;
 }
 
 void AppLinkHost::UseAddressMap(int boxType) {
-    const auto map = toolconnection::AddressMapOf(boxType);
-    m_app.tool.m_boxAddressMap = map;
-}
-
-uint8_t AppLinkHost::AddressMapEntry(int index) {
-    return m_app.tool.AddressMapEntry(index);
-}
-
-void AppLinkHost::SetTransferSizes(int block, int half) {
-    m_app.tool.m_jobDirectorySize = uint8_t(block);
-    m_app.tool.m_jobSlotBytes = uint8_t(half);
-}
-
-void AppLinkHost::SetToolSerial(int serial) {
-    m_app.tool.m_toolSerial = serial;
-}
-
-void AppLinkHost::SetToolFirmware(int firmware) {
-    m_app.tool.m_toolFirmware = firmware;
-}
-
-void AppLinkHost::SetVornMConnected(bool connected) {
-    m_app.tool.m_vornMConnected = connected ? 1 : 0;
+    m_app.tool.m_boxAddressMap = toolconnection::AddressMapOf(boxType);
 }
 
 void AppLinkHost::ReadRadioSettings() {

@@ -66,6 +66,11 @@ uint8_t ConnectedTool::AddressMapEntry(int index) const {
     return index >= 0 && index < kAddressMapBytes ? m_boxAddressMap[size_t(index)] : 0;
 }
 
+void ConnectedTool::SetTransferSizes(int directoryBytes, int slotBytes) {
+    m_jobDirectorySize = uint8_t(directoryBytes);
+    m_jobSlotBytes = uint8_t(slotBytes);
+}
+
 void ConnectedTool::SetJobCount(int jobs) {
     m_jobCount = uint8_t(std::clamp(jobs, 0, 255));
 }

@@ -44,6 +44,8 @@ public:
     uint16_t FirstJobEndBlock() const { return uint16_t(m_jobDirectory[0] | m_jobDirectory[1] << 8); }
     // Bytes of the job directory the head's erase empties.
     int TransferBlockSize() const { return m_jobDirectorySize; }
+    // The directory block and the job slot of a box kind, in bytes.
+    void SetTransferSizes(int directoryBytes, int slotBytes);
     // Held to 0..255, as the tool counts them.
     void SetJobCount(int jobs);
 

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace connectedtooltest {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -73,3 +75,5 @@ TEST(ConnectedTool, VornMReadConnectsUntilTheLinkIsLost) {
 }
 
 } // namespace
+
+} // namespace connectedtooltest
