@@ -13,12 +13,8 @@ ProgramContext& CAppOnlineHost::Context() {
     return m_app.context;
 }
 
-int CAppOnlineHost::ToolFirmware() const {
-    return m_app.link.m_toolFirmware;
-}
-
-std::span<const uint8_t> CAppOnlineHost::ToolJobDirectory() const {
-    return m_app.link.m_jobDirectory;
+ConnectedTool& CAppOnlineHost::Tool() {
+    return m_app.tool;
 }
 
 CTime CAppOnlineHost::Now() const {
@@ -53,9 +49,4 @@ int CAppOnlineHost::ChooseAzimuth(double candidate1, double candidate2, const st
         return 2;
     *chosen = dialog.m_dResult;
     return 1;
-}
-
-void CAppOnlineHost::ToolLinkLost() {
-    m_app.link.m_vornMConnected = 0;
-    m_app.link.m_vornMLinkLost = true;
 }

@@ -14,8 +14,7 @@ public:
     MessageSink& Messages() override;
     ProgramContext& Context() override;
 
-    int ToolFirmware() const override;
-    std::span<const uint8_t> ToolJobDirectory() const override;
+    ConnectedTool& Tool() override;
 
     CTime Now() const override;
 
@@ -29,7 +28,6 @@ public:
     // The online station machine's azimuth question.
     int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                       double* chosen) override;
-    void ToolLinkLost() override;
 
 private:
     CVardexApp& m_app;

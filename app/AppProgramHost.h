@@ -17,13 +17,7 @@ public:
     LinkSenders& Senders() override;
     Port& LinkPort() override;
     Clock& LinkClock() override;
-    std::array<uint8_t, kAddressMapBytes> BoxAddressMap() override;
-    int ToolFirmware() override;
-    std::span<uint8_t> JobDirectory() override;
-    int TransferBlockSize() override;
-    void SetInitialDelay(uint16_t seconds) override;
-    void SetSubsampleCode(uint8_t code) override;
-    void SetTotalSamplingTime(uint16_t seconds) override;
+    ConnectedTool& Tool() override;
     CTime Now() override;
 
 private:

@@ -50,35 +50,14 @@ struct AppTitleState {
     std::function<void(const std::string&)> m_setMainWindowText;
 };
 
-// The interface link and what Tool Connection read of the connected tool.
+// The interface link (what Tool Connection read of the connected tool is
+// kept in ConnectedTool).
 struct AppLinkState {
     Serial m_link;
     // USB driver service of each box kind, serials 1032, 1044, 1045, 1031.
     std::array<std::string, 4> m_usbDriverService;
     // Where the kernel shows its devices (tests point it at a tree of their own).
     std::string m_sysfsRoot = "/sys";
-    uint8_t m_interfaceMode = 0;
-    uint8_t m_boxAddressMap[13] = {};
-    uint8_t m_jobDirectorySize = 0;
-    uint8_t m_jobSlotBytes = 0;
-    uint8_t m_vornMConnected = 0;
-    // An online session lost its link: the next one asks for Tool Connection.
-    bool m_vornMLinkLost = false;
-    uint8_t m_toolInfo[320] = {};
-    int m_toolInfoLength = 0;
-    // m_toolInfo as the last download decoded it.
-    BinFileHeader m_toolInfoHeader;
-    uint8_t m_jobDirectory[256] = {};
-    uint8_t m_jobCount = 0;
-    uint16_t m_initialDelay = 0;
-    uint16_t m_totalSamplingTime = 0;
-    uint8_t m_subsampleCode = 0;
-    uint16_t m_canErrors = 0;
-    uint8_t m_toolClock[6] = {};
-    uint8_t m_axisRecordA[8] = {};
-    uint8_t m_axisRecordB[8] = {};
-    int m_toolSerial = 0;
-    int m_toolFirmware = 0;
     // The clock of the link commands' own waits (not of the link's time-outs).
     Clock* m_commandClock = &Clock::System();
 };

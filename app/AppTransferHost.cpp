@@ -24,58 +24,13 @@ RecordDecoder& CAppTransferHost::Decoder() {
         m_app.m_recordDecoder.m_heading = [this] {
             // The header image as the download completed it: the job's
             // connection time, delay and subsample.
-            auto heading = ToolsRecordDecoder::Heading::FromHeader(m_app.link.m_toolInfoHeader.dalk);
+            auto heading = ToolsRecordDecoder::Heading::FromHeader(m_app.tool.ToolInfoHeader().dalk);
             heading.unitsMask = uint32_t(m_app.units.mask);
             heading.tempUnitLabel = m_app.units.tempLabel;
             heading.pressureUnitLabel = m_app.units.pressureLabel;
             return heading;
         };
     return m_app.m_recordDecoder;
-}
-
-BinFileHeader& CAppTransferHost::ToolInfo() {
-    // The bytes are what the connection and the calibration preparation
-    // wrote: the module map, the head's registers and the calibration part.
-    // Until a download completes it the image has no kind yet; it is read as
-    // the DALK road's. An image that still does not read keeps the last one.
-    std::array<uint8_t, binfile::kHeaderSize> image{};
-    std::copy(std::begin(m_app.link.m_toolInfo), std::end(m_app.link.m_toolInfo), image.begin());
-    if (image[binfile::kKindOffset] == 0)
-        image[binfile::kKindOffset] = binfile::kKindDalk;
-    BinFileHeader header;
-    if (BinFileHeader::Decode(image, header).Ok())
-        m_app.link.m_toolInfoHeader = header;
-    return m_app.link.m_toolInfoHeader;
-}
-
-std::vector<DalkJobEntry> CAppTransferHost::DalkDirectory() const {
-    std::vector<DalkJobEntry> jobs = DecodeDalkDirectory(std::span<const uint8_t>(m_app.link.m_jobDirectory));
-    for (DalkJobEntry& job : jobs) {
-        job.time.day = std::max<uint8_t>(job.time.day, 1);
-        job.time.month = std::max<uint8_t>(job.time.month, 1);
-    }
-    return jobs;
-}
-
-std::vector<VornMJobEntry> CAppTransferHost::VornMDirectory() const {
-    std::vector<VornMJobEntry> jobs;
-    if (!DecodeVornMDirectory(std::span<const uint8_t>(m_app.link.m_jobDirectory), m_app.link.m_jobCount,
-                              jobs)
-             .Ok())
-        jobs.clear();
-    return jobs;
-}
-
-std::array<uint8_t, 8> CAppTransferHost::AxisRecordA() const {
-    std::array<uint8_t, 8> record{};
-    std::copy(std::begin(m_app.link.m_axisRecordA), std::end(m_app.link.m_axisRecordA), record.begin());
-    return record;
-}
-
-std::array<uint8_t, 8> CAppTransferHost::AxisRecordB() const {
-    std::array<uint8_t, 8> record{};
-    std::copy(std::begin(m_app.link.m_axisRecordB), std::end(m_app.link.m_axisRecordB), record.begin());
-    return record;
 }
 
 std::vector<double> CAppTransferHost::GyroCalibrationBlock(uint8_t address) const {
@@ -181,8 +136,8 @@ LinkSenders& CAppTransferHost::Senders() {
     return m_app.Senders();
 }
 
-int CAppTransferHost::InterfaceMode() const {
-    return m_app.link.m_interfaceMode;
+ConnectedToolImage& CAppTransferHost::Tool() {
+    return m_app.tool;
 }
 
 int CAppTransferHost::BoxKind() const {

@@ -17,16 +17,9 @@ public:
     Clock& GetClock() override;
     Port& LinkPort() override;
     LinkSenders& Senders() override;
-    int InterfaceMode() const override;
     int BoxKind() const override;
     RecordDecoder& Decoder() override;
-    // The image in link.m_toolInfo as the download completes it.
-    BinFileHeader& ToolInfo() override;
-    // The job directory of the connection; a day or month of 0 reads as 1.
-    std::vector<DalkJobEntry> DalkDirectory() const override;
-    std::vector<VornMJobEntry> VornMDirectory() const override;
-    std::array<uint8_t, 8> AxisRecordA() const override;
-    std::array<uint8_t, 8> AxisRecordB() const override;
+    ConnectedToolImage& Tool() override;
     std::vector<double> GyroCalibrationBlock(uint8_t address) const override;
     const DisplayUnits& Units() const override;
     // Stores it as the Latitude parameter and hands it to the gyro modules.

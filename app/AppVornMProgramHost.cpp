@@ -2,8 +2,6 @@
 
 #include "app/VardexApp.h"
 
-#include <algorithm>
-
 MessageSink& CAppVornMProgramHost::Messages() {
     return m_app.m_messages;
 }
@@ -12,16 +10,8 @@ ProgramContext& CAppVornMProgramHost::Context() {
     return m_app.context;
 }
 
-int CAppVornMProgramHost::JobCount() const {
-    return m_app.link.m_jobCount;
-}
-
-void CAppVornMProgramHost::SetJobCount(int jobs) {
-    m_app.link.m_jobCount = uint8_t(std::clamp(jobs, 0, 255));
-}
-
-std::span<const uint8_t> CAppVornMProgramHost::ToolJobDirectory() const {
-    return m_app.link.m_jobDirectory;
+ConnectedTool& CAppVornMProgramHost::Tool() {
+    return m_app.tool;
 }
 
 CTime CAppVornMProgramHost::Now() const {

@@ -12,9 +12,7 @@ public:
 
     MessageSink& Messages() override;
     ProgramContext& Context() override;
-    int JobCount() const override;
-    void SetJobCount(int jobs) override;
-    std::span<const uint8_t> ToolJobDirectory() const override;
+    ConnectedTool& Tool() override;
     CTime Now() const override;
     Port& LinkPort() override;
     Clock& GetClock() override;

@@ -13,7 +13,6 @@
 #include "toolmodel/VornMSupply.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -47,50 +46,18 @@ std::array<uint8_t, DalkHeadRead::kAddressMapBytes> AddressMapOf(int boxType) {
 }
 
 void StoreBoxSettings(CVardexApp& app, const ToolConnectionResult& result) {
-    app.link.m_interfaceMode = uint8_t(result.interfaceMode);
-    if (result.dalkBox) {
-        std::copy(result.addressMap.begin(), result.addressMap.end(), app.link.m_boxAddressMap);
-        app.link.m_jobDirectorySize = uint8_t(result.jobDirectorySize);
-        app.link.m_jobSlotBytes = uint8_t(result.jobSlotBytes);
-    }
-    if (result.interfaceMode == DalkHeadRead::kDalkBInterface)
-        app.link.m_toolFirmware = 0;
+    app.tool.TakeBoxSettings(result);
 }
 
 void StoreDalkRead(CVardexApp& app, const DalkHeadInfo& info) {
-    app.link.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
-    app.link.m_jobSlotBytes = uint8_t(info.jobSlotBytes);
-    if (app.link.m_interfaceMode == DalkHeadRead::kDalkCInterface)
-        app.link.m_toolSerial = info.toolSerial;
-    app.link.m_toolFirmware = info.toolFirmware;
-    app.link.m_initialDelay = info.initialDelay;
-    app.link.m_totalSamplingTime = info.totalSamplingTime;
-    app.link.m_canErrors = info.canErrors;
-    std::copy(info.toolClock.begin(), info.toolClock.end(), app.link.m_toolClock);
-    std::copy(info.toolInfo.begin(), info.toolInfo.end(), app.link.m_toolInfo);
-    app.link.m_toolInfoLength = info.toolInfoLength;
-    std::memset(app.link.m_jobDirectory, 0, sizeof app.link.m_jobDirectory);
-    std::copy_n(info.jobDirectory.begin(), std::min(info.jobDirectory.size(), sizeof app.link.m_jobDirectory),
-                app.link.m_jobDirectory);
-    app.link.m_jobCount = uint8_t(info.jobCount);
+    app.tool.TakeDalkRead(info);
     app.m_tools.m_jobInitialDelay = info.initialDelay;
     app.m_tools.m_subsample = info.subsample;
 }
 
 void StoreVornMRead(CVardexApp& app, const VornMInfo& info) {
-    app.link.m_toolSerial = info.toolSerial;
-    app.link.m_toolFirmware = info.toolFirmware;
-    app.link.m_initialDelay = info.initialDelay;
+    app.tool.TakeVornMRead(info);
     app.m_tools.m_jobInitialDelay = info.initialDelay;
-    app.link.m_totalSamplingTime = info.totalSamplingTime;
-    std::copy(info.toolClock.begin(), info.toolClock.end(), app.link.m_toolClock);
-    app.link.m_jobDirectorySize = uint8_t(info.jobDirectorySize);
-    std::memset(app.link.m_jobDirectory, 0, sizeof app.link.m_jobDirectory);
-    std::copy(info.jobDirectory.begin(), info.jobDirectory.end(), app.link.m_jobDirectory);
-    app.link.m_jobCount = uint8_t(info.jobCount);
-    std::copy(info.axisRecordA.begin(), info.axisRecordA.end(), app.link.m_axisRecordA);
-    std::copy(info.axisRecordB.begin(), info.axisRecordB.end(), app.link.m_axisRecordB);
-    app.link.m_vornMConnected = info.connected ? 1 : 0;
 }
 
 void FillReport(CToolConnexion& report, const DalkHeadInfo& info) {
@@ -110,7 +77,7 @@ void FillReport(VORNMToolConnection& report, const VornMInfo& info) {
 }
 
 bool Run(CVardexApp& app, QWidget* parent) {
-    app.link.m_vornMConnected = 0;
+    app.tool.m_vornMConnected = 0;
 
     CProgressDlg& window = app.m_progressDlg;
     if (app.MainFrame())

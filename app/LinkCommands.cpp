@@ -54,40 +54,12 @@ std::string AppLinkHost::DriverService(int boxSerial) {
     return toolconnection::DriverService(m_app, BoxTypeOfSerial(boxSerial));
 }
 
-void AppLinkHost::SetInterfaceMode(int mode) {
-    m_app.link.m_interfaceMode = uint8_t(mode);
-}
-
-int AppLinkHost::InterfaceMode() {
-    return m_app.link.m_interfaceMode;
+ConnectedTool& AppLinkHost::Tool() {
+    return m_app.tool;
 }
 
 void AppLinkHost::UseAddressMap(int boxType) {
-    const auto map = toolconnection::AddressMapOf(boxType);
-    std::copy(map.begin(), map.end(), m_app.link.m_boxAddressMap);
-}
-
-uint8_t AppLinkHost::AddressMapEntry(int index) {
-    return index >= 0 && index < int(std::size(m_app.link.m_boxAddressMap))
-               ? m_app.link.m_boxAddressMap[index]
-               : 0;
-}
-
-void AppLinkHost::SetTransferSizes(int block, int half) {
-    m_app.link.m_jobDirectorySize = uint8_t(block);
-    m_app.link.m_jobSlotBytes = uint8_t(half);
-}
-
-void AppLinkHost::SetToolSerial(int serial) {
-    m_app.link.m_toolSerial = serial;
-}
-
-void AppLinkHost::SetToolFirmware(int firmware) {
-    m_app.link.m_toolFirmware = firmware;
-}
-
-void AppLinkHost::SetVornMConnected(bool connected) {
-    m_app.link.m_vornMConnected = connected ? 1 : 0;
+    m_app.tool.m_boxAddressMap = toolconnection::AddressMapOf(boxType);
 }
 
 void AppLinkHost::ReadRadioSettings() {
@@ -191,7 +163,7 @@ void RunScriptFile(CVardexApp& app) {
     context.progress = &app.m_scriptProgress;
     context.programVersion = zsc::VersionNumber(app.titles.m_versionBytes[0], app.titles.m_versionBytes[1],
                                                 app.titles.m_versionBytes[2]);
-    context.vornMConnected = [&app] { return app.link.m_vornMConnected != 0; };
+    context.vornMConnected = [&app] { return app.tool.m_vornMConnected != 0; };
     context.reopenBox = [&app](uint32_t baud) { app.link.m_link.OpenByIndex(baud, 0); };
     context.chooseReportFile = [&app](const std::string& proposedName) {
         // A script proposes a name only: where the report goes is the

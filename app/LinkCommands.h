@@ -19,14 +19,8 @@ public:
     void CloseLink() override;
     int BoxType() override;
     std::string DriverService(int boxSerial) override;
-    void SetInterfaceMode(int mode) override;
-    int InterfaceMode() override;
+    ConnectedTool& Tool() override;
     void UseAddressMap(int boxType) override;
-    uint8_t AddressMapEntry(int index) override;
-    void SetTransferSizes(int block, int half) override;
-    void SetToolSerial(int serial) override;
-    void SetToolFirmware(int firmware) override;
-    void SetVornMConnected(bool connected) override;
     void ReadRadioSettings() override;
     Opened OpenForConsole(uint32_t baud, bool bySerial) override;
     bool ConfigureConsoleComPort() override;

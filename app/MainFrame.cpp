@@ -440,7 +440,7 @@ void CMainFrame::OnHeader() {
 
 void CMainFrame::OnProgram() {
     // The VORN-M box has a programming dialog of its own.
-    if (m_app.link.m_interfaceMode == BOX_VORNM) {
+    if (m_app.tool.m_interfaceMode == BOX_VORNM) {
         m_app.m_vornMProgram.DoModal(this);
         return;
     }

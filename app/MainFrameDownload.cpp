@@ -23,20 +23,20 @@ void CMainFrame::OnDownloadData() {
 
     CalibrationPreparation::DownloadState state;
     state.linkOpen = app.link.m_link.m_isOpen != 0;
-    state.interfaceMode = app.link.m_interfaceMode;
-    state.firstJobEndBlock = uint16_t(app.link.m_jobDirectory[0] | app.link.m_jobDirectory[1] << 8);
-    state.vornMJobCount = app.link.m_jobCount;
+    state.interfaceMode = app.tool.m_interfaceMode;
+    state.firstJobEndBlock = app.tool.FirstJobEndBlock();
+    state.vornMJobCount = app.tool.m_jobCount;
     for (int e = 0; e < app.m_tools.m_stringToolCount && e < CTOOLS::kMaxStringTools; ++e)
         if (const xTOOL* tool = app.m_tools.m_stringTools[size_t(e)])
             state.stringAddresses.push_back(tool->m_address);
     state.modules = {app.m_tools.m_hurb, app.m_tools.m_fenq, app.m_tools.m_nibr};
-    const auto start = preparation.OnDownloadData(state, std::span<uint8_t>(app.link.m_toolInfo));
+    const auto start = preparation.OnDownloadData(state, std::span<uint8_t>(app.tool.m_toolInfo));
     if (!start.openDownloadDialog)
         return;
 
     CDownloadDataDlg::Context context;
-    context.jobSlotBytes = app.link.m_jobSlotBytes;
-    context.toolSerial = app.link.m_toolSerial;
+    context.jobSlotBytes = app.tool.m_jobSlotBytes;
+    context.toolSerial = app.tool.m_toolSerial;
     context.wellFolder = app.context.m_wellFolder;
     context.outputFolder = app.context.m_outputFolder;
     context.lastUserFolder = app.context.m_lastUserFolder;

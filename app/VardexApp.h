@@ -10,6 +10,7 @@
 #include "app/LinkCommands.h"
 #include "app/MessagesWindow.h"
 #include "app/VardexDoc.h"
+#include "datafiles/ConnectedToolImage.h"
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
@@ -234,6 +235,8 @@ public:
     AppPlotState plots;
     AppTitleState titles;
     AppLinkState link;
+    // What Tool Connection read of the connected tool.
+    ConnectedToolImage tool;
 
     // The job header's gauge serial as a number.
     double m_gaugeSerialNumber = 0;

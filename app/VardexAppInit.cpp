@@ -156,9 +156,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     titles.m_setMainWindowText(titles.m_baseTitle);
     titles.m_windowTitle = titles.m_baseTitle;
 
-    std::memset(link.m_toolInfo, 0, sizeof link.m_toolInfo);
-    link.m_jobCount = 0;
-    link.m_vornMConnected = 0;
+    tool.Forget();
     // The computation object is large; it is asked once and let go.
     titles.m_libraryVersion = std::make_unique<CKestrin>()->GetVersion();
 

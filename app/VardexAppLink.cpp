@@ -5,8 +5,8 @@
 
 LinkSenders::Context CVardexApp::LinkContext() {
     LinkSenders::Context context;
-    context.interfaceMode = [this] { return static_cast<int>(link.m_interfaceMode); };
-    context.vornMConnected = [this] { return link.m_vornMConnected != 0; };
+    context.interfaceMode = [this] { return static_cast<int>(tool.m_interfaceMode); };
+    context.vornMConnected = [this] { return tool.m_vornMConnected != 0; };
     context.postError = [this](int code, int stringId) {
         m_messages.PostError(code, static_cast<unsigned>(stringId), "", "Message");
     };

@@ -14,19 +14,19 @@ constexpr const char* kReconnectText =
 } // namespace
 
 void CVardexApp::OnVornMOnline() {
-    if (!link.m_vornMConnected && link.m_vornMLinkLost) {
+    if (!tool.m_vornMConnected && tool.m_vornMLinkLost) {
         // Opening on a dead link would only show an empty tool and the same
         // loss again: the way on is a new Tool Connection.
         if (m_messages.AskQuestion(kConnectFirstCode, kBlankText, kReconnectText, "VORN-M Online") != 1)
             return;
-        if (!toolconnection::Run(*this, MainFrame()) || !link.m_vornMConnected)
+        if (!toolconnection::Run(*this, MainFrame()) || !tool.m_vornMConnected)
             return;
     }
-    if (!link.m_vornMConnected) {
+    if (!tool.m_vornMConnected) {
         m_messages.ShowMessage(kConnectFirstCode, kConnectVornMForOnline, {}, "Message");
         return;
     }
-    link.m_vornMLinkLost = false;
+    tool.m_vornMLinkLost = false;
     m_vornMOnline.m_strWellName = m_jobHeader.m_well;
     m_vornMOnline.DoModal(MainFrame());
 }

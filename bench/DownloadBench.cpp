@@ -318,6 +318,20 @@ struct FenqHurbDalkString {
     bool filtersLoaded = false;
 };
 
+// The connected tool with the decoded jobs and tool information the bench
+// gives.
+class BenchTool : public ConnectedToolImage {
+public:
+    BinFileHeader& ToolInfo() override { return *m_header; }
+    std::vector<DalkJobEntry> DalkDirectory() const override { return m_dalkJobs; }
+    std::vector<VornMJobEntry> VornMDirectory() const override { return m_jobs; }
+
+    BinFileHeader m_ownHeader;
+    BinFileHeader* m_header = &m_ownHeader;
+    std::vector<VornMJobEntry> m_jobs;
+    std::vector<DalkJobEntry> m_dalkJobs;
+};
+
 class BenchHost : public TransferHost {
 public:
     // The DALK road decodes with the string's decoder and starts from its
@@ -327,13 +341,17 @@ public:
         : m_serial(serial), m_interfaceMode(interfaceMode),
           m_senders(serial, Clock::System(),
                     {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}),
-          m_decoder(decoder), m_header(toolInfo ? toolInfo : &m_ownHeader) {
+          m_decoder(decoder) {
+        m_tool.m_interfaceMode = uint8_t(interfaceMode);
+        m_tool.m_axisRecordA = {1, 242, 0, 0, 0, 0, 0, 0};
+        if (toolInfo)
+            m_tool.m_header = toolInfo;
         VornMJobEntry job;
         job.lastPage = units - 1;
         job.info[10] = 242;
         job.info[11] = 1;
-        m_jobs = {job};
-        m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
+        m_tool.m_jobs = {job};
+        m_tool.m_dalkJobs = {{uint16_t(units), {8, 0, 0, 1, 12, 26}}};
         m_context.m_outputFolder = "/tmp";
         m_context.m_mainProgramFolder = "/nonexistent";
     }
@@ -342,18 +360,13 @@ public:
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { return m_serial; }
     LinkSenders& Senders() override { return m_senders; }
-    int InterfaceMode() const override { return m_interfaceMode; }
     int BoxKind() const override { return m_interfaceMode == 3 ? BOX_VORNM : BOX_DALKB; }
     RecordDecoder& Decoder() override {
         if (!m_decoder)
             throw std::logic_error("the VORN-M road decodes nothing");
         return *m_decoder;
     }
-    BinFileHeader& ToolInfo() override { return *m_header; }
-    std::vector<DalkJobEntry> DalkDirectory() const override { return m_dalkJobs; }
-    std::vector<VornMJobEntry> VornMDirectory() const override { return m_jobs; }
-    std::array<uint8_t, 8> AxisRecordA() const override { return {1, 242, 0, 0, 0, 0, 0, 0}; }
-    std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
+    ConnectedToolImage& Tool() override { return m_tool; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     const DisplayUnits& Units() const override { return m_units; }
     void ApplyLatitude(float) override {}
@@ -371,12 +384,9 @@ private:
     QuietSink m_sink;
     ProgramContext m_context;
     RecordDecoder* m_decoder;
-    BinFileHeader m_ownHeader;
-    BinFileHeader* m_header;
+    BenchTool m_tool;
     JobHeader m_jobHeader;
     double m_gaugeSerialNumber = 0;
-    std::vector<VornMJobEntry> m_jobs;
-    std::vector<DalkJobEntry> m_dalkJobs;
     DisplayUnits m_units = [] {
         DisplayUnits shown;
         shown.mask = UNITS_SECONDS;

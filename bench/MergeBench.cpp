@@ -65,14 +65,10 @@ public:
     Clock& GetClock() override { return Clock::System(); }
     Port& LinkPort() override { throw std::logic_error("no link"); }
     LinkSenders& Senders() override { throw std::logic_error("no link"); }
-    int InterfaceMode() const override { return 0; }
     int BoxKind() const override { return 0; }
     RecordDecoder& Decoder() override { throw std::logic_error("no decoder"); }
-    BinFileHeader& ToolInfo() override { return m_header; }
-    std::vector<DalkJobEntry> DalkDirectory() const override { return {}; }
-    std::vector<VornMJobEntry> VornMDirectory() const override { return {}; }
-    std::array<uint8_t, 8> AxisRecordA() const override { return {}; }
-    std::array<uint8_t, 8> AxisRecordB() const override { return {}; }
+    // No tool is connected.
+    ConnectedToolImage& Tool() override { return m_tool; }
     std::vector<double> GyroCalibrationBlock(uint8_t) const override { return {}; }
     const DisplayUnits& Units() const override { return m_units; }
     void ApplyLatitude(float) override {}
@@ -88,7 +84,7 @@ public:
 private:
     std::string m_folder;
     ProgramContext m_context;
-    BinFileHeader m_header;
+    ConnectedToolImage m_tool;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
     DisplayUnits m_units = [] {

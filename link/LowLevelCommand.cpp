@@ -127,24 +127,24 @@ LinkOutcome LowLevelCommand::Connect() {
         return LinkOutcome{false, code, MessageKind::ERROR, stringId, {}};
     };
 
-    if (m_host.InterfaceMode() == BOX_VORNM)
+    if (m_host.Tool().m_interfaceMode == BOX_VORNM)
         return notForVornM();
 
     m_host.CloseLink();
     m_host.UseAddressMap(BOX_DALKB);
-    m_host.SetInterfaceMode(BOX_DALKB);
-    m_host.SetTransferSizes(48, 24);
+    m_host.Tool().m_interfaceMode = uint8_t(BOX_DALKB);
+    m_host.Tool().SetTransferSizes(48, 24);
     m_headVariant = 1;
 
     // A DALK-C box is told its head speed at the slow rate first.
     LinkHost::Opened opened = m_host.OpenForConsole(19200, true);
     if (opened.ok) {
-        m_host.SetInterfaceMode(opened.boxType);
+        m_host.Tool().m_interfaceMode = uint8_t(opened.boxType);
         if (opened.isUsb && opened.boxType == BOX_DALKC) {
             m_sink.LogMessage(0, kInterfaceModelDalkC);
             m_headVariant = 2;
             m_host.UseAddressMap(BOX_DALKC);
-            m_host.SetTransferSizes(128, 64);
+            m_host.Tool().SetTransferSizes(128, 64);
             m_port.Purge();
             const uint8_t speed = 0x00;
             m_senders.SendDalkCommand(kCmdSpeed, 1, &speed, 0, nullptr);
@@ -282,7 +282,7 @@ bool LowLevelCommand::SendRow(int row) {
         return true;
     }
     case READ_HC_THRESHOLD:
-        readCell(m_host.AddressMapEntry(kHcThresholdMapEntry), inUnits(hcUnits, "mA"));
+        readCell(m_host.Tool().AddressMapEntry(kHcThresholdMapEntry), inUnits(hcUnits, "mA"));
         return true;
     case READ_LV_THRESHOLD:
         readCell(kLvThresholdCell, inUnits(kLvThreshold, "V"));
@@ -297,7 +297,7 @@ bool LowLevelCommand::SendRow(int row) {
         readCell(kStabilisationCell, decimal("", " sec"));
         return true;
     case WRITE_HC_THRESHOLD:
-        return writeUnits(m_host.AddressMapEntry(kHcThresholdMapEntry), hcUnits, "mA");
+        return writeUnits(m_host.Tool().AddressMapEntry(kHcThresholdMapEntry), hcUnits, "mA");
     case WRITE_LV_THRESHOLD:
         return writeUnits(kLvThresholdCell, kLvThreshold, "V");
     case WRITE_CURRENT_OFFSET:

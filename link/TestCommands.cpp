@@ -68,14 +68,14 @@ bool TestCommands::DriverOk(int boxSerial, bool withServiceName) {
 }
 
 void TestCommands::UseDalkC() {
-    m_host.SetInterfaceMode(BOX_DALKC);
+    m_host.Tool().m_interfaceMode = uint8_t(BOX_DALKC);
     m_host.UseAddressMap(BOX_DALKC);
-    m_host.SetTransferSizes(128, 64);
+    m_host.Tool().SetTransferSizes(128, 64);
 }
 
 LinkOutcome TestCommands::TestInterface() {
     m_sink.LogMessage(0, kPingDalk);
-    m_host.SetVornMConnected(false);
+    m_host.Tool().m_vornMConnected = 0;
     m_host.CloseLink();
     if (!m_host.OpenBox(kSlowBaud, true))
         return Error(102, kUsbInterfaceNotPresent);
@@ -92,13 +92,13 @@ LinkOutcome TestCommands::TestInterface() {
         return m_senders.PingInterface() ? found(kDalkCInterfaceFound)
                                          : Error(102, kUsbInterfaceNotResponding);
     case BOX_VORNM:
-        m_host.SetInterfaceMode(BOX_VORNM);
+        m_host.Tool().m_interfaceMode = uint8_t(BOX_VORNM);
         // A foreign driver may still carry the box: warn and try it.
         DriverOk(kSerialVornM, true);
         return m_senders.PingInterface() ? found(kVornMInterfaceFound)
                                          : Error(102, kUsbInterfaceNotResponding);
     case BOX_VORNM_WIRELESS: {
-        m_host.SetInterfaceMode(BOX_VORNM);
+        m_host.Tool().m_interfaceMode = uint8_t(BOX_VORNM);
         if (!DriverOk(kSerialVornMWireless, true))
             return warned(0);
         LinkOutcome outcome = found(kWirelessInterfaceFound);
@@ -106,7 +106,7 @@ LinkOutcome TestCommands::TestInterface() {
         return outcome;
     }
     case BOX_DALKB:
-        m_host.SetInterfaceMode(BOX_DALKB);
+        m_host.Tool().m_interfaceMode = uint8_t(BOX_DALKB);
         if (!DriverOk(kSerialDalkB, false))
             return warned(0);
         return found(kDalkBInterfaceFound);
@@ -125,9 +125,9 @@ LinkOutcome TestCommands::PingTool() {
     if (box == BOX_DALKB) {
         // The DALK-B box cannot reach the head on its own: only the settings.
         m_host.UseAddressMap(BOX_DALKB);
-        m_host.SetInterfaceMode(BOX_DALKB);
-        m_host.SetTransferSizes(48, 24);
-        m_host.SetToolFirmware(0);
+        m_host.Tool().m_interfaceMode = uint8_t(BOX_DALKB);
+        m_host.Tool().SetTransferSizes(48, 24);
+        m_host.Tool().m_toolFirmware = 0;
         return LinkOutcome{true, 0, MessageKind::MESSAGE, 0, {}};
     }
 
@@ -156,23 +156,23 @@ LinkOutcome TestCommands::PingTool() {
             return Error(167, kNoReplyFromInterface);
         // An unprogrammed head reads FF: no serial number.
         const int serial = reply == 0xFF ? 0 : reply;
-        m_host.SetToolSerial(serial);
+        m_host.Tool().m_toolSerial = serial;
         if (serial >= 1 && serial <= 254)
             lines += numbers::Format("SN: %.3d\n", serial);
         m_port.Purge();
         if (!LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(kCmdFirmware, 0, nullptr, 1, &reply),
                                             1))
             return Error(168, kNoReplyFromInterface);
-        m_host.SetToolFirmware(reply);
+        m_host.Tool().m_toolFirmware = reply;
         lines += numbers::Format("Firmware Version: 0x%.2x", reply);
         if (reply >= kLargeTransferFirmware)
-            m_host.SetTransferSizes(112, 56);
+            m_host.Tool().SetTransferSizes(112, 56);
         return PostResult(169, kDalkFound, "\n" + lines);
     }
 
     if (box != BOX_VORNM && box != BOX_VORNM_WIRELESS)
         return Error(102, kUsbInterfaceNotPresent);
-    m_host.SetInterfaceMode(BOX_VORNM);
+    m_host.Tool().m_interfaceMode = uint8_t(BOX_VORNM);
     const bool wireless = box == BOX_VORNM_WIRELESS;
     if (!DriverOk(wireless ? kSerialVornMWireless : kSerialVornM, true))
         return LinkOutcome{false, 723, MessageKind::WARNING, kUsbDriverWarning, {}};
@@ -196,7 +196,7 @@ LinkOutcome TestCommands::PingTool() {
 LinkOutcome TestCommands::StartStop(uint8_t command, bool go) {
     m_port.Purge();
     uint8_t reply = 0;
-    const bool vorn = m_host.InterfaceMode() == BOX_VORNM;
+    const bool vorn = m_host.Tool().m_interfaceMode == BOX_VORNM;
     const bool answered =
         vorn ? m_senders.SendVornCommand(command, 0, nullptr, 1, &reply) != 0
              : LinkSenders::DalkReplyComplete(m_senders.SendDalkCommand(command, 0, nullptr, 1, &reply), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ConnectedTool.h"
 #include "link/ConnectionProgress.h"
 #include "platform/MessageSink.h"
 
@@ -27,16 +28,13 @@ public:
     // The USB driver service found for the box kind with this serial number
     // (1031, 1032, 1044, 1045).
     virtual std::string DriverService(int boxSerial) = 0;
-    virtual void SetInterfaceMode(int mode) = 0;
-    virtual int InterfaceMode() = 0;
-    // The head EEPROM address map of the box kind (BOX_DALKB or BOX_DALKC).
+    // What the commands learn of the box and the tool (interface mode,
+    // transfer sizes, serial, firmware, VORN-M connected) goes where Tool
+    // Connection keeps it.
+    virtual ConnectedTool& Tool() = 0;
+    // Puts the head EEPROM address map of the box kind (BOX_DALKB or
+    // BOX_DALKC) into the connected tool.
     virtual void UseAddressMap(int boxType) = 0;
-    // Entry `index` of the address map in use.
-    virtual uint8_t AddressMapEntry(int index) = 0;
-    virtual void SetTransferSizes(int block, int half) = 0;
-    virtual void SetToolSerial(int serial) = 0;
-    virtual void SetToolFirmware(int firmware) = 0;
-    virtual void SetVornMConnected(bool connected) = 0;
     // Reads the radio modem's settings (the wireless VORN-M box).
     virtual void ReadRadioSettings() = 0;
 

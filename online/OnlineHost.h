@@ -3,10 +3,10 @@
 #include "platform/CTime.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 class Clock;
+class ConnectedTool;
 class LinkSenders;
 class MessageSink;
 class Port;
@@ -26,9 +26,11 @@ public:
     // copies of the well position and mule-shoe correction, and folders.
     virtual ProgramContext& Context() = 0;
 
-    // What the tool connection read of the connected tool.
-    virtual int ToolFirmware() const = 0;
-    virtual std::span<const uint8_t> ToolJobDirectory() const = 0;
+    // What the tool connection read of the connected tool (its firmware and
+    // job directory). A session that ends with its link to the tool lost
+    // marks it (ConnectedTool::LinkLost): the tool counts as not connected
+    // until Tool Connection reads it again.
+    virtual ConnectedTool& Tool() = 0;
 
     // The wall-clock time (dates of the mule-shoe reset and the assembly check).
     virtual CTime Now() const = 0;
@@ -47,7 +49,4 @@ public:
     // the question was dismissed (it is then asked again).
     virtual int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                               double* chosen) = 0;
-    // The session ended with its link to the tool lost: the tool counts as
-    // not connected until Tool Connection reads it again.
-    virtual void ToolLinkLost() {}
 };

@@ -1,5 +1,6 @@
 #include "online/VORNM_Online.h"
 
+#include "link/ConnectedTool.h"
 #include "link/LinkSenders.h"
 #include "link/Port.h"
 #include "online/OnlineHost.h"
@@ -297,7 +298,7 @@ void VORNM_Online::Open() {
         s.m_rotorRefPos0 = ReplyWord(references);
         s.m_rotorRefPos180 = ReplyWord(references + 4);
     }
-    m_bJobStartFirmware = m_host.ToolFirmware() >= kJobStartFirmware;
+    m_bJobStartFirmware = m_host.Tool().m_toolFirmware >= kJobStartFirmware;
 
     uint8_t offset[cmd::kViduWordReply];
     if (Ask(cmd::kReadViduWord, {1, 2, cmd::kSelectToolFaceOffset}, offset, cmd::kViduWordReply))
@@ -680,7 +681,7 @@ void VORNM_Online::OnOK() {
     // A session that ends on a lost link leaves the tool to be connected
     // again before the next one.
     if (m_bLinkLost)
-        m_host.ToolLinkLost();
+        m_host.Tool().LinkLost();
     EndDialog(IdOk);
 }
 

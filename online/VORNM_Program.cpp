@@ -1,5 +1,6 @@
 #include "online/VORNM_Program.h"
 
+#include "link/ConnectedTool.h"
 #include "link/LinkSenders.h"
 #include "link/Port.h"
 #include "online/VornJobConfiguration.h"
@@ -280,7 +281,7 @@ void CVORNM_Program::FinishOpening() {
 
 void CVORNM_Program::ShowJobs() {
     const vornm_program_text::Jobs texts =
-        vornm_program_text::JobTexts(m_host.JobCount(), m_host.ToolJobDirectory());
+        vornm_program_text::JobTexts(m_host.Tool().m_jobCount, m_host.Tool().JobDirectory());
     m_strJobs = texts.jobs;
     m_strMemory = texts.memory;
     m_strHours = texts.hours;
@@ -543,7 +544,7 @@ void CVORNM_Program::OnSynchronize() {
 void CVORNM_Program::OnResetJobs() {
     if (Busy())
         return;
-    if (m_host.JobCount() > 0 &&
+    if (m_host.Tool().m_jobCount > 0 &&
         m_host.Messages().AskQuestionUnlogged(kEraseQuestionCode, kEraseRecordedData, {}, "Warning") == 0)
         return;
     DisableToolButtons();
@@ -560,7 +561,7 @@ void CVORNM_Program::OnResetJobs() {
     RunExchanges(std::move(exchanges), [this](bool ok) {
         // A reset the tool did not take leaves its jobs where they were.
         if (ok) {
-            m_host.SetJobCount(0);
+            m_host.Tool().SetJobCount(0);
             PostLogged("VORN-M Reset FAT");
             ShowJobs();
         } else {

@@ -3,10 +3,10 @@
 #include "platform/CTime.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 class Clock;
+class ConnectedTool;
 class LinkSenders;
 class MessageSink;
 class Port;
@@ -24,9 +24,9 @@ public:
     // one no dialog offers) and the two file-dialog folders.
     virtual ProgramContext& Context() = 0;
 
-    virtual int JobCount() const = 0;
-    virtual void SetJobCount(int jobs) = 0;
-    virtual std::span<const uint8_t> ToolJobDirectory() const = 0;
+    // The job count and directory the tool connection read; an erase
+    // empties the count.
+    virtual ConnectedTool& Tool() = 0;
 
     virtual CTime Now() const = 0;
 

@@ -138,7 +138,7 @@ bool HeadConfigExchange::ReadClock(ProgramSettings& s) {
 }
 
 bool HeadConfigExchange::Read(ProgramSettings& s) {
-    const std::array<uint8_t, ProgramHost::kAddressMapBytes> cells = m_host.BoxAddressMap();
+    const std::array<uint8_t, ProgramHost::kAddressMapBytes> cells = m_host.Tool().m_boxAddressMap;
     m_report.clear();
     uint8_t value = 0;
 
@@ -150,13 +150,13 @@ bool HeadConfigExchange::Read(ProgramSettings& s) {
     if (!ReadCell(cells[kDelayHigh], &value, 202, false))
         return false;
     delay = std::min<uint32_t>(delay + 256u * value, kMaxInitialDelaySec);
-    m_host.SetInitialDelay(uint16_t(delay));
+    m_host.Tool().m_initialDelay = uint16_t(delay);
     s.m_initialDelaySec = delay;
     m_report = numbers::Format("Initial Delay: %i\n", int(delay));
 
     if (!ReadCell(cells[kSubsample], &value, 203))
         return false;
-    m_host.SetSubsampleCode(value);
+    m_host.Tool().m_subsampleCode = value;
     if (const int index = SubsampleIndexOfCode(value); index >= 0)
         s.m_subsampleIndex = index;
     m_report += numbers::Format("Subsample: %i\n", int(value));
@@ -167,7 +167,7 @@ bool HeadConfigExchange::Read(ProgramSettings& s) {
     if (!ReadCell(cells[kSamplingHigh], &value, 205, false))
         return false;
     total = std::min<uint32_t>(total + 256u * value, kMaxTotalSamplingSec);
-    m_host.SetTotalSamplingTime(uint16_t(total));
+    m_host.Tool().m_totalSamplingTime = uint16_t(total);
     s.m_totalSamplingSec = total;
     s.m_totalSamplingHours = double(total) / 3600.0;
     m_report += numbers::Format("Total Sampling Time: %i\n", int(total));
@@ -207,7 +207,7 @@ bool HeadConfigExchange::Read(ProgramSettings& s) {
         return false;
     m_report += s.m_timeText + "\n";
 
-    if (m_host.ToolFirmware() >= kCommandFrameFirmware) {
+    if (m_host.Tool().m_toolFirmware >= kCommandFrameFirmware) {
         m_report += "Command Table: ";
         std::array<uint8_t, kCommandFrameBytes> frame{};
         m_host.LinkPort().Purge();
@@ -300,7 +300,7 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
     if (!Validate(s, plan))
         return false;
 
-    const std::span<uint8_t> directory = m_host.JobDirectory();
+    const std::span<uint8_t> directory = m_host.Tool().JobDirectory();
     if (directory.size() >= 2 && (directory[0] | directory[1]) != 0 &&
         !messages.AskQuestionUnlogged(211, kMemoryHasData, {}, kQuestionCaption))
         return false;
@@ -318,7 +318,7 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
                                       kQuestionCaption))
         return false;
 
-    const std::array<uint8_t, ProgramHost::kAddressMapBytes> cells = m_host.BoxAddressMap();
+    const std::array<uint8_t, ProgramHost::kAddressMapBytes> cells = m_host.Tool().m_boxAddressMap;
     const uint32_t delay = s.m_initialDelaySec - kMinInitialDelaySec;
     if (!WriteCell(cells[kDelayLow], uint8_t(delay & 0xFF), 213, 214) ||
         !WriteCell(cells[kDelayHigh], uint8_t(delay >> 8), 215, 216, false))
@@ -348,7 +348,7 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
         return false;
     m_report += plan.text + "\n";
 
-    if (m_host.ToolFirmware() >= kCommandFrameFirmware) {
+    if (m_host.Tool().m_toolFirmware >= kCommandFrameFirmware) {
         if (!SendAcked(kWriteCommandFrame, s.m_commandFrame.data(), kCommandFrameBytes, 2223, 251))
             return false;
         m_report += "Command Table: ";
@@ -366,7 +366,7 @@ bool HeadConfigExchange::Send(ProgramSettings& s) {
     if (!SendAcked(kEraseData, nullptr, 0, 235, 236, true, false))
         return false;
     // The directory now describes an empty memory; never past its own end.
-    const size_t cleared = std::min(directory.size(), size_t(std::max(m_host.TransferBlockSize(), 0)));
+    const size_t cleared = std::min(directory.size(), size_t(std::max(m_host.Tool().TransferBlockSize(), 0)));
     std::fill(directory.begin(), directory.begin() + long(cleared), uint8_t(0));
 
     if (!SendAcked(kCommand03, nullptr, 0, 237, 238))

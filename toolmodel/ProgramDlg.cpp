@@ -166,7 +166,7 @@ void CProgramDlg::ToolStringDefined() {
 }
 
 bool CProgramDlg::FirmwareAllows(int code) {
-    if (m_host.ToolFirmware() >= HeadConfigExchange::kCommandFrameFirmware)
+    if (m_host.Tool().m_toolFirmware >= HeadConfigExchange::kCommandFrameFirmware)
         return true;
     m_host.Messages().PostError(code, kNeedsDalkCFirmware, {}, kCaption);
     return false;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "link/ConnectedTool.h"
 #include "platform/CTime.h"
 
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 
 class CTOOLS;
@@ -20,7 +19,7 @@ class ProgramContext;
 // it; tests give plain values.
 class ProgramHost {
 public:
-    static constexpr int kAddressMapBytes = 13;
+    static constexpr int kAddressMapBytes = ConnectedTool::kAddressMapBytes;
 
     virtual ~ProgramHost() = default;
 
@@ -36,19 +35,12 @@ public:
     virtual Port& LinkPort() = 0;
     virtual Clock& LinkClock() = 0;
 
-    // Head EEPROM cells of the connected box.
-    virtual std::array<uint8_t, kAddressMapBytes> BoxAddressMap() = 0;
-    // 0 with a DALK-B box, the head's version byte with a DALK-C box.
-    virtual int ToolFirmware() = 0;
-    // The head's job directory as last read; its first 16-bit word is not 0
-    // while the memory holds recorded data.
-    virtual std::span<uint8_t> JobDirectory() = 0;
-    // Bytes of the job directory the erase command empties.
-    virtual int TransferBlockSize() = 0;
-    // The head's logging settings as read by the programming dialog.
-    virtual void SetInitialDelay(uint16_t seconds) = 0;
-    virtual void SetSubsampleCode(uint8_t code) = 0;
-    virtual void SetTotalSamplingTime(uint16_t seconds) = 0;
+    // The connected tool as the tool connection left it: the box's head
+    // EEPROM cells, the firmware (0 with a DALK-B box, the head's version
+    // byte with a DALK-C box) and the job directory, whose first 16-bit word
+    // is not 0 while the memory holds recorded data. The programming dialog
+    // writes back the head's logging settings it read.
+    virtual ConnectedTool& Tool() = 0;
 
     // Local time now, for the head's clock.
     virtual CTime Now() = 0;

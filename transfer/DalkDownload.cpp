@@ -112,8 +112,8 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
 
     // The header is completed on a copy: a refused job leaves the image as
     // the connection left it.
-    BinFileHeader header = m_host.ToolInfo();
-    const auto directory = m_host.DalkDirectory();
+    BinFileHeader header = m_host.Tool().ToolInfo();
+    const auto directory = m_host.Tool().DalkDirectory();
     const uint8_t gyro = binfile::ModuleMapGyroAddress(header.dalk.moduleMap);
     const std::vector<double> gyroBlock = gyro != 0 && !binfile::ModuleMapHasBothGyros(header.dalk.moduleMap)
                                               ? m_host.GyroCalibrationBlock(gyro)
@@ -158,7 +158,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
 
     if (gyro != 0)
         m_host.ApplyLatitude(request.latitude);
-    m_host.ToolInfo() = header;
+    m_host.Tool().ToolInfo() = header;
 
     BinFileResult opened = m_bin.Open(request.binPath);
     m_binOpen = opened.Ok();

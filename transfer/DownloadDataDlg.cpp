@@ -101,7 +101,7 @@ CDownloadDataDlg::~CDownloadDataDlg() {
 }
 
 bool CDownloadDataDlg::VornMRoad() const {
-    return m_host.InterfaceMode() == 3;
+    return m_host.Tool().m_interfaceMode == 3;
 }
 
 DownloadState CDownloadDataDlg::State() const {
@@ -199,14 +199,14 @@ bool CDownloadDataDlg::ListJobs() {
     m_jobSamples.clear();
     m_jobSerials.clear();
     if (VornMRoad()) {
-        m_vornMJobs = m_host.VornMDirectory();
+        m_vornMJobs = m_host.Tool().VornMDirectory();
         m_jobSamples = VornMJobSamples(m_vornMJobs);
         for (size_t k = 0; k < m_jobSamples.size(); ++k)
             m_jobSerials.push_back(m_vornMJobs[k].ViduSerial());
         m_pagesPerRequest = m_host.BoxKind() == 4 ? VornMDownload::kWirelessPagesPerRequest
                                                   : VornMDownload::kWiredPagesPerRequest;
     } else {
-        m_dalkJobs = m_host.DalkDirectory();
+        m_dalkJobs = m_host.Tool().DalkDirectory();
         m_jobSamples = DalkJobSamples(m_dalkJobs, m_host.Decoder().RecordSize(), m_context.jobSlotBytes);
         if (m_jobSamples.empty()) {
             m_host.Messages().ShowMessage(kCodeNoJob, kNoJobToDownload, {}, "Message");
@@ -236,7 +236,7 @@ void CDownloadDataDlg::SelectJob(int index) {
         time.day = std::max<uint8_t>(time.day, 1);
         time.month = std::max<uint8_t>(time.month, 1);
         m_connectionTime = JobTime(time);
-        seconds = JobSeconds(m_jobSamples[k], m_host.ToolInfo().dalk.subsample, false);
+        seconds = JobSeconds(m_jobSamples[k], m_host.Tool().ToolInfo().dalk.subsample, false);
     }
     m_totalJobSamples = unsigned(m_jobSamples[k]);
     m_connectionTimeText = ConnectionTimeText(m_connectionTime);
@@ -355,7 +355,7 @@ bool CDownloadDataDlg::PrepareDalk() {
         input.m_maximum = kMaxEstimatedHours;
         input.m_valueText.clear();
         if (RunModal(input) == IdOk) {
-            const BinFileHeader& info = m_host.ToolInfo();
+            const BinFileHeader& info = m_host.Tool().ToolInfo();
             const auto last = AvoidEofLastUnit(first, input.m_valueReal, info.dalk.jobInitialDelay,
                                                info.dalk.subsample, m_host.Decoder().RecordSize());
             if (last)
@@ -411,7 +411,8 @@ void CDownloadDataDlg::OnStartDownload() {
     DalkDownloadRequest request;
     request.jobIndex = m_selectedJob;
     request.connectionTime = ToBinTime(m_connectionTime);
-    request.latitude = AskLatitude(binfile::ModuleMapGyroAddress(m_host.ToolInfo().dalk.moduleMap) != 0);
+    request.latitude =
+        AskLatitude(binfile::ModuleMapGyroAddress(m_host.Tool().ToolInfo().dalk.moduleMap) != 0);
     request.binPath = m_binPath;
     request.dataPath = m_dataPath;
     request.textLayout = m_textOutput != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/BinFile.h"
+#include "datafiles/ConnectedToolImage.h"
 #include "transfer/JobHeaderHost.h"
 
 #include <array>
@@ -32,23 +33,16 @@ public:
     // The open link and the framed senders over it.
     virtual Port& LinkPort() = 0;
     virtual LinkSenders& Senders() = 0;
-    // The interface mode of the last tool connection (1 DALK-B, 2 DALK-C,
-    // 3 VORN-M) and the kind of the open box (BoxType).
-    virtual int InterfaceMode() const = 0;
+    // The kind of the open box (BoxType).
     virtual int BoxKind() const = 0;
 
     // The connected tool string's record decoder.
     virtual RecordDecoder& Decoder() = 0;
 
-    // The header image the tool connection and the calibration preparation
-    // filled; the DALK download completes it in place.
-    virtual BinFileHeader& ToolInfo() = 0;
-    // The job directory the tool connection read.
-    virtual std::vector<DalkJobEntry> DalkDirectory() const = 0;
-    virtual std::vector<VornMJobEntry> VornMDirectory() const = 0;
-    // The two axis records read from a VORN-M at connection.
-    virtual std::array<uint8_t, 8> AxisRecordA() const = 0;
-    virtual std::array<uint8_t, 8> AxisRecordB() const = 0;
+    // What the last tool connection read of the tool: the interface mode,
+    // the header image (which the DALK download completes), the job
+    // directory and a VORN-M's axis records.
+    virtual ConnectedToolImage& Tool() = 0;
     // The calibration block of the string's gyro module at that bus address
     // (0xE0 VORN-B, 0xE3 VORN-C); empty when none was prepared.
     virtual std::vector<double> GyroCalibrationBlock(uint8_t address) const = 0;

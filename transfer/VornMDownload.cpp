@@ -36,9 +36,9 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
     m_pagesPerRequest = m_host.BoxKind() == kWirelessBox ? kWirelessPagesPerRequest : kWiredPagesPerRequest;
 
     BinFileHeader header;
-    const BinFileResult built = BuildVornMHeader(header, m_host.VornMDirectory(),
+    const BinFileResult built = BuildVornMHeader(header, m_host.Tool().VornMDirectory(),
                                                  {request.jobIndex, request.connectionTime, request.latitude,
-                                                  m_host.AxisRecordA(), m_host.AxisRecordB()});
+                                                  m_host.Tool().m_axisRecordA, m_host.Tool().m_axisRecordB});
     if (!built.Ok()) {
         Fail(kCodeJobRefused, FailureCause::Other, built.message);
         return false;
@@ -60,7 +60,7 @@ bool VornMDownload::Start(const VornMDownloadRequest& request) {
         return false;
     }
 
-    const auto axisA = m_host.AxisRecordA();
+    const auto axisA = m_host.Tool().m_axisRecordA;
     const int axisSerial = axisA[0] + 1000 * axisA[1];
     const int64_t calibrationDay = bytes::U16LE(axisA.data() + 2);
     const BinTime& t = request.connectionTime;

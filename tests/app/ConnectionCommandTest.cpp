@@ -123,26 +123,27 @@ TEST_F(ConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     EXPECT_EQ(m_fields["telemetryErrors"], "0.10582");
     EXPECT_FALSE(app.m_progressDlg.HasWindow());
 
-    EXPECT_EQ(app.link.m_interfaceMode, 2);
-    EXPECT_EQ(Bytes(app.link.m_boxAddressMap, app.link.m_boxAddressMap + 13),
+    EXPECT_EQ(app.tool.m_interfaceMode, 2);
+    EXPECT_EQ(Bytes(app.tool.m_boxAddressMap.begin(), app.tool.m_boxAddressMap.begin() + 13),
               (Bytes{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D}));
-    EXPECT_EQ(app.link.m_toolSerial, 17);
-    EXPECT_EQ(app.link.m_toolFirmware, 0x21);
-    EXPECT_EQ(app.link.m_jobDirectorySize, 112);
-    EXPECT_EQ(app.link.m_jobSlotBytes, 56);
-    EXPECT_EQ(app.link.m_initialDelay, 300);
-    EXPECT_EQ(app.link.m_totalSamplingTime, 7200);
-    EXPECT_EQ(app.link.m_canErrors, 5);
-    EXPECT_EQ(Bytes(app.link.m_toolClock, app.link.m_toolClock + 6), (Bytes{11, 22, 33, 14, 2, 26}));
-    EXPECT_EQ(app.link.m_toolInfoLength, 39);
+    EXPECT_EQ(app.tool.m_toolSerial, 17);
+    EXPECT_EQ(app.tool.m_toolFirmware, 0x21);
+    EXPECT_EQ(app.tool.m_jobDirectorySize, 112);
+    EXPECT_EQ(app.tool.m_jobSlotBytes, 56);
+    EXPECT_EQ(app.tool.m_initialDelay, 300);
+    EXPECT_EQ(app.tool.m_totalSamplingTime, 7200);
+    EXPECT_EQ(app.tool.m_canErrors, 5);
+    EXPECT_EQ(Bytes(app.tool.m_toolClock.begin(), app.tool.m_toolClock.begin() + 6),
+              (Bytes{11, 22, 33, 14, 2, 26}));
+    EXPECT_EQ(app.tool.m_toolInfoLength, 39);
     Bytes info(39, 0);
     const Bytes modules{0xE8, 16, 0xD2, 5, 0xFF, 4};
     const Bytes registers{0x2C, 0x01, 0x20, 0x1C, 15, 5, 0};
     std::copy(modules.begin(), modules.end(), info.begin());
     std::copy(registers.begin(), registers.end(), info.begin() + 32);
-    EXPECT_EQ(Bytes(app.link.m_toolInfo, app.link.m_toolInfo + 39), info);
-    EXPECT_EQ(app.link.m_jobCount, 1);
-    EXPECT_EQ(Bytes(app.link.m_jobDirectory, app.link.m_jobDirectory + 8),
+    EXPECT_EQ(Bytes(app.tool.m_toolInfo.begin(), app.tool.m_toolInfo.begin() + 39), info);
+    EXPECT_EQ(app.tool.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.tool.m_jobDirectory.begin(), app.tool.m_jobDirectory.begin() + 8),
               (Bytes{40, 0, 8, 30, 0, 14, 0x02, 1}));
     std::vector<std::string> names;
     for (int e = 0; e < app.m_tools.m_stringToolCount; ++e)
@@ -152,7 +153,7 @@ TEST_F(ConnectionCommandTest, DalkCHeadFillsTheApplicationAndItsReport) {
     EXPECT_EQ(app.m_tools.m_recordSize, 25);
     EXPECT_EQ(app.m_tools.m_jobInitialDelay, 300);
     EXPECT_EQ(app.m_tools.m_subsample, 15);
-    EXPECT_EQ(app.link.m_vornMConnected, 0);
+    EXPECT_EQ(app.tool.m_vornMConnected, 0);
     EXPECT_TRUE(app.m_messages.m_types.empty()) << "nothing listed";
 
     const std::string log = Log();
@@ -188,19 +189,22 @@ TEST_F(ConnectionCommandTest, VornMFillsTheApplicationAndItsReport) {
                                                             {"memoryRemaining", "15.8"},
                                                             {"batteryLevel", "90.9"},
                                                             {"batteryRemaining", "14.5"}}));
-    EXPECT_EQ(app.link.m_interfaceMode, 3);
-    EXPECT_EQ(app.link.m_vornMConnected, 1);
-    EXPECT_EQ(app.link.m_toolSerial, 31);
-    EXPECT_EQ(app.link.m_toolFirmware, 0x0203);
-    EXPECT_EQ(app.link.m_initialDelay, 600);
+    EXPECT_EQ(app.tool.m_interfaceMode, 3);
+    EXPECT_EQ(app.tool.m_vornMConnected, 1);
+    EXPECT_EQ(app.tool.m_toolSerial, 31);
+    EXPECT_EQ(app.tool.m_toolFirmware, 0x0203);
+    EXPECT_EQ(app.tool.m_initialDelay, 600);
     EXPECT_EQ(app.m_tools.m_jobInitialDelay, 600);
-    EXPECT_EQ(app.link.m_totalSamplingTime, 5400);
-    EXPECT_EQ(Bytes(app.link.m_toolClock, app.link.m_toolClock + 6), (Bytes{5, 4, 3, 2, 1, 26}));
-    EXPECT_EQ(app.link.m_jobDirectorySize, 150);
-    EXPECT_EQ(app.link.m_jobCount, 1);
-    EXPECT_EQ(Bytes(app.link.m_jobDirectory, app.link.m_jobDirectory + 3), (Bytes{0x33, 0x33, 0x00}));
-    EXPECT_EQ(Bytes(app.link.m_axisRecordA, app.link.m_axisRecordA + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(Bytes(app.link.m_axisRecordB, app.link.m_axisRecordB + 8),
+    EXPECT_EQ(app.tool.m_totalSamplingTime, 5400);
+    EXPECT_EQ(Bytes(app.tool.m_toolClock.begin(), app.tool.m_toolClock.begin() + 6),
+              (Bytes{5, 4, 3, 2, 1, 26}));
+    EXPECT_EQ(app.tool.m_jobDirectorySize, 150);
+    EXPECT_EQ(app.tool.m_jobCount, 1);
+    EXPECT_EQ(Bytes(app.tool.m_jobDirectory.begin(), app.tool.m_jobDirectory.begin() + 3),
+              (Bytes{0x33, 0x33, 0x00}));
+    EXPECT_EQ(Bytes(app.tool.m_axisRecordA.begin(), app.tool.m_axisRecordA.begin() + 8),
+              (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(app.tool.m_axisRecordB.begin(), app.tool.m_axisRecordB.begin() + 8),
               (Bytes{9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_NE(
         Log().find(Logged(
@@ -216,10 +220,10 @@ TEST_F(ConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     tool->SetSupply({{30755, 0, 0, 0}});
     toolsim::ToolSim sim(toolsim::BoxKind::VornM, tool);
     Connect(&sim);
-    ASSERT_EQ(m_app->link.m_vornMConnected, 1);
+    ASSERT_EQ(m_app->tool.m_vornMConnected, 1);
     // What an online session reports when it ends on a pulled cable.
-    m_app->Online().ToolLinkLost();
-    EXPECT_EQ(m_app->link.m_vornMConnected, 0);
+    m_app->Online().Tool().LinkLost();
+    EXPECT_EQ(m_app->tool.m_vornMConnected, 0);
 
     // Declined: nothing opens and nothing goes to the tool.
     m_shown.clear();
@@ -250,8 +254,8 @@ TEST_F(ConnectionCommandTest, OnlineAfterALostLinkOffersToolConnection) {
     EXPECT_EQ(std::vector<std::string>(m_shown.end() - 2, m_shown.end()),
               (std::vector<std::string>{"Connection Report", "VORNM Online"}))
         << ::testing::PrintToString(m_app->m_messages.m_texts);
-    EXPECT_EQ(m_app->link.m_vornMConnected, 1);
-    EXPECT_FALSE(m_app->link.m_vornMLinkLost);
+    EXPECT_EQ(m_app->tool.m_vornMConnected, 1);
+    EXPECT_FALSE(m_app->tool.m_vornMLinkLost);
 }
 
 TEST_F(ConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
@@ -259,5 +263,5 @@ TEST_F(ConnectionCommandTest, NoBoxIsOneErrorAndNoProgressWindowStays) {
     EXPECT_EQ(m_app->m_messages.m_types, std::vector<std::string>{"ERROR102"});
     EXPECT_EQ(m_shown, std::vector<std::string>{"Messages"});
     EXPECT_FALSE(m_app->m_progressDlg.HasWindow());
-    EXPECT_EQ(m_app->link.m_vornMConnected, 0);
+    EXPECT_EQ(m_app->tool.m_vornMConnected, 0);
 }

@@ -36,12 +36,12 @@ protected:
         const uint8_t info[39] = {0xE8, 16, 0xD2, 5, 0xFF, 4, 0,    0,    0,    0,    0,  0, 0,
                                   0,    0,  0,    0, 0,    0, 0,    0,    0,    0,    0,  0, 0,
                                   0,    0,  0,    0, 0,    0, 0x2C, 0x01, 0x20, 0x1C, 15, 5, 0};
-        std::copy(std::begin(info), std::end(info), m_app->link.m_toolInfo);
+        std::copy(std::begin(info), std::end(info), m_app->tool.m_toolInfo.begin());
         const uint8_t jobs[16] = {40, 0, 8, 30, 0, 0, 0, 26, 90, 0, 9, 0, 0, 14, 2, 26};
-        std::copy(std::begin(jobs), std::end(jobs), m_app->link.m_jobDirectory);
-        m_app->link.m_jobCount = 2;
-        m_app->link.m_jobSlotBytes = 56;
-        m_app->link.m_interfaceMode = 1;
+        std::copy(std::begin(jobs), std::end(jobs), m_app->tool.m_jobDirectory.begin());
+        m_app->tool.m_jobCount = 2;
+        m_app->tool.m_jobSlotBytes = 56;
+        m_app->tool.m_interfaceMode = 1;
         m_app->m_tools.SetToolStringFromStoredMap(std::span<const uint8_t>(info, 32));
     }
 
@@ -67,23 +67,23 @@ protected:
 
 TEST_F(DownloadDataCommandTest, HostReadsTheConnectionState) {
     ConnectDalk();
-    const auto jobs = m_app->Transfer().DalkDirectory();
+    const auto jobs = m_app->Transfer().Tool().DalkDirectory();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].endBlock, 40);
     EXPECT_EQ(jobs[0].time, (BinTime{8, 30, 0, 1, 1, 26})) << "day and month 0 read as 1";
     EXPECT_EQ(jobs[1].time, (BinTime{9, 0, 0, 14, 2, 26}));
-    const BinFileHeader& info = m_app->Transfer().ToolInfo();
+    const BinFileHeader& info = m_app->Transfer().Tool().ToolInfo();
     EXPECT_EQ(info.dalk.jobInitialDelay, 300);
     EXPECT_EQ(info.dalk.subsample, 15);
     EXPECT_EQ(info.dalk.canErrorCount, 5);
     EXPECT_EQ(m_app->Transfer().Decoder().RecordSize(), 25u);
 
     // A VORN-M directory of one job: last page 0x000120, its time and serial.
-    m_app->link.m_interfaceMode = 3;
-    m_app->link.m_jobCount = 1;
+    m_app->tool.m_interfaceMode = 3;
+    m_app->tool.m_jobCount = 1;
     const uint8_t entry[15] = {0x20, 0x01, 0, 10, 20, 30, 15, 12, 26, 0, 0, 0, 0, 242, 1};
-    std::copy(std::begin(entry), std::end(entry), m_app->link.m_jobDirectory);
-    const auto vornM = m_app->Transfer().VornMDirectory();
+    std::copy(std::begin(entry), std::end(entry), m_app->tool.m_jobDirectory.begin());
+    const auto vornM = m_app->Transfer().Tool().VornMDirectory();
     ASSERT_EQ(vornM.size(), 1u);
     EXPECT_EQ(vornM[0].lastPage, 0x120u);
     EXPECT_EQ(vornM[0].ViduSerial(), 242001);

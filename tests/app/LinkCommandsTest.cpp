@@ -144,11 +144,11 @@ TEST_F(LinkCommandsTest, TestInterfaceNamesEachDalkBox) {
         m_ui.Clear();
         toolsim::ToolSim sim(c.box);
         Start(&sim);
-        m_app->link.m_vornMConnected = 1;
+        m_app->tool.m_vornMConnected = 1;
         Run(ID_TEST_INTERFACE);
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.shown});
-        EXPECT_EQ(m_app->link.m_interfaceMode, c.mode);
-        EXPECT_EQ(m_app->link.m_vornMConnected, 0);
+        EXPECT_EQ(m_app->tool.m_interfaceMode, c.mode);
+        EXPECT_EQ(m_app->tool.m_vornMConnected, 0);
         EXPECT_EQ(sim.Pings() > 0, c.pinged);
         if (!c.pinged) {
             EXPECT_TRUE(sim.Received().empty());
@@ -170,12 +170,12 @@ TEST_F(LinkCommandsTest, PingToolReadsTheDalkCHeadThenGoStopAndCommand9Report) {
     Start(&sim);
     Run(ID_PING_TOOL);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: DALK found\nFirmware Version: 0x21"});
-    EXPECT_EQ(m_app->link.m_interfaceMode, 2);
-    EXPECT_EQ(m_app->link.m_toolSerial, 0);
-    EXPECT_EQ(m_app->link.m_toolFirmware, 0x21);
-    EXPECT_EQ(m_app->link.m_jobDirectorySize, 112);
-    EXPECT_EQ(m_app->link.m_jobSlotBytes, 56);
-    EXPECT_EQ(m_app->link.m_boxAddressMap[6], 0x07) << "the DALK-C box's map";
+    EXPECT_EQ(m_app->tool.m_interfaceMode, 2);
+    EXPECT_EQ(m_app->tool.m_toolSerial, 0);
+    EXPECT_EQ(m_app->tool.m_toolFirmware, 0x21);
+    EXPECT_EQ(m_app->tool.m_jobDirectorySize, 112);
+    EXPECT_EQ(m_app->tool.m_jobSlotBytes, 56);
+    EXPECT_EQ(m_app->tool.m_boxAddressMap[6], 0x07) << "the DALK-C box's map";
     EXPECT_EQ(Codes(sim.Commands()), (std::vector<int>{0x20, 7, 0x8B, 0x82}));
     EXPECT_EQ(sim.LineBaud(), 250000u);
 
@@ -227,12 +227,12 @@ TEST_F(LinkCommandsTest, DalkCommandWindowOpensOnAnAnsweringHeadOnly) {
     Run(ID_DALK_COMMAND_WINDOW);
     EXPECT_EQ(m_shown, std::vector<std::string>{"DALK-C Commands"});
     EXPECT_EQ(Codes(sim.Commands()), (std::vector<int>{0x20, 7}));
-    EXPECT_EQ(m_app->link.m_interfaceMode, 2);
+    EXPECT_EQ(m_app->tool.m_interfaceMode, 2);
     EXPECT_NE(Log().find(" MESSAGE    : Interface Model: DALK-C"), std::string::npos);
 
     // With a VORN-M connected the console does not open and nothing is sent.
     m_shown.clear();
-    m_app->link.m_interfaceMode = 3;
+    m_app->tool.m_interfaceMode = 3;
     Run(ID_DALK_COMMAND_WINDOW);
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Message:  Not Available for VORN-M"});

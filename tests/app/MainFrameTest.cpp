@@ -393,7 +393,7 @@ TEST_F(MainFrameTest, HeightTheWindowGainsGoesToThePlots) {
 TEST_F(MainFrameTest, VornMOnlineNeedsAConnectedVornM) {
     CMainFrame& frame = Start();
     EXPECT_TRUE(frame.IsCommandWired(ID_VORNM_ONLINE));
-    m_app->link.m_vornMConnected = 0;
+    m_app->tool.m_vornMConnected = 0;
     EXPECT_TRUE(frame.Commands().Dispatch(ID_VORNM_ONLINE));
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

@@ -260,7 +260,7 @@ TEST_F(ShellTest, ToolMemoryReadNeedsAVornMAndReportsAFailedExchange) {
     EXPECT_TRUE(ui.Records().empty());
 
     // With no link open the exchange fails: a "Connection Error" box only.
-    app.link.m_vornMConnected = 1;
+    app.tool.m_vornMConnected = 1;
     EXPECT_FALSE(app.ReadToolMemory(0x100, 4, buffer));
     const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

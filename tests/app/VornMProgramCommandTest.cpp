@@ -69,14 +69,14 @@ TEST_F(VornMProgramCommandTest, ProgramRunsTheVornMDialogOnlyWithAVornMBox) {
         for (const Case& c : {Case{BOX_VORNM, "VORN-M Program"}, Case{0, "Tool Programming"},
                               Case{BOX_DALKC, "Tool Programming"}}) {
             SCOPED_TRACE(std::to_string(command) + " in mode " + std::to_string(c.mode));
-            m_app->link.m_interfaceMode = c.mode;
+            m_app->tool.m_interfaceMode = c.mode;
             EXPECT_EQ(RunCommand(command), c.title);
         }
     }
 }
 
 TEST_F(VornMProgramCommandTest, EnableCalCommandsShowsTheCalButtonsUntilExit) {
-    m_app->link.m_interfaceMode = BOX_VORNM;
+    m_app->tool.m_interfaceMode = BOX_VORNM;
     auto calButtonsShown = [this] {
         bool shown = false;
         RunCommand(ID_PROGRAM, [&shown](QDialog& window) {

@@ -613,8 +613,8 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
     Step("Tool Connection (DALK-C)", {}, [&] {
         ConnectTool("Connection");
         EXPECT_EQ(m_report["recordedJobs"], std::to_string(m_recording.JobCount()));
-        EXPECT_EQ(m_app->link.m_interfaceMode, 2);
-        EXPECT_EQ(m_app->link.m_toolSerial, 17);
+        EXPECT_EQ(m_app->tool.m_interfaceMode, 2);
+        EXPECT_EQ(m_app->tool.m_toolSerial, 17);
         EXPECT_EQ(m_app->m_tools.m_stringToolCount, 3);
     });
 
@@ -781,7 +781,7 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
     Step("Tool Connection (VORN-M)", {}, [&] {
         ConnectTool("Connection Report");
         EXPECT_EQ(m_report["vornMSerialText"], "4031");
-        EXPECT_EQ(m_app->link.m_vornMConnected, 1);
+        EXPECT_EQ(m_app->tool.m_vornMConnected, 1);
     });
 
     const std::string vornBin = m_work + "/VORNM_JOB1.bin";

@@ -293,8 +293,10 @@ TEST(HeadConfigExchange, SendToADalkCHeadConfirmsAndWritesTheToolCommand) {
 
 TEST(HeadConfigExchange, SendAsksBeforeErasingRecordedDataAndClearsNoMoreThanTheDirectory) {
     Rig rig(1);
-    rig.host.jobDirectory.assign(64, 0x11);
-    rig.host.transferBlockSize = 300;
+    // A box's directory block (one byte) always fits the directory, whose
+    // bytes past the block must stay.
+    rig.host.jobDirectory.fill(0x11);
+    rig.host.transferBlockSize = 64;
     HeadConfigExchange exchange(rig.host);
     ProgramSettings s = rig.Programmed();
     rig.host.sink.answers[211] = 0;
@@ -303,7 +305,8 @@ TEST(HeadConfigExchange, SendAsksBeforeErasingRecordedDataAndClearsNoMoreThanThe
 
     rig.host.sink.answers[211] = 1;
     ASSERT_TRUE(exchange.Send(s));
-    EXPECT_EQ(rig.host.jobDirectory, Bytes(64, 0));
+    EXPECT_EQ(Bytes(rig.host.jobDirectory.begin(), rig.host.jobDirectory.begin() + 64), Bytes(64, 0));
+    EXPECT_EQ(rig.host.jobDirectory[64], 0x11);
 }
 
 TEST(HeadConfigExchange, SendOffersTheFastestSubsampleWithAHurbAndNamesAnUnknownCommand) {
@@ -352,7 +355,7 @@ TEST(HeadConfigExchange, SendRefusesWhatTheHeadCannotTakeBeforeWritingAnything) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig(1);
-        rig.host.jobDirectory.assign(64, 0x11);
+        std::fill_n(rig.host.jobDirectory.begin(), 64, 0x11);
         HeadConfigExchange exchange(rig.host);
         ProgramSettings s = rig.Programmed();
         c.change(s);

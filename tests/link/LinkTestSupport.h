@@ -69,6 +69,11 @@ public:
 // The application's side of the link, kept as plain values.
 class FakeLinkHost : public LinkHost {
 public:
+    FakeLinkHost() = default;
+    // The fields below alias this host's own tool.
+    FakeLinkHost(const FakeLinkHost&) = delete;
+    FakeLinkHost& operator=(const FakeLinkHost&) = delete;
+
     bool OpenBox(uint32_t baud, bool enumerate) override {
         opens.push_back({baud, enumerate});
         return boxPresent;
@@ -79,17 +84,16 @@ public:
         auto it = driverServices.find(boxSerial);
         return it == driverServices.end() ? "SIUSBXP" : it->second;
     }
-    void SetInterfaceMode(int m) override { mode = m; }
-    int InterfaceMode() override { return mode; }
-    void UseAddressMap(int box) override { addressMap = box; }
-    uint8_t AddressMapEntry(int index) override {
-        // Entry 12 of the DALK-B and DALK-C maps.
-        return index == 12 ? (addressMap == 2 ? 0x0D : 0x07) : uint8_t(index);
+    ConnectedTool& Tool() override { return tool; }
+    // A map of its own: each entry its index but entry 12, which differs
+    // between the two kinds.
+    void UseAddressMap(int box) override {
+        addressMap = box;
+        for (int i = 0; i < ConnectedTool::kAddressMapBytes; ++i)
+            tool.m_boxAddressMap[size_t(i)] = uint8_t(i);
+        tool.m_boxAddressMap[12] = box == 2 ? 0x0D : 0x07;
     }
-    void SetTransferSizes(int block, int half) override { transfer = {block, half}; }
-    void SetToolSerial(int serial) override { toolSerial = serial; }
-    void SetToolFirmware(int firmware) override { toolFirmware = firmware; }
-    void SetVornMConnected(bool connected) override { vornMConnected = connected; }
+    std::pair<int, int> Transfer() const { return {tool.m_jobDirectorySize, tool.m_jobSlotBytes}; }
     void ReadRadioSettings() override { ++radioReads; }
     Opened OpenForConsole(uint32_t baud, bool bySerial) override {
         consoleOpens.push_back({baud, bySerial});
@@ -103,12 +107,19 @@ public:
     bool boxPresent = true;
     int boxType = 0;
     std::map<int, std::string> driverServices;
-    int mode = 0;
+    // Before any command: no serial or firmware stored, a VORN-M connected.
+    ConnectedTool tool = [] {
+        ConnectedTool t;
+        t.m_toolSerial = -1;
+        t.m_toolFirmware = -1;
+        t.m_vornMConnected = 1;
+        return t;
+    }();
+    uint8_t& mode = tool.m_interfaceMode;
     int addressMap = 0;
-    std::pair<int, int> transfer{0, 0};
-    int toolSerial = -1;
-    int toolFirmware = -1;
-    bool vornMConnected = true;
+    int& toolSerial = tool.m_toolSerial;
+    int& toolFirmware = tool.m_toolFirmware;
+    uint8_t& vornMConnected = tool.m_vornMConnected;
     int radioReads = 0;
     int closes = 0;
     std::vector<std::pair<uint32_t, bool>> opens;

@@ -29,7 +29,7 @@ struct ConsoleRig : LinkRig {
 
     explicit ConsoleRig(int headVariant = 2) {
         host.mode = 2;
-        host.addressMap = headVariant;
+        host.UseAddressMap(headVariant);
         console.m_headVariant = headVariant;
         console.FillCommandList();
     }

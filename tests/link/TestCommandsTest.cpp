@@ -174,7 +174,7 @@ TEST(PingTool, DalkCHeadReportsSerialAndFirmware) {
         EXPECT_EQ(rig.Last().text, c.text);
         EXPECT_EQ(rig.host.toolSerial, c.storedSerial);
         EXPECT_EQ(rig.host.toolFirmware, c.firmware);
-        EXPECT_EQ(rig.host.transfer, c.transfer);
+        EXPECT_EQ(rig.host.Transfer(), c.transfer);
         EXPECT_EQ(rig.host.mode, 2);
         EXPECT_EQ(rig.host.addressMap, int(BOX_DALKC));
         // The speed command at 19200, then the head at 250000.
@@ -236,7 +236,7 @@ TEST(PingTool, DalkBBoxSendsNothing) {
     EXPECT_TRUE(rig.commands.PingTool().ok);
     EXPECT_TRUE(rig.port.writes.empty());
     EXPECT_EQ(rig.host.mode, 1);
-    EXPECT_EQ(rig.host.transfer, std::make_pair(48, 24));
+    EXPECT_EQ(rig.host.Transfer(), std::make_pair(48, 24));
     EXPECT_EQ(rig.host.toolFirmware, 0);
     EXPECT_TRUE(rig.host.vornMConnected);
 }

@@ -340,7 +340,7 @@ TEST(OnlineSession, SilentToolMidStreamEndsTheSessionCleanly) {
     EXPECT_FALSE(s.dialog->m_bLinkLost);
     // The link came back: the tool stays connected after the session.
     s.dialog->OnOK();
-    EXPECT_EQ(s.host.linkLosses, 0);
+    EXPECT_FALSE(s.host.connected.m_vornMLinkLost);
 }
 
 TEST(OnlineSession, GoneDeviceOrDeadPollEndsTheSession) {

@@ -260,9 +260,9 @@ TEST(OnlineStation, APulledCableKeepsTheMeasuredStations) {
     ASSERT_TRUE(textfile::ReadLines(path, lines));
     EXPECT_EQ(lines.back(), online_report::RowLine(s.dialog->GridRowTexts(2)));
     // The application hears of the lost tool when the session ends.
-    EXPECT_EQ(s.host.linkLosses, 0);
+    EXPECT_FALSE(s.host.connected.m_vornMLinkLost);
     s.dialog->OnOK();
-    EXPECT_EQ(s.host.linkLosses, 1);
+    EXPECT_TRUE(s.host.connected.m_vornMLinkLost);
 }
 
 TEST(OnlineStation, SaturatedGyroEndsContinuousMode) {

@@ -3,6 +3,7 @@
 #include "RecordingSink.h"
 #include "SimPort.h"
 #include "VornMTool.h"
+#include "link/ConnectedTool.h"
 #include "link/LinkSenders.h"
 #include "online/OnlineHost.h"
 #include "platform/Clock.h"
@@ -28,15 +29,15 @@ public:
         context.m_longitude = -70.65f;
         context.m_outputFolder = "/nonexistent";
         context.m_mainProgramFolder = "/nonexistent";
+        connected.m_toolFirmware = 0x105;
     }
-    // The fields below alias this host's own context.
+    // The fields below alias this host's own context and connected tool.
     StoringOnlineHost(const StoringOnlineHost&) = delete;
     StoringOnlineHost& operator=(const StoringOnlineHost&) = delete;
 
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
-    int ToolFirmware() const override { return 0x105; }
-    std::span<const uint8_t> ToolJobDirectory() const override { return jobDirectory; }
+    ConnectedTool& Tool() override { return connected; }
     // The wall clock stands still.
     static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
     CTime Now() const override { return FixedNow(); }
@@ -47,7 +48,6 @@ public:
         prints.push_back({textPath, pdfPath, documentName});
         return !printFails && textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
     }
-    void ToolLinkLost() override { ++linkLosses; }
     // Answers from the script, oldest first; the last answer repeats.
     int ChooseAzimuth(double candidate1, double candidate2, const std::string& prompt,
                       double* chosen) override {
@@ -74,7 +74,6 @@ public:
     // (result, azimuth) in turn.
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
     bool printFails = false;
-    int linkLosses = 0;
 
     // The program's settings; every parameter store counted in saves.
     TestProgramContext context;
@@ -92,7 +91,8 @@ public:
     int& muleShoeSerial = context.m_muleShoeSerial;
 
     RecordingSink sink;
-    std::array<uint8_t, 256> jobDirectory{};
+    ConnectedTool connected;
+    std::array<uint8_t, ConnectedTool::kJobDirectoryBytes>& jobDirectory = connected.m_jobDirectory;
 };
 
 // Over the simulated VORN-M on a virtual clock.

@@ -6,6 +6,7 @@
 #include "ToolTestSupport.h"
 #include "VornMTool.h"
 
+#include "link/ConnectedTool.h"
 #include "link/LinkSenders.h"
 #include "online/VORNM_Program.h"
 #include "online/VornJobConfiguration.h"
@@ -61,15 +62,13 @@ class ProgramTestHost : public VornMProgramHost {
 public:
     ProgramTestHost()
         : tool(std::make_shared<VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
-    // The fields below alias this host's own context.
+    // The fields below alias this host's own context and connected tool.
     ProgramTestHost(const ProgramTestHost&) = delete;
     ProgramTestHost& operator=(const ProgramTestHost&) = delete;
 
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
-    int JobCount() const override { return jobs; }
-    void SetJobCount(int count) override { jobs = count; }
-    std::span<const uint8_t> ToolJobDirectory() const override { return directory; }
+    ConnectedTool& Tool() override { return connected; }
     CTime Now() const override { return CTime(2026, 12, 16, 13, 45, 30); }
     Port& LinkPort() override { return port; }
     Clock& GetClock() override { return clock; }
@@ -78,8 +77,9 @@ public:
     AnsweringSink sink;
     TestProgramContext context;
     UserModeFlag unlisted{context, USER_UNLISTED};
-    int jobs = 0;
-    std::array<uint8_t, 150> directory{};
+    ConnectedTool connected;
+    uint8_t& jobs = connected.m_jobCount;
+    std::array<uint8_t, ConnectedTool::kJobDirectoryBytes>& directory = connected.m_jobDirectory;
     std::string& outputFolder = context.m_outputFolder;
     std::string& calibrationsFolder = context.m_calibrationsFolder;
     VirtualClock clock;

@@ -70,10 +70,11 @@ public:
         context.m_versionText = "V3.0.3";
         const ::BoxAddressMap& row = g_boxAddressMaps[interfaceMode == 2 ? 1 : 0];
         std::copy_n(row.begin(), kAddressMapBytes, addressMap.begin());
+        tool.m_jobDirectorySize = 48;
         tools.CreateTools();
     }
 
-    // The fields below alias this host's own context.
+    // The fields below alias this host's own context and tool.
     StubHost(const StubHost&) = delete;
     StubHost& operator=(const StubHost&) = delete;
 
@@ -83,13 +84,7 @@ public:
     LinkSenders& Senders() override { return senders; }
     Port& LinkPort() override { return port; }
     Clock& LinkClock() override { return clock; }
-    std::array<uint8_t, kAddressMapBytes> BoxAddressMap() override { return addressMap; }
-    int ToolFirmware() override { return firmware; }
-    std::span<uint8_t> JobDirectory() override { return jobDirectory; }
-    int TransferBlockSize() override { return transferBlockSize; }
-    void SetInitialDelay(uint16_t seconds) override { initialDelay = seconds; }
-    void SetSubsampleCode(uint8_t code) override { subsampleCode = code; }
-    void SetTotalSamplingTime(uint16_t seconds) override { totalSamplingTime = seconds; }
+    ConnectedTool& Tool() override { return tool; }
     CTime Now() override { return now; }
 
     int mode;
@@ -98,13 +93,14 @@ public:
     FakePort port{clock};
     LinkSenders senders{port, clock, LinkSenders::Context{[this] { return mode; }, {}, {}}};
     CTOOLS tools{sink};
-    std::array<uint8_t, kAddressMapBytes> addressMap{};
-    int firmware = 0;
-    std::vector<uint8_t> jobDirectory = std::vector<uint8_t>(256, 0);
-    int transferBlockSize = 48;
-    uint16_t initialDelay = 0;
-    uint8_t subsampleCode = 0;
-    uint16_t totalSamplingTime = 0;
+    ConnectedTool tool;
+    std::array<uint8_t, kAddressMapBytes>& addressMap = tool.m_boxAddressMap;
+    int& firmware = tool.m_toolFirmware;
+    std::array<uint8_t, ConnectedTool::kJobDirectoryBytes>& jobDirectory = tool.m_jobDirectory;
+    uint8_t& transferBlockSize = tool.m_jobDirectorySize;
+    uint16_t& initialDelay = tool.m_initialDelay;
+    uint8_t& subsampleCode = tool.m_subsampleCode;
+    uint16_t& totalSamplingTime = tool.m_totalSamplingTime;
     TestProgramContext context;
     std::string& programFolder = context.m_mainProgramFolder;
     std::string& outputFolder = context.m_outputFolder;

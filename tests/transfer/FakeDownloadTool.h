@@ -257,18 +257,31 @@ public:
     std::function<void(const Posted&)> onPost;
 };
 
+// The connected tool with the decoded header and jobs a test gives.
+class FakeConnectedTool : public ConnectedToolImage {
+public:
+    BinFileHeader& ToolInfo() override { return toolInfo; }
+    std::vector<DalkJobEntry> DalkDirectory() const override { return dalkJobs; }
+    std::vector<VornMJobEntry> VornMDirectory() const override { return vornMJobs; }
+
+    BinFileHeader toolInfo;
+    std::vector<DalkJobEntry> dalkJobs;
+    std::vector<VornMJobEntry> vornMJobs;
+};
+
 // The application as the download sees it.
 class FakeHost : public TransferHost {
 public:
     explicit FakeHost(int interfaceMode, int boxKind = 1)
         : port(clock, 1000),
           senders(port, clock, {[interfaceMode] { return interfaceMode; }, [] { return true; }, {}}),
-          m_interfaceMode(interfaceMode), m_boxKind(boxKind) {
+          m_boxKind(boxKind) {
+        tool.m_interfaceMode = uint8_t(interfaceMode);
         dataFolder = "/tmp";
         // No UserSession.txt or ToolList.txt unless a test gives a folder.
         programFolder = "/nonexistent";
     }
-    // The fields below alias this host's own context.
+    // The fields below alias this host's own context and tool.
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 
@@ -277,14 +290,9 @@ public:
     Clock& GetClock() override { return clock; }
     Port& LinkPort() override { return port; }
     LinkSenders& Senders() override { return senders; }
-    int InterfaceMode() const override { return m_interfaceMode; }
     int BoxKind() const override { return m_boxKind; }
     RecordDecoder& Decoder() override { return decoder; }
-    BinFileHeader& ToolInfo() override { return toolInfo; }
-    std::vector<DalkJobEntry> DalkDirectory() const override { return dalkJobs; }
-    std::vector<VornMJobEntry> VornMDirectory() const override { return vornMJobs; }
-    std::array<uint8_t, 8> AxisRecordA() const override { return axisA; }
-    std::array<uint8_t, 8> AxisRecordB() const override { return axisB; }
+    ConnectedToolImage& Tool() override { return tool; }
     std::vector<double> GyroCalibrationBlock(uint8_t address) const override {
         auto it = gyroBlocks.find(address);
         return it == gyroBlocks.end() ? std::vector<double>{} : it->second;
@@ -316,11 +324,12 @@ public:
     LinkSenders senders;
     RecordingSink sink;
     FakeDecoder decoder;
-    BinFileHeader toolInfo;
-    std::vector<DalkJobEntry> dalkJobs;
-    std::vector<VornMJobEntry> vornMJobs;
-    std::array<uint8_t, 8> axisA{};
-    std::array<uint8_t, 8> axisB{};
+    FakeConnectedTool tool;
+    BinFileHeader& toolInfo = tool.toolInfo;
+    std::vector<DalkJobEntry>& dalkJobs = tool.dalkJobs;
+    std::vector<VornMJobEntry>& vornMJobs = tool.vornMJobs;
+    std::array<uint8_t, 8>& axisA = tool.m_axisRecordA;
+    std::array<uint8_t, 8>& axisB = tool.m_axisRecordB;
     std::map<uint8_t, std::vector<double>> gyroBlocks;
     // Seconds, depths labelled Meters, temperatures and pressures as stored
     // but labelled degC and psia.
@@ -337,7 +346,6 @@ public:
     std::vector<std::string> boxes;
 
 private:
-    int m_interfaceMode;
     int m_boxKind;
 };
 
