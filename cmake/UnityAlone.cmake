@@ -19,9 +19,6 @@ vardex_unity_alone(app_tests
   tests/app/TextPaneTest.cpp
   tests/app/ConnectionCommandTest.cpp
 )
-vardex_unity_alone(link_tests
-  tests/link/TestCommandsTest.cpp
-)
 vardex_unity_alone(online_tests
   tests/online/VornMLinkTest.cpp
 )

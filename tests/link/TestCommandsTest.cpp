@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// A namespace of its own: the batched build puts other link tests, with
+// sinks of their own, in the same translation unit.
+namespace testcommandstest {
 using namespace linktest;
 
 namespace {
@@ -426,3 +429,5 @@ TEST(ConnectionProgress, DrivesAProgressWindow) {
               (std::vector<std::string>{"create", "text Connecting to Interface...", "range 0 10", "step 1",
                                         "pos 0", "stepit", "text Reading Tool String...", "destroy"}));
 }
+
+} // namespace testcommandstest
