@@ -11,8 +11,6 @@
 #include "platform/Clock.h"
 #include "toolmodel/ParameterTable.h"
 
-#include "toolmodel/UnitTables.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
