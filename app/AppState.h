@@ -10,8 +10,6 @@
 #include "platform/Clock.h"
 #include "toolmodel/ProgramContext.h"
 
-#include "toolmodel/UnitTables.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>

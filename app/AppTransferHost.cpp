@@ -25,9 +25,7 @@ RecordDecoder& CAppTransferHost::Decoder() {
             // The header image as the download completed it: the job's
             // connection time, delay and subsample.
             auto heading = ToolsRecordDecoder::Heading::FromHeader(m_app.tool.ToolInfoHeader().dalk);
-            heading.unitsMask = uint32_t(m_app.units.mask);
-            heading.tempUnitLabel = m_app.units.tempLabel;
-            heading.pressureUnitLabel = m_app.units.pressureLabel;
+            heading.units = m_app.units;
             return heading;
         };
     return m_app.m_recordDecoder;

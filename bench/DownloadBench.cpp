@@ -260,8 +260,8 @@ struct FenqHurbDalkString {
         filtersLoaded = tools.LoadChannelFilters() != 0;
         decoder.m_heading = [this] {
             ToolsRecordDecoder::Heading heading = ToolsRecordDecoder::Heading::FromHeader(header.dalk);
-            heading.tempUnitLabel = "degC";
-            heading.pressureUnitLabel = "psia";
+            heading.units.tempLabel = "degC";
+            heading.units.pressureLabel = "psia";
             return heading;
         };
 

@@ -15,7 +15,6 @@ endfunction()
 vardex_unity_alone(app_tests
   tests/app/LinkCommandsTest.cpp
   tests/app/MainFrameTest.cpp
-  tests/app/PointPickingTest.cpp
   tests/app/TextPaneTest.cpp
   tests/app/ConnectionCommandTest.cpp
 )
@@ -26,17 +25,11 @@ vardex_unity_alone(survey_tests
   tests/survey/MultishotGoldenTest.cpp
   tests/survey/MultishotSurveyTest.cpp
 )
-vardex_unity_alone(toolmodel_tests
-  tests/toolmodel/TablesTest.cpp
-)
 vardex_unity_alone(toolsim
   tests/sim/DalkHeadTool.cpp
   tests/sim/DalkRecording.cpp
   tests/sim/LineSpeed.cpp
   tests/sim/VornMTool.cpp
-)
-vardex_unity_alone(transfer_tests
-  tests/transfer/PassMergeTest.cpp
 )
 vardex_unity_alone(vardex_app
   app/ParameterEditor.cpp
@@ -48,9 +41,6 @@ vardex_unity_alone(vardex_link
   link/ConnectionExchanges.cpp
   link/VornMInfoRead.cpp
   link/XbeeRadio.cpp
-)
-vardex_unity_alone(vardex_online
-  online/VORNM_Program.cpp
 )
 vardex_unity_alone(vardex_survey
   survey/VornSurveyCommands.cpp
@@ -74,7 +64,6 @@ vardex_unity_alone(vardex_transfer
 )
 vardex_unity_alone(vardex_views
   views/TimeAxisProp.cpp
-  views/VardexView.cpp
 )
 vardex_unity_alone(views_tests
   tests/views/DepthViewTest.cpp

@@ -25,9 +25,9 @@ std::string UnitHeaders(const TimeFileHeading& h) {
     std::string text;
     for (const TimeFileHeading::Column& c : h.columns) {
         if (c.unitHeader == "deg")
-            text += PadLeft(h.tempUnitLabel, 7) + " ";
+            text += PadLeft(h.units.tempLabel, 7) + " ";
         else if (c.unitHeader == "press")
-            text += PadLeft(h.pressureUnitLabel, 9) + " ";
+            text += PadLeft(h.units.pressureLabel, 9) + " ";
         else
             text += c.unitHeader;
     }
@@ -54,7 +54,7 @@ TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask) {
 
 std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     const BinTime& t = h.connectionTime;
-    const TimeUnitColumn unit = ChooseTimeUnit(h.unitsMask);
+    const TimeUnitColumn unit = ChooseTimeUnit(uint32_t(h.units.mask));
     std::string text = laslines::kVersionBlock;
     text += "#--------------------------------------------------\n";
     text += "#Original BIN File: " + h.binName + "\n";
@@ -89,9 +89,9 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     for (const TimeFileHeading::Column& c : h.columns) {
         std::string unitText = c.unit;
         if (unitText == "deg")
-            unitText = h.tempUnitLabel;
+            unitText = h.units.tempLabel;
         else if (unitText == "press")
-            unitText = h.pressureUnitLabel;
+            unitText = h.units.pressureLabel;
         std::string line = c.mnemonic + "." + unitText;
         if (line.size() < 30)
             line.append(30 - line.size(), ' ');
@@ -120,7 +120,7 @@ std::string FormatTimeTextHeader(const TimeFileHeading& h) {
     text += "\tTime";
     for (const TimeFileHeading::Column& c : h.columns)
         text += c.columnHeader;
-    return text + "\n  " + ChooseTimeUnit(h.unitsMask).columnHeader + UnitHeaders(h) + "\n";
+    return text + "\n  " + ChooseTimeUnit(uint32_t(h.units.mask)).columnHeader + UnitHeaders(h) + "\n";
 }
 
 std::vector<TimeFileHeading::Column> SelectedColumns(const CTOOLS& tools) {

@@ -39,9 +39,8 @@ struct TimeFileHeading {
     // The download's heading spells the filter title with a capital W.
     bool filterTitleCapitalW = false;
     std::string client, well, field;
-    uint32_t unitsMask = UNITS_SECONDS;
-    std::string tempUnitLabel;
-    std::string pressureUnitLabel;
+    // The time unit and the temperature and pressure labels.
+    DisplayUnits units{.mask = UNITS_SECONDS};
     std::vector<Column> columns;
 };
 

@@ -142,9 +142,7 @@ std::string ToolsRecordDecoder::DataFileHeader(const std::string& binPath, bool 
     heading.client = h.client;
     heading.well = h.well;
     heading.field = h.field;
-    heading.unitsMask = h.unitsMask;
-    heading.tempUnitLabel = h.tempUnitLabel;
-    heading.pressureUnitLabel = h.pressureUnitLabel;
+    heading.units = h.units;
     heading.columns = SelectedColumns(m_tools);
     return textLayout ? FormatTimeTextHeader(heading) : FormatTimeLasHeader(heading);
 }

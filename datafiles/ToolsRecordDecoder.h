@@ -18,9 +18,8 @@ public:
         BinTime connectionTime;
         uint16_t jobInitialDelay = 0;
         uint8_t subsample = 15;
-        uint32_t unitsMask = UNITS_SECONDS;
-        std::string tempUnitLabel;
-        std::string pressureUnitLabel;
+        // The time unit and the temperature and pressure labels.
+        DisplayUnits units{.mask = UNITS_SECONDS};
         // The job header's texts.
         std::string client, well, field;
 

@@ -58,17 +58,17 @@ inline constexpr int32_t kDefaultUnitsMask =
 struct DisplayUnits {
     int32_t mask = 0;
     float timeFactor = 1.0f; // seconds per shown time unit
-    std::string timeLabel;
+    std::string timeLabel{};
     // shown = stored * factor + offset, stored in degrees Celsius
     float tempFactor = 1.0f;
     float tempOffset = 0.0f;
-    std::string tempLabel;
+    std::string tempLabel{};
     // shown = stored * factor + offset, stored in bar
     float pressureFactor = 1.0f;
     float pressureOffset = 0.0f;
-    std::string pressureLabel;
-    std::string pressureFormat; // printf format of one shown pressure
-    std::string depthLabel;
+    std::string pressureLabel{};
+    std::string pressureFormat{}; // printf format of one shown pressure
+    std::string depthLabel{};
 
     // The units of `mask`. A group (pressure, temperature, time, depth) the
     // mask has no bit of keeps the units of `kept`: a stored mask that lacks

@@ -502,9 +502,7 @@ TimeFileHeading CASCIIGenDlg::Heading() const {
     heading.client = job.m_client;
     heading.well = job.m_well;
     heading.field = job.m_field;
-    heading.unitsMask = uint32_t(m_host.Units().mask);
-    heading.tempUnitLabel = m_host.Units().tempLabel;
-    heading.pressureUnitLabel = m_host.Units().pressureLabel;
+    heading.units = m_host.Units();
     heading.columns = SelectedColumns(m_toolString);
     return heading;
 }

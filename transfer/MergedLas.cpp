@@ -242,7 +242,7 @@ std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLi
 }
 
 std::string HeaderText(const Header& hd) {
-    const uint32_t mask = hd.unitsMask;
+    const uint32_t mask = uint32_t(hd.units.mask);
     const bool feet = (mask & UNITS_FEET) != 0;
     const bool meters = (mask & UNITS_METERS) != 0;
     const DepthRange& r = hd.range;
@@ -309,9 +309,9 @@ std::string HeaderText(const Header& hd) {
     const auto mappedUnit = [&](const std::string& unit) {
         const std::string lower = Lowered(unit);
         if (Has(lower, "degc"))
-            return hd.tempUnitLabel;
+            return hd.units.tempLabel;
         if (Has(lower, "bar"))
-            return hd.pressureUnitLabel;
+            return hd.units.pressureLabel;
         return unit;
     };
     const size_t channels =

@@ -124,7 +124,7 @@ std::string ElapsedTimeText(float seconds, Fixed format, double timeUnitFactor, 
 std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLines);
 
 struct Header {
-    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
+    DisplayUnits units{.mask = UNITS_SECONDS | UNITS_METERS, .tempLabel = "degC", .pressureLabel = "bar"};
     std::string depthFilePath;
     std::string dataFilePath;
     CTime logStartTime;
@@ -148,8 +148,6 @@ struct Header {
     std::vector<std::string> channelNames;
     std::vector<std::string> channelUnits;
     std::vector<std::string> channelDescriptions;
-    std::string tempUnitLabel = "degC";
-    std::string pressureUnitLabel = "bar";
 };
 // The header up to and including the unit line of the data ("~A ...").
 std::string HeaderText(const Header& h);

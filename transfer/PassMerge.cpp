@@ -242,7 +242,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
         return mergedlas::ElapsedTimeText(seconds, timeFormat, double(c.units.timeFactor), mask);
     };
     mergedlas::Header h;
-    h.unitsMask = mask;
+    h.units = c.units;
     h.depthFilePath = c.depthFilePath;
     h.dataFilePath = c.dataFilePath;
     h.logStartTime = c.logStartTime;
@@ -274,8 +274,6 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
         h.channelUnits.push_back(time.channelUnit[size_t(ch)]);
         h.channelDescriptions.push_back(time.channelDescription[size_t(ch)]);
     }
-    h.tempUnitLabel = c.units.tempLabel;
-    h.pressureUnitLabel = c.units.pressureLabel;
 
     mergedlas::RowFormat format;
     format.time = timeFormat;

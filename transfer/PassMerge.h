@@ -88,14 +88,10 @@ struct MergeContext {
 
     // The application's display units; until set, seconds, metres and the
     // stored degrees Celsius and bar.
-    DisplayUnits units = [] {
-        DisplayUnits stored;
-        stored.mask = UNITS_SECONDS | UNITS_METERS;
-        stored.pressureFormat = "%9.2f";
-        stored.tempLabel = "degC";
-        stored.pressureLabel = "bar";
-        return stored;
-    }();
+    DisplayUnits units{.mask = UNITS_SECONDS | UNITS_METERS,
+                       .tempLabel = "degC",
+                       .pressureLabel = "bar",
+                       .pressureFormat = "%9.2f"};
     std::string dataFilePath;
     std::string depthFilePath;
     CTime logStartTime;

@@ -163,8 +163,8 @@ public:
         };
         decoder.m_heading = [this] {
             auto heading = ToolsRecordDecoder::Heading::FromHeader(host.toolInfo.dalk);
-            heading.tempUnitLabel = "degC";
-            heading.pressureUnitLabel = "psi";
+            heading.units.tempLabel = "degC";
+            heading.units.pressureLabel = "psi";
             return heading;
         };
         channel = tools.m_fenq->m_channels[0].m_longName;

@@ -93,8 +93,8 @@ public:
         ASSERT_EQ(tools.LoadChannelFilters(), 1);
         recordDecoder.m_heading = [this] {
             auto heading = ToolsRecordDecoder::Heading::FromHeader(toolInfo.dalk);
-            heading.tempUnitLabel = "degC";
-            heading.pressureUnitLabel = "bar";
+            heading.units.tempLabel = "degC";
+            heading.units.pressureLabel = "bar";
             return heading;
         };
     }
