@@ -21,34 +21,45 @@ const DisplayUnits& CAppPlotViewHost::Units() const {
     return m_app.units;
 }
 
+namespace {
+
+// The frame's time plot; null without a frame or before it made its panes.
+CVardexView* TimeViewOf(const CVardexApp& app) {
+    const CMainFrame* frame = app.MainFrame();
+    return frame ? frame->TimeView() : nullptr;
+}
+
+} // namespace
+
 void CAppPlotViewHost::RepaintMainWindow() {
-    if (CMainFrame* frame = m_app.MainFrame())
+    if (CMainFrame* frame = m_app.MainFrame()) {
         frame->update();
-    if (m_app.plots.m_depthView)
-        m_app.plots.m_depthView->update();
+        if (CVardexDepthView* view = frame->DepthView())
+            view->update();
+    }
 }
 
 void CAppPlotViewHost::TimeDataFullWindow(float& start, float& end) const {
-    const PlotState& full =
-        m_app.plots.m_plotView ? m_app.plots.m_plotView->m_fullState : m_app.logs.timeAxis;
+    const CVardexView* view = TimeViewOf(m_app);
+    const PlotState& full = view ? view->m_fullState : m_app.logs.timeAxis;
     start = full.windowStart;
     end = full.windowEnd;
 }
 
 bool CAppPlotViewHost::TimePlotSpan(int& left, int& right) const {
-    const CVardexView* view = m_app.plots.m_plotView;
+    const CVardexView* view = TimeViewOf(m_app);
     return view && view->ScreenPlotSpan(left, right);
 }
 
 void CAppPlotViewHost::TimeFollowWindow() {
-    if (CVardexView* view = m_app.plots.m_plotView) {
+    if (CVardexView* view = TimeViewOf(m_app)) {
         view->m_zoomed = 1;
         view->update();
     }
 }
 
 void CAppPlotViewHost::TimeReturnToFullView() {
-    if (CVardexView* view = m_app.plots.m_plotView) {
+    if (CVardexView* view = TimeViewOf(m_app)) {
         view->m_zoomed = 1;
         view->OnRButtonDblClk();
     }

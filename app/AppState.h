@@ -15,26 +15,9 @@
 #include <functional>
 #include <string>
 
-class CAsciiView;
-class CVardexDepthView;
-class CVardexView;
-
 // Which survey dialog is open.
 struct AppSurveyState {
     int m_vornMProcessOpen = 0;
-};
-
-// The three panes of the main window (the logs they show live in the
-// document, LogDocument).
-struct AppPlotState {
-    // What the views do with a command posted to them (cursor start 112 and
-    // stop 113); set when the views are made.
-    std::function<void(int command)> m_timeViewCommand;
-    std::function<void(int command)> m_depthViewCommand;
-    // The three panes of the main frame (owned by it; null without a frame).
-    CVardexView* m_plotView = nullptr;
-    CVardexDepthView* m_depthView = nullptr;
-    CAsciiView* m_asciiView = nullptr;
 };
 
 // Revision texts and the main window's title.

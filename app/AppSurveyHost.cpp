@@ -14,19 +14,22 @@ LogDocument& CAppSurveyHost::Document() {
 }
 
 void CAppSurveyHost::WriteSynchronizedLas(bool quiet) {
-    if (m_app.plots.m_depthView != nullptr)
-        m_app.plots.m_depthView->WriteSynchronizedLas(quiet);
+    CMainFrame* frame = m_app.MainFrame();
+    if (CVardexDepthView* view = frame ? frame->DepthView() : nullptr)
+        view->WriteSynchronizedLas(quiet);
 }
 
 void CAppSurveyHost::MarkViewsZoomed(bool depthView) {
-    if (depthView && m_app.plots.m_depthView != nullptr)
-        m_app.plots.m_depthView->m_zoomed = 1;
-    if (CMainFrame* frame = m_app.MainFrame())
-        frame->update();
-    if (m_app.plots.m_plotView != nullptr)
-        m_app.plots.m_plotView->update();
-    if (m_app.plots.m_depthView != nullptr)
-        m_app.plots.m_depthView->update();
+    CMainFrame* frame = m_app.MainFrame();
+    if (frame == nullptr)
+        return;
+    if (depthView && frame->DepthView() != nullptr)
+        frame->DepthView()->m_zoomed = 1;
+    frame->update();
+    if (frame->TimeView() != nullptr)
+        frame->TimeView()->update();
+    if (frame->DepthView() != nullptr)
+        frame->DepthView()->update();
 }
 
 CAppSurveyHost::CAppSurveyHost(CVardexApp& app) : m_app(app) {}

@@ -63,27 +63,13 @@ void CAppTransferHost::PrepareTools(CTOOLS& tools) {
 // --- What the points collection reads beside the logs ---
 
 void CAppTransferHost::PostToTimeView(int command) {
-    // Queued on the frame, so that a call still waiting goes with it.
-    if (m_app.MainFrame())
-        QMetaObject::invokeMethod(
-            m_app.MainFrame(),
-            [this, command] {
-                if (m_app.plots.m_timeViewCommand)
-                    m_app.plots.m_timeViewCommand(command);
-            },
-            Qt::QueuedConnection);
+    if (CMainFrame* frame = m_app.MainFrame())
+        frame->PostToTimeView(command);
 }
 
 void CAppTransferHost::PostToDepthView(int command) {
-    // Queued on the frame, so that a call still waiting goes with it.
-    if (m_app.MainFrame())
-        QMetaObject::invokeMethod(
-            m_app.MainFrame(),
-            [this, command] {
-                if (m_app.plots.m_depthViewCommand)
-                    m_app.plots.m_depthViewCommand(command);
-            },
-            Qt::QueuedConnection);
+    if (CMainFrame* frame = m_app.MainFrame())
+        frame->PostToDepthView(command);
 }
 
 void CAppTransferHost::PostToMainWindow(int command) {
@@ -92,30 +78,36 @@ void CAppTransferHost::PostToMainWindow(int command) {
 }
 
 void CAppTransferHost::RepaintPlots() {
-    if (m_app.MainFrame())
-        m_app.MainFrame()->update();
-    if (m_app.plots.m_plotView)
-        m_app.plots.m_plotView->update();
-    if (m_app.plots.m_depthView)
-        m_app.plots.m_depthView->update();
+    CMainFrame* frame = m_app.MainFrame();
+    if (!frame)
+        return;
+    frame->update();
+    if (frame->TimeView())
+        frame->TimeView()->update();
+    if (frame->DepthView())
+        frame->DepthView()->update();
     // The text pane chooses its rows, and the plots' marks, at its paint: it
     // must repaint too, or it shows the depth data where they were.
-    if (m_app.plots.m_asciiView)
-        m_app.plots.m_asciiView->update();
+    if (frame->TextPane())
+        frame->TextPane()->update();
 }
 
 bool CAppTransferHost::WriteSynchronizedDepthFile() {
-    return m_app.plots.m_depthView && m_app.plots.m_depthView->WriteSynchronizedLas(false);
+    const CMainFrame* frame = m_app.MainFrame();
+    return frame && frame->DepthView() && frame->DepthView()->WriteSynchronizedLas(false);
 }
 
 void CAppTransferHost::MarkPlotsZoomed() {
+    CMainFrame* frame = m_app.MainFrame();
+    if (!frame)
+        return;
     // The depth data moved on the shared time axis, so the full view of
     // either pane has changed: a right double-click in either returns both
     // to it.
-    if (m_app.plots.m_plotView)
-        m_app.plots.m_plotView->m_zoomed = 1;
-    if (m_app.plots.m_depthView)
-        m_app.plots.m_depthView->m_zoomed = 1;
+    if (frame->TimeView())
+        frame->TimeView()->m_zoomed = 1;
+    if (frame->DepthView())
+        frame->DepthView()->m_zoomed = 1;
 }
 
 MessageSink& CAppTransferHost::Messages() {

@@ -30,8 +30,8 @@ public:
     double& GaugeSerialNumber() override;
     LogDocument& Document() override;
 
-    // Cursor commands go to the views through plots.m_timeViewCommand and
-    // plots.m_depthViewCommand, after the caller's handler has returned.
+    // Cursor commands go to the frame's plot panes, after the caller's
+    // handler has returned.
     void PostToTimeView(int command) override;
     void PostToDepthView(int command) override;
     void PostToMainWindow(int command) override;

@@ -94,7 +94,8 @@ QLabel* NewIndicator(const QString& text, QWidget* parent) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CVardexApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {}
+CMainFrame::CMainFrame(CVardexApp& app, LogDocument& logs, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_logs(logs) {}
 
 CMainFrame::~CMainFrame() = default;
 
@@ -223,10 +224,10 @@ bool CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateClient() {
     m_splitter = new QSplitter(Qt::Vertical, this);
-    auto* plotView = new CVardexView(m_app.logs, m_splitter);
-    auto* depthView = new CVardexDepthView(m_app.logs, m_splitter);
+    auto* plotView = new CVardexView(m_logs, m_splitter);
+    auto* depthView = new CVardexDepthView(m_logs, m_splitter);
     depthView->SetHost(&m_app.m_viewHost);
-    auto* asciiView = new CAsciiView(m_app.logs, m_splitter);
+    auto* asciiView = new CAsciiView(m_logs, m_splitter);
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
     m_splitter->addWidget(asciiView);
@@ -239,11 +240,11 @@ void CMainFrame::CreateClient() {
     setCentralWidget(m_splitter);
     plotView->setFocus();
 
-    m_app.plots.m_plotView = plotView;
+    m_timeView = plotView;
     plotView->SetHost(&m_app.m_viewHost);
     plotView->SetDepthLink(depthView);
-    m_app.plots.m_depthView = depthView;
-    m_app.plots.m_asciiView = asciiView;
+    m_depthView = depthView;
+    m_textPane = asciiView;
 }
 
 bool CMainFrame::CreateToolBar() {
@@ -300,7 +301,7 @@ void CMainFrame::WireOwnCommands() {
     SetCommandHandler(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
     SetCommandHandler(ID_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
-    SetCommandHandler(ID_PLOT_DEPTH, [this] { m_app.plots.m_depthView->OnPlotDepth(); });
+    SetCommandHandler(ID_PLOT_DEPTH, [this] { m_depthView->OnPlotDepth(); });
     SetCommandHandler(ID_TOOLBAR_DOWNLOAD, [this] { OnDownloadData(); });
     SetCommandHandler(ID_TOOLBAR_TOOL_CONNECTION, [this] { OnToolConnection(); });
     SetCommandHandler(ID_VORNM_ONLINE, [this] { m_app.OnVornMOnline(); });
@@ -338,8 +339,8 @@ void CMainFrame::WireOwnCommands() {
                 m_app.m_document.OpenBinFile(recent[index]);
         });
     SetCommandHandler(ID_PLOT_DATA, [this] {
-        if (m_app.plots.m_plotView)
-            m_app.plots.m_plotView->OnPlotData();
+        if (m_timeView)
+            m_timeView->OnPlotData();
     });
     WirePlotCommands();
 }
@@ -417,7 +418,7 @@ void CMainFrame::OnParameters() {
 }
 
 void CMainFrame::OnConfiguration() {
-    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, !m_app.logs.surveyHoldsTimeView, this);
+    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, !m_logs.surveyHoldsTimeView, this);
 }
 
 void CMainFrame::OnValidateFile() {

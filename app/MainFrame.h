@@ -9,7 +9,11 @@
 #include <set>
 #include <utility>
 
+class CAsciiView;
 class CVardexApp;
+class CVardexDepthView;
+class CVardexView;
+class LogDocument;
 class StationGridEditor;
 class QLabel;
 class QMenu;
@@ -20,14 +24,16 @@ class QToolBar;
 // The program's one frame window: menus, toolbar, status bar and the three
 // stacked panes (time plot, depth plot, text pane). It routes every menu and
 // toolbar command through its command map and keeps no state of its own
-// beyond its bars: the program's state lives in the application object.
+// beyond its bars and panes: the loaded logs live in the document, the rest
+// of the program's state in the application object.
 //
 // A command whose feature is not in the program yet stands in the menus
 // disabled; the feature wires it with SetCommandHandler, after which the
 // user-mode lock alone decides whether it can run.
 class CMainFrame : public QMainWindow {
 public:
-    explicit CMainFrame(CVardexApp& app, QWidget* parent = nullptr);
+    // logs: the document the panes are built over.
+    CMainFrame(CVardexApp& app, LogDocument& logs, QWidget* parent = nullptr);
     ~CMainFrame() override;
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
@@ -37,6 +43,20 @@ public:
     bool OnCreate();
 
     CommandMap& Commands() { return m_commands; }
+
+    // The three panes, children of the splitter; null until OnCreate made them.
+    CVardexView* TimeView() const { return m_timeView; }
+    CVardexDepthView* DepthView() const { return m_depthView; }
+    CAsciiView* TextPane() const { return m_textPane; }
+    // Queues a command for a plot pane (cursor start and stop, the text
+    // pane's cursor marks): it runs after the poster's handler has returned,
+    // through m_timeViewCommand or m_depthViewCommand.
+    void PostToTimeView(int command);
+    void PostToDepthView(int command);
+    // What each plot pane does with a command posted to it; set as the panes
+    // are wired (tests wrap them to watch the commands go by).
+    std::function<void(int command)> m_timeViewCommand;
+    std::function<void(int command)> m_depthViewCommand;
     // Gives a command its handler; from then on it is enabled unless the
     // user mode locks it.
     void SetCommandHandler(int id, std::function<void()> handler);
@@ -141,11 +161,15 @@ private:
     StationGridEditor* ActiveSurveyEditor();
 
     CVardexApp& m_app;
+    LogDocument& m_logs;
     CommandMap m_commands;
     std::set<int> m_wired;
     QLabel* m_capsIndicator = nullptr;
     QLabel* m_numIndicator = nullptr;
     QLabel* m_scrollIndicator = nullptr;
+    CVardexView* m_timeView = nullptr;
+    CVardexDepthView* m_depthView = nullptr;
+    CAsciiView* m_textPane = nullptr;
     bool m_panesLaidOut = false;
     bool m_closing = false;
     // The text pane's cursor (time, source) when the collection window opened.

@@ -28,30 +28,30 @@ void CMainFrame::RefuseCollection(int code, unsigned stringId) {
 
 bool CMainFrame::DepthChannelPresent() {
     // Without a depth column there is nothing to pick depths from.
-    if (m_app.logs.depth.depthTrack >= 0)
+    if (m_logs.depth.depthTrack >= 0)
         return true;
     RefuseCollection(148, kNoDepthChannel);
     return false;
 }
 
 void CMainFrame::KeepTextCursorForCollection() {
-    if (const CAsciiView* pane = m_app.plots.m_asciiView)
+    if (const CAsciiView* pane = m_textPane)
         m_textCursorBeforeCollection = std::make_pair(pane->m_textCursorTime, pane->m_cursorSource);
 }
 
 void CMainFrame::RestoreTextCursorAfterCollection() {
     const std::optional<std::pair<double, uint8_t>> kept = std::exchange(m_textCursorBeforeCollection, {});
-    CAsciiView* pane = m_app.plots.m_asciiView;
+    CAsciiView* pane = m_textPane;
     if (!kept || !pane)
         return;
     pane->m_textCursorTime = kept->first;
     pane->m_cursorSource = kept->second;
     // The pane finds its rows again as it paints and then marks them anew.
     pane->update();
-    if (m_app.plots.m_plotView)
-        m_app.plots.m_plotView->update();
-    if (m_app.plots.m_depthView)
-        m_app.plots.m_depthView->update();
+    if (m_timeView)
+        m_timeView->update();
+    if (m_depthView)
+        m_depthView->update();
 }
 
 void CMainFrame::OpenDataCollection(int mode, const char* title) {
@@ -68,11 +68,11 @@ void CMainFrame::OpenDataCollection(int mode, const char* title) {
 void CMainFrame::OnStationIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.logs.time.loaded) {
+    if (!m_logs.time.loaded) {
         RefuseCollection(152, kRequiresDataFile);
         return;
     }
-    if (m_app.logs.time.title.find(".BIN") != std::string::npos) {
+    if (m_logs.time.title.find(".BIN") != std::string::npos) {
         RefuseCollection(152, kRequiresLasOrTxtDataFile);
         return;
     }
@@ -86,11 +86,11 @@ void CMainFrame::OnStationIntervalSelection() {
 void CMainFrame::OnMergeIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
+    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.logs.time.fromSurvey) {
+    if (m_logs.time.fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -111,7 +111,7 @@ void CMainFrame::OnMergeIntervalSelection() {
 void CMainFrame::OnSynchronizeFiles() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
+    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
@@ -127,11 +127,11 @@ void CMainFrame::OnSynchronizeFiles() {
 void CMainFrame::OnCollectGradientPoints() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
+    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.logs.time.pressureChannel < 0 || m_app.logs.time.temperatureChannel < 0) {
+    if (m_logs.time.pressureChannel < 0 || m_logs.time.temperatureChannel < 0) {
         RefuseCollection(141, kRequiresPressureAndTemperature);
         return;
     }
@@ -147,11 +147,11 @@ void CMainFrame::OnCloseDataCollection() {
 }
 
 void CMainFrame::OnVornDataMerge() {
-    if (!m_app.logs.time.loaded || !m_app.logs.depth.loaded) {
+    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_app.logs.time.fromSurvey) {
+    if (m_logs.time.fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -159,11 +159,11 @@ void CMainFrame::OnVornDataMerge() {
         RefuseCollection(149, kCloseVornIntervalSelection);
         return;
     }
-    if (!std::ifstream(m_app.logs.time.filePath, std::ios::binary)) {
+    if (!std::ifstream(m_logs.time.filePath, std::ios::binary)) {
         m_app.m_messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    if (!IsContinuousModeFile(m_app.logs.time.filePath)) {
+    if (!IsContinuousModeFile(m_logs.time.filePath)) {
         RefuseCollection(150, kRequiresContinuousModeLas);
         return;
     }

@@ -36,10 +36,10 @@ void CMainFrame::WirePlotCommands() {
     // focus when the operator chose it is the one served.
     auto onPane = [this](auto onDepth, auto onTime) {
         return [this, onDepth, onTime] {
-            if (HasFocus(m_app.plots.m_depthView))
-                onDepth(*m_app.plots.m_depthView);
-            else if (m_app.plots.m_plotView)
-                onTime(*m_app.plots.m_plotView);
+            if (HasFocus(m_depthView))
+                onDepth(*m_depthView);
+            else if (m_timeView)
+                onTime(*m_timeView);
         };
     };
     const auto readTitle = [this] { return windowTitle(); };
@@ -54,10 +54,10 @@ void CMainFrame::WirePlotCommands() {
             collection.OnViewPick(fromDepthView);
         };
     };
-    if (m_app.plots.m_depthView)
-        pickForCollection(m_app.plots.m_depthView->m_picking);
-    if (m_app.plots.m_plotView) {
-        PickingHooks& picking = m_app.plots.m_plotView->m_picking;
+    if (m_depthView)
+        pickForCollection(m_depthView->m_picking);
+    if (m_timeView) {
+        PickingHooks& picking = m_timeView->m_picking;
         pickForCollection(picking);
         // With no collection open, a click or the text pane's cursor feeds
         // the open survey dialog's armed time picker.
@@ -73,35 +73,33 @@ void CMainFrame::WirePlotCommands() {
     // Commands posted to the panes come queued, after the poster's handler:
     // the cursor commands of the collection and the time selectors, and the
     // cursor marks the text pane asks for after each paint.
-    if (CVardexView* view = m_app.plots.m_plotView)
-        m_app.plots.m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
-    if (CVardexDepthView* view = m_app.plots.m_depthView)
-        m_app.plots.m_depthViewCommand = [view](int id) {
-            RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS);
-        };
-    if (CAsciiView* pane = m_app.plots.m_asciiView) {
+    if (CVardexView* view = m_timeView)
+        m_timeViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_TEXT_CURSOR_MARKS); };
+    if (CVardexDepthView* view = m_depthView)
+        m_depthViewCommand = [view](int id) { RunPostedCommand(*view, id, ID_DEPTH_CURSOR_MARKS); };
+    if (CAsciiView* pane = m_textPane) {
         pane->SetHost(&m_app.m_viewHost);
-        pane->SetViews(m_app.plots.m_plotView, m_app.plots.m_depthView);
-        pane->m_postTimeMarks = [this] { m_app.Transfer().PostToTimeView(ID_TEXT_CURSOR_MARKS); };
-        pane->m_postDepthMarks = [this] { m_app.Transfer().PostToDepthView(ID_DEPTH_CURSOR_MARKS); };
+        pane->SetViews(m_timeView, m_depthView);
+        pane->m_postTimeMarks = [this] { PostToTimeView(ID_TEXT_CURSOR_MARKS); };
+        pane->m_postDepthMarks = [this] { PostToDepthView(ID_DEPTH_CURSOR_MARKS); };
     }
     // The cursor line of point picking runs in both plots at once.
     SetCommandHandler(ID_CURSOR_START, [this] {
-        if (m_app.plots.m_plotView)
-            m_app.plots.m_plotView->OnCursorStart();
-        if (m_app.plots.m_depthView)
-            m_app.plots.m_depthView->OnCursorStart();
+        if (m_timeView)
+            m_timeView->OnCursorStart();
+        if (m_depthView)
+            m_depthView->OnCursorStart();
     });
     SetCommandHandler(ID_CURSOR_STOP, [this] {
-        if (m_app.plots.m_plotView)
-            m_app.plots.m_plotView->OnCursorStop();
-        if (m_app.plots.m_depthView)
-            m_app.plots.m_depthView->OnCursorStop();
+        if (m_timeView)
+            m_timeView->OnCursorStop();
+        if (m_depthView)
+            m_depthView->OnCursorStop();
     });
     // Clear Plots from either pane clears both, through the time view.
     SetCommandHandler(ID_CLEAR_PLOTS, [this] {
-        if (m_app.plots.m_plotView)
-            m_app.plots.m_plotView->OnClearPlots();
+        if (m_timeView)
+            m_timeView->OnClearPlots();
     });
     SetCommandHandler(ID_SHOW_SAMPLE_POINTS, onPane([](CVardexDepthView& view) { view.OnShowSamplePoints(); },
                                                     [](CVardexView& view) { view.OnShowSamplePoints(); }));
@@ -116,4 +114,26 @@ void CMainFrame::WirePlotCommands() {
                           [=, this](CVardexView& view) {
                               view.OnFilePrintPreview(m_app.Printer(), this, readTitle, writeTitle);
                           }));
+}
+
+void CMainFrame::PostToTimeView(int command) {
+    // Queued on the frame, so that a call still waiting goes with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, command] {
+            if (m_timeViewCommand)
+                m_timeViewCommand(command);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::PostToDepthView(int command) {
+    // Queued on the frame, so that a call still waiting goes with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, command] {
+            if (m_depthViewCommand)
+                m_depthViewCommand(command);
+        },
+        Qt::QueuedConnection);
 }

@@ -48,14 +48,14 @@ void CMainFrame::WireSurveyDialogs() {
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
         // The station picks move the cursor lines of the plots that hold data.
         dialog->GridEditor().m_postCursorCommand = [this](int command) {
-            if (m_app.logs.depth.loaded)
-                m_app.Transfer().PostToDepthView(command);
-            if (m_app.logs.time.loaded)
-                m_app.Transfer().PostToTimeView(command);
+            if (m_logs.depth.loaded)
+                PostToDepthView(command);
+            if (m_logs.time.loaded)
+                PostToTimeView(command);
         };
         dialog->GridEditor().m_repaintPlots = [this] {
-            if (m_app.plots.m_plotView != nullptr)
-                m_app.plots.m_plotView->update();
+            if (m_timeView != nullptr)
+                m_timeView->update();
         };
     }
 }
@@ -69,10 +69,10 @@ StationGridEditor* CMainFrame::ActiveSurveyEditor() {
 }
 
 bool CMainFrame::LoadContinuousLas(const std::string& path) {
-    CVardexView* view = m_app.plots.m_plotView;
+    CVardexView* view = m_timeView;
     if (view == nullptr)
         return false;
-    m_app.logs.time.textFormat = false;
+    m_logs.time.textFormat = false;
     view->m_filePath = path;
     view->m_fileTitle = TitleOf(path);
     if (!view->LoadDataFile())
@@ -81,8 +81,8 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
     view->m_zoomBoxStartEnabled = 1;
     view->m_zoomBoxApplyEnabled = 1;
     view->update();
-    if (m_app.plots.m_asciiView != nullptr)
-        m_app.plots.m_asciiView->update();
+    if (m_textPane != nullptr)
+        m_textPane->update();
     return true;
 }
 
@@ -125,8 +125,8 @@ void CMainFrame::OnVornDataProcess() {
     if (vornM)
         ctx.SaveLastUsedFolder(ctx.m_lastUserFolder);
 
-    CVardexView* view = m_app.plots.m_plotView;
-    if (m_app.logs.time.loaded && view != nullptr)
+    CVardexView* view = m_timeView;
+    if (m_logs.time.loaded && view != nullptr)
         view->ClearPlots(0);
     if (vornM && survey.m_tools.m_vornM != nullptr)
         survey.m_tools.m_vornM->m_invalidRecordCount = 0;
@@ -153,10 +153,10 @@ void CMainFrame::OnVornDataProcess() {
     survey.m_strWellName = m_app.m_jobHeader.m_well;
     dialog.UpdateData(false);
 
-    if (m_app.logs.depth.loaded)
+    if (m_logs.depth.loaded)
         survey.SyncDepthData();
-    else if (m_app.plots.m_depthView != nullptr)
-        m_app.plots.m_depthView->OnPlotDepth();
+    else if (m_depthView != nullptr)
+        m_depthView->OnPlotDepth();
     // The depth synchronisation may have refused the log and closed it.
     if (!dialog.HasWindow() || dialog.IsClosing())
         return;
@@ -187,8 +187,8 @@ void CMainFrame::OnSurveyDialogClosed() {
     m_app.survey.m_vornMProcessOpen = 0;
     m_app.m_vornDataDlg.DestroyWindow();
     m_app.m_vornMProcess.DestroyWindow();
-    if (m_app.plots.m_plotView != nullptr)
-        m_app.plots.m_plotView->update();
+    if (m_timeView != nullptr)
+        m_timeView->update();
     if (merge)
         OnVornDataMerge();
 }

@@ -48,11 +48,8 @@
 #include <string>
 #include <vector>
 
-class CAsciiView;
 class CKestrin;
 class CMainFrame;
-class CVardexDepthView;
-class CVardexView;
 class QPrinter;
 class SettingsStore;
 class TextFileWriter;
@@ -60,7 +57,7 @@ class TextFileWriter;
 // The application object: program parameters, units, folders and the
 // program-wide helpers (tagged-section files, verification codes, small
 // utilities). One instance, theApp, lives for the whole run. Its state lives
-// in named structs (link, units, plots, ...); what a lower layer needs of it
+// in named structs (link, units, titles, ...); what a lower layer needs of it
 // goes through the host adapters it owns (Transfer(), Survey(), Online()).
 // It is a plain object: it can be built and used without a Qt application.
 class CVardexApp : public LogDocumentObserver {
@@ -232,7 +229,6 @@ public:
     // ring carries over from one record to the next.
     PressureConverter m_pressureConverter;
     AppSurveyState survey;
-    AppPlotState plots;
     AppTitleState titles;
     AppLinkState link;
     // What Tool Connection read of the connected tool.

@@ -131,7 +131,7 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
             m_mainFrame->setWindowTitle(QString::fromStdString(text));
     };
 
-    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    m_mainFrame = std::make_unique<CMainFrame>(*this, logs);
     if (!m_mainFrame->OnCreate()) {
         m_mainFrame.reset();
         return false;
@@ -226,9 +226,6 @@ void CVardexApp::ExitInstance() {
         m_mainFrame->OnClose();
         m_mainFrame.reset();
     }
-    plots.m_plotView = nullptr;
-    plots.m_depthView = nullptr;
-    plots.m_asciiView = nullptr;
     m_messages.m_runModal = nullptr;
     titles.m_setMainWindowText = nullptr;
     m_printer.reset();

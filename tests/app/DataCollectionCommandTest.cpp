@@ -48,11 +48,11 @@ protected:
         m_app->MainFrame()->UpdateCommands();
         // The cursor commands the collection posts; the text pane's marks,
         // posted whenever it paints, are not the collection's.
-        m_app->plots.m_timeViewCommand = [this](int command) {
+        m_app->MainFrame()->m_timeViewCommand = [this](int command) {
             if (command != ID_TEXT_CURSOR_MARKS)
                 m_viewCommands.push_back("time " + std::to_string(command));
         };
-        m_app->plots.m_depthViewCommand = [this](int command) {
+        m_app->MainFrame()->m_depthViewCommand = [this](int command) {
             if (command != ID_DEPTH_CURSOR_MARKS)
                 m_viewCommands.push_back("depth " + std::to_string(command));
         };

@@ -246,8 +246,8 @@ TEST_F(DialogTextsTest, EveryTimeSelectorModeShowsItsTextsWhole) {
 // The main window on a 1600 x 1000 screen: the plots take the height.
 TEST_F(DialogTextsTest, TheMainWindowAtFieldLaptopSizeGivesTheHeightToThePlots) {
     LoadPlots();
-    m_app->plots.m_plotView->m_plotted = 1;
-    m_app->plots.m_depthView->m_plotted = 1;
+    m_app->MainFrame()->TimeView()->m_plotted = 1;
+    m_app->MainFrame()->DepthView()->m_plotted = 1;
     CMainFrame& frame = *m_app->MainFrame();
     const int textPane = frame.m_splitter->sizes()[2];
     frame.resize(1600, 1000);

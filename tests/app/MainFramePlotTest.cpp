@@ -33,17 +33,17 @@ TEST(MainFramePlotTest, ShowSamplePointsGoesToTheFocusedPlot) {
     EXPECT_TRUE(frame.Commands().Action(ID_FILE_PRINT_PREVIEW)->isEnabled());
 
     samplePoints->trigger();
-    EXPECT_TRUE(app->plots.m_plotView->m_showSamplePoints);
-    EXPECT_FALSE(app->plots.m_depthView->m_showSamplePoints);
+    EXPECT_TRUE(app->MainFrame()->TimeView()->m_showSamplePoints);
+    EXPECT_FALSE(app->MainFrame()->DepthView()->m_showSamplePoints);
 
     frame.show();
     frame.activateWindow();
-    app->plots.m_depthView->setFocus();
+    app->MainFrame()->DepthView()->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), app->plots.m_depthView);
+    ASSERT_EQ(QApplication::focusWidget(), app->MainFrame()->DepthView());
     samplePoints->trigger();
-    EXPECT_TRUE(app->plots.m_plotView->m_showSamplePoints);
-    EXPECT_TRUE(app->plots.m_depthView->m_showSamplePoints);
+    EXPECT_TRUE(app->MainFrame()->TimeView()->m_showSamplePoints);
+    EXPECT_TRUE(app->MainFrame()->DepthView()->m_showSamplePoints);
     frame.hide();
     app->ExitInstance();
     app.reset();

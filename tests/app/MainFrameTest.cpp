@@ -367,7 +367,7 @@ TEST_F(MainFrameTest, PanesStackWithThePlotsOnTop) {
     ASSERT_NE(frame.m_splitter, nullptr);
     ASSERT_EQ(frame.m_splitter->count(), 3);
     EXPECT_EQ(frame.m_splitter->orientation(), Qt::Vertical);
-    EXPECT_EQ(frame.m_splitter->widget(0), m_app->plots.m_plotView);
+    EXPECT_EQ(frame.m_splitter->widget(0), m_app->MainFrame()->TimeView());
     const QList<int> sizes = frame.m_splitter->sizes();
     EXPECT_EQ(sizes[0], 200);
     EXPECT_EQ(sizes[1], 200);

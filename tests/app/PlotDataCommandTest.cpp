@@ -55,7 +55,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
     EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_app->logs.timeAxis.timeLabel, "Time [Sec]");
     EXPECT_GT(m_app->logs.timeAxis.timeStep, 0);
-    EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
+    EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("Data LAS File Plotted:  " + path), std::string::npos) << log;
     EXPECT_NE(log.find("Data Plot Reference Time:15-03-19, 10:20:30"), std::string::npos) << log;

@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
 
-        CVardexView& time = *m_app->plots.m_plotView;
+        CVardexView& time = *m_app->MainFrame()->TimeView();
         time.m_filePath = m_folder.File("run.las");
         apptest::WriteBytes(time.m_filePath, timedata::LasFile());
         time.m_fileTitle = "run.las";
@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(time.LoadDataFile());
         time.m_plotted = 1;
 
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
+        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
         depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
         m_app->context.m_depthFileType = DEPTH_FILE_DTR;
         const std::string path = m_folder.File("run.dtr");
@@ -100,8 +100,8 @@ protected:
     // Lets both panes paint as the user sees them, then reads the time under
     // each pixel column of the two plots: one axis means one time per pixel.
     void ExpectSameTimeAtEveryPixel(const char* when) {
-        CVardexView& time = *m_app->plots.m_plotView;
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
+        CVardexView& time = *m_app->MainFrame()->TimeView();
+        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
         QCoreApplication::processEvents();
         ASSERT_FALSE(time.m_plotRect.isNull()) << when;
         ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
@@ -136,11 +136,11 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     EXPECT_FLOAT_EQ(m_app->logs.DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
     // Back to the full view from either pane: still one axis.
-    m_app->plots.m_depthView->m_zoomed = 1;
-    m_app->plots.m_depthView->OnRButtonDblClk();
+    m_app->MainFrame()->DepthView()->m_zoomed = 1;
+    m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("depth pane full view");
-    m_app->plots.m_plotView->m_zoomed = 1;
-    m_app->plots.m_plotView->OnRButtonDblClk();
+    m_app->MainFrame()->TimeView()->m_zoomed = 1;
+    m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, 560.0f);
@@ -150,12 +150,12 @@ TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
     m_app->MainFrame()->show();
     QCoreApplication::processEvents();
     PaintCounter pane;
-    m_app->plots.m_asciiView->installEventFilter(&pane);
+    m_app->MainFrame()->TextPane()->installEventFilter(&pane);
     Synchronize(-40.0f);
     QCoreApplication::processEvents();
     EXPECT_GT(pane.paints, 0) << "the text pane's depth rows follow the shift at once";
     ExpectOneAxis("synchronised");
-    m_app->plots.m_asciiView->removeEventFilter(&pane);
+    m_app->MainFrame()->TextPane()->removeEventFilter(&pane);
 }
 
 // The road a field engineer walks: the Synchronize window's two reference
@@ -166,7 +166,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
 TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel) {
     m_app->MainFrame()->resize(1600, 1000);
     m_app->MainFrame()->show();
-    CAsciiView& text = *m_app->plots.m_asciiView;
+    CAsciiView& text = *m_app->MainFrame()->TextPane();
     text.m_textCursorTime = 100.0;
     text.update();
     QCoreApplication::processEvents();
@@ -193,13 +193,13 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
 
     // Full view from either pane, before saving: the shifted data are in it.
-    m_app->plots.m_depthView->m_zoomed = 1;
-    m_app->plots.m_depthView->OnRButtonDblClk();
+    m_app->MainFrame()->DepthView()->m_zoomed = 1;
+    m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, -40.0f);
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 560.0f);
-    m_app->plots.m_plotView->m_zoomed = 1;
-    m_app->plots.m_plotView->OnRButtonDblClk();
+    m_app->MainFrame()->TimeView()->m_zoomed = 1;
+    m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, 560.0f);
@@ -233,8 +233,8 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
     m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
     m_app->MainFrame()->UpdateCommands();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;
-    CVardexView& time = *m_app->plots.m_plotView;
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CVardexView& time = *m_app->MainFrame()->TimeView();
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
     struct Case {
         const char* pane;
         CPlotView* view;

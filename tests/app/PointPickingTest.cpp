@@ -52,7 +52,7 @@ protected:
         m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
 
-        CVardexView& time = *m_app->plots.m_plotView;
+        CVardexView& time = *m_app->MainFrame()->TimeView();
         Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
         m_app->logs.time.pressureChannel = 0;
@@ -61,7 +61,7 @@ protected:
         time.m_plotRect = kPlot;
         m_app->logs.time.loaded = 1;
         m_app->logs.time.title = "run.txt";
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
+        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
         Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         m_app->logs.depth.depthTrack = 0;
         depth.m_plotRect = kPlot;
@@ -107,8 +107,8 @@ protected:
 };
 
 TEST_F(PointPickingTest, TimePlotClicksFillAStationRowWithSnappedTimes) {
-    CVardexView& time = *m_app->plots.m_plotView;
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CVardexView& time = *m_app->MainFrame()->TimeView();
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
     // Without a collection the cursor line alone follows the pointer.
     Run(ID_CURSOR_START);
     ASSERT_TRUE(time.m_cursorMode);
@@ -141,7 +141,7 @@ TEST_F(PointPickingTest, TimePlotClicksFillAStationRowWithSnappedTimes) {
 
 TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     StartCollecting(ID_MERGE_INTERVAL_SELECTION);
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
     ASSERT_TRUE(depth.m_cursorMode);
     Send(depth, QEvent::MouseMove, 220);
     EXPECT_EQ(depth.m_cursorX, 220);
@@ -155,7 +155,7 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
     // Plot Depth and Plot Data are refused while points are collected.
     m_ui.Clear();
     depth.OnPlotDepth();
-    m_app->plots.m_plotView->OnPlotData();
+    m_app->MainFrame()->TimeView()->OnPlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes)
@@ -164,9 +164,9 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
 }
 
 TEST_F(PointPickingTest, ThePicksMarksGoWithTheWindow) {
-    CVardexView& time = *m_app->plots.m_plotView;
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
-    CAsciiView& pane = *m_app->plots.m_asciiView;
+    CVardexView& time = *m_app->MainFrame()->TimeView();
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
+    CAsciiView& pane = *m_app->MainFrame()->TextPane();
     // The operator's own text cursor at 5 s: both plots mark its values.
     Click(time, 50);
     ASSERT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);

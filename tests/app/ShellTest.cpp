@@ -69,9 +69,9 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), "VARDEX QDX V3.0.3 - Orvan Technologies");
     EXPECT_TRUE(app.MainFrame()->isVisible());
-    EXPECT_NE(app.plots.m_plotView, nullptr);
-    EXPECT_NE(app.plots.m_depthView, nullptr);
-    EXPECT_NE(app.plots.m_asciiView, nullptr);
+    EXPECT_NE(app.MainFrame()->TimeView(), nullptr);
+    EXPECT_NE(app.MainFrame()->DepthView(), nullptr);
+    EXPECT_NE(app.MainFrame()->TextPane(), nullptr);
     EXPECT_FALSE(app.logs.surveyHoldsTimeView);
     EXPECT_GT(app.logs.logStartTime, 0);
     // The default units mask counts time in seconds.
@@ -84,7 +84,10 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
 
     app.ExitInstance();
     EXPECT_EQ(app.MainFrame(), nullptr);
-    EXPECT_EQ(app.plots.m_plotView, nullptr);
+    // What reaches the panes finds none left (not the freed ones).
+    int left = 0;
+    int right = 0;
+    EXPECT_FALSE(app.m_viewHost.TimePlotSpan(left, right));
 }
 
 TEST_F(ShellTest, LeavingFromInsideTheEventLoopDoesNotTearTheFrameDown) {

@@ -57,25 +57,26 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
 
-        CVardexView& time = *m_app->plots.m_plotView;
+        CVardexView& time = *m_app->MainFrame()->TimeView();
         Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
         time.m_plotted = 1;
         m_app->logs.time.channelCount = 2;
         m_app->logs.time.loaded = 1;
         Shape(m_app->logs.timeAxis, {"Press [psia] ", "PT100 [degC] "}, {500, 100});
-        CVardexDepthView& depth = *m_app->plots.m_depthView;
+        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
         Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_plotted = 1;
         m_app->logs.depth.loaded = 1;
         Shape(m_app->logs.depthAxis, {"Depth [Meters] "}, {100});
 
         // Every command posted to a plot is seen on its way.
-        m_app->plots.m_timeViewCommand = [this, run = m_app->plots.m_timeViewCommand](int id) {
+        m_app->MainFrame()->m_timeViewCommand = [this, run = m_app->MainFrame()->m_timeViewCommand](int id) {
             m_timePosted.push_back(id);
             run(id);
         };
-        m_app->plots.m_depthViewCommand = [this, run = m_app->plots.m_depthViewCommand](int id) {
+        m_app->MainFrame()->m_depthViewCommand = [this,
+                                                  run = m_app->MainFrame()->m_depthViewCommand](int id) {
             m_depthPosted.push_back(id);
             run(id);
         };
@@ -146,9 +147,9 @@ protected:
 };
 
 TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
-    CVardexView& time = *m_app->plots.m_plotView;
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
-    CAsciiView& pane = *m_app->plots.m_asciiView;
+    CVardexView& time = *m_app->MainFrame()->TimeView();
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
+    CAsciiView& pane = *m_app->MainFrame()->TextPane();
     ASSERT_GT(time.m_plotRect.width(), 100);
 
     ClickAt(time, 12.0f);
@@ -183,8 +184,8 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
 }
 
 TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
-    CVardexDepthView& depth = *m_app->plots.m_depthView;
-    CAsciiView& pane = *m_app->plots.m_asciiView;
+    CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
+    CAsciiView& pane = *m_app->MainFrame()->TextPane();
     ASSERT_GT(depth.m_plotRect.width(), 100);
     m_timePosted.clear();
     m_depthPosted.clear();
@@ -200,12 +201,13 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // The depth plot's mark stands at the row's time.
     ExpectMarks(depth, m_app->logs.depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
-    ExpectMarks(*m_app->plots.m_plotView, m_app->logs.timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.timeAxis, pane.m_textCursorTime,
+                pane.m_rowValues, 2);
 }
 
 TEST_F(TextPaneTest, ClearedTimeDataLeavesNoMarksAndTheDepthBlockMovesLeft) {
-    CVardexView& time = *m_app->plots.m_plotView;
-    CAsciiView& pane = *m_app->plots.m_asciiView;
+    CVardexView& time = *m_app->MainFrame()->TimeView();
+    CAsciiView& pane = *m_app->MainFrame()->TextPane();
     ClickAt(time, 12.0f);
     ASSERT_GT(pane.m_textWidth, 0);
     time.ClearPlots(0);

@@ -140,7 +140,7 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_NE(survey.m_strRotorPos.find("Pos A:"), std::string::npos);
 
     // The log on the time plot, its rotor column in degrees.
-    const CVardexView& view = *m_app->plots.m_plotView;
+    const CVardexView& view = *m_app->MainFrame()->TimeView();
     ASSERT_GT(m_app->logs.time.record.rowCount, 100);
     EXPECT_EQ(view.m_plotted, 1);
     EXPECT_EQ(m_app->logs.time.loaded, 1);
@@ -408,7 +408,7 @@ TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedF
         EXPECT_EQ(m_app->logs.time.title, "CM.LAS");
         EXPECT_FALSE(m_app->logs.time.textFormat);
         EXPECT_EQ(m_app->logs.time.fromSurvey, 0);
-        EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
+        EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
         // The merge needs depth data: its refusal shows that it ran.
         const bool merged = m_ui.RecordsOf(Kind::Message).size() > boxes &&
                             LastBox().find("Requires Data and Depth files") != std::string::npos;
@@ -494,7 +494,7 @@ TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
     StationGridEditor& editor = dialog.GridEditor();
     ASSERT_TRUE(editor.PickUnderWay());
     EXPECT_FALSE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
-    ASSERT_TRUE(m_app->plots.m_plotView->m_picking.showSelectorValue(start + 1.0f));
+    ASSERT_TRUE(m_app->MainFrame()->TimeView()->m_picking.showSelectorValue(start + 1.0f));
     auto* ok = editor.m_timeSelector.Window()->findChild<QPushButton*>("ok");
     ASSERT_NE(ok, nullptr);
     ok->click();
@@ -508,7 +508,7 @@ TEST_F(VornDataProcessCommandTest, StationTimesArePickedOnThePlotIntoTheTable) {
     EXPECT_EQ(dialog.Grid()->GetTextMatrix(2, VornStationTable::kColStart),
               table.Text(2, VornStationTable::kColStart));
     // With no survey dialog picking, the plot's click is nobody's.
-    EXPECT_FALSE(m_app->plots.m_plotView->m_picking.showSelectorValue(start));
+    EXPECT_FALSE(m_app->MainFrame()->TimeView()->m_picking.showSelectorValue(start));
 }
 
 TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt) {
@@ -533,7 +533,7 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_EQ(m_app->logs.time.title, "cm.las");
-    EXPECT_EQ(m_app->plots.m_plotView->m_plotted, 1);
+    EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
 }
 
 TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
