@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
+#include "tests/support/StoredUnits.h"
 #include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
@@ -77,15 +78,7 @@ private:
     ConnectedToolImage m_tool;
     JobHeader m_jobHeader;
     double m_gaugeSerial = 0.0;
-    DisplayUnits m_units = [] {
-        DisplayUnits shown;
-        shown.mask = UNITS_SECONDS;
-        shown.tempLabel = "degC";
-        shown.pressureLabel = "psia";
-        shown.pressureFormat = "%10.2f";
-        shown.depthLabel = "Meters";
-        return shown;
-    }();
+    DisplayUnits m_units = testunits::StoredLabelled();
 };
 
 // FENQ, JOXL, NIBR and VORN-B below the head: 45-byte records whose values

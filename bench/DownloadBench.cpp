@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "tests/support/StoredUnits.h"
 #include "toolmodel/PressureConverter.h"
 #include "toolmodel/ProgramContext.h"
 #include "toolmodel/TOOLS.h"
@@ -387,15 +388,7 @@ private:
     BenchTool m_tool;
     JobHeader m_jobHeader;
     double m_gaugeSerialNumber = 0;
-    DisplayUnits m_units = [] {
-        DisplayUnits shown;
-        shown.mask = UNITS_SECONDS;
-        shown.tempLabel = "degC";
-        shown.pressureLabel = "psia";
-        shown.pressureFormat = "%10.2f";
-        shown.depthLabel = "Meters";
-        return shown;
-    }();
+    DisplayUnits m_units = testunits::StoredLabelled();
 };
 
 // The link of a simulated box at 250000 baud, opened as the program opens it.

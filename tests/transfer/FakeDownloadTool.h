@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
+#include "tests/support/StoredUnits.h"
 #include "tests/toolmodel/TestProgramContext.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/UnitTables.h"
@@ -331,18 +332,7 @@ public:
     std::array<uint8_t, 8>& axisA = tool.m_axisRecordA;
     std::array<uint8_t, 8>& axisB = tool.m_axisRecordB;
     std::map<uint8_t, std::vector<double>> gyroBlocks;
-    // Seconds, depths labelled Meters, temperatures and pressures as stored
-    // but labelled degC and psia.
-    DisplayUnits units = [] {
-        DisplayUnits shown;
-        shown.mask = UNITS_SECONDS;
-        shown.timeLabel = "";
-        shown.tempLabel = "degC";
-        shown.pressureLabel = "psia";
-        shown.pressureFormat = "%10.2f";
-        shown.depthLabel = "Meters";
-        return shown;
-    }();
+    DisplayUnits units = testunits::StoredLabelled();
     std::vector<std::string> boxes;
 
 private:
