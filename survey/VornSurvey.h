@@ -7,6 +7,7 @@
 #include "survey/LogTime.h"
 #include "survey/SampleStatistics.h"
 #include "survey/StationRuns.h"
+#include "survey/SurveyLog.h"
 #include "survey/SurveyTimePick.h"
 #include "survey/VornIgnoreIntervals.h"
 #include "survey/VornSearchParam.h"
@@ -91,16 +92,15 @@ VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHe
 // MB): create it on the heap.
 class VornSurvey {
 public:
-    static constexpr int kChannels = 12;
+    static constexpr int kChannels = SurveyLog::kChannels;
     static constexpr int kMaxStations = 1000;
     static constexpr int kRotorBins = 1024;
     // Serial of the VIDU-M that the tool information leaves unset.
     static constexpr int kUnsetImuSerial = 242001;
     // How long a stored mule-shoe angle stays good: 7 days and 2 hours.
     static constexpr int64_t kMuleShoeLifetime = 612000;
-    // Samples per second of a VORN log.
-    static constexpr double kSampleRate = 15.0;
-    static constexpr int kFilterFileMissingCode = 551;
+    static constexpr double kSampleRate = SurveyLog::kSampleRate;
+    static constexpr int kFilterFileMissingCode = SurveyLog::kFilterFileMissingCode;
 
     VornSurvey(VornKind kind, SurveyHost& host);
     VornSurvey(const VornSurvey&) = delete;
@@ -117,8 +117,9 @@ public:
     // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
     // the container finds no VORN-C in.
     int ApplyHeader(const VornLogHeader& header);
-    // Decodes every record into the document's time record and the computation
-    // object's samples and sets up the plot. Needs an accepted header.
+    // The time units from the display units, then the log loaded (see
+    // SurveyLog::Load) and the search interval set to its times. Needs an
+    // accepted header.
     void LoadBinSamples();
     // The header summary texts.
     void ShowHeaderInfo();
@@ -436,18 +437,6 @@ public:
     VornStationTable m_table{*this};
     CVornIgnoreIntervals m_noiseDialog{*this};
 
-    // What the plot shows of each loaded channel (matrix column c + 1).
-    struct PlotChannel {
-        std::string name;
-        std::string unit;
-        int decimals = 0;
-        bool shown = false;
-        uint32_t color = 0;
-        // One of the VORN-M temperatures that share a scale.
-        bool commonTemp = false;
-    };
-    std::vector<PlotChannel> m_plotChannels;
-
     // Why the last header was refused.
     VornLogError m_headerError = VornLogError::None;
     std::string m_headerMessage;
@@ -457,11 +446,9 @@ private:
 
     VornKind m_kind;
     SurveyHost& m_host;
-    // Where the memory records start in the log.
-    uint64_t m_recordsOffset = 0;
-    // The computation object's sample and attitude tables, which it points at.
-    std::vector<AGPAR> m_samples;
-    std::vector<MATXYZ> m_sampleAttitudes;
+    // The loaded log's samples and the tables the computation object
+    // points at.
+    SurveyLog m_log;
 
 public:
     // --- Continuous mode ---

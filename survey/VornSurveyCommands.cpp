@@ -95,7 +95,7 @@ void VornSurvey::OnChangeCalibration() {
     if (!IsVornM()) {
         const double span = double(m_rotorPosB - m_rotorPosA);
         if (span != 0.0)
-            for (AGPAR& s : m_samples)
+            for (AGPAR& s : m_log.m_samples)
                 s.indexAngle = (s.indexAngle - m_rotorPosA) * 180.0 / span;
     }
     ShowHeaderInfo();
