@@ -327,26 +327,28 @@ void VornSurvey::LoadBinSamples() {
 
 void VornSurvey::ShowHeaderInfo() {
     const auto& b = m_logStartBytes;
-    m_strSourceFile = FileTitle(m_strBinPath);
-    m_strHeaderText = "Source File: " + m_strSourceFile + "\n";
-    m_strHeaderText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1], b[2],
-                                       b[3], b[4], b[5]);
-    m_strLogDate = numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
+    m_headerTexts.sourceFile = FileTitle(m_strBinPath);
+    m_headerTexts.headerText = "Source File: " + m_headerTexts.sourceFile + "\n";
+    m_headerTexts.headerText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1],
+                                                b[2], b[3], b[4], b[5]);
+    m_headerTexts.logDate =
+        numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
     if (!IsVornM() && !m_hasVornC)
         return;
     xVORNGyro& tool = Tool();
     if (tool.m_serialNumber > 0) {
-        m_strHeaderText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
+        m_headerTexts.headerText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
         if (!IsVornM())
             m_strGyroSerial = numbers::Format("%i", tool.m_serialNumber);
     }
     if (!tool.m_calibrationDateText.empty()) {
-        m_strHeaderText += numbers::Format("Calibration Date: %s \n", tool.m_calibrationDateText.c_str());
-        m_strCalDate = tool.m_calibrationDateText;
+        m_headerTexts.headerText +=
+            numbers::Format("Calibration Date: %s \n", tool.m_calibrationDateText.c_str());
+        m_headerTexts.calDate = tool.m_calibrationDateText;
     }
     const double latitude = tool.m_kestrin.GetLatitud();
-    m_strHeaderText += numbers::Format("Well Latitude: %0.4f degrees\n", latitude);
-    m_strLatitude = numbers::Format("%0.4f degrees", latitude);
+    m_headerTexts.headerText += numbers::Format("Well Latitude: %0.4f degrees\n", latitude);
+    m_headerTexts.latitude = numbers::Format("%0.4f degrees", latitude);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,20 +384,20 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
     }
 
-    m_accelFilter = ctx.ParameterInt(kParamAcelFilter);
-    m_accelCorr = ctx.ParameterInt(kParamAcelCorr);
-    m_accelThreshold = float(ctx.ParameterReal(kParamAcelThres));
-    m_accelIgnoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
+    m_accel.filter = ctx.ParameterInt(kParamAcelFilter);
+    m_accel.corr = ctx.ParameterInt(kParamAcelCorr);
+    m_accel.threshold = float(ctx.ParameterReal(kParamAcelThres));
+    m_accel.ignoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
     m_rotorIgnoreTime = float(ctx.ParameterReal(kParamRotorIgnoreTime));
-    m_gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
-    m_accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
-    m_nsAngle = float(ctx.ParameterReal(kParamNsAngle));
-    m_accelMinMoveTime = float(ctx.ParameterReal(kParamAcelMinMoveTime));
+    m_accel.gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
+    m_accel.accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
+    m_accel.nsAngle = float(ctx.ParameterReal(kParamNsAngle));
+    m_accel.minMoveTime = float(ctx.ParameterReal(kParamAcelMinMoveTime));
     if (IsVornM()) {
         CKestrin& k = Kestrin();
-        k.m_acelFilterSamples = m_accelFilter;
-        k.m_acelCorrSamples = m_accelCorr;
-        k.m_acelStepMinCorrection = double(m_accelStepMinCorrection);
+        k.m_acelFilterSamples = m_accel.filter;
+        k.m_acelCorrSamples = m_accel.corr;
+        k.m_acelStepMinCorrection = double(m_accel.accelStepMinCorrection);
     }
 
     UnpackOptions();
@@ -409,7 +411,8 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         for (int i = 0; i < n && k.m_samples != nullptr; ++i)
             k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_rotorPosA) * 180.0 / span;
     }
-    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
+    m_headerTexts.rotorPos =
+        numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
 
     if (IsVornM()) {
         m_table.ClearStationFlags();

@@ -80,6 +80,29 @@ struct VornLogHeader {
 VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
                                std::string& message);
 
+// The summary of a log's header that the survey's window shows.
+struct SurveyHeaderTexts {
+    std::string headerText;
+    std::string sourceFile;
+    std::string logDate;
+    std::string calDate;
+    std::string latitude;
+    std::string rotorPos;
+};
+
+// The accelerometer filter and the step corrections, as the program
+// parameters hold them when the survey sets up.
+struct SurveyAccelSettings {
+    int filter = 0;
+    int corr = 0;
+    float threshold = 0.0f;
+    float ignoreTime = 0.0f;
+    float gyroStepMinCorrection = 0.0f;
+    float accelStepMinCorrection = 0.0f;
+    float nsAngle = 0.0f;
+    float minMoveTime = 0.0f;
+};
+
 // One gyro survey log and its processing state: the twin processing dialogs
 // of the VORN-C and the VORN-M written once, with the tool kind choosing
 // where the two differ. The object owns the log's tool string (the VORN tool
@@ -368,14 +391,7 @@ public:
     float m_motionThreshold = 1.5f;
     float m_shortNoiseTime = 5.0f;
     float m_rotorIgnoreTime = 0.0f;
-    int m_accelFilter = 0;
-    int m_accelCorr = 0;
-    float m_accelThreshold = 0.0f;
-    float m_accelIgnoreTime = 0.0f;
-    float m_gyroStepMinCorrection = 0.0f;
-    float m_accelStepMinCorrection = 0.0f;
-    float m_nsAngle = 0.0f;
-    float m_accelMinMoveTime = 0.0f;
+    SurveyAccelSettings m_accel;
 
     // Option check boxes.
     bool m_bWrapAngles = false;
@@ -423,13 +439,8 @@ public:
     int64_t m_reportCodeLine = -1;
 
     // Header texts.
-    std::string m_strHeaderText;
-    std::string m_strSourceFile;
-    std::string m_strLogDate;
+    SurveyHeaderTexts m_headerTexts;
     std::string m_strGyroSerial;
-    std::string m_strCalDate;
-    std::string m_strLatitude;
-    std::string m_strRotorPos;
     std::string m_strWellName;
 
     std::vector<NoiseInterval> m_noiseIntervals;

@@ -116,7 +116,7 @@ void VornSurvey::OnOverwriteRotorPos() {
     }
     m_rotorPosA = posA;
     m_rotorPosB = posB;
-    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
+    m_headerTexts.rotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
     m_table.CompactStationTable();
 }
 
