@@ -144,55 +144,51 @@ private:
         const int shrink = i1 - i0 - kRefineMinRows;
         if (!(shrink > kRefineStep))
             return 0;
-        m_figures.clear();
-        Window w{GrowingWindow(m_record, m_skipped)};
         const int lastOffset = (shrink - 1) / kRefineStep * kRefineStep;
-        RowsOf(TimeOf(i0 + lastOffset), t1, w);
-        for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
-            const float start = TimeOf(i0 + o);
-            if (!GrowFront(w, start))
-                RowsOf(start, t1, w);
-            m_figures.push_back({o, w.sums.Quality(double(t1 - start))});
-        }
-        return Pick(best);
+        return Scan(TimeOf(i0 + lastOffset), t1, lastOffset, kRefineStep, -kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithStart(w, i0 + o, t1); });
     }
     int ExtendStart(float t0, float t1, int i0, int limit, double& best) {
-        m_figures.clear();
-        Window w{GrowingWindow(m_record, m_skipped)};
-        RowsOf(t0, t1, w);
-        for (int o = kRefineStep; o < limit; o += kRefineStep) {
-            const float start = TimeOf(i0 - o);
-            if (!GrowFront(w, start))
-                RowsOf(start, t1, w);
-            m_figures.push_back({o, w.sums.Quality(double(t1 - start))});
-        }
-        return Pick(best);
+        return Scan(t0, t1, kRefineStep, limit, kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithStart(w, i0 - o, t1); });
     }
     // Earlier ends are smaller windows: grow from the earliest.
     int ShrinkEnd(float t0, int i0, int i1, double& best) {
         if (!(i1 - i0 - kRefineMinRows > kRefineStep))
             return 0;
-        m_figures.clear();
         const int lastOffset = (i1 - i0 - kRefineMinRows - 1) / kRefineStep * kRefineStep;
-        Window w{GrowingWindow(m_record, m_skipped)};
-        RowsOf(t0, TimeOf(i1 - lastOffset), w);
-        for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
-            const float end = TimeOf(i1 - o);
-            GrowBack(w, end);
-            m_figures.push_back({o, w.sums.Quality(double(end - t0))});
-        }
-        return Pick(best);
+        return Scan(t0, TimeOf(i1 - lastOffset), lastOffset, kRefineStep, -kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithEnd(w, i1 - o, t0); });
     }
     int ExtendEnd(float t0, float t1, int i1, int limit, double& best) {
+        return Scan(t0, t1, kRefineStep, limit, kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithEnd(w, i1 + o, t0); });
+    }
+
+    // The figures of the windows at the offsets from `from` a step at a time
+    // (down to `to`, or up to before it), the window grown from [first,
+    // last]; the offset picked (see Pick), 0 for none.
+    template <class Figure>
+    int Scan(float first, float last, int from, int to, int step, double& best, Figure figure) {
         m_figures.clear();
         Window w{GrowingWindow(m_record, m_skipped)};
-        RowsOf(t0, t1, w);
-        for (int o = kRefineStep; o < limit; o += kRefineStep) {
-            const float end = TimeOf(i1 + o);
-            GrowBack(w, end);
-            m_figures.push_back({o, w.sums.Quality(double(end - t0))});
-        }
+        RowsOf(first, last, w);
+        for (int o = from; step < 0 ? o >= to : o < to; o += step)
+            m_figures.push_back({o, figure(w, o)});
         return Pick(best);
+    }
+    // The window with its start moved to the time of `row`, and its figure.
+    double FigureWithStart(Window& w, int row, float t1) {
+        const float start = TimeOf(row);
+        if (!GrowFront(w, start))
+            RowsOf(start, t1, w);
+        return w.sums.Quality(double(t1 - start));
+    }
+    // The window with its end moved to the time of `row`, and its figure.
+    double FigureWithEnd(Window& w, int row, float t0) {
+        const float end = TimeOf(row);
+        GrowBack(w, end);
+        return w.sums.Quality(double(end - t0));
     }
 
     double Quality(float a, float b) const {
