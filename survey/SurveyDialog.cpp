@@ -385,15 +385,15 @@ void SurveyDialog::LoadControls() {
         if (auto* label = qobject_cast<QLabel*>(Control(id)))
             label->setText(ToQt(text));
     };
-    setText(IDC_SOURCE_FILE, s.m_strSourceFile);
-    setText(IDC_LOG_DATE, s.m_strLogDate);
+    setText(IDC_SOURCE_FILE, s.m_headerTexts.sourceFile);
+    setText(IDC_LOG_DATE, s.m_headerTexts.logDate);
     setText(IDC_GYRO_SN, s.m_strGyroSerial);
-    setText(IDC_CAL_DATE, s.m_strCalDate);
-    setText(IDC_LATITUDE, s.m_strLatitude);
+    setText(IDC_CAL_DATE, s.m_headerTexts.calDate);
+    setText(IDC_LATITUDE, s.m_headerTexts.latitude);
     setText(IDC_TOOL_SN, s.m_strToolSerial);
-    setText(IDC_ROTOR_POS, s.m_strRotorPos);
+    setText(IDC_ROTOR_POS, s.m_headerTexts.rotorPos);
     if (auto* header = qobject_cast<QTextEdit*>(Control(IDC_HEADER_TEXT)))
-        header->setPlainText(ToQt(s.m_strHeaderText));
+        header->setPlainText(ToQt(s.m_headerTexts.headerText));
     if (auto* well = qobject_cast<QLineEdit*>(Control(IDC_WELL_NAME));
         well && well->text() != ToQt(s.m_strWellName))
         well->setText(ToQt(s.m_strWellName));

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kEmpty;
+const std::string kNoIntervalText;
 
 // Thresholds of the short-noise search on 1000 x the deviation of a gyro
 // rate: quiet at or below 20, a burst above 60.
@@ -26,7 +26,7 @@ constexpr double kBurstLevel = 60.0;
 
 const std::string& CVornIgnoreIntervals::Text(int row, int column) const {
     if (row < 0 || row >= Rows() || column < 0 || column > 2)
-        return kEmpty;
+        return kNoIntervalText;
     return m_cells[size_t(row)][size_t(column)];
 }
 

@@ -42,90 +42,30 @@ enum : int {
     kParamAcelMinMoveTime = 29,
 };
 
-// The twelve channels of a log in matrix column order (column 1 first), with
-// their decimals and whether the plot shows them after loading.
-struct LogChannel {
-    const char* longName;
-    int decimals;
-    bool shown;
-};
-constexpr std::array<LogChannel, VornSurvey::kChannels> kVornMChannels = {{
-    {"VORNM-RawRateX", 3, true},
-    {"VORNM-RawRateY", 3, true},
-    {"VORNM-RawRateZ", 3, false},
-    {"VORNM-RawAcelX", 3, false},
-    {"VORNM-RawAcelY", 3, false},
-    {"VORNM-RawAcelZ", 3, true},
-    {"VORNM-TempGX", 2, false},
-    {"VORNM-TempGY", 2, false},
-    {"VORNM-TempGZ", 1, false},
-    {"VORNM-TempA", 1, false},
-    {"VORNM-TempE", 1, false},
-    {"VORNM-MotPos", 2, true},
-}};
-constexpr std::array<LogChannel, VornSurvey::kChannels> kVornCChannels = {{
-    {"VORNC-RawRateX", 3, true},
-    {"VORNC-RawRateY", 3, true},
-    {"VORNC-RawRateZ", 3, false},
-    {"VORNC-RawAcelX", 3, false},
-    {"VORNC-RawAcelY", 3, false},
-    {"VORNC-RawAcelZ", 3, false},
-    {"VORNC-TempGxy", 2, false},
-    {"VORNC-TempGz", 2, false},
-    {"VORNC-TempAX", 1, false},
-    {"VORNC-TempAY", 1, false},
-    {"VORNC-MotPos", 1, true},
-    {"DALK - Temp", 1, false},
-}};
-// Matrix columns of the rotor position and of the VORN-M temperatures that
-// share one scale.
-constexpr int kVornMRotorColumn = 12;
-constexpr int kVornCRotorColumn = 11;
-constexpr int kFirstTempColumn = 7;
-constexpr int kLastTempColumn = 11;
-
-std::string WithoutSpaces(std::string text) {
-    std::erase(text, ' ');
-    return text;
-}
-
 // The part of a path after its last "/".
 std::string FileTitle(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* file) : m_file(file) {}
-    ~FileCloser() {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    std::FILE* m_file;
+// How the survey writes times, and the time view's unit, for a units mask;
+// where several time bits are set the last one below wins.
+struct LogTimeUnits {
+    const char* unit;
+    const char* format;
+    int decimals;
+    int factor;
+    const char* viewUnit;
 };
-
-// Display range of a channel from its data range: a margin of 5 % of the
-// span, at least 2.5 % of lo + hi and at least 0.1.
-void DisplayRange(const std::string& name, float lo, float hi, float& shownMin, float& shownMax) {
-    float m = (hi - lo) * 0.05f;
-    if (m < (lo + hi) * 0.025f)
-        m = (lo + hi) * 0.025f;
-    if (m < 0.1f)
-        m = 0.1f;
-    shownMin = lo - m;
-    shownMax = hi + m;
-    if (name.find("HCurr") != std::string::npos)
-        shownMin = 0.0f;
-    if (name.find("Rate") != std::string::npos) {
-        const float r = std::max(std::fabs(shownMin), std::fabs(shownMax));
-        shownMin = -r;
-        shownMax = r;
-    }
+LogTimeUnits TimeUnitsOf(uint32_t unitsMask) {
+    LogTimeUnits u{"sec", "%0.2f", 2, 1, "secs"};
+    if (unitsMask & UNITS_HOURS)
+        u = {"hr", "%0.6f", 6, 3600, "hr"};
+    if (unitsMask & UNITS_MINUTES)
+        u = {"min", "%0.4f", 4, 60, "mins"};
+    if (unitsMask & UNITS_SECONDS)
+        u = {"sec", "%0.2f", 2, 1, "secs"};
+    return u;
 }
 
 } // namespace
@@ -308,7 +248,7 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
     const auto& s = h.logStartBytes;
     m_logStartBytes = s;
     m_logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
-    m_recordsOffset = h.recordsOffset;
+    m_log.m_recordsOffset = h.recordsOffset;
     if (IsVornM()) {
         m_tools.SetVornMString();
         xVORNM& tool = *m_tools.m_vornM;
@@ -363,228 +303,52 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    DataFileRecord& record = m_host.Document().time.record;
-    PlotState& plot = m_host.Document().timeAxis;
-    const auto& table = IsVornM() ? kVornMChannels : kVornCChannels;
-
-    // The channels in column order; a channel the string lacks is left out.
-    m_tools.m_selectedCount = 0;
-    std::vector<int> selected;
-    if (IsVornM() || m_hasVornC)
-        for (int i = 0; i < kChannels; ++i)
-            if (m_tools.SelectChannel(table[size_t(i)].longName) == 0)
-                selected.push_back(i);
-    const int channels = int(selected.size());
-
-    m_tools.m_channelFiltersPath = m_host.Context().ChannelFiltersPath();
-    if (m_tools.LoadChannelFilters() == 0)
-        m_host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound);
-
     m_unitsMask = uint32_t(m_host.Units().mask);
-    m_strTimeUnit = "sec";
-    m_strTimeFormat = "%0.2f";
-    m_timeDecimals = 2;
-    m_timeFactor = 1;
-    std::string viewUnit = "secs";
-    if (m_unitsMask & UNITS_HOURS) {
-        m_strTimeUnit = "hr";
-        m_strTimeFormat = "%0.6f";
-        m_timeDecimals = 6;
-        m_timeFactor = 3600;
-        viewUnit = "hr";
-    }
-    if (m_unitsMask & UNITS_MINUTES) {
-        m_strTimeUnit = "min";
-        m_strTimeFormat = "%0.4f";
-        m_timeDecimals = 4;
-        m_timeFactor = 60;
-        viewUnit = "mins";
-    }
-    if (m_unitsMask & UNITS_SECONDS) {
-        m_strTimeUnit = "sec";
-        m_strTimeFormat = "%0.2f";
-        m_timeDecimals = 2;
-        m_timeFactor = 1;
-        viewUnit = "secs";
-    }
+    const LogTimeUnits timeUnits = TimeUnitsOf(m_unitsMask);
+    m_strTimeUnit = timeUnits.unit;
+    m_strTimeFormat = timeUnits.format;
+    m_timeDecimals = timeUnits.decimals;
+    m_timeFactor = timeUnits.factor;
 
-    const double t0 = m_tools.m_jobInitialDelay + (IsVornM() ? 0.0 : 60.0);
-    const double step = m_tools.m_subsample / kSampleRate;
-
-    record.Clear();
-    record.loaded = true;
-    record.path = m_strBinPath;
-    record.title = m_strBinPath;
-    record.startTime = m_logStart;
-    record.timeOffset = 0.0f;
-    record.timeName = "Time";
-    record.timeUnit = viewUnit;
-    record.timeFactor = float(m_timeFactor);
-    record.columnCount = channels + 1;
-
-    // Temperatures decode in degrees Celsius whatever the display unit.
-    const DisplayUnits units = m_tools.m_units;
-    m_tools.m_units.tempFactor = 1.0f;
-    m_tools.m_units.tempOffset = 0.0f;
-
-    auto& matrix = record.matrix;
-    uint64_t emitted = 0;
-    if (std::FILE* file = std::fopen(m_strBinPath.c_str(), "rb")) {
-        FileCloser closer(file);
-        DecodePassPlan plan;
-        plan.recordsOffset = m_recordsOffset;
-        plan.skipErased = IsVornM();
-        DecodePass pass(m_tools);
-        pass.Run(file, plan, [&](uint64_t counter, std::span<const double> values) {
-            matrix.push_back(float(t0 + double(counter) * step));
-            for (size_t c = 0; c < size_t(channels); ++c)
-                matrix.push_back(c < values.size() ? float(values[c]) : 0.0f);
-            return true;
-        });
-        emitted = pass.Rows();
-    } else {
-        m_host.Messages().PostError(155, kRequestedFileNotOpened);
-    }
-    m_tools.m_units = units;
-
-    // The last tail row is not counted.
-    const int rows =
-        emitted > 0 ? int(std::min<uint64_t>(emitted - 1, uint64_t(std::numeric_limits<int>::max()))) : 0;
-    record.rowCount = rows;
-    matrix.resize(size_t(rows) * size_t(record.columnCount));
-    matrix.shrink_to_fit();
-    const int W = std::clamp<int>(m_tools.m_maxFilterWidth, 0, CTOOLS::kMaxFilterWidth);
-    // The ranges come from the rows of records, not from the filter's tail.
-    int rangeRows =
-        int(std::min<uint64_t>(emitted > uint64_t(W) ? emitted - uint64_t(W) : 0, uint64_t(rows)));
-    if (rangeRows == 0)
-        rangeRows = rows;
-
-    // The computation object's sample tables.
-    const int rotorColumn = IsVornM() ? kVornMRotorColumn : kVornCRotorColumn;
-    m_samples.assign(size_t(rows), AGPAR{});
-    m_sampleAttitudes.assign(size_t(rows), MATXYZ{});
-    // Column of each table channel in the matrix (0 when not selected).
-    std::array<int, kChannels + 1> columnOf{};
-    for (int k = 0; k < channels; ++k)
-        columnOf[size_t(selected[size_t(k)] + 1)] = k + 1;
-    const auto value = [&](int row, int tableColumn) -> double {
-        const int c = columnOf[size_t(tableColumn)];
-        return c > 0 ? double(record.At(row, c)) : 0.0;
-    };
-    const double span = double(m_rotorPosB - m_rotorPosA);
-    for (int i = 0; i < rows; ++i) {
-        AGPAR& a = m_samples[size_t(i)];
-        a.time = record.At(i, 0);
-        a.gyro = CARTXYZ(value(i, 1), value(i, 2), value(i, 3));
-        a.acel = CARTXYZ(value(i, 4), value(i, 5), value(i, 6));
-        if (IsVornM()) {
-            a.gyroTemp = CARTXYZ(value(i, 7), value(i, 8), value(i, 9));
-            a.acelTemp = CARTXYZ(value(i, 10), value(i, 10), value(i, 10));
-            a.indexAngle = span != 0.0 ? (value(i, rotorColumn) - m_rotorPosA) / span * 180.0 : 0.0;
-        } else {
-            a.gyroTemp = CARTXYZ(value(i, 7), value(i, 7), value(i, 8));
-            a.acelTemp = CARTXYZ(value(i, 9), value(i, 10), value(i, 10));
-            a.indexAngle = value(i, rotorColumn);
-        }
-    }
-    CKestrin& k = Kestrin();
-    k.m_sampleCount = rows;
-    k.m_samples = m_samples.empty() ? nullptr : m_samples.data();
-    k.m_sampleAttitudes = m_sampleAttitudes.empty() ? nullptr : m_sampleAttitudes.data();
-
-    // Ranges of the time and of every channel.
-    float timeMin = 0.0f, timeMax = 0.0f;
-    std::vector<float> lo(size_t(channels), 0.0f), hi(size_t(channels), 0.0f);
-    for (int i = 0; i < rangeRows; ++i) {
-        const float t = record.At(i, 0);
-        timeMin = i == 0 ? t : std::min(timeMin, t);
-        timeMax = i == 0 ? t : std::max(timeMax, t);
-        for (int c = 0; c < channels; ++c) {
-            const float v = record.At(i, c + 1);
-            lo[size_t(c)] = i == 0 ? v : std::min(lo[size_t(c)], v);
-            hi[size_t(c)] = i == 0 ? v : std::max(hi[size_t(c)], v);
-        }
-    }
-    record.firstTime = rows > 0 ? record.At(0, 0) : 0.0f;
-    record.lastTime = rows > 0 ? record.At(rows - 1, 0) : 0.0f;
-    m_timeMin = timeMin;
-    m_timeMax = timeMax;
-
-    plot.windowStart = timeMin;
-    plot.windowEnd = timeMax;
-    plot.channelCount = uint8_t(channels);
-    plot.channelLabels.clear();
-    m_plotChannels.clear();
-    float commonMin = 200.0f, commonMax = -100.0f;
-    for (int c = 0; c < channels; ++c) {
-        const size_t ci = size_t(c);
-        const uint8_t* map = m_tools.m_channelMap[ci].data();
-        const xTOOL* owner = m_tools.m_stringTools[map[0]];
-        const xCHANNEL& descriptor = owner->m_channels[map[1]];
-        const LogChannel& lc = table[size_t(selected[ci])];
-        PlotChannel pc;
-        pc.name = WithoutSpaces(descriptor.m_columnHeader);
-        pc.unit = WithoutSpaces(descriptor.m_unitHeader);
-        if (pc.unit == "deg")
-            pc.unit = "degC";
-        pc.decimals = lc.decimals;
-        pc.shown = lc.shown;
-        for (int m = 0; m < kChannelMnemonicCount; ++m)
-            if (pc.name == g_channelMnemonics[size_t(m)])
-                pc.color = g_channelColors[size_t(m)];
-        pc.commonTemp =
-            IsVornM() && selected[ci] + 1 >= kFirstTempColumn && selected[ci] + 1 <= kLastTempColumn;
-        if (pc.commonTemp) {
-            commonMin = std::min(commonMin, lo[ci]);
-            commonMax = std::max(commonMax, hi[ci]);
-        }
-        record.channelName[ci] = pc.name;
-        record.channelUnit[ci] = pc.unit;
-        record.decimals[ci] = pc.decimals;
-        record.dataMin[ci] = lo[ci];
-        record.dataMax[ci] = hi[ci];
-        DisplayRange(pc.name, lo[ci], hi[ci], plot.scaleMin[ci], plot.scaleMax[ci]);
-        plot.channelLabels.push_back(pc.name + " [" + pc.unit + "] ");
-        plot.penWidth[ci] = 1;
-        plot.channelColor[ci] = pc.color;
-        plot.hidden[ci] = pc.shown ? 0 : 1;
-        plot.inTempGroup[ci] = pc.commonTemp ? 1 : 0;
-        plot.inCclGroup[ci] = 0;
-        m_plotChannels.push_back(std::move(pc));
-    }
-    if (IsVornM()) {
-        record.commonTempMin = plot.commonTempMin = commonMin;
-        record.commonTempMax = plot.commonTempMax = commonMax;
-    }
-    plot.timeFactor = float(m_timeFactor);
-    plot.loaded = 1;
-    ChooseAxisSteps(plot, m_host.Units());
+    SurveyLog::LoadRequest request;
+    request.path = m_strBinPath;
+    request.start = m_logStart;
+    request.vornM = IsVornM();
+    request.stringHasTool = IsVornM() || m_hasVornC;
+    request.rotorPosA = m_rotorPosA;
+    request.rotorPosB = m_rotorPosB;
+    request.timeFactor = m_timeFactor;
+    request.viewUnit = timeUnits.viewUnit;
+    const SurveyLog::TimeRange range = m_log.Load(m_host, m_tools, Kestrin(), request);
+    m_timeMin = range.first;
+    m_timeMax = range.last;
     m_host.Document().SurveyLogLoaded(m_strBinPath, m_logStart.GetTime());
 }
 
 void VornSurvey::ShowHeaderInfo() {
     const auto& b = m_logStartBytes;
-    m_strSourceFile = FileTitle(m_strBinPath);
-    m_strHeaderText = "Source File: " + m_strSourceFile + "\n";
-    m_strHeaderText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1], b[2],
-                                       b[3], b[4], b[5]);
-    m_strLogDate = numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
+    m_headerTexts.sourceFile = FileTitle(m_strBinPath);
+    m_headerTexts.headerText = "Source File: " + m_headerTexts.sourceFile + "\n";
+    m_headerTexts.headerText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1],
+                                                b[2], b[3], b[4], b[5]);
+    m_headerTexts.logDate =
+        numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
     if (!IsVornM() && !m_hasVornC)
         return;
     xVORNGyro& tool = Tool();
     if (tool.m_serialNumber > 0) {
-        m_strHeaderText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
+        m_headerTexts.headerText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
         if (!IsVornM())
             m_strGyroSerial = numbers::Format("%i", tool.m_serialNumber);
     }
     if (!tool.m_calibrationDateText.empty()) {
-        m_strHeaderText += numbers::Format("Calibration Date: %s \n", tool.m_calibrationDateText.c_str());
-        m_strCalDate = tool.m_calibrationDateText;
+        m_headerTexts.headerText +=
+            numbers::Format("Calibration Date: %s \n", tool.m_calibrationDateText.c_str());
+        m_headerTexts.calDate = tool.m_calibrationDateText;
     }
     const double latitude = tool.m_kestrin.GetLatitud();
-    m_strHeaderText += numbers::Format("Well Latitude: %0.4f degrees\n", latitude);
-    m_strLatitude = numbers::Format("%0.4f degrees", latitude);
+    m_headerTexts.headerText += numbers::Format("Well Latitude: %0.4f degrees\n", latitude);
+    m_headerTexts.latitude = numbers::Format("%0.4f degrees", latitude);
 }
 
 // ---------------------------------------------------------------------------
@@ -620,20 +384,20 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
     }
 
-    m_accelFilter = ctx.ParameterInt(kParamAcelFilter);
-    m_accelCorr = ctx.ParameterInt(kParamAcelCorr);
-    m_accelThreshold = float(ctx.ParameterReal(kParamAcelThres));
-    m_accelIgnoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
+    m_accel.filter = ctx.ParameterInt(kParamAcelFilter);
+    m_accel.corr = ctx.ParameterInt(kParamAcelCorr);
+    m_accel.threshold = float(ctx.ParameterReal(kParamAcelThres));
+    m_accel.ignoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
     m_rotorIgnoreTime = float(ctx.ParameterReal(kParamRotorIgnoreTime));
-    m_gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
-    m_accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
-    m_nsAngle = float(ctx.ParameterReal(kParamNsAngle));
-    m_accelMinMoveTime = float(ctx.ParameterReal(kParamAcelMinMoveTime));
+    m_accel.gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
+    m_accel.accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
+    m_accel.nsAngle = float(ctx.ParameterReal(kParamNsAngle));
+    m_accel.minMoveTime = float(ctx.ParameterReal(kParamAcelMinMoveTime));
     if (IsVornM()) {
         CKestrin& k = Kestrin();
-        k.m_acelFilterSamples = m_accelFilter;
-        k.m_acelCorrSamples = m_accelCorr;
-        k.m_acelStepMinCorrection = double(m_accelStepMinCorrection);
+        k.m_acelFilterSamples = m_accel.filter;
+        k.m_acelCorrSamples = m_accel.corr;
+        k.m_acelStepMinCorrection = double(m_accel.accelStepMinCorrection);
     }
 
     UnpackOptions();
@@ -647,7 +411,8 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         for (int i = 0; i < n && k.m_samples != nullptr; ++i)
             k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_rotorPosA) * 180.0 / span;
     }
-    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
+    m_headerTexts.rotorPos =
+        numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
 
     if (IsVornM()) {
         m_table.ClearStationFlags();
@@ -775,10 +540,10 @@ void VornSurvey::SetOption(VornOptions bit, bool on) {
 void VornSurvey::EstimateRotorReferences() {
     const DataFileRecord& record = m_host.Document().time.record;
     std::array<int, kRotorBins> bins{};
-    if (record.columnCount > kVornCRotorColumn)
+    if (record.columnCount > SurveyLog::kVornCRotorColumn)
         // The last row is the filter's tail and stays out.
         for (int r = 0; r + 1 < record.rowCount; ++r) {
-            const float v = record.At(r, kVornCRotorColumn);
+            const float v = record.At(r, SurveyLog::kVornCRotorColumn);
             // Readings outside the converter's range stay out of the count.
             if (v >= 0.0f && v < float(kRotorBins))
                 ++bins[size_t(v)];
@@ -803,7 +568,7 @@ void VornSurvey::RescaleRotorColumn() {
     if (span == 0.0)
         return;
     ScaleChannel(m_host.Document().time.record, m_host.Document().timeAxis,
-                 IsVornM() ? kVornMRotorColumn : kVornCRotorColumn, float(180.0 / span),
+                 IsVornM() ? SurveyLog::kVornMRotorColumn : SurveyLog::kVornCRotorColumn, float(180.0 / span),
                  float(-180.0 * m_rotorPosA / span));
 }
 

@@ -7,6 +7,7 @@
 #include "survey/LogTime.h"
 #include "survey/SampleStatistics.h"
 #include "survey/StationRuns.h"
+#include "survey/SurveyLog.h"
 #include "survey/SurveyTimePick.h"
 #include "survey/VornIgnoreIntervals.h"
 #include "survey/VornSearchParam.h"
@@ -79,6 +80,29 @@ struct VornLogHeader {
 VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHeader& header,
                                std::string& message);
 
+// The summary of a log's header that the survey's window shows.
+struct SurveyHeaderTexts {
+    std::string headerText;
+    std::string sourceFile;
+    std::string logDate;
+    std::string calDate;
+    std::string latitude;
+    std::string rotorPos;
+};
+
+// The accelerometer filter and the step corrections, as the program
+// parameters hold them when the survey sets up.
+struct SurveyAccelSettings {
+    int filter = 0;
+    int corr = 0;
+    float threshold = 0.0f;
+    float ignoreTime = 0.0f;
+    float gyroStepMinCorrection = 0.0f;
+    float accelStepMinCorrection = 0.0f;
+    float nsAngle = 0.0f;
+    float minMoveTime = 0.0f;
+};
+
 // One gyro survey log and its processing state: the twin processing dialogs
 // of the VORN-C and the VORN-M written once, with the tool kind choosing
 // where the two differ. The object owns the log's tool string (the VORN tool
@@ -91,16 +115,15 @@ VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHe
 // MB): create it on the heap.
 class VornSurvey {
 public:
-    static constexpr int kChannels = 12;
+    static constexpr int kChannels = SurveyLog::kChannels;
     static constexpr int kMaxStations = 1000;
     static constexpr int kRotorBins = 1024;
     // Serial of the VIDU-M that the tool information leaves unset.
     static constexpr int kUnsetImuSerial = 242001;
     // How long a stored mule-shoe angle stays good: 7 days and 2 hours.
     static constexpr int64_t kMuleShoeLifetime = 612000;
-    // Samples per second of a VORN log.
-    static constexpr double kSampleRate = 15.0;
-    static constexpr int kFilterFileMissingCode = 551;
+    static constexpr double kSampleRate = SurveyLog::kSampleRate;
+    static constexpr int kFilterFileMissingCode = SurveyLog::kFilterFileMissingCode;
 
     VornSurvey(VornKind kind, SurveyHost& host);
     VornSurvey(const VornSurvey&) = delete;
@@ -117,8 +140,9 @@ public:
     // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
     // the container finds no VORN-C in.
     int ApplyHeader(const VornLogHeader& header);
-    // Decodes every record into the document's time record and the computation
-    // object's samples and sets up the plot. Needs an accepted header.
+    // The time units from the display units, then the log loaded (see
+    // SurveyLog::Load) and the search interval set to its times. Needs an
+    // accepted header.
     void LoadBinSamples();
     // The header summary texts.
     void ShowHeaderInfo();
@@ -367,14 +391,7 @@ public:
     float m_motionThreshold = 1.5f;
     float m_shortNoiseTime = 5.0f;
     float m_rotorIgnoreTime = 0.0f;
-    int m_accelFilter = 0;
-    int m_accelCorr = 0;
-    float m_accelThreshold = 0.0f;
-    float m_accelIgnoreTime = 0.0f;
-    float m_gyroStepMinCorrection = 0.0f;
-    float m_accelStepMinCorrection = 0.0f;
-    float m_nsAngle = 0.0f;
-    float m_accelMinMoveTime = 0.0f;
+    SurveyAccelSettings m_accel;
 
     // Option check boxes.
     bool m_bWrapAngles = false;
@@ -422,31 +439,14 @@ public:
     int64_t m_reportCodeLine = -1;
 
     // Header texts.
-    std::string m_strHeaderText;
-    std::string m_strSourceFile;
-    std::string m_strLogDate;
+    SurveyHeaderTexts m_headerTexts;
     std::string m_strGyroSerial;
-    std::string m_strCalDate;
-    std::string m_strLatitude;
-    std::string m_strRotorPos;
     std::string m_strWellName;
 
     std::vector<NoiseInterval> m_noiseIntervals;
 
     VornStationTable m_table{*this};
     CVornIgnoreIntervals m_noiseDialog{*this};
-
-    // What the plot shows of each loaded channel (matrix column c + 1).
-    struct PlotChannel {
-        std::string name;
-        std::string unit;
-        int decimals = 0;
-        bool shown = false;
-        uint32_t color = 0;
-        // One of the VORN-M temperatures that share a scale.
-        bool commonTemp = false;
-    };
-    std::vector<PlotChannel> m_plotChannels;
 
     // Why the last header was refused.
     VornLogError m_headerError = VornLogError::None;
@@ -457,11 +457,9 @@ private:
 
     VornKind m_kind;
     SurveyHost& m_host;
-    // Where the memory records start in the log.
-    uint64_t m_recordsOffset = 0;
-    // The computation object's sample and attitude tables, which it points at.
-    std::vector<AGPAR> m_samples;
-    std::vector<MATXYZ> m_sampleAttitudes;
+    // The loaded log's samples and the tables the computation object
+    // points at.
+    SurveyLog m_log;
 
 public:
     // --- Continuous mode ---

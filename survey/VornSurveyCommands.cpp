@@ -95,7 +95,7 @@ void VornSurvey::OnChangeCalibration() {
     if (!IsVornM()) {
         const double span = double(m_rotorPosB - m_rotorPosA);
         if (span != 0.0)
-            for (AGPAR& s : m_samples)
+            for (AGPAR& s : m_log.m_samples)
                 s.indexAngle = (s.indexAngle - m_rotorPosA) * 180.0 / span;
     }
     ShowHeaderInfo();
@@ -116,7 +116,7 @@ void VornSurvey::OnOverwriteRotorPos() {
     }
     m_rotorPosA = posA;
     m_rotorPosB = posB;
-    m_strRotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
+    m_headerTexts.rotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
     m_table.CompactStationTable();
 }
 

@@ -92,6 +92,158 @@ WindowRows RowsOf(const DataFileRecord& record, float t0, float t1) {
     return w;
 }
 
+// Moves a station interval's ends, one side at a time, to where the noise of
+// the two horizontal gyro rates per square root of the interval's duration
+// is least. The candidate windows of one side differ by kRefineStep rows
+// each: their figures come from one window grown row by row, its start
+// moving earlier or its end later. A window that counted no row starts
+// afresh.
+class IntervalRefiner {
+public:
+    IntervalRefiner(const VornSurvey& survey, const DataFileRecord& record,
+                    std::span<const NoiseInterval> skipped)
+        : m_survey(survey), m_record(record), m_skipped(skipped), m_rowCount(record.rowCount) {}
+
+    // The start of [t0, t1] (rows i0 and i1): shorter first; longer, by
+    // less than extensionLimit rows, only when shorter gains nothing. True
+    // when t0 moved.
+    bool RefineStart(float& t0, float t1, int i0, int i1, int extensionLimit) {
+        double best = Quality(t0, t1);
+        int found = ShrinkStart(t1, i0, i1, best);
+        if (found != 0) {
+            t0 = TimeOf(i0 + found);
+            return true;
+        }
+        found = ExtendStart(t0, t1, i0, extensionLimit, best);
+        if (found != 0)
+            t0 = TimeOf(i0 - found);
+        return found != 0;
+    }
+    // The end the same way from the other side.
+    void RefineEnd(float t0, float& t1, int i0, int i1, int extensionLimit) {
+        double best = Quality(t0, t1);
+        int found = ShrinkEnd(t0, i0, i1, best);
+        if (found != 0) {
+            t1 = TimeOf(i1 - found);
+            return;
+        }
+        found = ExtendEnd(t0, t1, i1, extensionLimit, best);
+        if (found != 0)
+            t1 = TimeOf(i1 + found);
+    }
+
+private:
+    struct Window {
+        GrowingWindow sums;
+        int first = 0;
+        int last = -1;
+    };
+
+    // Later starts are smaller windows: grow from the latest.
+    int ShrinkStart(float t1, int i0, int i1, double& best) {
+        const int shrink = i1 - i0 - kRefineMinRows;
+        if (!(shrink > kRefineStep))
+            return 0;
+        const int lastOffset = (shrink - 1) / kRefineStep * kRefineStep;
+        return Scan(TimeOf(i0 + lastOffset), t1, lastOffset, kRefineStep, -kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithStart(w, i0 + o, t1); });
+    }
+    int ExtendStart(float t0, float t1, int i0, int limit, double& best) {
+        return Scan(t0, t1, kRefineStep, limit, kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithStart(w, i0 - o, t1); });
+    }
+    // Earlier ends are smaller windows: grow from the earliest.
+    int ShrinkEnd(float t0, int i0, int i1, double& best) {
+        if (!(i1 - i0 - kRefineMinRows > kRefineStep))
+            return 0;
+        const int lastOffset = (i1 - i0 - kRefineMinRows - 1) / kRefineStep * kRefineStep;
+        return Scan(t0, TimeOf(i1 - lastOffset), lastOffset, kRefineStep, -kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithEnd(w, i1 - o, t0); });
+    }
+    int ExtendEnd(float t0, float t1, int i1, int limit, double& best) {
+        return Scan(t0, t1, kRefineStep, limit, kRefineStep, best,
+                    [&](Window& w, int o) { return FigureWithEnd(w, i1 + o, t0); });
+    }
+
+    // The figures of the windows at the offsets from `from` a step at a time
+    // (down to `to`, or up to before it), the window grown from [first,
+    // last]; the offset picked (see Pick), 0 for none.
+    template <class Figure>
+    int Scan(float first, float last, int from, int to, int step, double& best, Figure figure) {
+        m_figures.clear();
+        Window w{GrowingWindow(m_record, m_skipped)};
+        RowsOf(first, last, w);
+        for (int o = from; step < 0 ? o >= to : o < to; o += step)
+            m_figures.push_back({o, figure(w, o)});
+        return Pick(best);
+    }
+    // The window with its start moved to the time of `row`, and its figure.
+    double FigureWithStart(Window& w, int row, float t1) {
+        const float start = TimeOf(row);
+        if (!GrowFront(w, start))
+            RowsOf(start, t1, w);
+        return w.sums.Quality(double(t1 - start));
+    }
+    // The window with its end moved to the time of `row`, and its figure.
+    double FigureWithEnd(Window& w, int row, float t0) {
+        const float end = TimeOf(row);
+        GrowBack(w, end);
+        return w.sums.Quality(double(end - t0));
+    }
+
+    double Quality(float a, float b) const {
+        const double n1 = m_survey.ChannelNoise(1, a, b);
+        const double n2 = m_survey.ChannelNoise(2, a, b);
+        return std::sqrt((n1 * n1 + n2 * n2) / double(b - a));
+    }
+    float TimeOf(int row) const { return m_survey.GetSampleValue(row, 0); }
+    int StartRow(float t) const {
+        int row = 0;
+        ::FindSampleIndex(m_record, t, &row);
+        return row;
+    }
+    void RowsOf(float a, float b, Window& w) const {
+        w.first = StartRow(a);
+        w.last = w.first - 1;
+        if (w.first >= m_rowCount - 1)
+            return;
+        while (w.last + 1 < m_rowCount - 1 && m_record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    }
+    bool GrowFront(Window& w, float a) const {
+        const int first = StartRow(a);
+        if (w.last < w.first) // nothing counted: the window starts afresh
+            return false;
+        while (w.first > first)
+            w.sums.Add(--w.first);
+        return true;
+    }
+    void GrowBack(Window& w, float b) const {
+        if (w.first >= m_rowCount - 1)
+            return;
+        while (w.last + 1 < m_rowCount - 1 && m_record.At(w.last + 1, 0) <= b)
+            w.sums.Add(++w.last);
+    }
+    // Picks, in ascending offset order, the first figure below best.
+    int Pick(double& best) const {
+        int found = 0;
+        std::vector<std::pair<int, double>> sorted = m_figures;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [o, q] : sorted)
+            if (q < best) {
+                best = q;
+                found = o;
+            }
+        return found;
+    }
+
+    const VornSurvey& m_survey;
+    const DataFileRecord& m_record;
+    std::span<const NoiseInterval> m_skipped;
+    int m_rowCount;
+    std::vector<std::pair<int, double>> m_figures;
+};
+
 } // namespace
 
 void VornSurvey::OnFindStations() {
@@ -309,60 +461,7 @@ void VornSurvey::RefineIntervals() {
     const int rows = m_table.Rows();
     if (m_table.m_progressRange)
         m_table.m_progressRange(0, rows);
-    const auto quality = [this](float a, float b) {
-        const double n1 = ChannelNoise(1, a, b);
-        const double n2 = ChannelNoise(2, a, b);
-        return std::sqrt((n1 * n1 + n2 * n2) / double(b - a));
-    };
-    const auto timeOf = [this](int row) { return GetSampleValue(row, 0); };
-    const auto startRow = [&record](float t) {
-        int row = 0;
-        ::FindSampleIndex(record, t, &row);
-        return row;
-    };
-    // The candidate windows of one side differ by 15 rows each: their
-    // figures come from one window grown row by row, its start moving earlier
-    // or its end later. A window that counted no row starts afresh.
-    struct Window {
-        GrowingWindow sums;
-        int first = 0;
-        int last = -1;
-    };
-    const auto rowsOf = [&](float a, float b, Window& w) {
-        w.first = startRow(a);
-        w.last = w.first - 1;
-        if (w.first >= R - 1)
-            return;
-        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
-            w.sums.Add(++w.last);
-    };
-    const auto growFront = [&](Window& w, float a) {
-        const int first = startRow(a);
-        if (w.last < w.first) // nothing counted: the window starts afresh
-            return false;
-        while (w.first > first)
-            w.sums.Add(--w.first);
-        return true;
-    };
-    const auto growBack = [&](Window& w, float b) {
-        if (w.first >= R - 1)
-            return;
-        while (w.last + 1 < R - 1 && record.At(w.last + 1, 0) <= b)
-            w.sums.Add(++w.last);
-    };
-    // Picks, in ascending offset order, the first figure below best.
-    const auto pick = [](const std::vector<std::pair<int, double>>& figures, double& best) {
-        int found = 0;
-        std::vector<std::pair<int, double>> sorted = figures;
-        std::sort(sorted.begin(), sorted.end());
-        for (const auto& [o, q] : sorted)
-            if (q < best) {
-                best = q;
-                found = o;
-            }
-        return found;
-    };
-    std::vector<std::pair<int, double>> figures;
+    IntervalRefiner refiner(*this, record, skipped);
 
     for (int i = 2; i <= rows - 2; ++i) {
         if (m_table.m_progressPosition)
@@ -374,86 +473,20 @@ void VornSurvey::RefineIntervals() {
         int i0 = 0, i1 = 0;
         FindSampleIndex(t0, &i0);
         FindSampleIndex(t1, &i1);
+        // An end extends into the log no farther than kRefineMaxExtension
+        // rows and, on the VORN-C, no farther than its run's stop time.
         const int a = i & ~1;
-
-        // Start: shorter first; longer only when shorter gains nothing.
-        double best = quality(t0, t1);
-        int found = 0;
-        const int shrink = i1 - i0 - kRefineMinRows;
-        if (shrink > kRefineStep) {
-            // Later starts are smaller windows: grow from the latest.
-            figures.clear();
-            Window w{GrowingWindow(record, skipped)};
-            const int lastOffset = (shrink - 1) / kRefineStep * kRefineStep;
-            rowsOf(timeOf(i0 + lastOffset), t1, w);
-            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
-                const float start = timeOf(i0 + o);
-                if (!growFront(w, start))
-                    rowsOf(start, t1, w);
-                figures.push_back({o, w.sums.Quality(double(t1 - start))});
-            }
-            found = pick(figures, best);
+        int startLimit = std::min(i0 - 10, kRefineMaxExtension);
+        int endLimit = std::min(R - i1 - 11, kRefineMaxExtension);
+        if (!IsVornM()) {
+            const float stopBefore = m_table.ReadGridTime(a, Table::kColStopTime);
+            startLimit = std::min(startLimit, int(std::floor((t0 - stopBefore) * VornSurvey::kSampleRate)));
+            const float stopAfter = m_table.ReadGridTime(a + 1, Table::kColStopTime);
+            endLimit = std::min(endLimit, int(std::floor((stopAfter - t1) * VornSurvey::kSampleRate)));
         }
-        if (found != 0) {
-            t0 = timeOf(i0 + found);
-        } else {
-            int limit = std::min(i0 - 10, kRefineMaxExtension);
-            if (!IsVornM()) {
-                const float stop = m_table.ReadGridTime(a, Table::kColStopTime);
-                limit = std::min(limit, int(std::floor((t0 - stop) * VornSurvey::kSampleRate)));
-            }
-            figures.clear();
-            Window w{GrowingWindow(record, skipped)};
-            rowsOf(t0, t1, w);
-            for (int o = kRefineStep; o < limit; o += kRefineStep) {
-                const float start = timeOf(i0 - o);
-                if (!growFront(w, start))
-                    rowsOf(start, t1, w);
-                figures.push_back({o, w.sums.Quality(double(t1 - start))});
-            }
-            found = pick(figures, best);
-            if (found != 0)
-                t0 = timeOf(i0 - found);
-        }
-        if (found != 0)
+        if (refiner.RefineStart(t0, t1, i0, i1, startLimit))
             FindSampleIndex(t0, &i0);
-
-        // End: the same from the other side.
-        best = quality(t0, t1);
-        found = 0;
-        if (i1 - i0 - kRefineMinRows > kRefineStep) {
-            // Earlier ends are smaller windows: grow from the earliest.
-            figures.clear();
-            const int lastOffset = (i1 - i0 - kRefineMinRows - 1) / kRefineStep * kRefineStep;
-            Window w{GrowingWindow(record, skipped)};
-            rowsOf(t0, timeOf(i1 - lastOffset), w);
-            for (int o = lastOffset; o >= kRefineStep; o -= kRefineStep) {
-                const float end = timeOf(i1 - o);
-                growBack(w, end);
-                figures.push_back({o, w.sums.Quality(double(end - t0))});
-            }
-            found = pick(figures, best);
-        }
-        if (found != 0) {
-            t1 = timeOf(i1 - found);
-        } else {
-            int limit = std::min(R - i1 - 11, kRefineMaxExtension);
-            if (!IsVornM()) {
-                const float stop = m_table.ReadGridTime(a + 1, Table::kColStopTime);
-                limit = std::min(limit, int(std::floor((stop - t1) * VornSurvey::kSampleRate)));
-            }
-            figures.clear();
-            Window w{GrowingWindow(record, skipped)};
-            rowsOf(t0, t1, w);
-            for (int o = kRefineStep; o < limit; o += kRefineStep) {
-                const float end = timeOf(i1 + o);
-                growBack(w, end);
-                figures.push_back({o, w.sums.Quality(double(end - t0))});
-            }
-            found = pick(figures, best);
-            if (found != 0)
-                t1 = timeOf(i1 + found);
-        }
+        refiner.RefineEnd(t0, t1, i0, i1, endLimit);
         m_table.WriteGridTime(t0, i, Table::kColStart);
         m_table.WriteGridTime(t1, i, Table::kColEnd);
     }

@@ -133,11 +133,11 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
 
     // The header texts.
     const VornSurvey& survey = dialog.Survey();
-    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_SOURCE_FILE), survey.m_strSourceFile);
-    EXPECT_NE(survey.m_strSourceFile.find("M.BIN"), std::string::npos);
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_SOURCE_FILE), survey.m_headerTexts.sourceFile);
+    EXPECT_NE(survey.m_headerTexts.sourceFile.find("M.BIN"), std::string::npos);
     EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_TOOL_SN), survey.m_strToolSerial);
-    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_ROTOR_POS), survey.m_strRotorPos);
-    EXPECT_NE(survey.m_strRotorPos.find("Pos A:"), std::string::npos);
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_ROTOR_POS), survey.m_headerTexts.rotorPos);
+    EXPECT_NE(survey.m_headerTexts.rotorPos.find("Pos A:"), std::string::npos);
 
     // The log on the time plot, its rotor column in degrees.
     const CVardexView& view = *m_app->MainFrame()->TimeView();

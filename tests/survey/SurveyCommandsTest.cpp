@@ -52,18 +52,18 @@ TEST(MuleShoeAngle, TextWithoutANumberChangesNothing) {
 TEST(SurveySettings, ChangeLatitudeOnlyForANewValue) {
     SurveyFixture f;
     f.survey->Kestrin().SetLatitud(48.0);
-    f.survey->m_strLatitude = "before";
+    f.survey->m_headerTexts.latitude = "before";
     f.survey->OnChangeLatitude(); // closed
     f.host.prompts.latitudeAnswer = 48.0f;
     f.survey->OnChangeLatitude(); // the same value
-    EXPECT_EQ(f.survey->m_strLatitude, "before");
+    EXPECT_EQ(f.survey->m_headerTexts.latitude, "before");
     ASSERT_EQ(f.host.prompts.latitudeShown.size(), 2u);
     EXPECT_EQ(f.host.prompts.latitudeShown[0], 48.0f);
 
     f.host.prompts.latitudeAnswer = -33.5f;
     f.survey->OnChangeLatitude();
     EXPECT_EQ(f.survey->Kestrin().GetLatitud(), double(-33.5f));
-    EXPECT_EQ(f.survey->m_strLatitude, "-33.5000 degrees");
+    EXPECT_EQ(f.survey->m_headerTexts.latitude, "-33.5000 degrees");
     // The program parameter stays.
     EXPECT_TRUE(f.host.saves.empty());
 }
@@ -86,7 +86,7 @@ TEST(SurveySettings, OverwriteRotorReferences) {
     f.survey->OnOverwriteRotorPos();
     EXPECT_EQ(f.survey->m_rotorPosA, 300);
     EXPECT_EQ(f.survey->m_rotorPosB, 400);
-    EXPECT_EQ(f.survey->m_strRotorPos, "Rotor Pos:        Pos A: 300   Pos B: 400");
+    EXPECT_EQ(f.survey->m_headerTexts.rotorPos, "Rotor Pos:        Pos A: 300   Pos B: 400");
 }
 
 TEST(SurveySettings, ToolFaceHeaderAndMuleShoeControls) {

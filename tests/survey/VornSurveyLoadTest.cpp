@@ -142,14 +142,14 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(f.host.logs.logStartTime, s.m_logStart.GetTime());
 
     s.ShowHeaderInfo();
-    EXPECT_EQ(s.m_strSourceFile, "log.BIN");
-    EXPECT_EQ(s.m_strLogDate, "10:20:30  15/06/2021");
-    EXPECT_EQ(s.m_strLatitude, "51.5000 degrees");
-    EXPECT_FALSE(s.m_strCalDate.empty());
-    EXPECT_EQ(s.m_strHeaderText,
+    EXPECT_EQ(s.m_headerTexts.sourceFile, "log.BIN");
+    EXPECT_EQ(s.m_headerTexts.logDate, "10:20:30  15/06/2021");
+    EXPECT_EQ(s.m_headerTexts.latitude, "51.5000 degrees");
+    EXPECT_FALSE(s.m_headerTexts.calDate.empty());
+    EXPECT_EQ(s.m_headerTexts.headerText,
               "Source File: log.BIN\nLog Date:  10:20:30  15/06/2021  \nGyroscope SN: 5678 \n"
               "Calibration Date: " +
-                  s.m_strCalDate + " \nWell Latitude: 51.5000 degrees\n");
+                  s.m_headerTexts.calDate + " \nWell Latitude: 51.5000 degrees\n");
 }
 
 TEST(VornSurveyLoad, AxisRecordAppliesOnlyForItsVidu) {
@@ -281,15 +281,15 @@ TEST(VornSurveyLoad, VornCLogRowsAndRotorReferences) {
     ASSERT_TRUE(s.OnInitDialog());
     EXPECT_EQ(s.m_rotorPosA, 300);
     EXPECT_EQ(s.m_rotorPosB, 800);
-    EXPECT_EQ(s.m_strRotorPos, "Rotor Pos:        Pos A: 300   Pos B: 800");
+    EXPECT_EQ(s.m_headerTexts.rotorPos, "Rotor Pos:        Pos A: 300   Pos B: 800");
     EXPECT_NEAR(r.At(3, 11), 0.0f, 1e-4);
     EXPECT_NEAR(r.At(4, 11), 180.0f, 1e-4);
     EXPECT_DOUBLE_EQ(s.Kestrin().m_samples[3].indexAngle, 0.0);
     EXPECT_DOUBLE_EQ(s.Kestrin().m_samples[4].indexAngle, 180.0);
 
     s.ShowHeaderInfo();
-    EXPECT_EQ(s.m_strLogDate, "08:15:00  14/12/2026");
-    EXPECT_EQ(s.m_strLatitude, "-38.2500 degrees");
+    EXPECT_EQ(s.m_headerTexts.logDate, "08:15:00  14/12/2026");
+    EXPECT_EQ(s.m_headerTexts.latitude, "-38.2500 degrees");
     EXPECT_EQ(s.m_strGyroSerial, std::to_string(s.Tool().m_serialNumber));
 }
 

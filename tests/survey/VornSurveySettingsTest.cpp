@@ -96,7 +96,7 @@ TEST(VornSurveySettings, InitialisationTakesTheParameters) {
     c.host.ints[20] = 7;
     const int before = c.survey->Kestrin().m_acelFilterSamples;
     ASSERT_TRUE(c.survey->OnInitDialog());
-    EXPECT_EQ(c.survey->m_accelFilter, 7);
+    EXPECT_EQ(c.survey->m_accel.filter, 7);
     EXPECT_EQ(c.survey->Kestrin().m_acelFilterSamples, before);
 }
 
