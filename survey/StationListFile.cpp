@@ -202,7 +202,7 @@ std::string StationListText(const VornStationTable& table, bool vornM, std::stri
         out += TimeField(table, row, T::kColEnd);
         out += " ; ";
         float depth = 0.0f;
-        if (ScanFloat(table.Text(row, T::kColDepth), &depth))
+        if (table.Depth(row, &depth))
             out += numbers::Format("%0.2f", feet ? double(depth) * kMetresPerFoot : double(depth));
         else
             out += " ";

@@ -72,8 +72,45 @@ const std::string& VornStationTable::Text(int row, int column) const {
 }
 
 void VornStationTable::SetText(int row, int column, std::string text) {
-    if (Cell* c = At(row, column))
+    if (Cell* c = At(row, column)) {
         c->text = std::move(text);
+        if (IsNumberColumn(column))
+            ReadCellNumber(*c, column);
+    }
+}
+
+// The one place a station's time or depth is read from a text. A time reads
+// in the display mode the text was written in; a depth that holds no number
+// reads 0, as the reports have always taken it.
+void VornStationTable::ReadCellNumber(Cell& cell, int column) const {
+    if (column == kColDepth) {
+        float v = 0.0f;
+        cell.number = ScanFloat(cell.text, &v);
+        cell.value = cell.number ? v : 0.0f;
+        return;
+    }
+    cell.number = !cell.text.empty();
+    cell.value = cell.number ? m_survey.ReadGridTime(cell.text) : 0.0f;
+}
+
+void VornStationTable::CopyCell(int fromRow, int fromColumn, int toRow, int toColumn) {
+    const Cell* from = At(fromRow, fromColumn);
+    Cell* to = At(toRow, toColumn);
+    if (from == nullptr || to == nullptr || from == to)
+        return;
+    to->text = from->text;
+    to->value = from->value;
+    to->number = from->number;
+}
+
+bool VornStationTable::Depth(int row, float* depth) const {
+    if (!Valid(row, kColDepth))
+        return false;
+    const Cell& c = m_cells[size_t(row) * kColumns + size_t(kColDepth)];
+    if (!c.number)
+        return false;
+    *depth = c.value;
+    return true;
 }
 
 VornStationTable::Color VornStationTable::Back(int row, int column) const {
@@ -204,7 +241,8 @@ VornStationRow VornStationTable::GetIntervalRow(int row) const {
     VornStationRow r;
     r.start = ReadGridTime(row, kColStart);
     r.end = ReadGridTime(row, kColEnd);
-    r.depth = float(ScanNumber(Text(row, kColDepth)));
+    float depth = 0.0f;
+    r.depth = Depth(row, &depth) ? depth : 0.0f;
     r.stopTime = ReadGridTime(row, kColStopTime);
     return r;
 }
@@ -351,15 +389,14 @@ void VornStationTable::UpdateStationStopTimes(int row) {
     for (const auto& [r, c] : cells) {
         if (!HasText(r, c))
             continue;
-        const std::string text = Text(r, c);
-        const float t = m_survey.ReadGridTime(text);
+        const float t = ReadGridTime(r, c);
         if (t < lo) {
             lo = t;
-            SetText(a, kColStopTime, text);
+            CopyCell(r, c, a, kColStopTime);
         }
         if (t > hi) {
             hi = t;
-            SetText(b, kColStopTime, text);
+            CopyCell(r, c, b, kColStopTime);
         }
     }
 }
@@ -397,9 +434,9 @@ void VornStationTable::RefreshStationTable(bool applyAxis) {
         const bool aHasTime = HasText(i, kColStart) || HasText(i, kColEnd);
         const bool bHasTime = HasText(b, kColStart) || HasText(b, kColEnd);
         if (!HasText(i, kColDepth) && HasText(b, kColDepth) && aHasTime)
-            SetText(i, kColDepth, Text(b, kColDepth));
+            CopyCell(b, kColDepth, i, kColDepth);
         if (HasText(i, kColDepth) && bHasTime)
-            SetText(b, kColDepth, Text(i, kColDepth));
+            CopyCell(i, kColDepth, b, kColDepth);
     }
 }
 
@@ -599,21 +636,22 @@ bool VornStationTable::ShortenIntervalEnd(float* start, float* end) {
 void VornStationTable::SortStations(int column) {
     if (column < kColStart || column > kColDepth)
         return;
-    const auto key = [this, column](int a) -> const std::string& {
-        return HasText(a, column) ? Text(a, column) : Text(a + 1, column);
-    };
-    const auto value = [this, column](const std::string& text) {
-        return column == kColDepth ? ScanNumber(text) : double(m_survey.ReadGridTime(text));
+    const auto keyRow = [this, column](int a) { return HasText(a, column) ? a : a + 1; };
+    const auto value = [this, column](int row) {
+        float depth = 0.0f;
+        if (column == kColDepth)
+            return Depth(row, &depth) ? double(depth) : 0.0;
+        return double(ReadGridTime(row, column));
     };
     for (int pass = 0; pass < m_rows - 4; ++pass)
         for (int i = 4; i < m_rows - 2; i += 2) {
-            const std::string& first = key(i - 2);
-            const std::string& second = key(i);
+            const int first = keyRow(i - 2);
+            const int second = keyRow(i);
             // A station without a key goes below the next one that has a
             // key, so the keyless end up last, in their order.
-            if (second.empty())
+            if (!HasText(second, column))
                 continue;
-            if (first.empty() || value(first) > value(second))
+            if (!HasText(first, column) || value(first) > value(second))
                 SwapStations(i - 2, i);
         }
 }
@@ -724,6 +762,16 @@ void VornStationTable::WriteGridTime(float seconds, int row, int column) {
     SetText(row, column, m_survey.GridTimeText(seconds));
 }
 
+void VornStationTable::ReadTimesAgain() {
+    for (int r = 2; r < m_rows; ++r)
+        for (int c : {kColStart, kColEnd, kColStopTime})
+            ReadCellNumber(*At(r, c), c);
+}
+
 float VornStationTable::ReadGridTime(int row, int column) const {
-    return m_survey.ReadGridTime(Text(row, column));
+    // An empty cell stands for what an empty text means in the display mode
+    // of the moment (the date mode reads it as a time before the log).
+    if (!Valid(row, column) || !IsNumberColumn(column) || !HasText(row, column))
+        return m_survey.ReadGridTime(Text(row, column));
+    return m_cells[size_t(row) * kColumns + size_t(column)].value;
 }
