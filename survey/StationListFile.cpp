@@ -335,9 +335,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
         time(e.start, row, T::kColStart);
         time(e.end, row, T::kColEnd);
         if (e.depth.state == StationFileField::State::Number)
-            m_table.SetText(row, T::kColDepth,
-                            numbers::Format("%0.2f", feet ? double(e.depth.value) / kMetresPerFoot
-                                                          : double(e.depth.value)));
+            m_table.SetDepth(row, feet ? double(e.depth.value) / kMetresPerFoot : double(e.depth.value), 2);
         else if (e.depth.state == StationFileField::State::NotNumber)
             m_table.SetText(row, T::kColDepth, {});
         if (!content.fullLayout)

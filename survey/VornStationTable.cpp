@@ -83,7 +83,7 @@ void VornStationTable::SetText(int row, int column, std::string text) {
 // in the display mode the text was written in; a depth that holds no number
 // reads 0, as the reports have always taken it.
 void VornStationTable::ReadCellNumber(Cell& cell, int column) const {
-    if (column == kColDepth) {
+    if (column == kColDepth || column == kColQuality) {
         float v = 0.0f;
         cell.number = ScanFloat(cell.text, &v);
         cell.value = cell.number ? v : 0.0f;
@@ -101,6 +101,11 @@ void VornStationTable::CopyCell(int fromRow, int fromColumn, int toRow, int toCo
     to->text = from->text;
     to->value = from->value;
     to->number = from->number;
+}
+
+void VornStationTable::SetDepth(int row, double depth, int decimals) {
+    SetText(row, kColDepth,
+            decimals == 4 ? numbers::Format("%0.4f", depth) : numbers::Format("%0.2f", depth));
 }
 
 bool VornStationTable::Depth(int row, float* depth) const {
@@ -360,10 +365,9 @@ void VornStationTable::UpdateStationFlag(int row) {
         SetText(a, kColQuality, "-");
         return;
     }
-    const std::string& qcText = Text(a, kColQuality);
-    if (qcText.empty())
+    if (!HasText(a, kColQuality))
         return;
-    const double qc = ScanNumber(qcText);
+    const double qc = double(m_cells[size_t(a) * kColumns + size_t(kColQuality)].value);
     if (qc > 60.0) {
         SetBack(a + 1, kColQuality, kGreen);
         SetText(a + 1, kColQuality, "OK");
@@ -738,23 +742,29 @@ bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
     // which a report would then show as 0.00 m.
     if (!blank && (!ScanFloat(typed, &v) || !std::isfinite(v)))
         return false;
-    const std::string text = blank ? std::string() : numbers::Format("%0.2f", double(v));
+    // A typed depth keeps two decimals, as every report and file shows it.
+    const auto set = [&](int r) {
+        if (blank)
+            SetText(r, kColDepth, {});
+        else
+            SetDepth(r, double(v), 2);
+    };
     if (m_survey.IsVornM()) {
         const int a = ARow(row);
         SetManualDepth(a / 2 - 1, true);
-        SetText(a, kColDepth, text);
-        SetText(a + 1, kColDepth, text);
+        set(a);
+        CopyCell(a, kColDepth, a + 1, kColDepth);
         return true;
     }
-    SetText(row, kColDepth, text);
+    set(row);
     if (!m_survey.m_hasVornC)
         return true;
     const int other = (row % 2 == 1) ? row - 1 : row + 1;
     const auto hasTime = [this](int r) { return HasText(r, kColStart) || HasText(r, kColEnd); };
     if (!hasTime(other))
         return true;
-    if (!text.empty() || hasTime(row))
-        SetText(other, kColDepth, text);
+    if (!blank || hasTime(row))
+        CopyCell(row, kColDepth, other, kColDepth);
     return true;
 }
 

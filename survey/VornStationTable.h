@@ -88,6 +88,10 @@ public:
     // untouched, when the cell is empty or holds no number (a depth list can
     // bring any token).
     bool Depth(int row, float* depth) const;
+    // A computed or typed depth (metres or feet, as the table shows them)
+    // with 2 or 4 decimals; the row keeps the number that text shows, the
+    // rounding every report and file has always seen.
+    void SetDepth(int row, double depth, int decimals);
     // How many stations the table holds (the empty pair left out).
     int StationCount() const { return (m_rows - kEmptyRows) / 2; }
 
@@ -174,17 +178,19 @@ public:
     std::function<void(int position)> m_progressPosition;
 
 private:
-    // The start, end, depth and stop-time cells keep the number their text
-    // stands for, read once when the text is set; everything that reads the
-    // table reads that number, so no two readers can disagree about a text.
+    // The start, end, depth, stop-time and quality cells keep the number
+    // their text stands for, read once when the text is set; everything that
+    // reads the table reads that number, so no two readers can disagree about
+    // a text.
     struct Cell {
         std::string text;
         Color back = 0;
-        float value = 0.0f;  // seconds, or the depth; 0 when the text holds no number
+        float value = 0.0f;  // seconds, the depth or the quality; 0 when the text holds no number
         bool number = false; // the text holds a number
     };
     static bool IsNumberColumn(int column) {
-        return column == kColStart || column == kColEnd || column == kColDepth || column == kColStopTime;
+        return column == kColStart || column == kColEnd || column == kColDepth || column == kColStopTime ||
+               column == kColQuality;
     }
     void ReadCellNumber(Cell& cell, int column) const;
     // Text and number of one cell into another, without reading the text again.
