@@ -79,9 +79,9 @@ void VornStationTable::SetText(int row, int column, std::string text) {
     }
 }
 
-// The one place a station's time or depth is read from a text. A time reads
-// in the display mode the text was written in; a depth that holds no number
-// reads 0, as the reports have always taken it.
+// The one place a station's time, depth or quality is read from a text. A
+// time reads in the display mode the text was written in; a depth that holds
+// no number reads 0, as the reports have always taken it.
 void VornStationTable::ReadCellNumber(Cell& cell, int column) const {
     if (column == kColDepth || column == kColQuality) {
         float v = 0.0f;
@@ -780,7 +780,7 @@ void VornStationTable::ReadTimesAgain() {
 
 float VornStationTable::ReadGridTime(int row, int column) const {
     // An empty cell stands for what an empty text means in the display mode
-    // of the moment (the date mode reads it as a time before the log).
+    // of the moment, which is not 0 in every mode.
     if (!Valid(row, column) || !IsNumberColumn(column) || !HasText(row, column))
         return m_survey.ReadGridTime(Text(row, column));
     return m_cells[size_t(row) * kColumns + size_t(column)].value;

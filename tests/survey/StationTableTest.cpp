@@ -523,6 +523,7 @@ TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     const int a = f.AddStation();
     f.table.WriteGridTime(65.0f, a, T::kColStart);
     EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 65.0f);
+    EXPECT_NE(f.survey->ReadGridTime(""), 0.0f); // an empty date reads as no date at all
     EXPECT_EQ(f.table.GetIntervalRow(a).stopTime, f.survey->ReadGridTime(""));
     ExpectNumbersMatchTexts(f, "date mode");
 }
