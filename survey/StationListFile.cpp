@@ -202,7 +202,7 @@ std::string StationListText(const VornStationTable& table, bool vornM, std::stri
         out += TimeField(table, row, T::kColEnd);
         out += " ; ";
         float depth = 0.0f;
-        if (ScanFloat(table.Text(row, T::kColDepth), &depth))
+        if (table.Depth(row, &depth))
             out += numbers::Format("%0.2f", feet ? double(depth) * kMetresPerFoot : double(depth));
         else
             out += " ";
@@ -335,9 +335,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
         time(e.start, row, T::kColStart);
         time(e.end, row, T::kColEnd);
         if (e.depth.state == StationFileField::State::Number)
-            m_table.SetText(row, T::kColDepth,
-                            numbers::Format("%0.2f", feet ? double(e.depth.value) / kMetresPerFoot
-                                                          : double(e.depth.value)));
+            m_table.SetDepth(row, feet ? double(e.depth.value) / kMetresPerFoot : double(e.depth.value), 2);
         else if (e.depth.state == StationFileField::State::NotNumber)
             m_table.SetText(row, T::kColDepth, {});
         if (!content.fullLayout)

@@ -137,7 +137,7 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
         line += " ; " + time(row, Table::kColEnd, "  ");
         float depth = 0.0f;
         std::string depthText = " ";
-        if (ScanFloat(m_table.Text(row, Table::kColDepth), &depth)) {
+        if (m_table.Depth(row, &depth)) {
             double metres = depth;
             if (m_unitsMask & UNITS_FEET)
                 metres *= kFeetToMetres;

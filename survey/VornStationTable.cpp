@@ -72,8 +72,50 @@ const std::string& VornStationTable::Text(int row, int column) const {
 }
 
 void VornStationTable::SetText(int row, int column, std::string text) {
-    if (Cell* c = At(row, column))
+    if (Cell* c = At(row, column)) {
         c->text = std::move(text);
+        if (IsNumberColumn(column))
+            ReadCellNumber(*c, column);
+    }
+}
+
+// The one place a station's time, depth or quality is read from a text. A
+// time reads in the display mode the text was written in; a depth that holds
+// no number reads 0, as the reports have always taken it.
+void VornStationTable::ReadCellNumber(Cell& cell, int column) const {
+    if (column == kColDepth || column == kColQuality) {
+        float v = 0.0f;
+        cell.number = ScanFloat(cell.text, &v);
+        cell.value = cell.number ? v : 0.0f;
+        return;
+    }
+    cell.number = !cell.text.empty();
+    cell.value = cell.number ? m_survey.ReadGridTime(cell.text) : 0.0f;
+}
+
+void VornStationTable::CopyCell(int fromRow, int fromColumn, int toRow, int toColumn) {
+    const Cell* from = At(fromRow, fromColumn);
+    Cell* to = At(toRow, toColumn);
+    if (from == nullptr || to == nullptr || from == to)
+        return;
+    to->text = from->text;
+    to->value = from->value;
+    to->number = from->number;
+}
+
+void VornStationTable::SetDepth(int row, double depth, int decimals) {
+    SetText(row, kColDepth,
+            decimals == 4 ? numbers::Format("%0.4f", depth) : numbers::Format("%0.2f", depth));
+}
+
+bool VornStationTable::Depth(int row, float* depth) const {
+    if (!Valid(row, kColDepth))
+        return false;
+    const Cell& c = m_cells[size_t(row) * kColumns + size_t(kColDepth)];
+    if (!c.number)
+        return false;
+    *depth = c.value;
+    return true;
 }
 
 VornStationTable::Color VornStationTable::Back(int row, int column) const {
@@ -204,7 +246,8 @@ VornStationRow VornStationTable::GetIntervalRow(int row) const {
     VornStationRow r;
     r.start = ReadGridTime(row, kColStart);
     r.end = ReadGridTime(row, kColEnd);
-    r.depth = float(ScanNumber(Text(row, kColDepth)));
+    float depth = 0.0f;
+    r.depth = Depth(row, &depth) ? depth : 0.0f;
     r.stopTime = ReadGridTime(row, kColStopTime);
     return r;
 }
@@ -322,10 +365,9 @@ void VornStationTable::UpdateStationFlag(int row) {
         SetText(a, kColQuality, "-");
         return;
     }
-    const std::string& qcText = Text(a, kColQuality);
-    if (qcText.empty())
+    if (!HasText(a, kColQuality))
         return;
-    const double qc = ScanNumber(qcText);
+    const double qc = double(m_cells[size_t(a) * kColumns + size_t(kColQuality)].value);
     if (qc > 60.0) {
         SetBack(a + 1, kColQuality, kGreen);
         SetText(a + 1, kColQuality, "OK");
@@ -351,15 +393,14 @@ void VornStationTable::UpdateStationStopTimes(int row) {
     for (const auto& [r, c] : cells) {
         if (!HasText(r, c))
             continue;
-        const std::string text = Text(r, c);
-        const float t = m_survey.ReadGridTime(text);
+        const float t = ReadGridTime(r, c);
         if (t < lo) {
             lo = t;
-            SetText(a, kColStopTime, text);
+            CopyCell(r, c, a, kColStopTime);
         }
         if (t > hi) {
             hi = t;
-            SetText(b, kColStopTime, text);
+            CopyCell(r, c, b, kColStopTime);
         }
     }
 }
@@ -397,9 +438,9 @@ void VornStationTable::RefreshStationTable(bool applyAxis) {
         const bool aHasTime = HasText(i, kColStart) || HasText(i, kColEnd);
         const bool bHasTime = HasText(b, kColStart) || HasText(b, kColEnd);
         if (!HasText(i, kColDepth) && HasText(b, kColDepth) && aHasTime)
-            SetText(i, kColDepth, Text(b, kColDepth));
+            CopyCell(b, kColDepth, i, kColDepth);
         if (HasText(i, kColDepth) && bHasTime)
-            SetText(b, kColDepth, Text(i, kColDepth));
+            CopyCell(i, kColDepth, b, kColDepth);
     }
 }
 
@@ -599,21 +640,22 @@ bool VornStationTable::ShortenIntervalEnd(float* start, float* end) {
 void VornStationTable::SortStations(int column) {
     if (column < kColStart || column > kColDepth)
         return;
-    const auto key = [this, column](int a) -> const std::string& {
-        return HasText(a, column) ? Text(a, column) : Text(a + 1, column);
-    };
-    const auto value = [this, column](const std::string& text) {
-        return column == kColDepth ? ScanNumber(text) : double(m_survey.ReadGridTime(text));
+    const auto keyRow = [this, column](int a) { return HasText(a, column) ? a : a + 1; };
+    const auto value = [this, column](int row) {
+        float depth = 0.0f;
+        if (column == kColDepth)
+            return Depth(row, &depth) ? double(depth) : 0.0;
+        return double(ReadGridTime(row, column));
     };
     for (int pass = 0; pass < m_rows - 4; ++pass)
         for (int i = 4; i < m_rows - 2; i += 2) {
-            const std::string& first = key(i - 2);
-            const std::string& second = key(i);
+            const int first = keyRow(i - 2);
+            const int second = keyRow(i);
             // A station without a key goes below the next one that has a
             // key, so the keyless end up last, in their order.
-            if (second.empty())
+            if (!HasText(second, column))
                 continue;
-            if (first.empty() || value(first) > value(second))
+            if (!HasText(first, column) || value(first) > value(second))
                 SwapStations(i - 2, i);
         }
 }
@@ -700,23 +742,29 @@ bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
     // which a report would then show as 0.00 m.
     if (!blank && (!ScanFloat(typed, &v) || !std::isfinite(v)))
         return false;
-    const std::string text = blank ? std::string() : numbers::Format("%0.2f", double(v));
+    // A typed depth keeps two decimals, as every report and file shows it.
+    const auto set = [&](int r) {
+        if (blank)
+            SetText(r, kColDepth, {});
+        else
+            SetDepth(r, double(v), 2);
+    };
     if (m_survey.IsVornM()) {
         const int a = ARow(row);
         SetManualDepth(a / 2 - 1, true);
-        SetText(a, kColDepth, text);
-        SetText(a + 1, kColDepth, text);
+        set(a);
+        CopyCell(a, kColDepth, a + 1, kColDepth);
         return true;
     }
-    SetText(row, kColDepth, text);
+    set(row);
     if (!m_survey.m_hasVornC)
         return true;
     const int other = (row % 2 == 1) ? row - 1 : row + 1;
     const auto hasTime = [this](int r) { return HasText(r, kColStart) || HasText(r, kColEnd); };
     if (!hasTime(other))
         return true;
-    if (!text.empty() || hasTime(row))
-        SetText(other, kColDepth, text);
+    if (!blank || hasTime(row))
+        CopyCell(row, kColDepth, other, kColDepth);
     return true;
 }
 
@@ -724,6 +772,16 @@ void VornStationTable::WriteGridTime(float seconds, int row, int column) {
     SetText(row, column, m_survey.GridTimeText(seconds));
 }
 
+void VornStationTable::ReadTimesAgain() {
+    for (int r = 2; r < m_rows; ++r)
+        for (int c : {kColStart, kColEnd, kColStopTime})
+            ReadCellNumber(*At(r, c), c);
+}
+
 float VornStationTable::ReadGridTime(int row, int column) const {
-    return m_survey.ReadGridTime(Text(row, column));
+    // An empty cell stands for what an empty text means in the display mode
+    // of the moment, which is not 0 in every mode.
+    if (!Valid(row, column) || !IsNumberColumn(column) || !HasText(row, column))
+        return m_survey.ReadGridTime(Text(row, column));
+    return m_cells[size_t(row) * kColumns + size_t(column)].value;
 }

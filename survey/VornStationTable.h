@@ -16,7 +16,8 @@ constexpr StationColor Rgb(int r, int g, int b) {
 }
 
 // What the station table reads of one row: the interval, the depth (0 when
-// the cell is empty) and the stop time, seconds from the log start.
+// the cell is empty or holds no number; metres or feet as the table shows
+// them) and the stop time, seconds from the log start.
 struct VornStationRow {
     float start = 0.0f;
     float end = 0.0f;
@@ -83,6 +84,14 @@ public:
     Color Back(int row, int column) const;
     void SetBack(int row, int column, Color color);
     bool HasText(int row, int column) const { return !Text(row, column).empty(); }
+    // The depth of a row (metres or feet as shown); false, and *depth
+    // untouched, when the cell is empty or holds no number (a depth list can
+    // bring any token).
+    bool Depth(int row, float* depth) const;
+    // A computed or typed depth (metres or feet, as the table shows them)
+    // with 2 or 4 decimals; the row keeps the number that text shows, the
+    // rounding every report and file has always seen.
+    void SetDepth(int row, double depth, int decimals);
     // How many stations the table holds (the empty pair left out).
     int StationCount() const { return (m_rows - kEmptyRows) / 2; }
 
@@ -150,9 +159,15 @@ public:
     // one empties the depth.
     bool CommitDepthEdit(int row, std::string_view text);
 
-    // Times into and out of cells, in the table's display mode.
+    // Times into and out of cells, in the table's display mode: a time reads
+    // what its text stands for, so every reader sees the time at the
+    // resolution the table shows.
     void WriteGridTime(float seconds, int row, int column);
     float ReadGridTime(int row, int column) const;
+    // The time cells read again in the display mode of the moment, after
+    // something other than the table set the mode (a log read again takes
+    // the program's units).
+    void ReadTimesAgain();
 
     // The station computation of a station (its A row): fills columns 11 to
     // 13. The assembly axis applied before a refresh that asks for it.
@@ -163,10 +178,23 @@ public:
     std::function<void(int position)> m_progressPosition;
 
 private:
+    // The start, end, depth, stop-time and quality cells keep the number
+    // their text stands for, read once when the text is set; everything that
+    // reads the table reads that number, so no two readers can disagree about
+    // a text.
     struct Cell {
         std::string text;
         Color back = 0;
+        float value = 0.0f;  // seconds, the depth or the quality; 0 when the text holds no number
+        bool number = false; // the text holds a number
     };
+    static bool IsNumberColumn(int column) {
+        return column == kColStart || column == kColEnd || column == kColDepth || column == kColStopTime ||
+               column == kColQuality;
+    }
+    void ReadCellNumber(Cell& cell, int column) const;
+    // Text and number of one cell into another, without reading the text again.
+    void CopyCell(int fromRow, int fromColumn, int toRow, int toColumn);
     bool Valid(int row, int column) const {
         return row >= 0 && row < m_rows && column >= 0 && column < kColumns;
     }

@@ -123,7 +123,7 @@ void VornSurvey::AskInitialAzimuth() {
         return;
     const auto shallow = [this](int a) {
         float depth = 0.0f;
-        return ScanFloat(m_table.Text(a + 1, Table::kColDepth), &depth) && depth < kShallowDepth;
+        return m_table.Depth(a + 1, &depth) && depth < kShallowDepth;
     };
     bool ask = false;
     for (int r = 2; r < m_table.Rows() - 2 && !ask; r += 2)

@@ -91,6 +91,7 @@ void VornSurvey::OnChangeCalibration() {
     m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
 
     LoadBinSamples();
+    m_table.ReadTimesAgain();
     RescaleRotorColumn();
     if (!IsVornM()) {
         const double span = double(m_rotorPosB - m_rotorPosA);

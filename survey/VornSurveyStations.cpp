@@ -132,10 +132,8 @@ void VornSurvey::UpdateStationDepth(int row) {
     float depth = DepthMean(ta, tb);
     if (m_unitsMask & UNITS_FEET)
         depth /= kFeetPerMetre;
-    const std::string text =
-        IsVornM() ? numbers::Format("%0.2f", double(depth)) : numbers::Format("%0.4f", double(depth));
-    m_table.SetText(a, Table::kColDepth, text);
-    m_table.SetText(a + 1, Table::kColDepth, text);
+    m_table.SetDepth(a, double(depth), IsVornM() ? 2 : 4);
+    m_table.SetDepth(a + 1, double(depth), IsVornM() ? 2 : 4);
 }
 
 void VornSurvey::UpdateAllStationDepths() {

@@ -3,11 +3,31 @@
 #include "SurveyFixture.h"
 
 #include "res/StringIds.h"
+#include "survey/LogTime.h"
 #include "toolmodel/UnitTables.h"
 
 namespace {
 
 using T = VornStationTable;
+
+// Every time and depth the table hands out is what its text stands for in the
+// display mode of the moment: the number a reader gets can never drift from
+// the text a person sees.
+void ExpectNumbersMatchTexts(const SurveyFixture& f, const char* step) {
+    SCOPED_TRACE(step);
+    for (int r = 2; r < f.table.Rows(); ++r) {
+        for (int c : {T::kColStart, T::kColEnd, T::kColStopTime})
+            EXPECT_EQ(f.table.ReadGridTime(r, c), f.survey->ReadGridTime(f.Text(r, c))) << r << "," << c;
+        float scanned = -1.0f;
+        float depth = -1.0f;
+        const bool number = ScanFloat(f.Text(r, T::kColDepth), &scanned);
+        EXPECT_EQ(f.table.Depth(r, &depth), number) << r;
+        EXPECT_EQ(f.table.GetIntervalRow(r).depth, number ? scanned : 0.0f) << r;
+        if (number) {
+            EXPECT_EQ(depth, scanned) << r;
+        }
+    }
+}
 
 TEST(StationTable, EmptyTableHasHeadersAndOneEmptyPair) {
     SurveyFixture f;
@@ -429,6 +449,83 @@ TEST(StationTableEditing, DeleteIntervalLeavesTheOtherPositionAndStopTimes) {
     EXPECT_EQ(f.Text(a + 1, 13), "REF");
     EXPECT_TRUE(f.table.IsRefStation(0));
     EXPECT_EQ(f.table.GetStationPositions(a), 1);
+}
+
+// --- The numbers behind the cells ---
+
+TEST(StationTableNumbers, DepthTextsThatHoldNoNumberReadAsNoDepth) {
+    SurveyFixture f;
+    f.Fill(60, [](double, int) { return 0.0f; });
+    struct Case {
+        const char* text;
+        bool number;
+        float depth;
+    };
+    // A depth list brings its tokens as they are; the reports have always
+    // left a token without a number out and the surveys took it as 0.
+    const Case cases[] = {
+        {"12.345", true, 12.345f}, {"abc", false, 0.0f}, {"", false, 0.0f}, {" 7.5x", true, 7.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int a = f.AddStation(10, 20, 30, 40);
+        f.table.SetText(a, T::kColDepth, c.text);
+        f.table.RefreshStationTable(false); // shares the A depth with the B row
+        for (int r : {a, a + 1}) {
+            float depth = -1.0f;
+            EXPECT_EQ(f.Text(r, T::kColDepth), c.text);
+            EXPECT_EQ(f.table.Depth(r, &depth), c.number);
+            EXPECT_EQ(depth, c.number ? c.depth : -1.0f);
+            EXPECT_EQ(f.table.GetIntervalRow(r).depth, c.depth);
+        }
+    }
+    ExpectNumbersMatchTexts(f, "depths");
+}
+
+TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
+    SurveyFixture f;
+    f.Fill(600, [](double, int) { return 0.0f; });
+    f.survey->m_unitsMask = UNITS_MINUTES;
+    f.survey->m_timeDecimals = 4;
+    f.table.SetupStationGrid();
+    const int a = f.AddStation();
+    f.table.WriteGridTime(100.0f, a, T::kColStart);
+    f.table.WriteGridTime(130.0f, a, T::kColEnd);
+    f.table.WriteGridTime(145.0f, a + 1, T::kColStart);
+    f.table.WriteGridTime(170.0f, a + 1, T::kColEnd);
+    f.table.SetText(a, T::kColStopTime, "garbage"); // reads as 0, as it always did
+    const int b = f.AddStation(-1, -1, 20, 40);
+    f.table.SetText(b, T::kColDepth, "950.5");
+    EXPECT_TRUE(f.table.CommitDepthEdit(a, "12.345"));
+    ExpectNumbersMatchTexts(f, "written");
+    f.table.UpdateStationStopTimes(a);
+    ExpectNumbersMatchTexts(f, "stop times");
+    f.table.SortStations(T::kColDepth);
+    ExpectNumbersMatchTexts(f, "sorted");
+    f.table.OnTimeFormat(true);
+    ExpectNumbersMatchTexts(f, "clock");
+    f.table.OnTimeFormat(false);
+    ExpectNumbersMatchTexts(f, "minutes");
+    // A log read again takes the program's units; the cells keep their
+    // texts and read them in the new unit.
+    f.survey->m_timeFactor = 1;
+    f.table.ReadTimesAgain();
+    ExpectNumbersMatchTexts(f, "seconds");
+    f.table.DeleteStation(2);
+    ExpectNumbersMatchTexts(f, "deleted");
+    EXPECT_EQ(f.table.StationCount(), 1);
+}
+
+TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
+    SurveyFixture f;
+    f.survey->m_unitsMask = UNITS_ABSOLUTE_TIME;
+    f.survey->m_logStart = CTime(2021, 6, 15, 10, 20, 30);
+    f.table.SetupStationGrid();
+    const int a = f.AddStation();
+    f.table.WriteGridTime(65.0f, a, T::kColStart);
+    EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 65.0f);
+    EXPECT_NE(f.survey->ReadGridTime(""), 0.0f); // an empty date reads as no date at all
+    EXPECT_EQ(f.table.GetIntervalRow(a).stopTime, f.survey->ReadGridTime(""));
+    ExpectNumbersMatchTexts(f, "date mode");
 }
 
 } // namespace

@@ -164,4 +164,24 @@ TEST(SurveySettings, AnotherCalibrationReloadsTheLog) {
     EXPECT_NEAR(f.host.logs.time.record.dataMax[11], 180.0f, 1.0f);
 }
 
+// The log read again takes the program's units as they are now; the station
+// cells keep their texts and every reader takes them in the new unit, as the
+// table's own display does.
+TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
+    LoadedLog f;
+    const std::filesystem::path data =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "vornm.sct";
+    const std::string sct = f.folder.File("other.sct");
+    std::filesystem::copy_file(data, sct);
+    const int a = f.AddStation(90, 120);
+    ASSERT_EQ(f.table.ReadGridTime(a, T::kColStart), 90.0f);
+    f.host.units.mask = UNITS_MINUTES;
+    f.ui.QueuePath(sct);
+    f.survey->OnChangeCalibration();
+    ASSERT_EQ(f.survey->m_timeFactor, 60);
+    EXPECT_EQ(f.Text(a, T::kColStart), "90.00");
+    EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 5400.0f);
+    EXPECT_EQ(f.table.GetIntervalRow(a).end, 7200.0f);
+}
+
 } // namespace
