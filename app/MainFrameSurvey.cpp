@@ -135,8 +135,8 @@ void CMainFrame::OnVornDataProcess() {
         view->ShowSurveyRecord();
         // Pos A reads 0 degrees and Pos B 180; references that make no span
         // leave the counts as they are.
-        const int a = survey.m_rotorPosA;
-        const int b = survey.m_rotorPosB;
+        const int a = survey.m_cal.rotorPosA;
+        const int b = survey.m_cal.rotorPosB;
         if (vornM && b > a)
             view->ScaleChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
         view->m_zoomed = 1;
@@ -179,7 +179,7 @@ void CMainFrame::OnSurveyDialogClosed() {
     // Only the VORN-M dialog that was open asks for the merge of its own
     // continuous-mode file.
     const bool merge = m_app.survey.m_vornMProcessOpen != 0 && m_app.context.IsBasicUser() &&
-                       m_app.m_vornMProcess.Survey().m_bContinuousLasWritten;
+                       m_app.m_vornMProcess.Survey().m_continuous.lasWritten;
     m_app.m_vornDataDlg.Survey().m_bActive = 0;
     m_app.m_vornMProcess.Survey().m_bActive = 0;
     m_app.m_vornDataDlg.ReleaseTimeView();

@@ -29,16 +29,16 @@ struct FourHourSurvey {
         VornSurvey& v = *survey;
         const double g = plan.gyroGain;
         v.Kestrin().m_meanGyroGain = CARTXYZ(g, g, g);
-        v.m_gyroGainAverage = float(g);
-        v.m_accelGainAverage = float(1000.0 * plan.acelGain);
-        v.m_stationMinTime = 10.0f;
-        v.m_gyroNoiseLimit = 20.0f / v.m_gyroGainAverage * 1000.0f;
-        v.m_runMinTime = 10.0f;
-        v.m_motionThreshold = 1.5f;
-        v.m_rotorIgnoreTime = 5.0f;
-        v.m_unitsMask = UNITS_SECONDS;
-        v.m_timeMin = host.logs.time.record.firstTime;
-        v.m_timeMax = host.logs.time.record.lastTime;
+        v.m_cal.gyroGainAverage = float(g);
+        v.m_cal.accelGainAverage = float(1000.0 * plan.acelGain);
+        v.m_search.stationMinTime = 10.0f;
+        v.m_search.gyroNoiseLimit = 20.0f / v.m_cal.gyroGainAverage * 1000.0f;
+        v.m_search.runMinTime = 10.0f;
+        v.m_search.motionThreshold = 1.5f;
+        v.m_search.rotorIgnoreTime = 5.0f;
+        v.m_time.unitsMask = UNITS_SECONDS;
+        v.m_search.timeMin = host.logs.time.record.firstTime;
+        v.m_search.timeMax = host.logs.time.record.lastTime;
         v.m_table.SetupStationGrid();
     }
     FakeSurveyHost host;

@@ -119,7 +119,7 @@ void EndToEnd(benchmark::State& state) {
         library += Ms(t3, t4);
         las += Ms(t4, t5);
         stations = survey->m_table.StationCount();
-        if (survey->m_bContinuousLasWritten != 1)
+        if (survey->m_continuous.lasWritten != 1)
             state.SkipWithError("the continuous-mode file was not written");
         // A log without its calibration finds one station, not 40: a figure
         // of nothing.

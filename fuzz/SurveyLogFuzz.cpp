@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         survey->Kestrin().m_sampleCount != r.rowCount)
         std::abort();
     int index = 0;
-    survey->FindSampleIndex(survey->m_timeMax, &index);
+    survey->FindSampleIndex(survey->m_search.timeMax, &index);
     if (r.rowCount > 0 && (index < 0 || index >= r.rowCount))
         std::abort();
-    survey->ChannelNoise(1, survey->m_timeMin, survey->m_timeMax);
-    survey->ReadGridTime(survey->GridTimeText(survey->m_timeMax));
+    survey->ChannelNoise(1, survey->m_search.timeMin, survey->m_search.timeMax);
+    survey->ReadGridTime(survey->GridTimeText(survey->m_search.timeMax));
     return 0;
 }

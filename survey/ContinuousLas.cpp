@@ -353,10 +353,10 @@ constexpr int kVornCTempColumn = 7;
 
 std::string VornSurvey::FormatSurveyTime(float seconds) const {
     continuouslas::TimeTextMode mode;
-    mode.unitsMask = m_unitsMask;
+    mode.unitsMask = m_time.unitsMask;
     mode.hmsFormat = m_bTimeFormatCheck;
-    mode.timeFactor = m_timeFactor;
-    mode.logStart = m_logStart;
+    mode.timeFactor = m_time.factor;
+    mode.logStart = m_time.logStart;
     return continuouslas::FormatSurveyTime(mode, seconds);
 }
 
@@ -368,51 +368,51 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
     k.WELLPOSindex(sample, &p);
     double correction = 0.0;
     if (IsVornM()) {
-        if (m_bApplyTfCorr)
-            correction += m_tfCorrection;
-        if (m_bMuleShoe)
-            correction += double(m_muleShoeAngleValue);
+        if (m_corr.applyTf)
+            correction += m_corr.tfCorrection;
+        if (m_muleShoe.on)
+            correction += double(m_muleShoe.angle);
     }
     p = k.ActualizaTFrelativoPOS(float(correction), p);
     continuouslas::DataLineSettings s;
-    s.wrapAngles = m_bWrapAngles;
-    s.angleOffset = m_angleOffset;
+    s.wrapAngles = m_opt.wrapAngles;
+    s.angleOffset = m_corr.angleOffset;
     s.tempFactor = double(m_tools.m_units.tempFactor);
     s.tempOffset = double(m_tools.m_units.tempOffset);
     s.depthWindowed = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
-    return continuouslas::AppendDataLine(out, t, temperature, p, s, m_unwrapState);
+    return continuouslas::AppendDataLine(out, t, temperature, p, s, m_continuous.unwrap);
 }
 
 void VornSurvey::WriteContinuousLas() {
     const bool dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
-    m_angleOffset = dip ? -90.0 : 0.0;
+    m_corr.angleOffset = dip ? -90.0 : 0.0;
     GetDepthWindow();
-    const char* depthUnit = continuouslas::DepthUnitText(m_unitsMask);
+    const char* depthUnit = continuouslas::DepthUnitText(m_time.unitsMask);
 
     std::unique_ptr<OutputFile> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
     if (!file)
         return;
-    m_strContinuousLasPath = m_strReportPath;
-    const std::string path = m_strContinuousLasPath;
+    m_continuous.lasPath = m_report.path;
+    const std::string path = m_continuous.lasPath;
 
     CKestrin& k = Kestrin();
     continuouslas::TimeTextMode time;
-    time.unitsMask = m_unitsMask;
+    time.unitsMask = m_time.unitsMask;
     time.hmsFormat = m_bTimeFormatCheck;
-    time.timeFactor = m_timeFactor;
-    time.logStart = m_logStart;
+    time.timeFactor = m_time.factor;
+    time.logStart = m_time.logStart;
 
     continuouslas::HeaderInfo h;
     h.vornM = IsVornM();
     h.sourceFile = surveyreport::FileName(m_strBinPath);
-    h.logStartBytes = m_logStartBytes;
+    h.logStartBytes = m_time.logStartBytes;
     h.imuSerial = k.m_imuSerial;
-    h.toolSerial = m_strToolSerial;
-    h.gyroSerial = m_strGyroSerial;
+    h.toolSerial = m_ids.toolSerialText;
+    h.gyroSerial = m_ids.gyroSerial;
     h.calibrationDate = Tool().m_calibrationDateText;
     h.latitude = k.GetLatitud();
-    h.axisApplied = m_axisApplied;
+    h.axisApplied = m_corr.axisApplied;
     h.axis[0] = k.m_imuHousingAngle;
     h.axis[1] = k.m_imuHousingAxisAngle;
     h.referentialAnalysis = m_bReferentialAnalysis;
@@ -438,7 +438,7 @@ void VornSurvey::WriteContinuousLas() {
     for (int i = 0; i < referenceCount; ++i) {
         const int s = k.m_stopListA[i];
         if (s >= 0 && s < stopCount)
-            tables += continuouslas::MultishotRow(k.m_stops[s], time, depthUnit, m_angleOffset);
+            tables += continuouslas::MultishotRow(k.m_stops[s], time, depthUnit, m_corr.angleOffset);
     }
     file->Write(tables);
 
@@ -462,7 +462,7 @@ void VornSurvey::WriteContinuousLas() {
     WriteVerificationPlaceholder(*file);
     file->Write(continuouslas::ColumnHeaderText(label, dip));
 
-    m_unwrapState = {};
+    m_continuous.unwrap = {};
     // Without a reference stop the library integrated nothing: the sample
     // attitudes hold no survey, so no data line is written.
     if (k.m_stopListACount > 0) {
@@ -480,7 +480,7 @@ void VornSurvey::WriteContinuousLas() {
     // A file cut short (a full disk) must not pass for a survey.
     if (!FinalizeReportFile(*file))
         return;
-    m_bContinuousLasWritten = 1;
+    m_continuous.lasWritten = 1;
     if (m_host.Context().IsBasicUser()) {
         if (m_closeDialog)
             m_closeDialog();

@@ -118,3 +118,11 @@ bool AppendDataLine(std::string& out, double time, double temperature, const POS
                     const DataLineSettings& s, UnwrapState& state);
 
 } // namespace continuouslas
+
+// What continuous mode has written of the survey.
+struct SurveyContinuousState {
+    // Set once the LAS file is complete; its path once the file is open.
+    int lasWritten = 0;
+    std::string lasPath;
+    continuouslas::UnwrapState unwrap;
+};

@@ -4,6 +4,7 @@
 
 #include "toolmodel/UnitTables.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,3 +65,15 @@ float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTi
 bool ScanFloat(std::string_view text, float* value);
 // A number of the table's time unit with the unit's decimals (2, 4 or 6).
 std::string NumberTimeText(double value, int decimals);
+
+// How the survey shows the log's times (from the display units) and when
+// the log started.
+struct SurveyTimeUnits {
+    uint32_t unitsMask = 0;
+    std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
+    CTime logStart;
+    std::string unitText = "sec";
+    int decimals = 2; // of format
+    std::string format = "%0.2f";
+    int factor = 1;
+};

@@ -158,12 +158,12 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
     m_owner.DisableCommands();
     CTimeSelector& picker = m_timeSelector;
     picker.Create(m_owner.DialogWindow());
-    if (m_survey.m_unitsMask & UNITS_ABSOLUTE_TIME) {
+    if (m_survey.m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
         picker.SetMode(1, 0);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
-        picker.m_time = text.size() > 5 ? CTime(ParseDateTimeText(text).time) : m_survey.m_logStart;
-        picker.m_baseTime = m_survey.m_logStart;
+        picker.m_time = text.size() > 5 ? CTime(ParseDateTimeText(text).time) : m_survey.m_time.logStart;
+        picker.m_baseTime = m_survey.m_time.logStart;
         picker.UpdateData(false);
         picker.ShowTime();
     } else {
@@ -173,8 +173,8 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
         picker.m_bClockFormat = hms ? 1 : 0;
         picker.m_strUnits =
             hms ? std::string(LoadString(kHmsUnitLabel)) : m_survey.m_table.m_strTableTimeUnit;
-        picker.m_divisor = m_survey.m_timeFactor;
-        picker.m_strFormat = m_survey.m_strTimeFormat;
+        picker.m_divisor = m_survey.m_time.factor;
+        picker.m_strFormat = m_survey.m_time.format;
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
         picker.UpdateData(false);
@@ -242,7 +242,7 @@ void StationGridEditor::OnMouseDownGrid(int button, int, float, float) {
 
 void StationGridEditor::RightButtonMenu() {
     CMSFlexGrid* grid = Grid();
-    if (!grid || (!m_survey.IsVornM() && !m_survey.m_hasVornC))
+    if (!grid || (!m_survey.IsVornM() && !m_survey.m_ids.hasVornC))
         return;
     const QPoint at = QCursor::pos();
     const int r = grid->GetMouseRow();
@@ -250,7 +250,7 @@ void StationGridEditor::RightButtonMenu() {
     if (r < 2)
         return;
     Table& table = m_survey.m_table;
-    if (c == Table::kColAzimuth && !m_survey.m_bToolFace && m_survey.m_listLoaded) {
+    if (c == Table::kColAzimuth && !m_survey.m_corr.toolFace && m_survey.m_listLoaded) {
         const bool ref = table.IsRefStation(r / 2 - 1);
         if (m_popupMenu && m_popupMenu({LoadString(ref ? kResetAcimut : kForceAcimut)}, at) == 1)
             m_survey.AskReferenceAzimuth(r, ref ? 0 : 1);

@@ -255,9 +255,9 @@ void VornSurvey::OnSaveIntervals() {
 }
 
 bool VornSurvey::WriteStationList(OutputFile& file) {
-    if (IsVornM() || m_hasVornC)
+    if (IsVornM() || m_ids.hasVornC)
         file.Write(StationListText(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
-                                   (m_unitsMask & UNITS_FEET) != 0));
+                                   (m_time.unitsMask & UNITS_FEET) != 0));
     return StoreReportFile(file);
 }
 
@@ -324,7 +324,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
     const DataFileRecord& record = m_host.Document().time.record;
     const float first = record.firstTime;
     const float last = std::max(first, record.lastTime);
-    const bool feet = (m_unitsMask & UNITS_FEET) != 0;
+    const bool feet = (m_time.unitsMask & UNITS_FEET) != 0;
     const auto time = [&](const StationFileField& f, int row, int column) {
         if (f.state == StationFileField::State::Number)
             m_table.WriteGridTime(std::clamp(f.value, first, last), row, column);

@@ -305,7 +305,7 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
-    ShowControl(IDC_TIME_FORMAT, (survey.m_unitsMask & UNITS_ABSOLUTE_TIME) == 0);
+    ShowControl(IDC_TIME_FORMAT, (survey.m_time.unitsMask & UNITS_ABSOLUTE_TIME) == 0);
     ApplyLayout();
     LoadControls();
     return true;
@@ -387,10 +387,10 @@ void SurveyDialog::LoadControls() {
     };
     setText(IDC_SOURCE_FILE, s.m_headerTexts.sourceFile);
     setText(IDC_LOG_DATE, s.m_headerTexts.logDate);
-    setText(IDC_GYRO_SN, s.m_strGyroSerial);
+    setText(IDC_GYRO_SN, s.m_ids.gyroSerial);
     setText(IDC_CAL_DATE, s.m_headerTexts.calDate);
     setText(IDC_LATITUDE, s.m_headerTexts.latitude);
-    setText(IDC_TOOL_SN, s.m_strToolSerial);
+    setText(IDC_TOOL_SN, s.m_ids.toolSerialText);
     setText(IDC_ROTOR_POS, s.m_headerTexts.rotorPos);
     if (auto* header = qobject_cast<QTextEdit*>(Control(IDC_HEADER_TEXT)))
         header->setPlainText(ToQt(s.m_headerTexts.headerText));
@@ -398,13 +398,13 @@ void SurveyDialog::LoadControls() {
         well && well->text() != ToQt(s.m_strWellName))
         well->setText(ToQt(s.m_strWellName));
     if (auto* angle = qobject_cast<QLineEdit*>(Control(IDC_MULE_SHOE_ANGLE));
-        angle && angle->text() != ToQt(s.m_strMuleShoeAngle))
-        angle->setText(ToQt(s.m_strMuleShoeAngle));
+        angle && angle->text() != ToQt(s.m_muleShoe.angleText))
+        angle->setText(ToQt(s.m_muleShoe.angleText));
     LoadChecks();
     if (s.IsVornM()) {
-        EnableControl(IDC_MULE_SHOE, s.m_muleShoeCheckEnabled);
-        EnableControl(IDC_MULE_SHOE_ANGLE, s.m_muleShoeAngleEnabled);
-        EnableControl(IDC_MULE_SHOE_LABEL, s.m_muleShoeAngleEnabled);
+        EnableControl(IDC_MULE_SHOE, s.m_muleShoe.checkEnabled);
+        EnableControl(IDC_MULE_SHOE_ANGLE, s.m_muleShoe.angleEnabled);
+        EnableControl(IDC_MULE_SHOE_LABEL, s.m_muleShoe.angleEnabled);
     }
     m_loading = false;
 }
@@ -414,32 +414,34 @@ bool SurveyDialog::StoreControls() {
     if (auto* well = qobject_cast<QLineEdit*>(Control(IDC_WELL_NAME)))
         s.m_strWellName = well->text().toStdString();
     if (auto* angle = qobject_cast<QLineEdit*>(Control(IDC_MULE_SHOE_ANGLE)))
-        s.m_strMuleShoeAngle = angle->text().toStdString();
+        s.m_muleShoe.angleText = angle->text().toStdString();
     StoreChecks();
     return true;
 }
 
 namespace {
 
+// The flags live in the survey's option and correction groups, so each
+// check box names the way to its flag.
 struct BoundCheck {
     int id;
-    bool VornSurvey::*flag;
+    bool& (*flag)(VornSurvey&);
 };
 constexpr BoundCheck kBoundChecks[] = {
-    {SurveyDialog::IDC_TIME_FORMAT, &VornSurvey::m_bTimeFormatCheck},
-    {SurveyDialog::IDC_WRAP_ANGLES, &VornSurvey::m_bWrapAngles},
-    {SurveyDialog::IDC_ACCEL_CORRECTION, &VornSurvey::m_bAccelCorrection},
-    {SurveyDialog::IDC_MATCH_NS, &VornSurvey::m_bMatchNsStations},
-    {SurveyDialog::IDC_COMPLETE_REPORT, &VornSurvey::m_bCompleteReport},
-    {SurveyDialog::IDC_RAW_VALUES, &VornSurvey::m_bRawValues},
-    {SurveyDialog::IDC_ONLY_DIFFERENTIAL, &VornSurvey::m_bOnlyDifferential},
-    {SurveyDialog::IDC_HER_GTOTAL, &VornSurvey::m_bHerGtotal},
-    {SurveyDialog::IDC_CSV_FILE, &VornSurvey::m_bCsvFile},
-    {SurveyDialog::IDC_AVERAGE_NORM, &VornSurvey::m_bAverageNorm},
-    {SurveyDialog::IDC_TOOL_FACE, &VornSurvey::m_bToolFace},
-    {SurveyDialog::IDC_MULE_SHOE, &VornSurvey::m_bMuleShoe},
-    {SurveyDialog::IDC_APPLY_TF_CORR, &VornSurvey::m_bApplyTfCorr},
-    {SurveyDialog::IDC_APPLY_AXIS_CORR, &VornSurvey::m_bApplyAxisCorr},
+    {SurveyDialog::IDC_TIME_FORMAT, [](VornSurvey& s) -> bool& { return s.m_bTimeFormatCheck; }},
+    {SurveyDialog::IDC_WRAP_ANGLES, [](VornSurvey& s) -> bool& { return s.m_opt.wrapAngles; }},
+    {SurveyDialog::IDC_ACCEL_CORRECTION, [](VornSurvey& s) -> bool& { return s.m_opt.accelCorrection; }},
+    {SurveyDialog::IDC_MATCH_NS, [](VornSurvey& s) -> bool& { return s.m_opt.matchNsStations; }},
+    {SurveyDialog::IDC_COMPLETE_REPORT, [](VornSurvey& s) -> bool& { return s.m_opt.completeReport; }},
+    {SurveyDialog::IDC_RAW_VALUES, [](VornSurvey& s) -> bool& { return s.m_opt.rawValues; }},
+    {SurveyDialog::IDC_ONLY_DIFFERENTIAL, [](VornSurvey& s) -> bool& { return s.m_opt.onlyDifferential; }},
+    {SurveyDialog::IDC_HER_GTOTAL, [](VornSurvey& s) -> bool& { return s.m_opt.herGtotal; }},
+    {SurveyDialog::IDC_CSV_FILE, [](VornSurvey& s) -> bool& { return s.m_opt.csvFile; }},
+    {SurveyDialog::IDC_AVERAGE_NORM, [](VornSurvey& s) -> bool& { return s.m_opt.averageNorm; }},
+    {SurveyDialog::IDC_TOOL_FACE, [](VornSurvey& s) -> bool& { return s.m_corr.toolFace; }},
+    {SurveyDialog::IDC_MULE_SHOE, [](VornSurvey& s) -> bool& { return s.m_muleShoe.on; }},
+    {SurveyDialog::IDC_APPLY_TF_CORR, [](VornSurvey& s) -> bool& { return s.m_corr.applyTf; }},
+    {SurveyDialog::IDC_APPLY_AXIS_CORR, [](VornSurvey& s) -> bool& { return s.m_corr.applyAxis; }},
 };
 
 } // namespace
@@ -447,13 +449,13 @@ constexpr BoundCheck kBoundChecks[] = {
 void SurveyDialog::LoadChecks() {
     for (const BoundCheck& bound : kBoundChecks)
         if (auto* check = qobject_cast<QCheckBox*>(Control(bound.id)))
-            check->setChecked((*m_survey).*bound.flag);
+            check->setChecked(bound.flag(*m_survey));
 }
 
 void SurveyDialog::StoreChecks() {
     for (const BoundCheck& bound : kBoundChecks)
         if (auto* check = qobject_cast<QCheckBox*>(Control(bound.id)))
-            (*m_survey).*bound.flag = check->isChecked();
+            bound.flag(*m_survey) = check->isChecked();
 }
 
 // --- Handlers ---
@@ -488,8 +490,8 @@ void SurveyDialog::OnClose() {
     VornSurvey& s = *m_survey;
     s.Host().Document().timeAxis.highlightOn = 0;
     s.m_listLoaded = false;
-    if (s.m_bContinuousLasWritten && m_loadContinuousLas)
-        m_loadContinuousLas(s.m_strContinuousLasPath);
+    if (s.m_continuous.lasWritten && m_loadContinuousLas)
+        m_loadContinuousLas(s.m_continuous.lasPath);
     if (m_postClosed)
         m_postClosed();
 }

@@ -105,15 +105,15 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
         if (surveyreport::FileName(path).find('.') == std::string::npos)
             path += extension;
     }
-    m_strReportPath = surveyreport::TextPathOf(path);
+    m_report.path = surveyreport::TextPathOf(path);
     auto file = std::make_unique<OutputFile>();
-    if (!file->Open(m_strReportPath)) {
+    if (!file->Open(m_report.path)) {
         m_host.Messages().PostError(kReportFileErrorCode, kCouldNotOpenFile,
-                                    ": " + m_strReportPath + " (" + file->Failure() + ")");
+                                    ": " + m_report.path + " (" + file->Failure() + ")");
         return nullptr;
     }
-    m_reportCodeLine = -1;
-    m_host.Context().SetOutputFolder(surveyreport::FolderOf(m_strReportPath));
+    m_report.codeLine = -1;
+    m_host.Context().SetOutputFolder(surveyreport::FolderOf(m_report.path));
     return file;
 }
 
@@ -139,7 +139,7 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
         std::string depthText = " ";
         if (m_table.Depth(row, &depth)) {
             double metres = depth;
-            if (m_unitsMask & UNITS_FEET)
+            if (m_time.unitsMask & UNITS_FEET)
                 metres *= kFeetToMetres;
             depthText = numbers::Format("%0.2f", metres);
         }
@@ -158,13 +158,13 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
 void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {
     // The writer's failures count as the file's: a placeholder that could
     // not be written keeps the report from being stored.
-    m_reportCodeLine = file.Writer().Tell();
+    m_report.codeLine = file.Writer().Tell();
     m_host.WriteVerificationPlaceholder(file.Writer());
 }
 
 bool VornSurvey::FinalizeReportFile(OutputFile& file) {
     // The code is computed only over a file whose every byte was stored.
-    const bool stored = m_reportCodeLine >= 0 && file.FinishCertified(m_reportCodeLine);
+    const bool stored = m_report.codeLine >= 0 && file.FinishCertified(m_report.codeLine);
     return stored || ReportNotStored(file);
 }
 

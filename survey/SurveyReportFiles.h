@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The names of survey report files: the default name from the well and the
@@ -27,3 +28,11 @@ std::string TextPathOf(const std::string& path);
 std::string PdfPathOf(const std::string& textPath);
 
 } // namespace surveyreport
+
+// The report being written.
+struct SurveyReportState {
+    // The text file the last OpenReportFile created.
+    std::string path;
+    // Where the verification line of the report being written starts.
+    int64_t codeLine = -1;
+};

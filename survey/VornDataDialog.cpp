@@ -52,8 +52,8 @@ void CVornDataDialog::BuildTwinControls(QDialog& window) {
 
 void CVornDataDialog::ApplyLayout() {
     const VornSurvey& s = Survey();
-    ShowControl(IDC_ONLY_DIFFERENTIAL, s.m_hasVornC);
-    ShowControl(IDC_RAW_VALUES, s.m_hasVornC);
+    ShowControl(IDC_ONLY_DIFFERENTIAL, s.m_ids.hasVornC);
+    ShowControl(IDC_RAW_VALUES, s.m_ids.hasVornC);
     ShowControl(IDC_APPLY_AXIS_CORR, Survey().Host().Context().IsUnlistedUserMode());
     // The noise-interval window is for the users who edit the stations by
     // hand; a Basic user keeps the automatic search alone.

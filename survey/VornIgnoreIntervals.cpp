@@ -46,7 +46,7 @@ float CVornIgnoreIntervals::CellSeconds(const std::string& text) const {
     // whatever the station table shows.
     GridTimeMode mode = m_owner.TimeMode();
     mode.hmsFormat = false;
-    return GridTextSeconds(text, mode, m_owner.m_logStart);
+    return GridTextSeconds(text, mode, m_owner.m_time.logStart);
 }
 
 void CVornIgnoreIntervals::AddEmptyRow() {

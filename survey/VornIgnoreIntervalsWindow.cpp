@@ -156,7 +156,7 @@ void VornIgnoreIntervalsWindow::OpenPicker(int row, int column) {
         picker.SetMode(1, 0);
         if (text.size() >= 6)
             picker.m_time = CTime(ParseDateTimeText(text).time);
-        picker.m_baseTime = m_survey.m_logStart;
+        picker.m_baseTime = m_survey.m_time.logStart;
         picker.UpdateData(false);
         picker.ShowTime();
     } else {

@@ -72,8 +72,8 @@ void CVornMProcess::BuildTwinControls(QDialog& window) {
 void CVornMProcess::ApplyLayout() {
     VornSurvey& s = Survey();
     // ToolFace starts off, and the mule shoe waits for it.
-    s.m_muleShoeCheckEnabled = false;
-    s.m_muleShoeAngleEnabled = false;
+    s.m_muleShoe.checkEnabled = false;
+    s.m_muleShoe.angleEnabled = false;
     ShowControl(IDC_ONLY_DIFFERENTIAL, true);
     const bool unlisted = s.Host().Context().IsUnlistedUserMode();
     for (int id : {IDC_APPLY_TF_CORR, IDC_APPLY_AXIS_CORR, IDC_RAW_VALUES})

@@ -16,3 +16,16 @@ struct VornSearchParam {
     float m_accelMaxNoise = 0.0f; // mG, 0.1 to 10
     bool m_depthOnly = false;
 };
+
+// The station search: the interval searched (seconds from the log start)
+// and what makes a still run a station.
+struct SurveySearchSettings {
+    float timeMin = 0.0f;
+    float timeMax = 0.0f;
+    float stationMinTime = 60.0f;
+    float gyroNoiseLimit = 100.0f;
+    float runMinTime = 10.0f;
+    float motionThreshold = 1.5f;
+    float shortNoiseTime = 5.0f;
+    float rotorIgnoreTime = 0.0f;
+};

@@ -164,7 +164,7 @@ void VornStationTable::ClearStationFlags() {
 }
 
 bool VornStationTable::HasModule() const {
-    return m_survey.IsVornM() || m_survey.m_hasVornC;
+    return m_survey.IsVornM() || m_survey.m_ids.hasVornC;
 }
 
 void VornStationTable::Progress(int position) const {
@@ -176,21 +176,21 @@ void VornStationTable::Progress(int position) const {
 // Layout
 
 void VornStationTable::ApplyTimeHeader() {
-    const uint32_t mask = m_survey.m_unitsMask;
+    const uint32_t mask = m_survey.m_time.unitsMask;
     std::string header = Text(0, kColStart);
     if (mask & UNITS_HOURS) {
         header = "Interval Time [hr]";
-        m_survey.m_timeFactor = 3600;
+        m_survey.m_time.factor = 3600;
         m_strTableTimeUnit = "hr";
     }
     if (mask & UNITS_MINUTES) {
         header = "Interval Time [mins]";
-        m_survey.m_timeFactor = 60;
+        m_survey.m_time.factor = 60;
         m_strTableTimeUnit = "min";
     }
     if (mask & UNITS_SECONDS) {
         header = "Interval Time [secs]";
-        m_survey.m_timeFactor = 1;
+        m_survey.m_time.factor = 1;
         m_strTableTimeUnit = "sec";
     }
     if (m_survey.m_bTimeFormatCheck) {
@@ -217,7 +217,7 @@ void VornStationTable::SetupStationGrid() {
         if (h.second != nullptr)
             SetText(1, h.column, h.second);
     }
-    SetText(1, kColDepth, (m_survey.m_unitsMask & UNITS_FEET) ? "[ft]" : "[m]");
+    SetText(1, kColDepth, (m_survey.m_time.unitsMask & UNITS_FEET) ? "[ft]" : "[m]");
     SetText(1, kColStopTime, m_strTableTimeUnit);
     SetText(0, kColInclination, (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI");
     for (int c = 0; c < kColumns; ++c)
@@ -321,8 +321,8 @@ void VornStationTable::UpdateRowValues(int row) {
         float limit;
     };
     const Axis axes[] = {
-        {1, gain.x, kColRateX, kColNoiseX, "SHORT -", m_survey.m_calLimits[0]},
-        {2, gain.y, kColRateY, kColNoiseY, "- INTERVAL", m_survey.m_calLimits[1]},
+        {1, gain.x, kColRateX, kColNoiseX, "SHORT -", m_survey.m_cal.limits[0]},
+        {2, gain.y, kColRateY, kColNoiseY, "- INTERVAL", m_survey.m_cal.limits[1]},
     };
     for (const Axis& a : axes) {
         const double m = m_survey.ChannelMean(a.channel, t0, t1);
@@ -572,7 +572,7 @@ void VornStationTable::TrimRow(int row) {
 
 void VornStationTable::TrimIntervalsAtNoise(int row) {
     // The VORN-M statistics count every sample, so its intervals stay.
-    if (m_survey.IsVornM() || !m_survey.m_hasVornC)
+    if (m_survey.IsVornM() || !m_survey.m_ids.hasVornC)
         return;
     if (row > 0) {
         if (row < m_rows - 1)
@@ -595,7 +595,7 @@ float VornStationTable::FindIntervalEnd(float start) {
     // the picker writes no end.
     if (!HasModule())
         return start;
-    const float limit = m_survey.m_gyroNoiseLimit;
+    const float limit = m_survey.m_search.gyroNoiseLimit;
     float end = start + 1.0f;
     float n = IntervalNoise(start, end);
     while (end < start + 299.0f && n < limit) {
@@ -705,7 +705,7 @@ void VornStationTable::OnClearTable() {
 void VornStationTable::OnTimeFormat(bool hms) {
     m_survey.m_bTimeFormatCheck = hms;
     const int n = m_rows;
-    const int factor = m_survey.m_timeFactor != 0 ? m_survey.m_timeFactor : 1;
+    const int factor = m_survey.m_time.factor != 0 ? m_survey.m_time.factor : 1;
     if (hms) {
         SetText(0, kColStart, "Interval Time [HH:MM:SS]");
         SetText(0, kColEnd, "Interval Time [HH:MM:SS]");
@@ -718,18 +718,18 @@ void VornStationTable::OnTimeFormat(bool hms) {
         return;
     }
     // The date-time and H:M:S rows of the header table do not apply here.
-    const uint32_t mask = m_survey.m_unitsMask;
-    m_survey.m_unitsMask = mask & (UNITS_HOURS | UNITS_MINUTES | UNITS_SECONDS);
+    const uint32_t mask = m_survey.m_time.unitsMask;
+    m_survey.m_time.unitsMask = mask & (UNITS_HOURS | UNITS_MINUTES | UNITS_SECONDS);
     ApplyTimeHeader();
-    m_survey.m_unitsMask = mask;
+    m_survey.m_time.unitsMask = mask;
     SetText(1, kColStopTime, m_strTableTimeUnit);
-    const int newFactor = m_survey.m_timeFactor != 0 ? m_survey.m_timeFactor : 1;
+    const int newFactor = m_survey.m_time.factor != 0 ? m_survey.m_time.factor : 1;
     for (int r = n - 1; r >= 2; --r)
         for (int c : {kColStart, kColEnd, kColStopTime})
             if (HasText(r, c)) {
                 float s = 0.0f;
                 ParseHmsText(Text(r, c), &s);
-                SetText(r, c, NumberTimeText(double(s / float(newFactor)), m_survey.m_timeDecimals));
+                SetText(r, c, NumberTimeText(double(s / float(newFactor)), m_survey.m_time.decimals));
             }
 }
 
@@ -757,7 +757,7 @@ bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
         return true;
     }
     set(row);
-    if (!m_survey.m_hasVornC)
+    if (!m_survey.m_ids.hasVornC)
         return true;
     const int other = (row % 2 == 1) ? row - 1 : row + 1;
     const auto hasTime = [this](int r) { return HasText(r, kColStart) || HasText(r, kColEnd); };

@@ -210,8 +210,8 @@ VornLogError ReadVornLogHeader(const std::string& path, VornKind kind, VornLogHe
 
 int VornSurvey::ReadBinHeader() {
     VornLogHeader header;
-    m_headerError = ReadVornLogHeader(m_strBinPath, m_kind, header, m_headerMessage);
-    if (m_headerError != VornLogError::None)
+    m_headerRefusal.error = ReadVornLogHeader(m_strBinPath, m_kind, header, m_headerRefusal.message);
+    if (m_headerRefusal.error != VornLogError::None)
         return 1;
     // Fresh tool objects: the library's azimuth state lasts as long as the log.
     m_tools.CreateTools();
@@ -220,9 +220,9 @@ int VornSurvey::ReadBinHeader() {
 
 void VornSurvey::SetGainSummaries(bool calibrated) {
     if (!calibrated) {
-        m_calLimits = {0.25f, 0.25f};
-        m_gyroGainAverage = 43.2f;
-        m_accelGainAverage = 1.0f;
+        m_cal.limits = {0.25f, 0.25f};
+        m_cal.gyroGainAverage = 43.2f;
+        m_cal.accelGainAverage = 1.0f;
         return;
     }
     // The calibration's gyro noise limits are its last two axis parameters.
@@ -234,20 +234,20 @@ void VornSurvey::SetGainSummaries(bool calibrated) {
         limitX = m_tools.m_vornC->m_axisAngles[3];
         limitY = m_tools.m_vornC->m_axisAngles[4];
     }
-    m_calLimits = {float(limitX / 100.0 * 0.25), float(limitY / 100.0 * 0.25)};
+    m_cal.limits = {float(limitX / 100.0 * 0.25), float(limitY / 100.0 * 0.25)};
     CKestrin& k = Kestrin();
     k.GetAverage_Gyro_Gain();
     k.GetAverage_Acel_Gain();
-    m_gyroGainAverage = float((std::fabs(k.m_meanGyroGain.x) + std::fabs(k.m_meanGyroGain.y)) * 0.5);
-    m_accelGainAverage = float(
+    m_cal.gyroGainAverage = float((std::fabs(k.m_meanGyroGain.x) + std::fabs(k.m_meanGyroGain.y)) * 0.5);
+    m_cal.accelGainAverage = float(
         (std::fabs(k.m_meanAcelGain.x) + std::fabs(k.m_meanAcelGain.y) + std::fabs(k.m_meanAcelGain.z)) *
         1000.0 / 3.0);
 }
 
 int VornSurvey::ApplyHeader(const VornLogHeader& h) {
     const auto& s = h.logStartBytes;
-    m_logStartBytes = s;
-    m_logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
+    m_time.logStartBytes = s;
+    m_time.logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
     m_log.m_recordsOffset = h.recordsOffset;
     if (IsVornM()) {
         m_tools.SetVornMString();
@@ -258,13 +258,13 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
         const VornMToolInfo& info = h.toolInfo;
         m_tools.m_jobInitialDelay = info.initialDelay;
         m_tools.m_subsample = 1;
-        m_toolSerial = info.vornMSerial;
-        m_rotorPosA = info.rotorReferenceA;
-        m_rotorPosB = info.rotorReferenceB;
-        m_imuSerial = info.viduSerial;
+        m_ids.toolSerial = info.vornMSerial;
+        m_cal.rotorPosA = info.rotorReferenceA;
+        m_cal.rotorPosB = info.rotorReferenceB;
+        m_ids.imuSerial = info.viduSerial;
         // Bytes 59-60 of the block: the tool-face correction in hundredths
         // of a degree.
-        m_tfCorrection = info.temperature;
+        m_corr.tfCorrection = info.temperature;
 
         tool.m_calBlock = h.calibration;
         const bool calibrated = !tool.m_calBlock.empty();
@@ -272,14 +272,14 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
             tool.LoadCalibrationBlock();
         SetGainSummaries(calibrated);
 
-        if (m_imuSerial == kUnsetImuSerial)
-            m_imuSerial = tool.m_kestrin.m_imuSerial;
-        m_strToolSerial = numbers::Format("%03d", m_toolSerial);
-        m_strGyroSerial = numbers::Format("%i", m_imuSerial);
-        m_axisApplied = false;
-        if (m_imuSerial == axis.id || m_imuSerial == kUnsetImuSerial) {
+        if (m_ids.imuSerial == kUnsetImuSerial)
+            m_ids.imuSerial = tool.m_kestrin.m_imuSerial;
+        m_ids.toolSerialText = numbers::Format("%03d", m_ids.toolSerial);
+        m_ids.gyroSerial = numbers::Format("%i", m_ids.imuSerial);
+        m_corr.axisApplied = false;
+        if (m_ids.imuSerial == axis.id || m_ids.imuSerial == kUnsetImuSerial) {
             tool.m_kestrin.SetIMU2HOUSING(axis.ang1, axis.ang2);
-            m_axisApplied = true;
+            m_corr.axisApplied = true;
         }
         return 0;
     }
@@ -288,10 +288,11 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
     m_tools.m_jobInitialDelay = h.initialDelay;
     m_tools.m_subsample = h.subsample;
     const auto end = m_tools.m_stringTools.begin() + m_tools.m_stringToolCount;
-    m_hasVornC = std::find(m_tools.m_stringTools.begin(), end, static_cast<xTOOL*>(m_tools.m_vornC)) != end;
-    if (!m_hasVornC) {
-        m_headerError = VornLogError::NoVornC;
-        m_headerMessage = "Binary file: the tool string holds no VORN-C.";
+    m_ids.hasVornC =
+        std::find(m_tools.m_stringTools.begin(), end, static_cast<xTOOL*>(m_tools.m_vornC)) != end;
+    if (!m_ids.hasVornC) {
+        m_headerRefusal.error = VornLogError::NoVornC;
+        m_headerRefusal.message = "Binary file: the tool string holds no VORN-C.";
         return 1;
     }
     xVORNC& tool = *m_tools.m_vornC;
@@ -303,43 +304,43 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    m_unitsMask = uint32_t(m_host.Units().mask);
-    const LogTimeUnits timeUnits = TimeUnitsOf(m_unitsMask);
-    m_strTimeUnit = timeUnits.unit;
-    m_strTimeFormat = timeUnits.format;
-    m_timeDecimals = timeUnits.decimals;
-    m_timeFactor = timeUnits.factor;
+    m_time.unitsMask = uint32_t(m_host.Units().mask);
+    const LogTimeUnits timeUnits = TimeUnitsOf(m_time.unitsMask);
+    m_time.unitText = timeUnits.unit;
+    m_time.format = timeUnits.format;
+    m_time.decimals = timeUnits.decimals;
+    m_time.factor = timeUnits.factor;
 
     SurveyLog::LoadRequest request;
     request.path = m_strBinPath;
-    request.start = m_logStart;
+    request.start = m_time.logStart;
     request.vornM = IsVornM();
-    request.stringHasTool = IsVornM() || m_hasVornC;
-    request.rotorPosA = m_rotorPosA;
-    request.rotorPosB = m_rotorPosB;
-    request.timeFactor = m_timeFactor;
+    request.stringHasTool = IsVornM() || m_ids.hasVornC;
+    request.rotorPosA = m_cal.rotorPosA;
+    request.rotorPosB = m_cal.rotorPosB;
+    request.timeFactor = m_time.factor;
     request.viewUnit = timeUnits.viewUnit;
     const SurveyLog::TimeRange range = m_log.Load(m_host, m_tools, Kestrin(), request);
-    m_timeMin = range.first;
-    m_timeMax = range.last;
-    m_host.Document().SurveyLogLoaded(m_strBinPath, m_logStart.GetTime());
+    m_search.timeMin = range.first;
+    m_search.timeMax = range.last;
+    m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime());
 }
 
 void VornSurvey::ShowHeaderInfo() {
-    const auto& b = m_logStartBytes;
+    const auto& b = m_time.logStartBytes;
     m_headerTexts.sourceFile = FileTitle(m_strBinPath);
     m_headerTexts.headerText = "Source File: " + m_headerTexts.sourceFile + "\n";
     m_headerTexts.headerText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1],
                                                 b[2], b[3], b[4], b[5]);
     m_headerTexts.logDate =
         numbers::Format("%02d:%02d:%02d  %02d/%02d/20%02d", b[0], b[1], b[2], b[3], b[4], b[5]);
-    if (!IsVornM() && !m_hasVornC)
+    if (!IsVornM() && !m_ids.hasVornC)
         return;
     xVORNGyro& tool = Tool();
     if (tool.m_serialNumber > 0) {
         m_headerTexts.headerText += numbers::Format("Gyroscope SN: %i \n", tool.m_serialNumber);
         if (!IsVornM())
-            m_strGyroSerial = numbers::Format("%i", tool.m_serialNumber);
+            m_ids.gyroSerial = numbers::Format("%i", tool.m_serialNumber);
     }
     if (!tool.m_calibrationDateText.empty()) {
         m_headerTexts.headerText +=
@@ -358,29 +359,30 @@ bool VornSurvey::OnInitDialog() {
 }
 
 bool VornSurvey::OnInitDialog(const CTime& now) {
-    m_bApplyTfCorr = true;
-    m_bApplyAxisCorr = true;
+    m_corr.applyTf = true;
+    m_corr.applyAxis = true;
     m_bActive = 1;
     m_bTimeFormatCheck = false;
-    m_bContinuousLasWritten = 0;
+    m_continuous.lasWritten = 0;
     m_selectedRow = 0;
     m_noiseIntervals.clear();
-    m_bToolFace = false;
+    m_corr.toolFace = false;
     m_noiseDialogOpen = false;
     if (IsVornM())
         RestoreMuleShoe(now);
 
     ProgramContext& ctx = m_host.Context();
-    m_stationMinTime = float(ctx.ParameterReal(kParamMinIntervalTime));
-    m_gyroNoiseLimit = float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_runMinTime = float(ctx.ParameterReal(kParamAcelMinIntervalTime));
-    m_motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_search.stationMinTime = float(ctx.ParameterReal(kParamMinIntervalTime));
+    m_search.gyroNoiseLimit =
+        float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_cal.gyroGainAverage * 1000.0f;
+    m_search.runMinTime = float(ctx.ParameterReal(kParamAcelMinIntervalTime));
+    m_search.motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_cal.accelGainAverage;
     // The parameter is rewritten with the bound, not with bound x gain.
-    if (m_motionThreshold < 0.5f) {
-        m_motionThreshold = 0.5f;
+    if (m_search.motionThreshold < 0.5f) {
+        m_search.motionThreshold = 0.5f;
         ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 0.5);
-    } else if (m_motionThreshold > 10.0f) {
-        m_motionThreshold = 10.0f;
+    } else if (m_search.motionThreshold > 10.0f) {
+        m_search.motionThreshold = 10.0f;
         ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, 10.0);
     }
 
@@ -388,7 +390,7 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
     m_accel.corr = ctx.ParameterInt(kParamAcelCorr);
     m_accel.threshold = float(ctx.ParameterReal(kParamAcelThres));
     m_accel.ignoreTime = float(ctx.ParameterReal(kParamAcelIgnoreTime));
-    m_rotorIgnoreTime = float(ctx.ParameterReal(kParamRotorIgnoreTime));
+    m_search.rotorIgnoreTime = float(ctx.ParameterReal(kParamRotorIgnoreTime));
     m_accel.gyroStepMinCorrection = float(ctx.ParameterReal(kParamGyroStepMinCorrection));
     m_accel.accelStepMinCorrection = float(ctx.ParameterReal(kParamAcelStepMinCorrection));
     m_accel.nsAngle = float(ctx.ParameterReal(kParamNsAngle));
@@ -401,72 +403,72 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
     }
 
     UnpackOptions();
-    if (!IsVornM() && m_hasVornC) {
+    if (!IsVornM() && m_ids.hasVornC) {
         EstimateRotorReferences();
         RescaleRotorColumn();
         // The computation object's rotor angles, counts until now.
         CKestrin& k = Kestrin();
         const int n = std::min(k.m_sampleCount, m_host.Document().time.record.rowCount);
-        const double span = double(m_rotorPosB - m_rotorPosA);
+        const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);
         for (int i = 0; i < n && k.m_samples != nullptr; ++i)
-            k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_rotorPosA) * 180.0 / span;
+            k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_cal.rotorPosA) * 180.0 / span;
     }
     m_headerTexts.rotorPos =
-        numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_rotorPosA, m_rotorPosB);
+        numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", m_cal.rotorPosA, m_cal.rotorPosB);
 
     if (IsVornM()) {
         m_table.ClearStationFlags();
         for (int i = 0; i < VornStationTable::kMaxStations; ++i)
             m_table.SetRefAzimuth(i, 0.0f);
         if (!m_host.Context().IsUnlistedUserMode())
-            m_bRawValues = false;
+            m_opt.rawValues = false;
         // A Basic user always surveys with these, whatever the options word
         // holds; the word and the computation object stay as they are.
         if (m_host.Context().IsBasicUser()) {
-            m_bCompleteReport = false;
-            m_bRawValues = false;
-            m_bAccelCorrection = true;
-            m_bMatchNsStations = true;
-            m_bWrapAngles = true;
+            m_opt.completeReport = false;
+            m_opt.rawValues = false;
+            m_opt.accelCorrection = true;
+            m_opt.matchNsStations = true;
+            m_opt.wrapAngles = true;
         }
     }
     return true;
 }
 
 void VornSurvey::RestoreMuleShoe(const CTime& now) {
-    m_bMuleShoe = false;
-    m_muleShoeAngleValue = 0.0f;
-    if (m_host.Context().m_muleShoeSerial == m_toolSerial) {
+    m_muleShoe.on = false;
+    m_muleShoe.angle = 0.0f;
+    if (m_host.Context().m_muleShoeSerial == m_ids.toolSerial) {
         const CTime stored = utilities::ParseDayMonthYear(m_host.Context().m_muleShoeDate);
         const int64_t age = now - stored;
         // A date in the future counts as expired.
         if (age >= 0 && age < kMuleShoeLifetime) {
-            m_bMuleShoe = true;
-            m_muleShoeAngleValue = m_host.Context().m_muleShoeAngle;
+            m_muleShoe.on = true;
+            m_muleShoe.angle = m_host.Context().m_muleShoeAngle;
         }
     }
-    m_strMuleShoeAngle = numbers::Format("%0.2f", double(m_muleShoeAngleValue));
+    m_muleShoe.angleText = numbers::Format("%0.2f", double(m_muleShoe.angle));
 }
 
 void VornSurvey::UnpackOptions() {
     const uint32_t o = m_options;
-    m_bWrapAngles = (o & VORN_OPT_WRAP_ANGLES) != 0;
-    m_bAccelCorrection = (o & VORN_OPT_ACCEL_CORRECTION) != 0;
-    m_bMatchNsStations = (o & VORN_OPT_MATCH_NS_STATIONS) != 0;
-    m_bCompleteReport = (o & VORN_OPT_COMPLETE_REPORT) != 0;
-    m_bRawValues = (o & VORN_OPT_RAW_VALUES) != 0;
-    m_bOnlyDifferential = (o & VORN_OPT_ONLY_DIFFERENTIAL) != 0;
-    m_gyroStationsOnly = (o & VORN_OPT_GYRO_STATIONS_ONLY) != 0;
-    m_depthIntervalsOnly = (o & VORN_OPT_DEPTH_INTERVALS_ONLY) != 0;
+    m_opt.wrapAngles = (o & VORN_OPT_WRAP_ANGLES) != 0;
+    m_opt.accelCorrection = (o & VORN_OPT_ACCEL_CORRECTION) != 0;
+    m_opt.matchNsStations = (o & VORN_OPT_MATCH_NS_STATIONS) != 0;
+    m_opt.completeReport = (o & VORN_OPT_COMPLETE_REPORT) != 0;
+    m_opt.rawValues = (o & VORN_OPT_RAW_VALUES) != 0;
+    m_opt.onlyDifferential = (o & VORN_OPT_ONLY_DIFFERENTIAL) != 0;
+    m_opt.gyroStationsOnly = (o & VORN_OPT_GYRO_STATIONS_ONLY) != 0;
+    m_opt.depthIntervalsOnly = (o & VORN_OPT_DEPTH_INTERVALS_ONLY) != 0;
     if (!IsVornM()) {
-        m_bHerGtotal = (o & VORN_OPT_HER_GTOTAL) != 0;
-        m_bCsvFile = (o & VORN_OPT_CSV_FILE) != 0;
-        m_bAverageNorm = (o & VORN_OPT_AVERAGE_NORM) != 0;
+        m_opt.herGtotal = (o & VORN_OPT_HER_GTOTAL) != 0;
+        m_opt.csvFile = (o & VORN_OPT_CSV_FILE) != 0;
+        m_opt.averageNorm = (o & VORN_OPT_AVERAGE_NORM) != 0;
     }
     CKestrin& k = Kestrin();
-    k.m_acelCorrection = m_bAccelCorrection;
-    k.m_matchNsStations = m_bMatchNsStations;
-    m_angleOffset = (o & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
+    k.m_acelCorrection = m_opt.accelCorrection;
+    k.m_matchNsStations = m_opt.matchNsStations;
+    m_corr.angleOffset = (o & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
 }
 
 uint32_t VornSurvey::PackOptions() const {
@@ -475,16 +477,16 @@ uint32_t VornSurvey::PackOptions() const {
         m_options & ~uint32_t(VORN_OPT_WRAP_ANGLES | VORN_OPT_ACCEL_CORRECTION | VORN_OPT_MATCH_NS_STATIONS |
                               VORN_OPT_COMPLETE_REPORT | VORN_OPT_RAW_VALUES | VORN_OPT_ONLY_DIFFERENTIAL |
                               VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
-    o |= bit(m_bWrapAngles, VORN_OPT_WRAP_ANGLES) | bit(m_bAccelCorrection, VORN_OPT_ACCEL_CORRECTION) |
-         bit(m_bMatchNsStations, VORN_OPT_MATCH_NS_STATIONS) |
-         bit(m_bCompleteReport, VORN_OPT_COMPLETE_REPORT) | bit(m_bRawValues, VORN_OPT_RAW_VALUES) |
-         bit(m_bOnlyDifferential, VORN_OPT_ONLY_DIFFERENTIAL) |
-         bit(m_gyroStationsOnly, VORN_OPT_GYRO_STATIONS_ONLY) |
-         bit(m_depthIntervalsOnly, VORN_OPT_DEPTH_INTERVALS_ONLY);
+    o |= bit(m_opt.wrapAngles, VORN_OPT_WRAP_ANGLES) | bit(m_opt.accelCorrection, VORN_OPT_ACCEL_CORRECTION) |
+         bit(m_opt.matchNsStations, VORN_OPT_MATCH_NS_STATIONS) |
+         bit(m_opt.completeReport, VORN_OPT_COMPLETE_REPORT) | bit(m_opt.rawValues, VORN_OPT_RAW_VALUES) |
+         bit(m_opt.onlyDifferential, VORN_OPT_ONLY_DIFFERENTIAL) |
+         bit(m_opt.gyroStationsOnly, VORN_OPT_GYRO_STATIONS_ONLY) |
+         bit(m_opt.depthIntervalsOnly, VORN_OPT_DEPTH_INTERVALS_ONLY);
     if (!IsVornM()) {
         o &= ~uint32_t(VORN_OPT_HER_GTOTAL | VORN_OPT_CSV_FILE | VORN_OPT_AVERAGE_NORM);
-        o |= bit(m_bHerGtotal, VORN_OPT_HER_GTOTAL) | bit(m_bCsvFile, VORN_OPT_CSV_FILE) |
-             bit(m_bAverageNorm, VORN_OPT_AVERAGE_NORM);
+        o |= bit(m_opt.herGtotal, VORN_OPT_HER_GTOTAL) | bit(m_opt.csvFile, VORN_OPT_CSV_FILE) |
+             bit(m_opt.averageNorm, VORN_OPT_AVERAGE_NORM);
     }
     return o;
 }
@@ -492,37 +494,37 @@ uint32_t VornSurvey::PackOptions() const {
 void VornSurvey::SetOption(VornOptions bit, bool on) {
     switch (bit) {
     case VORN_OPT_WRAP_ANGLES:
-        m_bWrapAngles = on;
+        m_opt.wrapAngles = on;
         break;
     case VORN_OPT_ACCEL_CORRECTION:
-        m_bAccelCorrection = on;
+        m_opt.accelCorrection = on;
         break;
     case VORN_OPT_MATCH_NS_STATIONS:
-        m_bMatchNsStations = on;
+        m_opt.matchNsStations = on;
         break;
     case VORN_OPT_COMPLETE_REPORT:
-        m_bCompleteReport = on;
+        m_opt.completeReport = on;
         break;
     case VORN_OPT_RAW_VALUES:
-        m_bRawValues = on;
+        m_opt.rawValues = on;
         break;
     case VORN_OPT_ONLY_DIFFERENTIAL:
-        m_bOnlyDifferential = on;
+        m_opt.onlyDifferential = on;
         break;
     case VORN_OPT_GYRO_STATIONS_ONLY:
-        m_gyroStationsOnly = on;
+        m_opt.gyroStationsOnly = on;
         break;
     case VORN_OPT_DEPTH_INTERVALS_ONLY:
-        m_depthIntervalsOnly = on;
+        m_opt.depthIntervalsOnly = on;
         break;
     case VORN_OPT_HER_GTOTAL:
-        m_bHerGtotal = on;
+        m_opt.herGtotal = on;
         break;
     case VORN_OPT_CSV_FILE:
-        m_bCsvFile = on;
+        m_opt.csvFile = on;
         break;
     case VORN_OPT_AVERAGE_NORM:
-        m_bAverageNorm = on;
+        m_opt.averageNorm = on;
         break;
     case VORN_OPT_DIP_ANGLES:
         break;
@@ -557,19 +559,19 @@ void VornSurvey::EstimateRotorReferences() {
             }
         return best;
     };
-    m_rotorPosA = peak(0, 511);
-    m_rotorPosB = peak(512, 1022);
-    if (std::abs(m_rotorPosB - m_rotorPosA) < 100)
-        m_rotorPosB = m_rotorPosA + 500;
+    m_cal.rotorPosA = peak(0, 511);
+    m_cal.rotorPosB = peak(512, 1022);
+    if (std::abs(m_cal.rotorPosB - m_cal.rotorPosA) < 100)
+        m_cal.rotorPosB = m_cal.rotorPosA + 500;
 }
 
 void VornSurvey::RescaleRotorColumn() {
-    const double span = double(m_rotorPosB - m_rotorPosA);
+    const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);
     if (span == 0.0)
         return;
     ScaleChannel(m_host.Document().time.record, m_host.Document().timeAxis,
                  IsVornM() ? SurveyLog::kVornMRotorColumn : SurveyLog::kVornCRotorColumn, float(180.0 / span),
-                 float(-180.0 * m_rotorPosA / span));
+                 float(-180.0 * m_cal.rotorPosA / span));
 }
 
 // ---------------------------------------------------------------------------
@@ -602,24 +604,24 @@ const float* VornSurvey::FindSampleIndex(float time, int* index) const {
 
 GridTimeMode VornSurvey::TimeMode() const {
     GridTimeMode mode;
-    mode.unitsMask = m_unitsMask;
+    mode.unitsMask = m_time.unitsMask;
     mode.hmsFormat = m_bTimeFormatCheck;
-    mode.timeFactor = m_timeFactor;
-    mode.numberDecimals = m_timeDecimals;
+    mode.timeFactor = m_time.factor;
+    mode.numberDecimals = m_time.decimals;
     mode.roundNumbers = IsVornM();
     return mode;
 }
 
 LogTimeStamp VornSurvey::SecondsToLogTime(float seconds) const {
-    return ::SecondsToLogTime(m_logStart, seconds);
+    return ::SecondsToLogTime(m_time.logStart, seconds);
 }
 
 float VornSurvey::LogTimeToSeconds(LogTimeStamp stamp) const {
-    return ::LogTimeToSeconds(m_logStart, stamp);
+    return ::LogTimeToSeconds(m_time.logStart, stamp);
 }
 
 std::string VornSurvey::GridTimeText(float seconds) const {
-    return ::GridTimeText(seconds, TimeMode(), m_logStart);
+    return ::GridTimeText(seconds, TimeMode(), m_time.logStart);
 }
 
 void VornSurvey::WriteGridTime(float seconds, int row, int column) {
@@ -627,5 +629,5 @@ void VornSurvey::WriteGridTime(float seconds, int row, int column) {
 }
 
 float VornSurvey::ReadGridTime(std::string_view text) const {
-    return GridTextSeconds(text, TimeMode(), m_logStart);
+    return GridTextSeconds(text, TimeMode(), m_time.logStart);
 }

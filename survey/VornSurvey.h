@@ -8,6 +8,7 @@
 #include "survey/SampleStatistics.h"
 #include "survey/StationRuns.h"
 #include "survey/SurveyLog.h"
+#include "survey/SurveyReportFiles.h"
 #include "survey/SurveyTimePick.h"
 #include "survey/VornIgnoreIntervals.h"
 #include "survey/VornSearchParam.h"
@@ -103,6 +104,67 @@ struct SurveyAccelSettings {
     float minMoveTime = 0.0f;
 };
 
+// The option check boxes, one flag per bit of the options word.
+struct SurveyOptionFlags {
+    bool wrapAngles = false;
+    bool accelCorrection = true;
+    bool matchNsStations = true;
+    bool completeReport = false;
+    bool rawValues = false;
+    bool onlyDifferential = false;
+    bool gyroStationsOnly = false;
+    bool depthIntervalsOnly = false;
+    bool herGtotal = false;
+    bool csvFile = false;
+    bool averageNorm = false;
+};
+
+// The corrections the computation applies to the stations' attitudes.
+struct SurveyCorrections {
+    double angleOffset = 0.0;
+    bool toolFace = false;
+    bool applyAxis = true;
+    bool applyTf = true;
+    double tfCorrection = 0.0;
+    // The assembly axis has been taken into the computation object.
+    bool axisApplied = false;
+};
+
+// The mule-shoe correction in use and the window's view of it.
+struct SurveyMuleShoe {
+    bool on = false;
+    float angle = 0.0f;
+    // Which mule-shoe controls the window enables (VORN-M): the check box,
+    // and the angle with its label.
+    bool checkEnabled = false;
+    bool angleEnabled = false;
+    std::string angleText;
+};
+
+// The rotor references and the gain summaries of the log's calibration.
+struct SurveyCalibrationSummary {
+    int rotorPosA = 0;
+    int rotorPosB = 0;
+    float gyroGainAverage = 0.0f;
+    float accelGainAverage = 0.0f;
+    std::array<float, 2> limits{};
+};
+
+// Who made the log: the tool and its modules as the header names them.
+struct SurveyToolIds {
+    int toolSerial = 0;
+    std::string toolSerialText;
+    int imuSerial = 0;
+    std::string gyroSerial;
+    bool hasVornC = false;
+};
+
+// Why the last header was refused, and the codec's text for it.
+struct VornLogRefusal {
+    VornLogError error = VornLogError::None;
+    std::string message;
+};
+
 // One gyro survey log and its processing state: the twin processing dialogs
 // of the VORN-C and the VORN-M written once, with the tool kind choosing
 // where the two differ. The object owns the log's tool string (the VORN tool
@@ -134,7 +196,7 @@ public:
 
     // --- The log (the path in m_strBinPath) ---
     // 0 when the file is a log of this tool, 1 otherwise (the reason in
-    // m_headerError); a refused file changes nothing.
+    // m_headerRefusal.error); a refused file changes nothing.
     int ReadBinHeader();
     // Takes an accepted header into the tool objects the container holds
     // (ReadBinHeader makes them afresh first); 0, or 1 for a VORN-C string
@@ -340,7 +402,7 @@ public:
     // unless the user is Basic) and starts the text file, which takes that
     // name only once whole; null when the operator cancels or the file cannot
     // be created (554 posted with the path). The path is kept in
-    // m_strReportPath. filter: "Description (*.ext)|*.ext||".
+    // m_report.path. filter: "Description (*.ext)|*.ext||".
     std::unique_ptr<OutputFile> OpenReportFile(const std::string& filter, const std::string& suffix);
     // The station definitions block at the writer's position.
     void WriteStationDefinitions(OutputFile& file);
@@ -369,78 +431,25 @@ public:
     std::string m_strBinPath;
     CTOOLS m_tools;
     uint32_t m_options = kDefaultVornOptions;
-    uint32_t m_unitsMask = 0;
-    std::array<uint8_t, 6> m_logStartBytes{};
-    CTime m_logStart;
-    int m_rotorPosA = 0;
-    int m_rotorPosB = 0;
-    std::string m_strTimeUnit = "sec";
-    int m_timeDecimals = 2; // of m_strTimeFormat
-    std::string m_strTimeFormat = "%0.2f";
-    int m_timeFactor = 1;
-    float m_timeMin = 0.0f;
-    float m_timeMax = 0.0f;
-    float m_gyroGainAverage = 0.0f;
-    float m_accelGainAverage = 0.0f;
-    std::array<float, 2> m_calLimits{};
-
-    // Search and accelerometer settings.
-    float m_stationMinTime = 60.0f;
-    float m_gyroNoiseLimit = 100.0f;
-    float m_runMinTime = 10.0f;
-    float m_motionThreshold = 1.5f;
-    float m_shortNoiseTime = 5.0f;
-    float m_rotorIgnoreTime = 0.0f;
+    SurveyTimeUnits m_time;
+    SurveyCalibrationSummary m_cal;
+    SurveySearchSettings m_search;
     SurveyAccelSettings m_accel;
-
-    // Option check boxes.
-    bool m_bWrapAngles = false;
-    bool m_bAccelCorrection = true;
-    bool m_bMatchNsStations = true;
-    bool m_bCompleteReport = false;
-    bool m_bRawValues = false;
-    bool m_bOnlyDifferential = false;
-    bool m_gyroStationsOnly = false;
-    bool m_depthIntervalsOnly = false;
-    bool m_bHerGtotal = false;
-    bool m_bCsvFile = false;
-    bool m_bAverageNorm = false;
-    double m_angleOffset = 0.0;
-
-    bool m_bToolFace = false;
-    bool m_bApplyAxisCorr = true;
-    bool m_bApplyTfCorr = true;
+    SurveyOptionFlags m_opt;
+    SurveyCorrections m_corr;
     bool m_bTimeFormatCheck = false;
-    bool m_bMuleShoe = false;
-    float m_muleShoeAngleValue = 0.0f;
-    // Which mule-shoe controls the window enables (VORN-M): the check box,
-    // and the angle with its label.
-    bool m_muleShoeCheckEnabled = false;
-    bool m_muleShoeAngleEnabled = false;
-    std::string m_strMuleShoeAngle;
-
-    int m_toolSerial = 0;
-    std::string m_strToolSerial;
-    int m_imuSerial = 0;
-    double m_tfCorrection = 0.0;
-    bool m_axisApplied = false;
-    bool m_hasVornC = false;
+    SurveyMuleShoe m_muleShoe;
+    SurveyToolIds m_ids;
 
     int m_bActive = 0;
     bool m_noiseDialogOpen = false;
     bool m_listLoaded = false;
-    int m_bContinuousLasWritten = 0;
-    std::string m_strContinuousLasPath;
     bool m_bReferentialAnalysis = false;
     int m_selectedRow = 0;
-    // The text file the last OpenReportFile created.
-    std::string m_strReportPath;
-    // Where the verification line of the report being written starts.
-    int64_t m_reportCodeLine = -1;
+    SurveyReportState m_report;
 
     // Header texts.
     SurveyHeaderTexts m_headerTexts;
-    std::string m_strGyroSerial;
     std::string m_strWellName;
 
     std::vector<NoiseInterval> m_noiseIntervals;
@@ -449,8 +458,7 @@ public:
     CVornIgnoreIntervals m_noiseDialog{*this};
 
     // Why the last header was refused.
-    VornLogError m_headerError = VornLogError::None;
-    std::string m_headerMessage;
+    VornLogRefusal m_headerRefusal;
 
 private:
     void SetGainSummaries(bool calibrated);
@@ -471,7 +479,7 @@ public:
     // when the computation must not run (a message was posted).
     int PrepareContinuousStops();
     // The continuous-mode LAS file with its movement report; sets
-    // m_strContinuousLasPath once the file is open and m_bContinuousLasWritten
+    // m_continuous.lasPath once the file is open and m_continuous.lasWritten
     // once it is complete.
     void WriteContinuousLas();
     // The data line of one sample appended to out (CR LF); false when the
@@ -483,7 +491,7 @@ public:
     // written, and on again.
     std::function<void()> m_disableCommands;
     std::function<void()> m_enableCommands;
-    continuouslas::UnwrapState m_unwrapState;
+    SurveyContinuousState m_continuous;
 };
 
 // The attitude with its azimuth set to `azimuth` (degrees) and its angles

@@ -49,7 +49,7 @@ bool IsCalibrationOf(bool vornM, const std::string& text) {
 } // namespace
 
 void VornSurvey::OnChangeLatitude() {
-    const bool hasTool = IsVornM() || m_hasVornC;
+    const bool hasTool = IsVornM() || m_ids.hasVornC;
     const float shown = hasTool ? float(Kestrin().GetLatitud()) : 0.0f;
     const std::optional<float> latitude = Prompts().AskLatitude(shown);
     if (!latitude || *latitude == shown)
@@ -75,7 +75,7 @@ void VornSurvey::OnChangeCalibration() {
     if ((IsVornM() && m_tools.m_vornM == nullptr) || (!IsVornM() && m_tools.m_vornC == nullptr))
         m_tools.CreateTools();
     int32_t length = 0;
-    if ((IsVornM() || m_hasVornC) && IsCalibrationOf(IsVornM(), text)) {
+    if ((IsVornM() || m_ids.hasVornC) && IsCalibrationOf(IsVornM(), text)) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (file != nullptr)
             length = IsVornM() ? m_tools.ReadVornMCalibration(file) : m_tools.ReadVornCCalibration(file);
@@ -86,18 +86,19 @@ void VornSurvey::OnChangeCalibration() {
     }
 
     SetGainSummaries(true);
-    m_gyroNoiseLimit =
-        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_motionThreshold = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
+    m_search.gyroNoiseLimit =
+        float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed)) / m_cal.gyroGainAverage * 1000.0f;
+    m_search.motionThreshold =
+        float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_cal.accelGainAverage;
 
     LoadBinSamples();
     m_table.ReadTimesAgain();
     RescaleRotorColumn();
     if (!IsVornM()) {
-        const double span = double(m_rotorPosB - m_rotorPosA);
+        const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);
         if (span != 0.0)
             for (AGPAR& s : m_log.m_samples)
-                s.indexAngle = (s.indexAngle - m_rotorPosA) * 180.0 / span;
+                s.indexAngle = (s.indexAngle - m_cal.rotorPosA) * 180.0 / span;
     }
     ShowHeaderInfo();
     ApplyAssemblyAxis();
@@ -106,7 +107,7 @@ void VornSurvey::OnChangeCalibration() {
 }
 
 void VornSurvey::OnOverwriteRotorPos() {
-    int posA = m_rotorPosA, posB = m_rotorPosB;
+    int posA = m_cal.rotorPosA, posB = m_cal.rotorPosB;
     if (!Prompts().AskRotorPositions(posA, posB))
         return;
     // References this close would scale the rotor column by a huge factor
@@ -115,23 +116,23 @@ void VornSurvey::OnOverwriteRotorPos() {
         m_host.Messages().PostWarning(kRotorReferenceCode, kRotorReferencesTooClose);
         return;
     }
-    m_rotorPosA = posA;
-    m_rotorPosB = posB;
+    m_cal.rotorPosA = posA;
+    m_cal.rotorPosB = posB;
     m_headerTexts.rotorPos = numbers::Format("Rotor Pos:        Pos A: %i   Pos B: %i", posA, posB);
     m_table.CompactStationTable();
 }
 
 void VornSurvey::OnToolFace() {
-    m_table.SetText(0, Table::kColAzimuth, m_bToolFace ? "TF" : "HAZI");
+    m_table.SetText(0, Table::kColAzimuth, m_corr.toolFace ? "TF" : "HAZI");
     if (IsVornM()) {
-        m_muleShoeCheckEnabled = m_bToolFace;
-        m_muleShoeAngleEnabled = m_bToolFace && m_bMuleShoe;
+        m_muleShoe.checkEnabled = m_corr.toolFace;
+        m_muleShoe.angleEnabled = m_corr.toolFace && m_muleShoe.on;
     }
     m_table.RefreshStationTable(false);
 }
 
 void VornSurvey::OnMuleShoe() {
-    m_muleShoeAngleEnabled = m_bMuleShoe;
+    m_muleShoe.angleEnabled = m_muleShoe.on;
     m_table.RefreshStationTable(false);
 }
 
@@ -141,14 +142,14 @@ void VornSurvey::OnKillFocusMuleShoeAngle() {
 
 void VornSurvey::OnKillFocusMuleShoeAngle(const CTime& now) {
     float angle = 0.0f;
-    if (ScanFloat(m_strMuleShoeAngle, &angle)) {
+    if (ScanFloat(m_muleShoe.angleText, &angle)) {
         angle = std::clamp(angle, -kMaxMuleShoeAngle, kMaxMuleShoeAngle);
-        m_strMuleShoeAngle = numbers::Format("%0.2f", double(angle));
-        m_muleShoeAngleValue = angle;
+        m_muleShoe.angleText = numbers::Format("%0.2f", double(angle));
+        m_muleShoe.angle = angle;
         const std::string date = now.Format("%d-%m-%y");
-        m_host.Context().SetMuleShoe(angle, date, m_toolSerial);
+        m_host.Context().SetMuleShoe(angle, date, m_ids.toolSerial);
         m_host.Context().SaveParameterReal(kParamMuleShoeAngle, double(angle));
-        m_host.Context().SaveParameterInt(kParamMuleShoeSerial, m_toolSerial);
+        m_host.Context().SaveParameterInt(kParamMuleShoeSerial, m_ids.toolSerial);
         m_host.Context().SaveParameterText(kParamMuleShoeDate, date);
     }
     m_table.RefreshStationTable(false);

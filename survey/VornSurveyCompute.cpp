@@ -130,12 +130,12 @@ void VornSurvey::ProcessDifferentialStations() {
 }
 
 void VornSurvey::ApplyAssemblyAxis() {
-    if (m_axisApplied)
+    if (m_corr.axisApplied)
         return;
     CKestrin& k = Kestrin();
     k.SetIMU2HOUSING(0.0, 0.0);
     k.SetHOUSING2WELL(0.0, 0.0);
-    if (m_bApplyAxisCorr)
+    if (m_corr.applyAxis)
         ProcessDifferentialStations();
 }
 
@@ -157,7 +157,7 @@ void VornSurvey::DisambiguateAzimuths(int row) {
             m_table.SetBack(a + 1, Table::kColQuality, Table::kRed);
             m_table.SetText(a + 1, Table::kColQuality, "REF");
             m_table.SetText(a, Table::kColQuality, "-");
-            const std::string hazi = m_bToolFace
+            const std::string hazi = m_corr.toolFace
                                          ? std::string(" ")
                                          : numbers::Format("%0.1f", double(m_table.RefAzimuth(station)));
             m_table.SetText(row, Table::kColAzimuth, hazi);
@@ -193,7 +193,8 @@ void VornSurvey::DisambiguateAzimuths(int row) {
         result = k.ProcesarEstacion(inA, inB, 100);
     }
 
-    const std::string devi = numbers::Format("%0.2f", result.pos.inclination * kRadToDegree + m_angleOffset);
+    const std::string devi =
+        numbers::Format("%0.2f", result.pos.inclination * kRadToDegree + m_corr.angleOffset);
     m_table.SetText(row, Table::kColInclination, devi);
     m_table.SetText(row + 1, Table::kColInclination, devi);
 
@@ -203,13 +204,13 @@ void VornSurvey::DisambiguateAzimuths(int row) {
         p = ForceAzimuth(m_table.RefAzimuth(station), p);
     if (IsVornM()) {
         double tf = 0.0;
-        if (m_bApplyTfCorr)
-            tf = m_tfCorrection;
-        if (m_bMuleShoe)
-            tf += double(m_muleShoeAngleValue);
+        if (m_corr.applyTf)
+            tf = m_corr.tfCorrection;
+        if (m_muleShoe.on)
+            tf += double(m_muleShoe.angle);
         p = k.ActualizaTFrelativoPOS(float(tf), p);
     }
-    const double shown = m_bToolFace ? p.refAngle : p.azimuth;
+    const double shown = m_corr.toolFace ? p.refAngle : p.azimuth;
     const std::string hazi = numbers::Format("%0.1f", shown * kRadToDegree);
     m_table.SetText(row, Table::kColAzimuth, hazi);
     m_table.SetText(row + 1, Table::kColAzimuth, hazi);

@@ -89,7 +89,7 @@ int VornSurvey::PrepareContinuousStops() {
             const float distance = ProcessNearestStation(i + positions - 1, bias);
             ESTACIONin in;
             int type = kStopUncorrected;
-            if (distance > 0.0f && !m_bOnlyDifferential) {
+            if (distance > 0.0f && !m_opt.onlyDifferential) {
                 in = BuildStationInput(one.start, one.end, bias[0], bias[1], 0.0);
                 type = kStopNearestBias;
             } else {

@@ -105,7 +105,7 @@ std::vector<ReportStation> ComputeReportStations(VornSurvey& survey, std::string
         const int positions = table.GetStationPositions(row);
         if (table.Text(row + 1, Table::kColQuality).find("REF") != std::string::npos)
             continue;
-        if (positions == 0 || (positions != 3 && survey.m_bOnlyDifferential))
+        if (positions == 0 || (positions != 3 && survey.m_opt.onlyDifferential))
             continue;
         // An empty depth cell would read as 0.00 m: a station at the surface
         // in the middle of the well.
@@ -214,10 +214,10 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
     const bool vornM = survey.IsVornM();
     double toolFaceOffset = 0.0;
     if (vornM) {
-        if (survey.m_bApplyTfCorr)
-            toolFaceOffset += survey.m_tfCorrection;
-        if (survey.m_bMuleShoe)
-            toolFaceOffset += double(survey.m_muleShoeAngleValue);
+        if (survey.m_corr.applyTf)
+            toolFaceOffset += survey.m_corr.tfCorrection;
+        if (survey.m_muleShoe.on)
+            toolFaceOffset += double(survey.m_muleShoe.angle);
     }
     const auto mean = [&survey](int column, double t0, double t1) {
         return survey.ChannelMean(column, t0, t1);
@@ -230,7 +230,7 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
         line.startTime = s.a.stopTime;
         line.endTime = s.b.stopTime;
         line.depth = s.depth;
-        line.inclination = p.inclination * kRadToDeg + survey.m_angleOffset;
+        line.inclination = p.inclination * kRadToDeg + survey.m_corr.angleOffset;
         line.azimuth = p.azimuth * kRadToDeg;
         line.highSide = p.toolFace * kRadToDeg;
         line.toolFace = p.refAngle * kRadToDeg;
@@ -295,32 +295,32 @@ struct MultishotReportText {
 // The report
 
 void VornSurvey::OnMultishotSurvey() {
-    m_angleOffset = (m_options & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
+    m_corr.angleOffset = (m_options & VORN_OPT_DIP_ANGLES) ? -90.0 : 0.0;
     MessageSink& sink = m_host.Messages();
     if (m_table.Rows() == 3) {
         sink.PostError(kNoIntervalCode, kNoValidIntervalSelected, {}, "Message");
         return;
     }
-    if (m_table.CountStations(true) == 0 && !m_bRawValues) {
+    if (m_table.CountStations(true) == 0 && !m_opt.rawValues) {
         sink.PostError(kNoCompleteStationCode, kCompleteStationRequired, {}, "Message");
         return;
     }
     std::string suffix = "_MultishotReport";
-    if (m_bRawValues)
+    if (m_opt.rawValues)
         suffix += "_raw";
-    else if (m_bCompleteReport)
+    else if (m_opt.completeReport)
         suffix += "_complete";
     std::unique_ptr<OutputFile> file = OpenReportFile("Report files (*.pdf)|*.pdf||", suffix);
     if (!file)
         return;
-    const std::string path = m_strReportPath;
+    const std::string path = m_report.path;
     ApplyAssemblyAxis();
     CheckTurnDevice();
 
     // --- Rows ---
     CKestrin& k = Kestrin();
-    const bool earthRate = m_bRawValues && !IsVornM() && !m_host.Context().IsUnlistedUserMode();
-    const bool rawSensor = m_bRawValues && !earthRate;
+    const bool earthRate = m_opt.rawValues && !IsVornM() && !m_host.Context().IsUnlistedUserMode();
+    const bool rawSensor = m_opt.rawValues && !earthRate;
     std::string withoutDepth;
     const std::vector<ReportStation> stations =
         rawSensor ? std::vector<ReportStation>() : ComputeReportStations(*this, withoutDepth);
@@ -331,15 +331,15 @@ void VornSurvey::OnMultishotSurvey() {
 
     MultishotHeader h;
     h.vornM = IsVornM();
-    h.onlyDifferential = m_bOnlyDifferential;
+    h.onlyDifferential = m_opt.onlyDifferential;
     h.sourceFile = FileNameOf(m_strBinPath);
-    h.logStartBytes = m_logStartBytes;
+    h.logStartBytes = m_time.logStartBytes;
     h.wellName = m_strWellName;
     h.latitude = k.GetLatitud();
-    h.axisApplied = m_axisApplied;
+    h.axisApplied = m_corr.axisApplied;
     h.axis[0] = k.m_imuHousingAngle;
     h.axis[1] = k.m_imuHousingAxisAngle;
-    h.averageGainLines = !IsVornM() && m_bRawValues && !m_bAverageNorm;
+    h.averageGainLines = !IsVornM() && m_opt.rawValues && !m_opt.averageNorm;
     EarthRateAverages averages = rates.averages;
     if (earthRate && h.averageGainLines) {
         h.gyroAverageGain = averages.ratio;
@@ -347,27 +347,27 @@ void VornSurvey::OnMultishotSurvey() {
         // The header shows the averages; the columns then stay plain.
         averages = EarthRateAverages{};
     }
-    h.toolSerial = m_strToolSerial;
-    h.gyroSerial = m_strGyroSerial;
+    h.toolSerial = m_ids.toolSerialText;
+    h.gyroSerial = m_ids.gyroSerial;
     h.imuSerial = Tool().m_serialNumber;
     h.calibrationDate = Tool().m_calibrationDateText;
 
     // --- Text ---
     ReportTimeMode time;
-    time.unitsMask = m_unitsMask;
+    time.unitsMask = m_time.unitsMask;
     time.hmsFormat = m_bTimeFormatCheck;
-    time.timeFactor = m_timeFactor;
-    time.logStart = m_logStart;
-    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_unitsMask & UNITS_FEET) != 0};
+    time.timeFactor = m_time.factor;
+    time.logStart = m_time.logStart;
+    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_time.unitsMask & UNITS_FEET) != 0};
     MultishotReportText text;
     text.header = MultishotHeaderText(h);
     text.channelBlock = "\n";
-    if (m_bRawValues) {
+    if (m_opt.rawValues) {
         text.channelBlock += "\n";
         if (earthRate) {
-            const EarthRateColumns c{m_bCsvFile, m_bHerGtotal, columns.feet};
+            const EarthRateColumns c{m_opt.csvFile, m_opt.herGtotal, columns.feet};
             text.table = EarthRateColumnHeader(c);
-            for (const EarthRateLine& line : EarthRateRows(stations, rates, averages, m_angleOffset))
+            for (const EarthRateLine& line : EarthRateRows(stations, rates, averages, m_corr.angleOffset))
                 text.table += EarthRateLineText(line, c);
         } else {
             text.table = RawSensorColumnHeader(time);
@@ -375,7 +375,7 @@ void VornSurvey::OnMultishotSurvey() {
                 text.table += RawSensorLineText(line, time);
         }
     } else {
-        const bool complete = m_bCompleteReport;
+        const bool complete = m_opt.completeReport;
         const std::string label = m_host.Units().tempLabel;
         text.channelBlock +=
             complete ? CompleteChannelBlock(columns, time, label) : NormalChannelBlock(columns);
@@ -403,7 +403,7 @@ std::vector<RawSensorLine> VornSurvey::RawSensorRows() {
     std::vector<RawSensorLine> lines;
     const bool m = IsVornM();
     for (int row = 2; row < m_table.Rows() - 2; row += 2) {
-        if (m_table.GetStationPositions(row) != 3 && m_bOnlyDifferential)
+        if (m_table.GetStationPositions(row) != 3 && m_opt.onlyDifferential)
             continue;
         for (const int r : {row, row + 1}) {
             if (!m_table.RowHasInterval(r))

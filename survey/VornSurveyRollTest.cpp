@@ -80,11 +80,11 @@ void VornSurvey::OnRollTest() {
     const DataFileRecord& record = m_host.Document().time.record;
     header.firstTime = record.firstTime;
     header.lastTime = record.lastTime;
-    header.logStartBytes = m_logStartBytes;
+    header.logStartBytes = m_time.logStartBytes;
 
     file->Write(FormatRollTestReport(header, result, stations, cal));
     // Only a whole report is shown.
     if (!StoreReportFile(*file))
         return;
-    OpenInNotepad(m_strReportPath);
+    OpenInNotepad(m_report.path);
 }

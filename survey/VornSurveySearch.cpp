@@ -263,7 +263,7 @@ void VornSurvey::SearchStations() {
         m_table.m_progressPosition(1);
     const size_t rows = static_cast<size_t>(n);
     std::vector<float> motion(rows), noise(rows), turning(rows);
-    ComputeMotionNoise(record, motion.data(), noise.data(), kMotionHalfWidth, m_motionThreshold);
+    ComputeMotionNoise(record, motion.data(), noise.data(), kMotionHalfWidth, m_search.motionThreshold);
     FlagNoisyRows(record, turning.data(), kRotorHalfWidth, kRotorTurnDeviation, RotorColumn() - 1);
     const std::vector<StationRun> turns = FindOneRuns(turning);
     ClearBridgedRuns(motion, 10, turns);
@@ -280,8 +280,9 @@ void VornSurvey::SearchStations() {
         const float t0 = GetSampleValue(runs[i].first, 0);
         const float t1 = GetSampleValue(runs[i].last, 0);
         candidates.clear();
-        const int k = FindQuietIntervals(t0, t1, m_stationMinTime, m_gyroNoiseLimit, candidates);
-        if (k == 0 && m_gyroStationsOnly)
+        const int k =
+            FindQuietIntervals(t0, t1, m_search.stationMinTime, m_search.gyroNoiseLimit, candidates);
+        if (k == 0 && m_opt.gyroStationsOnly)
             continue;
         const int r = m_table.Rows() - 2;
         // A full table takes no more stations; the warning says so once.
@@ -302,10 +303,10 @@ void VornSurvey::SearchStations() {
             const double d = best->end - best->start;
             // Leave out the settling after the rotor turned, but keep the
             // minimum time.
-            if (d > double(m_rotorIgnoreTime + m_stationMinTime))
-                start += double(m_rotorIgnoreTime);
-            else if (d > double(m_stationMinTime))
-                start = best->end - double(m_stationMinTime);
+            if (d > double(m_search.rotorIgnoreTime + m_search.stationMinTime))
+                start += double(m_search.rotorIgnoreTime);
+            else if (d > double(m_search.stationMinTime))
+                start = best->end - double(m_search.stationMinTime);
             m_table.WriteGridTime(float(start), r + position, Table::kColStart);
             m_table.WriteGridTime(float(best->end), r + position, Table::kColEnd);
         }
@@ -318,9 +319,9 @@ void VornSurvey::SearchStations() {
 }
 
 int VornSurvey::FilterStationRuns(std::vector<StationRun>& runs) const {
-    float start = m_timeMin;
-    float end = m_timeMax;
-    if (m_depthIntervalsOnly && m_host.Document().depth.loaded) {
+    float start = m_search.timeMin;
+    float end = m_search.timeMax;
+    if (m_opt.depthIntervalsOnly && m_host.Document().depth.loaded) {
         const DataFileRecord& depth = m_host.Document().DepthRecord();
         start = std::max(start, depth.firstTime + depth.timeOffset);
         end = std::min(end, depth.lastTime + depth.timeOffset);
@@ -331,7 +332,7 @@ int VornSurvey::FilterStationRuns(std::vector<StationRun>& runs) const {
     while (i < runs.size()) {
         const float T0 = GetSampleValue(runs[i].first, 0);
         const float T1 = GetSampleValue(runs[i].last, 0);
-        if (T1 - T0 < m_runMinTime || T1 < start || T0 > end) {
+        if (T1 - T0 < m_search.runMinTime || T1 < start || T0 > end) {
             RemoveRun(int(i), runs);
             continue;
         }
@@ -497,41 +498,42 @@ void VornSurvey::RefineIntervals() {
 
 VornSearchParam VornSurvey::FillSearchParameters() const {
     VornSearchParam p;
-    p.m_minTime = m_stationMinTime;
+    p.m_minTime = m_search.stationMinTime;
     p.m_maxNoise = float(m_host.Context().ParameterReal(kParamMaxNoiseAllowed));
-    p.m_shortNoise = m_shortNoiseTime;
-    p.m_accelMinTime = m_runMinTime;
+    p.m_shortNoise = m_search.shortNoiseTime;
+    p.m_accelMinTime = m_search.runMinTime;
     p.m_accelMaxNoise = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed));
-    p.m_gyroOnly = m_gyroStationsOnly;
-    p.m_depthOnly = m_depthIntervalsOnly;
+    p.m_gyroOnly = m_opt.gyroStationsOnly;
+    p.m_depthOnly = m_opt.depthIntervalsOnly;
     const GridTimeMode mode = TimeMode();
     if (mode.DateTime()) {
-        p.m_startText = FormatDateTimeText(SecondsToLogTime(m_timeMin));
-        p.m_endText = FormatDateTimeText(SecondsToLogTime(m_timeMax));
+        p.m_startText = FormatDateTimeText(SecondsToLogTime(m_search.timeMin));
+        p.m_endText = FormatDateTimeText(SecondsToLogTime(m_search.timeMax));
     } else if (mode.hmsFormat) {
-        p.m_startText = FormatHmsText(m_timeMin);
-        p.m_endText = FormatHmsText(m_timeMax);
+        p.m_startText = FormatHmsText(m_search.timeMin);
+        p.m_endText = FormatHmsText(m_search.timeMax);
         p.m_startUnit = p.m_endUnit = "HH:MM:SS.SS";
     } else {
-        const double factor = m_timeFactor != 0 ? m_timeFactor : 1;
-        p.m_startText = NumberTimeText(m_timeMin / factor, m_timeDecimals);
-        p.m_endText = NumberTimeText(m_timeMax / factor, m_timeDecimals);
-        p.m_startUnit = p.m_endUnit = m_strTimeUnit;
+        const double factor = m_time.factor != 0 ? m_time.factor : 1;
+        p.m_startText = NumberTimeText(m_search.timeMin / factor, m_time.decimals);
+        p.m_endText = NumberTimeText(m_search.timeMax / factor, m_time.decimals);
+        p.m_startUnit = p.m_endUnit = m_time.unitText;
     }
     return p;
 }
 
 void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     ProgramContext& ctx = m_host.Context();
-    m_stationMinTime = p.m_minTime;
+    m_search.stationMinTime = p.m_minTime;
     ctx.SaveParameterReal(kParamMaxNoiseAllowed, double(p.m_maxNoise));
-    m_gyroNoiseLimit = float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_gyroGainAverage * 1000.0f;
-    m_shortNoiseTime = p.m_shortNoise;
-    m_runMinTime = p.m_accelMinTime;
+    m_search.gyroNoiseLimit =
+        float(ctx.ParameterReal(kParamMaxNoiseAllowed)) / m_cal.gyroGainAverage * 1000.0f;
+    m_search.shortNoiseTime = p.m_shortNoise;
+    m_search.runMinTime = p.m_accelMinTime;
     ctx.SaveParameterReal(kParamAcelMaxNoiseAllowed, double(p.m_accelMaxNoise));
-    m_motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_accelGainAverage;
-    m_gyroStationsOnly = p.m_gyroOnly;
-    m_depthIntervalsOnly = p.m_depthOnly;
+    m_search.motionThreshold = float(ctx.ParameterReal(kParamAcelMaxNoiseAllowed)) / m_cal.accelGainAverage;
+    m_opt.gyroStationsOnly = p.m_gyroOnly;
+    m_opt.depthIntervalsOnly = p.m_depthOnly;
 
     // A text that does not read leaves the old time.
     const GridTimeMode mode = TimeMode();
@@ -545,27 +547,27 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
         } else {
             float v = 0.0f;
             if (ScanFloat(text, &v))
-                value = v * float(m_timeFactor);
+                value = v * float(m_time.factor);
         }
     };
-    readTime(p.m_startText, m_timeMin);
-    readTime(p.m_endText, m_timeMax);
+    readTime(p.m_startText, m_search.timeMin);
+    readTime(p.m_endText, m_search.timeMax);
     const DataFileRecord& record = m_host.Document().time.record;
     if (record.rowCount > 0) {
         const float first = record.At(0, 0);
         const float last = record.At(record.rowCount - 1, 0);
-        m_timeMin = std::clamp(m_timeMin, first, std::max(first, last));
-        m_timeMax = std::clamp(m_timeMax, first, std::max(first, last));
+        m_search.timeMin = std::clamp(m_search.timeMin, first, std::max(first, last));
+        m_search.timeMax = std::clamp(m_search.timeMax, first, std::max(first, last));
     }
-    if (m_timeMax < m_timeMin)
-        m_timeMax = m_timeMin;
+    if (m_search.timeMax < m_search.timeMin)
+        m_search.timeMax = m_search.timeMin;
 
-    ctx.SaveParameterReal(kParamMinIntervalTime, double(m_stationMinTime));
-    ctx.SaveParameterReal(kParamAcelMinIntervalTime, double(m_runMinTime));
+    ctx.SaveParameterReal(kParamMinIntervalTime, double(m_search.stationMinTime));
+    ctx.SaveParameterReal(kParamAcelMinIntervalTime, double(m_search.runMinTime));
     m_options &= ~uint32_t(VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
-    if (m_gyroStationsOnly)
+    if (m_opt.gyroStationsOnly)
         m_options |= VORN_OPT_GYRO_STATIONS_ONLY;
-    if (m_depthIntervalsOnly)
+    if (m_opt.depthIntervalsOnly)
         m_options |= VORN_OPT_DEPTH_INTERVALS_ONLY;
     ctx.SaveParameterInt(kParamVornConfiguration, int(m_options));
 }
@@ -581,11 +583,11 @@ void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>&
 
 void VornSurvey::OnNoiseIntervals() {
     CVornIgnoreIntervals& d = m_noiseDialog;
-    d.m_shortNoiseTime = m_shortNoiseTime;
-    d.m_timeDivisor = m_timeFactor;
-    d.m_timeDecimals = m_timeDecimals;
-    d.m_unitLabel = m_strTimeUnit;
-    d.m_unitsMask = m_unitsMask;
+    d.m_shortNoiseTime = m_search.shortNoiseTime;
+    d.m_timeDivisor = m_time.factor;
+    d.m_timeDecimals = m_time.decimals;
+    d.m_unitLabel = m_time.unitText;
+    d.m_unitsMask = m_time.unitsMask;
     d.m_intervals = m_noiseIntervals;
     d.m_pickerArmed = false;
     d.m_noiseDialogOpen = true;
@@ -598,7 +600,7 @@ void VornSurvey::OnIgnoreIntervalsDone() {
     m_noiseIntervals = d.m_intervals;
     if (m_noiseIntervals.size() > size_t(CVornIgnoreIntervals::kMaxIntervals))
         m_noiseIntervals.resize(size_t(CVornIgnoreIntervals::kMaxIntervals));
-    m_shortNoiseTime = d.m_shortNoiseTime;
+    m_search.shortNoiseTime = d.m_shortNoiseTime;
     m_table.TrimIntervalsAtNoise(0);
     d.m_noiseDialogOpen = false;
     m_noiseDialogOpen = false;

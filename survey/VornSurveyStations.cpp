@@ -130,14 +130,14 @@ void VornSurvey::UpdateStationDepth(int row) {
     const double ta = double(m_table.ReadGridTime(a, Table::kColStopTime) - offset);
     const double tb = double(m_table.ReadGridTime(a + 1, Table::kColStopTime) - offset);
     float depth = DepthMean(ta, tb);
-    if (m_unitsMask & UNITS_FEET)
+    if (m_time.unitsMask & UNITS_FEET)
         depth /= kFeetPerMetre;
     m_table.SetDepth(a, double(depth), IsVornM() ? 2 : 4);
     m_table.SetDepth(a + 1, double(depth), IsVornM() ? 2 : 4);
 }
 
 void VornSurvey::UpdateAllStationDepths() {
-    if (!m_host.Document().depth.loaded || (!IsVornM() && !m_hasVornC))
+    if (!m_host.Document().depth.loaded || (!IsVornM() && !m_ids.hasVornC))
         return;
     for (int r = 2; r < m_table.Rows() - 2; r += 2)
         UpdateStationDepth(r);
@@ -183,7 +183,7 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     PlotState& plot = m_host.Document().timeAxis;
     plot.windowStart = s0 - 2.0f;
     plot.windowEnd = s1 + 2.0f;
-    const double L = m_gyroNoiseLimit;
+    const double L = m_search.gyroNoiseLimit;
     double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
     if (!pos[0].has && !pos[1].has) {
         const double x = ChannelMean(1, s0, s1), y = ChannelMean(2, s0, s1);
@@ -245,7 +245,7 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
 
     bool picked = true;
     float t = 0.0f;
-    if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
+    if (m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
         const std::string text = pick.date.Format("%d-%m-%y") +
                                  numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
         t = ReadGridTime(text);
@@ -254,7 +254,7 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
     } else {
         float v = 0.0f;
         picked = ScanFloat(pick.valueText, &v);
-        t = RoundToHundredths(v * float(m_timeFactor));
+        t = RoundToHundredths(v * float(m_time.factor));
     }
 
     if (!picked) {

@@ -25,7 +25,7 @@ TEST_F(SurveyHostTest, SurveyLoadsIntoTheApplicationAndSavesItsSettings) {
     EXPECT_EQ(m_app->logs.time.loaded, 1);
     EXPECT_EQ(m_app->logs.time.fromSurvey, 1);
     EXPECT_EQ(m_app->logs.time.title, survey->m_strBinPath);
-    EXPECT_EQ(m_app->logs.logStartTime, survey->m_logStart.GetTime());
+    EXPECT_EQ(m_app->logs.logStartTime, survey->m_time.logStart.GetTime());
     EXPECT_EQ(m_app->logs.timeAxis.channelCount, 12);
 
     m_app->context.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;

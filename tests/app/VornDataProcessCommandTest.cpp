@@ -135,7 +135,7 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     const VornSurvey& survey = dialog.Survey();
     EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_SOURCE_FILE), survey.m_headerTexts.sourceFile);
     EXPECT_NE(survey.m_headerTexts.sourceFile.find("M.BIN"), std::string::npos);
-    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_TOOL_SN), survey.m_strToolSerial);
+    EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_TOOL_SN), survey.m_ids.toolSerialText);
     EXPECT_EQ(LabelText(dialog, SurveyDialog::IDC_ROTOR_POS), survey.m_headerTexts.rotorPos);
     EXPECT_NE(survey.m_headerTexts.rotorPos.find("Pos A:"), std::string::npos);
 
@@ -291,7 +291,7 @@ TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
     Check(dialog, SurveyDialog::IDC_COMPLETE_REPORT)->click();
     Check(dialog, SurveyDialog::IDC_WRAP_ANGLES)->click();
     EXPECT_EQ(m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue, 0x11C);
-    EXPECT_TRUE(dialog.Survey().m_bCompleteReport);
+    EXPECT_TRUE(dialog.Survey().m_opt.completeReport);
     // A later start of the program reads it back.
     CVardexApp next(std::make_unique<SettingsStore>(m_folder.File("settings.ini")));
     next.LoadSettings();
@@ -399,8 +399,8 @@ TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedF
         ASSERT_TRUE(dialog.HasWindow());
         const std::string las = m_folder.File("CM.LAS");
         apptest::WriteBytes(las, timedata::LasFile());
-        dialog.Survey().m_bContinuousLasWritten = 1;
-        dialog.Survey().m_strContinuousLasPath = las;
+        dialog.Survey().m_continuous.lasWritten = 1;
+        dialog.Survey().m_continuous.lasPath = las;
         const size_t boxes = m_ui.RecordsOf(Kind::Message).size();
 
         Close(dialog);
@@ -422,7 +422,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     ASSERT_TRUE(dialog.HasWindow());
     VornSurvey& survey = dialog.Survey();
     const double noise = m_app->context.m_parameters[14].m_realValue;
-    const float minTime = survey.m_stationMinTime;
+    const float minTime = survey.m_search.stationMinTime;
 
     transfertest::WhenShown([](QDialog& window) {
         transfertest::Type(window, "1001", "45");
@@ -431,7 +431,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     });
     dialog.OnSearchParameters();
     EXPECT_EQ(m_app->context.m_parameters[14].m_realValue, noise);
-    EXPECT_EQ(survey.m_stationMinTime, minTime);
+    EXPECT_EQ(survey.m_search.stationMinTime, minTime);
 
     // A minimum time of 0 is refused and the dialog stays.
     bool stayed = false;
@@ -445,7 +445,7 @@ TEST_F(VornDataProcessCommandTest, SearchParametersCancelSavesNothingAndOkTakesA
     dialog.OnSearchParameters();
     EXPECT_TRUE(stayed);
     EXPECT_NE(LastBox().find("Please enter a number above 0 and up to 3600."), std::string::npos);
-    EXPECT_EQ(survey.m_stationMinTime, 45.0f);
+    EXPECT_EQ(survey.m_search.stationMinTime, 45.0f);
     EXPECT_EQ(m_app->context.m_parameters[13].m_realValue, 45.0);
 }
 
@@ -527,7 +527,7 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
     m_ui.QueuePath(las);
     qobject_cast<QPushButton*>(Control(dialog, SurveyDialog::IDC_CONTINUOUS_MODE))->click();
     QCoreApplication::processEvents();
-    ASSERT_EQ(dialog.Survey().m_bContinuousLasWritten, 1);
+    ASSERT_EQ(dialog.Survey().m_continuous.lasWritten, 1);
     EXPECT_TRUE(Control(dialog, SurveyDialog::IDC_FIND_STATIONS)->isEnabled());
 
     Close(dialog);

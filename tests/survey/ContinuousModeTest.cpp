@@ -110,8 +110,8 @@ TEST(ContinuousLasLines, AzimuthUnwrapsFromZeroUnlessAnglesAreWrapped) {
         const double azimuths[] = {350.0, 10.0, 20.0};
         for (int i = 0; i < 3; ++i)
             f.SetAttitude(i, 10.0, azimuths[i], 30.0);
-        f.survey->m_bWrapAngles = wrap;
-        f.survey->m_unwrapState = {};
+        f.survey->m_opt.wrapAngles = wrap;
+        f.survey->m_continuous.unwrap = {};
         std::string out;
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(f.survey->WriteLasDataLine(out, i));
@@ -317,9 +317,9 @@ struct WriterFixture : AttitudeRun {
         host.dataFolder = dir.Path();
         survey->m_strBinPath = "C:\\logs\\RUN1.BIN";
         survey->m_strWellName = "W7";
-        survey->m_strToolSerial = "1042";
-        survey->m_strGyroSerial = "242017";
-        survey->m_logStartBytes = {10, 20, 30, 15, 3, 26};
+        survey->m_ids.toolSerialText = "1042";
+        survey->m_ids.gyroSerial = "242017";
+        survey->m_time.logStartBytes = {10, 20, 30, 15, 3, 26};
         for (int i = 0; i < host.logs.time.record.rowCount; ++i)
             SetAttitude(i, 30.0, 200.0, 40.0);
         CKestrin& k = survey->Kestrin();
@@ -348,8 +348,8 @@ struct WriterFixture : AttitudeRun {
             ui.QueuePath(dir.File("out.las"));
         survey->WriteContinuousLas();
         std::string text;
-        if (!survey->m_strContinuousLasPath.empty() && textfile::Exists(survey->m_strContinuousLasPath))
-            textfile::ReadAll(survey->m_strContinuousLasPath, text);
+        if (!survey->m_continuous.lasPath.empty() && textfile::Exists(survey->m_continuous.lasPath))
+            textfile::ReadAll(survey->m_continuous.lasPath, text);
         return text;
     }
     TempDir dir;
@@ -363,9 +363,9 @@ TEST(ContinuousLasFile, LayoutOfAVornMFile) {
     f.survey->Kestrin().m_movements[1] = Movement(2, 60.0, 100.0, 600.0, 0.0);
     f.survey->Kestrin().m_movementCount = 2;
     const std::string text = f.Run();
-    ASSERT_EQ(f.survey->m_strContinuousLasPath, f.dir.File("out.las"));
-    EXPECT_EQ(f.survey->m_bContinuousLasWritten, 1);
-    EXPECT_EQ(verification::Validate(f.survey->m_strContinuousLasPath), verification::Validation::Valid);
+    ASSERT_EQ(f.survey->m_continuous.lasPath, f.dir.File("out.las"));
+    EXPECT_EQ(f.survey->m_continuous.lasWritten, 1);
+    EXPECT_EQ(verification::Validate(f.survey->m_continuous.lasPath), verification::Validation::Valid);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_GT(lines.size(), 40u);
     EXPECT_EQ(lines[0], "~VERSION INFORMATION");
@@ -415,9 +415,9 @@ TEST(ContinuousLasFile, LayoutOfAVornMFile) {
 TEST(ContinuousLasFile, VornCWordingTemperatureAndNoToolFaceCorrection) {
     for (const VornKind kind : {VornKind::VornM, VornKind::VornC}) {
         WriterFixture f(kind);
-        f.survey->m_axisApplied = true;
-        f.survey->m_bApplyTfCorr = true;
-        f.survey->m_tfCorrection = 10.0;
+        f.survey->m_corr.axisApplied = true;
+        f.survey->m_corr.applyTf = true;
+        f.survey->m_corr.tfCorrection = 10.0;
         const std::vector<std::string> lines = Lines(f.Run());
         ASSERT_GT(lines.size(), 20u);
         const bool m = kind == VornKind::VornM;
@@ -443,7 +443,7 @@ TEST(ContinuousLasFile, WithoutReferenceStopTheFileHasNoDataLines) {
     k.m_movementCount = 0;
     const std::vector<std::string> lines = Lines(f.Run());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(f.survey->m_bContinuousLasWritten, 1);
+    EXPECT_EQ(f.survey->m_continuous.lasWritten, 1);
     EXPECT_EQ(lines.back(), "~A      secs    degC  degrees degrees degrees degrees ");
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "# Referencial Stations:"), lines.end());
 }
@@ -483,14 +483,14 @@ TEST(ContinuousLasFile, BasicUserWithDepthDataIsRefusedOnLowQualityOrSaturationI
         const auto boxes = f.ui.RecordsOf(ScriptedUiServices::Kind::Message);
         if (c.valid) {
             EXPECT_FALSE(text.empty()) << c.name;
-            EXPECT_EQ(f.survey->m_bContinuousLasWritten, 1) << c.name;
+            EXPECT_EQ(f.survey->m_continuous.lasWritten, 1) << c.name;
             EXPECT_TRUE(boxes.empty()) << c.name;
             EXPECT_EQ(f.closed, c.basic ? 1 : 0) << c.name;
             continue;
         }
-        EXPECT_FALSE(textfile::Exists(f.survey->m_strContinuousLasPath)) << c.name;
-        EXPECT_EQ(f.survey->m_strContinuousLasPath, f.dir.File("W7_RUN1_CM.las")) << c.name;
-        EXPECT_EQ(f.survey->m_bContinuousLasWritten, 0) << c.name;
+        EXPECT_FALSE(textfile::Exists(f.survey->m_continuous.lasPath)) << c.name;
+        EXPECT_EQ(f.survey->m_continuous.lasPath, f.dir.File("W7_RUN1_CM.las")) << c.name;
+        EXPECT_EQ(f.survey->m_continuous.lasWritten, 0) << c.name;
         EXPECT_EQ(f.closed, 0) << c.name;
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes[0].caption, "Error");
@@ -523,11 +523,11 @@ TEST(ContinuousLasFile, BasicUserWithDepthDataGetsOnlyTheWindowsLines) {
 
 TEST(ContinuousLasFile, CancelledChooserChangesNothing) {
     WriterFixture f;
-    f.survey->m_strContinuousLasPath = "/old.las";
+    f.survey->m_continuous.lasPath = "/old.las";
     f.ui.QueuePath("");
     f.survey->WriteContinuousLas();
-    EXPECT_EQ(f.survey->m_strContinuousLasPath, "/old.las");
-    EXPECT_EQ(f.survey->m_bContinuousLasWritten, 0);
+    EXPECT_EQ(f.survey->m_continuous.lasPath, "/old.las");
+    EXPECT_EQ(f.survey->m_continuous.lasWritten, 0);
 }
 
 TEST(ContinuousLasFile, FileCutShortIsDeletedAndNotShown) {
@@ -544,7 +544,7 @@ TEST(ContinuousLasFile, FileCutShortIsDeletedAndNotShown) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(textfile::Exists(f.dir.File("out.las")));
-    EXPECT_EQ(f.survey->m_bContinuousLasWritten, 0);
+    EXPECT_EQ(f.survey->m_continuous.lasWritten, 0);
     EXPECT_EQ(f.host.sink.Count(554), 1);
     EXPECT_TRUE(f.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser).empty());
 }
@@ -599,7 +599,7 @@ TEST(ContinuousStops, EachStationKindBecomesItsStop) {
         const int oneRef = f.Station(-1, -1, 120, 130, 118, 132, "300", "310", "REF");
         f.Ref(oneRef, 45.0f);
         f.Station(-1, -1, -1, -1, 140, 150, "", "350", "");
-        f.survey->m_bOnlyDifferential = c.onlyDifferential;
+        f.survey->m_opt.onlyDifferential = c.onlyDifferential;
         CKestrin& k = f.survey->Kestrin();
         k.m_stopCount = 7;
         ASSERT_EQ(f.survey->PrepareContinuousStops(), 1);
@@ -702,7 +702,7 @@ TEST(ContinuousModeSurvey, SyntheticLogFollowsThePlanAndLoadsAsTimeData) {
     f.survey->OnContinuousMode();
     EXPECT_EQ(enabled, 1);
     const std::string path = dir.File("cm.las");
-    ASSERT_EQ(f.survey->m_bContinuousLasWritten, 1);
+    ASSERT_EQ(f.survey->m_continuous.lasWritten, 1);
     EXPECT_EQ(verification::Validate(path), verification::Validation::Valid);
 
     std::string text;

@@ -95,7 +95,7 @@ struct GoldenSurvey : SurveyFixture {
             LoadLog(folder.File("vornc.BIN"), vornlog::Write(synthsurvey::VornCLog(s)));
         ShapeTable(*this, s.plan);
         survey->m_strWellName = "W1";
-        defaults.units = survey->m_unitsMask;
+        defaults.units = survey->m_time.unitsMask;
         defaults.options = survey->m_options;
     }
     bingen::TempFolder folder;
@@ -175,17 +175,17 @@ struct Printed {
 Printed RunCase(const GoldenCase& c, TempDir& dir) {
     GoldenSurvey& f = Survey(c.kind);
     VornSurvey& s = *f.survey;
-    s.m_bCompleteReport = c.complete;
-    s.m_bRawValues = c.raw;
-    s.m_bOnlyDifferential = c.onlyDifferential;
+    s.m_opt.completeReport = c.complete;
+    s.m_opt.rawValues = c.raw;
+    s.m_opt.onlyDifferential = c.onlyDifferential;
     s.m_options = c.dip ? (f.defaults.options | VORN_OPT_DIP_ANGLES) : f.defaults.options;
-    s.m_unitsMask = c.feet ? (f.defaults.units | UNITS_FEET) : f.defaults.units;
+    s.m_time.unitsMask = c.feet ? (f.defaults.units | UNITS_FEET) : f.defaults.units;
     // The box turns the table's times into clock texts and back.
     if (c.hms)
         f.table.OnTimeFormat(true);
-    s.m_bCsvFile = c.csv;
-    s.m_bHerGtotal = c.herGtotal;
-    s.m_bAverageNorm = c.averageNorm;
+    s.m_opt.csvFile = c.csv;
+    s.m_opt.herGtotal = c.herGtotal;
+    s.m_opt.averageNorm = c.averageNorm;
     f.host.basicUser = c.basicUser;
     f.host.dataFolder = dir.Path();
     // As just after loading: no azimuth chosen yet, so that every report

@@ -100,8 +100,8 @@ LoadedSurvey& Shared() {
 TEST(MultishotSurvey, NormalReportFollowsThePlan) {
     LoadedSurvey& f = Shared();
     ASSERT_EQ(f.table.StationCount(), 30);
-    f.survey->m_bCompleteReport = false;
-    f.survey->m_bRawValues = false;
+    f.survey->m_opt.completeReport = false;
+    f.survey->m_opt.rawValues = false;
     f.survey->m_strWellName = "W1";
     TempDir dir;
     const std::vector<std::string> lines = Lines(RunReport(*f.survey, dir, "normal"));
@@ -136,22 +136,22 @@ TEST(MultishotSurvey, NormalReportFollowsThePlan) {
 TEST(MultishotSurvey, CompleteReportWithDipFeetAndClockTimes) {
     LoadedSurvey& f = Shared();
     TempDir dir;
-    f.survey->m_bRawValues = false;
-    f.survey->m_bCompleteReport = false;
+    f.survey->m_opt.rawValues = false;
+    f.survey->m_opt.completeReport = false;
     const std::vector<std::string> normal =
         StationLines(Lines(RunReport(*f.survey, dir, "n")), "        m      deg      deg      deg");
 
-    f.survey->m_bCompleteReport = true;
+    f.survey->m_opt.completeReport = true;
     f.survey->m_options |= VORN_OPT_DIP_ANGLES;
-    f.survey->m_unitsMask |= UNITS_FEET;
+    f.survey->m_time.unitsMask |= UNITS_FEET;
     f.survey->m_bTimeFormatCheck = true;
     f.table.OnTimeFormat(true);
     const std::string text = RunReport(*f.survey, dir, "c");
     f.survey->m_options &= ~uint32_t(VORN_OPT_DIP_ANGLES);
-    f.survey->m_unitsMask &= ~UNITS_FEET;
+    f.survey->m_time.unitsMask &= ~UNITS_FEET;
     f.survey->m_bTimeFormatCheck = false;
     f.table.OnTimeFormat(false);
-    f.survey->m_bCompleteReport = false;
+    f.survey->m_opt.completeReport = false;
 
     EXPECT_NE(text.find("DIP.deg                      :Deviation -90/+90deg\n"), std::string::npos);
     EXPECT_NE(text.find("TSTRT.HH:MM:SS                :Interval Start Time\n"), std::string::npos);
@@ -181,18 +181,18 @@ TEST(MultishotSurvey, OnlyDifferentialBasicUserAndRawTable) {
     f.table.SetText(5, T::kColStart, {});
     f.table.SetText(5, T::kColEnd, {});
     const std::string all = RunReport(*f.survey, dir, "all");
-    f.survey->m_bOnlyDifferential = true;
+    f.survey->m_opt.onlyDifferential = true;
     const std::string only = RunReport(*f.survey, dir, "only");
-    f.survey->m_bOnlyDifferential = false;
+    f.survey->m_opt.onlyDifferential = false;
     const std::string unit = "        m      deg      deg      deg";
     EXPECT_EQ(StationLines(Lines(all), unit).size(), 30u);
     EXPECT_EQ(StationLines(Lines(only), unit).size(), 29u);
     EXPECT_NE(only.find("Battery Mode - Diferential Station Analysis\n"), std::string::npos);
     EXPECT_NE(all.find("#Stations: 60\n"), std::string::npos);
 
-    f.survey->m_bRawValues = true;
+    f.survey->m_opt.rawValues = true;
     const std::string raw = RunReport(*f.survey, dir, "raw");
-    f.survey->m_bRawValues = false;
+    f.survey->m_opt.rawValues = false;
     f.table.SetText(5, T::kColStart, b1);
     f.table.SetText(5, T::kColEnd, b2);
     // One line per timed row: 59 of them.
@@ -357,7 +357,7 @@ struct LoadedVornC : SurveyFixture {
     LoadedVornC() : SurveyFixture(VornKind::VornC), s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(6))) {
         SetSearchDefaults();
         LoadLog(folder.File("vornc.BIN"), vornlog::Write(synthsurvey::VornCLog(s)));
-        survey->m_bRawValues = true;
+        survey->m_opt.rawValues = true;
         for (int k = 0; k < table.StationCount() && k < int(s.plan.stations.size()); ++k) {
             const std::string md = numbers::Format("%0.2f", s.plan.stations[size_t(k)].md);
             table.SetText(2 + 2 * k, T::kColDepth, md);
@@ -375,8 +375,8 @@ TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     f.table.SetText(6, T::kColStart, {});
     f.table.SetText(6, T::kColEnd, {});
     TempDir dir;
-    f.survey->m_bHerGtotal = false;
-    f.survey->m_bAverageNorm = false;
+    f.survey->m_opt.herGtotal = false;
+    f.survey->m_opt.averageNorm = false;
     const std::string text = RunReport(*f.survey, dir, "plain");
     // The averages stand in the header; a consistent survey reads about 1.
     const std::vector<std::string> lines = Lines(text);
@@ -394,7 +394,7 @@ TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     EXPECT_EQ(Numbers(rows[0]).size(), 8u); // ends after AZ
     EXPECT_NE(text.find("        HER    G-Total\n"), std::string::npos);
 
-    f.survey->m_bHerGtotal = true;
+    f.survey->m_opt.herGtotal = true;
     rows = StationLines(Lines(RunReport(*f.survey, dir, "her")), "        m      deg      deg     deg/hr");
     ASSERT_EQ(rows.size(), 6u);
     const std::vector<double> plain = Numbers(rows[0]);
@@ -408,8 +408,8 @@ TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
         EXPECT_NEAR(v[8], 15.041 * std::cos(48.0 * 0.017453292519943334), 0.15) << r;
     }
 
-    f.survey->m_bAverageNorm = true;
-    f.survey->m_bCsvFile = true;
+    f.survey->m_opt.averageNorm = true;
+    f.survey->m_opt.csvFile = true;
     const std::string csv = RunReport(*f.survey, dir, "csv");
     EXPECT_EQ(csv.find("Average Gain"), std::string::npos);
     rows = StationLines(Lines(csv), "m,deg,deg,deg/hr,deg/hr,g,g,g,deg/hr,g, ");
@@ -426,6 +426,6 @@ TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     // Divided by the averages: the earth rate expected at the latitude, and 1 g.
     EXPECT_NEAR(herSum / 6.0, 15.041 * std::cos(48.0 * 0.017453292519943334), 1e-2);
     EXPECT_NEAR(gSum / 6.0, 1.0, 1e-5);
-    f.survey->m_bCsvFile = false;
-    f.survey->m_bAverageNorm = false;
+    f.survey->m_opt.csvFile = false;
+    f.survey->m_opt.averageNorm = false;
 }

@@ -151,7 +151,7 @@ TEST(RollTest, EightPositionLogGivesTheReport) {
     EXPECT_EQ(f.host.sink.Count(2104), 0);
     EXPECT_EQ(f.host.sink.Count(554), 0);
     const std::string path = f.folder.File("ROLL_RollTest.txt");
-    EXPECT_EQ(f.survey->m_strReportPath, path);
+    EXPECT_EQ(f.survey->m_report.path, path);
     std::string text;
     ASSERT_TRUE(textfile::ReadAll(path, text));
     const auto lines = Lines(text);

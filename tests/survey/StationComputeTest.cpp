@@ -181,7 +181,7 @@ TEST(StationCompute, IncompleteStationsAndReferenceMarks) {
     f.survey->DisambiguateAzimuths(f.first);
     EXPECT_EQ(f.Text(f.first, T::kColAzimuth), "123.5");
     EXPECT_EQ(f.table.Back(f.first + 1, T::kColQuality), T::kRed);
-    f.survey->m_bToolFace = true;
+    f.survey->m_corr.toolFace = true;
     f.survey->DisambiguateAzimuths(f.first);
     EXPECT_EQ(f.Text(f.first + 1, T::kColAzimuth), " ");
 
@@ -209,7 +209,7 @@ TEST(StationCompute, AngleOffsetShowsDip) {
     TwoStations f;
     f.survey->DisambiguateAzimuths(f.first);
     const double devi = numbers::ParseDouble(f.Text(f.first, T::kColInclination));
-    f.survey->m_angleOffset = -90.0;
+    f.survey->m_corr.angleOffset = -90.0;
     f.survey->DisambiguateAzimuths(f.first);
     EXPECT_NEAR(numbers::ParseDouble(f.Text(f.first, T::kColInclination)), devi - 90.0, 0.006);
 }

@@ -188,11 +188,11 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EditorFixture f;
-        f.survey->m_unitsMask = c.mask;
-        f.survey->m_timeFactor = c.factor;
-        f.survey->m_timeDecimals = c.decimals;
-        f.survey->m_strTimeFormat = numbers::Format("%%0.%df", c.decimals);
-        f.survey->m_logStart = CTime(2021, 6, 15, 10, 20, 30);
+        f.survey->m_time.unitsMask = c.mask;
+        f.survey->m_time.factor = c.factor;
+        f.survey->m_time.decimals = c.decimals;
+        f.survey->m_time.format = numbers::Format("%%0.%df", c.decimals);
+        f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
         f.table.ApplyTimeHeader();
         if (c.hms)
             f.editor->OnTimeFormat(true);
@@ -204,7 +204,7 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
             EXPECT_EQ(picker.m_divisor, c.factor);
             EXPECT_EQ(picker.m_bClockFormat, c.hms ? 1 : 0);
         } else {
-            EXPECT_EQ(picker.m_baseTime.GetTime(), f.survey->m_logStart.GetTime());
+            EXPECT_EQ(picker.m_baseTime.GetTime(), f.survey->m_time.logStart.GetTime());
         }
         f.PickInPlot(picker, 65.0f);
         EXPECT_EQ(f.Text(2, Table::kColStopTime), c.expected);
@@ -361,7 +361,7 @@ TEST(StationGridEditor, RightButtonMenusOfferTheAzimuthOnlyOnHaziOfALoadedList) 
         EditorFixture f;
         const int a = f.AddStation(10, 20);
         f.survey->m_listLoaded = c.listLoaded;
-        f.survey->m_bToolFace = c.toolFace;
+        f.survey->m_corr.toolFace = c.toolFace;
         f.owner.MirrorGrid();
         ClickCell(f.grid(), a, c.column, Qt::RightButton);
         ASSERT_EQ(f.menus.size(), 1u);
@@ -371,7 +371,7 @@ TEST(StationGridEditor, RightButtonMenusOfferTheAzimuthOnlyOnHaziOfALoadedList) 
     // A VORN-C log without a VORN-C module offers no menu.
     {
         EditorFixture c(VornKind::VornC);
-        c.survey->m_hasVornC = false;
+        c.survey->m_ids.hasVornC = false;
         c.AddStation(10, 20);
         c.owner.MirrorGrid();
         ClickCell(c.grid(), 2, 1, Qt::RightButton);

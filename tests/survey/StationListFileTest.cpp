@@ -38,7 +38,7 @@ struct ListFixture : SurveyFixture {
     }
     std::string ListText() const {
         return StationListText(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
-                               (survey->m_unitsMask & UNITS_FEET) != 0);
+                               (survey->m_time.unitsMask & UNITS_FEET) != 0);
     }
     void Load(const std::string& text) {
         WriteBytes(dir.File(name), text);
@@ -90,7 +90,7 @@ TEST(StationListFile, VornCWritesOnlyWithItsModule) {
     TempDir dir;
     OutputFile file;
     ASSERT_TRUE(file.Open(dir.File("c.rtf")));
-    f.survey->m_hasVornC = false;
+    f.survey->m_ids.hasVornC = false;
     f.survey->WriteStationList(file);
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(ReadBytes(dir.File("c.rtf")), "");
@@ -127,8 +127,8 @@ TEST(StationListFile, ListWithRefStationsLoadsAndSavesBackLineForLine) {
 
 TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
     ListFixture f;
-    f.survey->m_unitsMask = UNITS_MINUTES; // minutes
-    f.survey->m_timeDecimals = 4;
+    f.survey->m_time.unitsMask = UNITS_MINUTES; // minutes
+    f.survey->m_time.decimals = 4;
     f.table.SetupStationGrid();
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "0 ; 600 ; 10 ; -5 ; OK ;\n120 ; 99999 ; 10 ; 99999 ; OK ;\n");
@@ -140,7 +140,7 @@ TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
 
 TEST(StationListFile, FeetShowAndSaveMetres) {
     ListFixture f;
-    f.survey->m_unitsMask |= UNITS_FEET;
+    f.survey->m_time.unitsMask |= UNITS_FEET;
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "10 ; 70 ; 1500 ; 10 ; OK ;\n100 ; 160 ; 1500.00 ; 160 ; OK ;\n");
     EXPECT_EQ(f.Text(2, T::kColDepth), "4921.26");

@@ -68,8 +68,8 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     // Still 0-100, moving 100-110, still 110-300.
     f.Fill(300, [](double t, int c) { return c == 4 && t > 100 && t < 110 ? 50.0f * Wiggle(t) : 0.0f; });
     std::vector<StationRun> runs{{0, 1500}, {1650, 4500}, {1700, 1750}};
-    f.survey->m_runMinTime = 10.0f;
-    f.survey->m_depthIntervalsOnly = true;
+    f.survey->m_search.runMinTime = 10.0f;
+    f.survey->m_opt.depthIntervalsOnly = true;
     f.host.logs.depth.loaded = true;
     f.host.logs.DepthRecord().firstTime = 150.0f;
     f.host.logs.DepthRecord().lastTime = 250.0f;
@@ -79,8 +79,8 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     SurveyFixture c(VornKind::VornC);
     c.Fill(300, [](double, int) { return 0.0f; });
     std::vector<StationRun> clipped{{1650, 4500}};
-    c.survey->m_timeMin = 120.0f;
-    c.survey->m_timeMax = 200.0f;
+    c.survey->m_search.timeMin = 120.0f;
+    c.survey->m_search.timeMax = 200.0f;
     c.survey->FilterStationRuns(clipped);
     EXPECT_EQ(clipped[0], (StationRun{1800, 3000}));
 }
@@ -107,11 +107,11 @@ TEST(StationSearch, QuietGapsJoinTheirRuns) {
 struct ParamFixture : SurveyFixture {
     ParamFixture() {
         Fill(1000, [](double, int) { return 0.0f; });
-        survey->m_gyroGainAverage = 2.0f;
-        survey->m_accelGainAverage = 4.0f;
-        survey->m_strTimeUnit = "sec";
-        survey->m_timeMin = 100.0f;
-        survey->m_timeMax = 900.0f;
+        survey->m_cal.gyroGainAverage = 2.0f;
+        survey->m_cal.accelGainAverage = 4.0f;
+        survey->m_time.unitText = "sec";
+        survey->m_search.timeMin = 100.0f;
+        survey->m_search.timeMax = 900.0f;
         survey->m_options = 0;
         host.reals[14] = 20.0;
         host.reals[16] = 1.5;
@@ -136,10 +136,10 @@ TEST(SearchParameters, OkSavesTheSettingsAndCancelNothing) {
     EXPECT_EQ(shown.m_startText, "100.00");
     EXPECT_EQ(shown.m_endUnit, "sec");
     EXPECT_FLOAT_EQ(shown.m_maxNoise, 20.0f);
-    EXPECT_FLOAT_EQ(f.survey->m_gyroNoiseLimit, 40.0f / 2.0f * 1000.0f);
-    EXPECT_FLOAT_EQ(f.survey->m_motionThreshold, 0.5f);
-    EXPECT_FLOAT_EQ(f.survey->m_timeMin, 200.0f);
-    EXPECT_FLOAT_EQ(f.survey->m_timeMax, 200.0f);
+    EXPECT_FLOAT_EQ(f.survey->m_search.gyroNoiseLimit, 40.0f / 2.0f * 1000.0f);
+    EXPECT_FLOAT_EQ(f.survey->m_search.motionThreshold, 0.5f);
+    EXPECT_FLOAT_EQ(f.survey->m_search.timeMin, 200.0f);
+    EXPECT_FLOAT_EQ(f.survey->m_search.timeMax, 200.0f);
     EXPECT_EQ(f.host.reals[13], 30.0);
     EXPECT_EQ(f.host.reals[15], 12.0);
     EXPECT_EQ(f.host.reals[16], 2.0);
@@ -153,7 +153,7 @@ TEST(SearchParameters, OkSavesTheSettingsAndCancelNothing) {
         return false;
     });
     EXPECT_TRUE(cancel.host.saves.empty());
-    EXPECT_FLOAT_EQ(cancel.survey->m_stationMinTime, 60.0f);
+    EXPECT_FLOAT_EQ(cancel.survey->m_search.stationMinTime, 60.0f);
 }
 
 TEST(SearchParameters, UnreadableTextsKeepTheOldTimesAndOthersAreClamped) {
@@ -165,8 +165,8 @@ TEST(SearchParameters, UnreadableTextsKeepTheOldTimesAndOthersAreClamped) {
     p.m_startText = "abc";
     p.m_endText = "10:00:00";
     f.survey->ApplySearchParameters(p);
-    EXPECT_FLOAT_EQ(f.survey->m_timeMin, 100.0f);
-    EXPECT_FLOAT_EQ(f.survey->m_timeMax, 1000.0f); // the last sample
+    EXPECT_FLOAT_EQ(f.survey->m_search.timeMin, 100.0f);
+    EXPECT_FLOAT_EQ(f.survey->m_search.timeMax, 1000.0f); // the last sample
 }
 
 // --- Noise intervals ---
@@ -210,10 +210,10 @@ TEST(NoiseIntervals, TheSearchStopsAtAHundredBurstsAndWarnsOnce) {
 TEST(NoiseIntervals, DoneKeepsAHundredRowsAndReadsMinutesBack) {
     SurveyFixture f;
     f.Fill(20000, [](double, int) { return 0.0f; });
-    f.survey->m_unitsMask = UNITS_MINUTES;
-    f.survey->m_timeFactor = 60;
-    f.survey->m_timeDecimals = 4;
-    f.survey->m_strTimeUnit = "min";
+    f.survey->m_time.unitsMask = UNITS_MINUTES;
+    f.survey->m_time.factor = 60;
+    f.survey->m_time.decimals = 4;
+    f.survey->m_time.unitText = "min";
     f.survey->m_bTimeFormatCheck = true; // the station table's display is not the dialog's
     f.survey->m_noiseIntervals = {{90.0f, 150.0f}};
     f.survey->OnNoiseIntervals();

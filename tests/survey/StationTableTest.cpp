@@ -62,11 +62,11 @@ TEST(StationTable, TimeHeaderFollowsTheLastMatchingRow) {
     };
     for (const Case& c : cases) {
         SurveyFixture f;
-        f.survey->m_unitsMask = c.mask;
+        f.survey->m_time.unitsMask = c.mask;
         f.survey->m_bTimeFormatCheck = c.hms;
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
-        EXPECT_EQ(f.survey->m_timeFactor, c.factor) << c.mask;
+        EXPECT_EQ(f.survey->m_time.factor, c.factor) << c.mask;
         EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
     }
 }
@@ -260,7 +260,7 @@ TEST(StationTable, IntervalEndOfAStillLogAndOfALogThatMoves) {
     EXPECT_LE(end, 81.0f);
     // A VORN-C survey without its module searches nothing.
     SurveyFixture c(VornKind::VornC);
-    c.survey->m_hasVornC = false;
+    c.survey->m_ids.hasVornC = false;
     EXPECT_EQ(c.table.FindIntervalEnd(20.0f), 20.0f);
 }
 
@@ -358,8 +358,8 @@ TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
 
 TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
     SurveyFixture f;
-    f.survey->m_unitsMask = UNITS_MINUTES;
-    f.survey->m_timeDecimals = 4;
+    f.survey->m_time.unitsMask = UNITS_MINUTES;
+    f.survey->m_time.decimals = 4;
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.SetText(a, 1, "1.5000");
@@ -484,8 +484,8 @@ TEST(StationTableNumbers, DepthTextsThatHoldNoNumberReadAsNoDepth) {
 TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     SurveyFixture f;
     f.Fill(600, [](double, int) { return 0.0f; });
-    f.survey->m_unitsMask = UNITS_MINUTES;
-    f.survey->m_timeDecimals = 4;
+    f.survey->m_time.unitsMask = UNITS_MINUTES;
+    f.survey->m_time.decimals = 4;
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.WriteGridTime(100.0f, a, T::kColStart);
@@ -507,7 +507,7 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     ExpectNumbersMatchTexts(f, "minutes");
     // A log read again takes the program's units; the cells keep their
     // texts and read them in the new unit.
-    f.survey->m_timeFactor = 1;
+    f.survey->m_time.factor = 1;
     f.table.ReadTimesAgain();
     ExpectNumbersMatchTexts(f, "seconds");
     f.table.DeleteStation(2);
@@ -517,8 +517,8 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
 
 TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     SurveyFixture f;
-    f.survey->m_unitsMask = UNITS_ABSOLUTE_TIME;
-    f.survey->m_logStart = CTime(2021, 6, 15, 10, 20, 30);
+    f.survey->m_time.unitsMask = UNITS_ABSOLUTE_TIME;
+    f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.WriteGridTime(65.0f, a, T::kColStart);

@@ -24,11 +24,11 @@ TEST(MuleShoeAngle, ClampedShownWithTwoDecimalsAndRemembered) {
     };
     for (const auto& c : cases) {
         SurveyFixture f;
-        f.survey->m_toolSerial = 4711;
-        f.survey->m_strMuleShoeAngle = c.typed;
+        f.survey->m_ids.toolSerial = 4711;
+        f.survey->m_muleShoe.angleText = c.typed;
         f.survey->OnKillFocusMuleShoeAngle(CTime(2025, 3, 3, 14, 0, 0));
-        EXPECT_EQ(f.survey->m_strMuleShoeAngle, c.shown) << c.typed;
-        EXPECT_EQ(f.survey->m_muleShoeAngleValue, c.value) << c.typed;
+        EXPECT_EQ(f.survey->m_muleShoe.angleText, c.shown) << c.typed;
+        EXPECT_EQ(f.survey->m_muleShoe.angle, c.value) << c.typed;
         EXPECT_EQ(f.host.reals[32], double(c.value));
         EXPECT_EQ(f.host.ints[33], 4711);
         EXPECT_EQ(f.host.texts[31], "03-03-25");
@@ -41,11 +41,11 @@ TEST(MuleShoeAngle, ClampedShownWithTwoDecimalsAndRemembered) {
 
 TEST(MuleShoeAngle, TextWithoutANumberChangesNothing) {
     SurveyFixture f;
-    f.survey->m_muleShoeAngleValue = 5.0f;
-    f.survey->m_strMuleShoeAngle = "abc";
+    f.survey->m_muleShoe.angle = 5.0f;
+    f.survey->m_muleShoe.angleText = "abc";
     f.survey->OnKillFocusMuleShoeAngle(CTime(2025, 3, 3, 14, 0, 0));
-    EXPECT_EQ(f.survey->m_muleShoeAngleValue, 5.0f);
-    EXPECT_EQ(f.survey->m_strMuleShoeAngle, "abc");
+    EXPECT_EQ(f.survey->m_muleShoe.angle, 5.0f);
+    EXPECT_EQ(f.survey->m_muleShoe.angleText, "abc");
     EXPECT_TRUE(f.host.saves.empty());
 }
 
@@ -70,44 +70,44 @@ TEST(SurveySettings, ChangeLatitudeOnlyForANewValue) {
 
 TEST(SurveySettings, OverwriteRotorReferences) {
     SurveyFixture f;
-    f.survey->m_rotorPosA = 200;
-    f.survey->m_rotorPosB = 700;
+    f.survey->m_cal.rotorPosA = 200;
+    f.survey->m_cal.rotorPosB = 700;
     f.survey->OnOverwriteRotorPos(); // cancelled
     EXPECT_EQ(f.host.prompts.rotorAsked, 1);
-    EXPECT_EQ(f.survey->m_rotorPosB, 700);
+    EXPECT_EQ(f.survey->m_cal.rotorPosB, 700);
 
     // Too close to scale the rotor by: refused.
     f.host.prompts.rotor = std::make_pair(300, 399);
     f.survey->OnOverwriteRotorPos();
-    EXPECT_EQ(f.survey->m_rotorPosA, 200);
+    EXPECT_EQ(f.survey->m_cal.rotorPosA, 200);
     EXPECT_EQ(f.host.sink.Count(2103), 1);
 
     f.host.prompts.rotor = std::make_pair(300, 400);
     f.survey->OnOverwriteRotorPos();
-    EXPECT_EQ(f.survey->m_rotorPosA, 300);
-    EXPECT_EQ(f.survey->m_rotorPosB, 400);
+    EXPECT_EQ(f.survey->m_cal.rotorPosA, 300);
+    EXPECT_EQ(f.survey->m_cal.rotorPosB, 400);
     EXPECT_EQ(f.survey->m_headerTexts.rotorPos, "Rotor Pos:        Pos A: 300   Pos B: 400");
 }
 
 TEST(SurveySettings, ToolFaceHeaderAndMuleShoeControls) {
     SurveyFixture f;
-    f.survey->m_bMuleShoe = true;
+    f.survey->m_muleShoe.on = true;
     f.survey->OnMuleShoe();
-    EXPECT_TRUE(f.survey->m_muleShoeAngleEnabled);
+    EXPECT_TRUE(f.survey->m_muleShoe.angleEnabled);
     // Tool face off takes the mule shoe away even when it is checked.
     f.survey->OnToolFace();
     EXPECT_EQ(f.Text(0, T::kColAzimuth), "HAZI");
-    EXPECT_FALSE(f.survey->m_muleShoeCheckEnabled);
-    EXPECT_FALSE(f.survey->m_muleShoeAngleEnabled);
-    f.survey->m_bToolFace = true;
+    EXPECT_FALSE(f.survey->m_muleShoe.checkEnabled);
+    EXPECT_FALSE(f.survey->m_muleShoe.angleEnabled);
+    f.survey->m_corr.toolFace = true;
     f.survey->OnToolFace();
     EXPECT_EQ(f.Text(0, T::kColAzimuth), "TF");
-    EXPECT_TRUE(f.survey->m_muleShoeCheckEnabled);
-    EXPECT_TRUE(f.survey->m_muleShoeAngleEnabled);
-    f.survey->m_bMuleShoe = false;
+    EXPECT_TRUE(f.survey->m_muleShoe.checkEnabled);
+    EXPECT_TRUE(f.survey->m_muleShoe.angleEnabled);
+    f.survey->m_muleShoe.on = false;
     f.survey->OnToolFace();
-    EXPECT_TRUE(f.survey->m_muleShoeCheckEnabled);
-    EXPECT_FALSE(f.survey->m_muleShoeAngleEnabled);
+    EXPECT_TRUE(f.survey->m_muleShoe.checkEnabled);
+    EXPECT_FALSE(f.survey->m_muleShoe.angleEnabled);
 }
 
 // A short VORN-M log loaded from its file.
@@ -125,7 +125,7 @@ struct LoadedLog : SurveyFixture {
 TEST(SurveySettings, ARefusedCalibrationLeavesTheLog) {
     LoadedLog f;
     const int rows = f.host.logs.time.record.rowCount;
-    const float gain = f.survey->m_gyroGainAverage;
+    const float gain = f.survey->m_cal.gyroGainAverage;
     const size_t block = f.survey->Tool().m_calBlock.size();
     ASSERT_GT(block, 0u);
 
@@ -136,7 +136,7 @@ TEST(SurveySettings, ARefusedCalibrationLeavesTheLog) {
     EXPECT_EQ(f.host.sink.Count(552), 1);
     EXPECT_EQ(f.host.calibrationsFolder, f.folder.Path());
     EXPECT_EQ(f.survey->Tool().m_calBlock.size(), block);
-    EXPECT_EQ(f.survey->m_gyroGainAverage, gain);
+    EXPECT_EQ(f.survey->m_cal.gyroGainAverage, gain);
     EXPECT_EQ(f.host.logs.time.record.rowCount, rows);
 
     f.ui.QueuePath(f.folder.File("missing.sct"));
@@ -158,7 +158,7 @@ TEST(SurveySettings, AnotherCalibrationReloadsTheLog) {
     f.survey->OnChangeCalibration();
     EXPECT_EQ(f.host.sink.Count(552), 0);
     // The file's own gains, not the synthetic log's.
-    EXPECT_NE(f.survey->m_gyroGainAverage, float(f.s.plan.gyroGain));
+    EXPECT_NE(f.survey->m_cal.gyroGainAverage, float(f.s.plan.gyroGain));
     EXPECT_GT(f.host.logs.time.record.rowCount, 0);
     // The rotor column is in degrees again.
     EXPECT_NEAR(f.host.logs.time.record.dataMax[11], 180.0f, 1.0f);
@@ -178,7 +178,7 @@ TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
     f.host.units.mask = UNITS_MINUTES;
     f.ui.QueuePath(sct);
     f.survey->OnChangeCalibration();
-    ASSERT_EQ(f.survey->m_timeFactor, 60);
+    ASSERT_EQ(f.survey->m_time.factor, 60);
     EXPECT_EQ(f.Text(a, T::kColStart), "90.00");
     EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 5400.0f);
     EXPECT_EQ(f.table.GetIntervalRow(a).end, 7200.0f);

@@ -145,7 +145,7 @@ TEST(SurveyDepthMean, StationDepthsFromTheirStopTimesLessTheOffset) {
     EXPECT_EQ(f.Text(6, 3), "1300.00");
     EXPECT_EQ(f.Text(8, 3), "");
     // Feet, and the VORN-C's four decimals.
-    f.survey->m_unitsMask |= UNITS_FEET;
+    f.survey->m_time.unitsMask |= UNITS_FEET;
     f.survey->UpdateStationDepth(3);
     EXPECT_NEAR(std::stod(f.Text(2, 3)), 1100.0 / 0.3048, 0.01);
     SurveyFixture c(VornKind::VornC);
@@ -177,7 +177,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     const int a = f.AddStation(10, 20, 60, 70);
     f.Put(a, 10, 5);
     f.Put(a + 1, 10, 75);
-    f.survey->m_gyroNoiseLimit = 1000.0f;
+    f.survey->m_search.gyroNoiseLimit = 1000.0f;
     f.survey->ZoomToStation(a + 1, 1); // not the number column
     EXPECT_FALSE(f.host.timeZoomed);
     f.survey->ZoomToStation(a + 1, 0);

@@ -21,13 +21,13 @@ struct SurveyFixture {
     explicit SurveyFixture(VornKind kind = VornKind::VornM)
         : survey(std::make_unique<VornSurvey>(kind, host)), table(survey->m_table) {
         host.units.mask = UNITS_SECONDS;
-        survey->m_unitsMask = UNITS_SECONDS;
-        survey->m_timeFactor = 1;
-        survey->m_timeDecimals = 2;
-        survey->m_hasVornC = kind == VornKind::VornC;
+        survey->m_time.unitsMask = UNITS_SECONDS;
+        survey->m_time.factor = 1;
+        survey->m_time.decimals = 2;
+        survey->m_ids.hasVornC = kind == VornKind::VornC;
         survey->Kestrin().m_meanGyroGain = CARTXYZ(1.0, 1.0, 1.0);
-        survey->m_calLimits = {1.0f, 1.0f};
-        survey->m_gyroNoiseLimit = 100.0f;
+        survey->m_cal.limits = {1.0f, 1.0f};
+        survey->m_search.gyroNoiseLimit = 100.0f;
         table.SetupStationGrid();
     }
 
@@ -47,8 +47,8 @@ struct SurveyFixture {
         }
         r.firstTime = r.At(0, 0);
         r.lastTime = r.At(r.rowCount - 1, 0);
-        survey->m_timeMin = r.firstTime;
-        survey->m_timeMax = r.lastTime;
+        survey->m_search.timeMin = r.firstTime;
+        survey->m_search.timeMax = r.lastTime;
     }
 
     // A time cell in seconds ("%0.2f").
@@ -84,7 +84,7 @@ struct SurveyFixture {
     void LoadLog(const std::string& path, const std::vector<uint8_t>& log, bool findStations = true) {
         survey->m_strBinPath = path;
         EXPECT_TRUE(bingen::WriteFile(survey->m_strBinPath, log));
-        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerMessage;
+        EXPECT_EQ(survey->ReadBinHeader(), 0) << survey->m_headerRefusal.message;
         survey->LoadBinSamples();
         survey->OnInitDialog();
         // A VORN-C dialog turns its rotor counts into degrees as it opens;

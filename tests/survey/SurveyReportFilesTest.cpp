@@ -60,7 +60,7 @@ TEST(SurveyReportFiles, BasicUserWritesBesideTheOutputFolderWithoutADialog) {
     f.host.basicUser = true;
     auto file = f.survey->OpenReportFile("Report files (*.pdf)|*.pdf||", "_MultishotReport_raw");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(f.survey->m_strReportPath, f.folder.File("W1_JOB7_MultishotReport_raw.txt"));
+    EXPECT_EQ(f.survey->m_report.path, f.folder.File("W1_JOB7_MultishotReport_raw.txt"));
     EXPECT_TRUE(f.ui.Records().empty());
     EXPECT_EQ(f.host.dataFolder, f.folder.Path());
 }
@@ -73,16 +73,16 @@ TEST(SurveyReportFiles, DialogChoiceCancelAndUnwritableFolder) {
     f.ui.QueuePath(sub + "/Typed");
     auto file = f.survey->OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(f.survey->m_strReportPath, sub + "/Typed.txt");
+    EXPECT_EQ(f.survey->m_report.path, sub + "/Typed.txt");
     EXPECT_EQ(f.host.dataFolder, sub);
     const auto asked = f.ui.RecordsOf(Kind::SaveFile);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, f.folder.Path() + "/W1_JOB7_RollTest.txt");
 
     // Cancel: nothing, silently.
-    f.survey->m_strReportPath = "kept";
+    f.survey->m_report.path = "kept";
     EXPECT_EQ(f.survey->OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest"), nullptr);
-    EXPECT_EQ(f.survey->m_strReportPath, "kept");
+    EXPECT_EQ(f.survey->m_report.path, "kept");
     EXPECT_TRUE(f.host.sink.entries.empty());
 
     f.ui.QueuePath(f.folder.File("missing/Report.txt"));
@@ -93,7 +93,7 @@ TEST(SurveyReportFiles, DialogChoiceCancelAndUnwritableFolder) {
 
 // Three stations: one complete in feet, one REF, one with no times.
 void FillThreeStations(ReportFixture& f) {
-    f.survey->m_unitsMask = UNITS_SECONDS | UNITS_FEET;
+    f.survey->m_time.unitsMask = UNITS_SECONDS | UNITS_FEET;
     f.AddStation(10, 20, 25, 35);
     f.table.SetText(2, T::kColDepth, "492.1");
     f.table.SetText(3, T::kColDepth, "492.1");
@@ -115,7 +115,7 @@ TEST(SurveyReportFiles, StationDefinitionsBlockAndVerifiedReport) {
     f.ui.QueuePath(f.folder.File("Report.PDF"));
     auto file = f.survey->OpenReportFile("Report files (*.pdf)|*.pdf||", "_MultishotReport");
     ASSERT_NE(file, nullptr);
-    const std::string path = f.survey->m_strReportPath;
+    const std::string path = f.survey->m_report.path;
     EXPECT_EQ(path, f.folder.File("Report.txt"));
     f.survey->WriteVerificationPlaceholder(*file);
     file->Write("Survey\n");

@@ -21,14 +21,14 @@ void DefaultParameters(FakeSurveyHost& host) {
 void SearchSettings(VornSurvey& v, const synthsurvey::SyntheticSurvey& s) {
     const double g = s.plan.gyroGain;
     v.Kestrin().m_meanGyroGain = CARTXYZ(g, g, g);
-    v.m_gyroGainAverage = float(g);
-    v.m_accelGainAverage = float(1000.0 * s.plan.acelGain);
-    v.m_stationMinTime = 10.0f;
-    v.m_gyroNoiseLimit = 20.0f / v.m_gyroGainAverage * 1000.0f;
-    v.m_runMinTime = 10.0f;
-    v.m_motionThreshold = std::clamp(1.5f / v.m_accelGainAverage, 0.5f, 10.0f);
-    v.m_rotorIgnoreTime = 5.0f;
-    v.m_depthIntervalsOnly = false;
+    v.m_cal.gyroGainAverage = float(g);
+    v.m_cal.accelGainAverage = float(1000.0 * s.plan.acelGain);
+    v.m_search.stationMinTime = 10.0f;
+    v.m_search.gyroNoiseLimit = 20.0f / v.m_cal.gyroGainAverage * 1000.0f;
+    v.m_search.runMinTime = 10.0f;
+    v.m_search.motionThreshold = std::clamp(1.5f / v.m_cal.accelGainAverage, 0.5f, 10.0f);
+    v.m_search.rotorIgnoreTime = 5.0f;
+    v.m_opt.depthIntervalsOnly = false;
 }
 
 // One station per planned stop in order, each interval inside the rest at
@@ -62,8 +62,8 @@ struct SyntheticFixture : SurveyFixture {
         DefaultParameters(host);
         synthsurvey::FillRecord(host.logs.time.record, s);
         SearchSettings(*survey, s);
-        survey->m_timeMin = host.logs.time.record.firstTime;
-        survey->m_timeMax = host.logs.time.record.lastTime;
+        survey->m_search.timeMin = host.logs.time.record.firstTime;
+        survey->m_search.timeMax = host.logs.time.record.lastTime;
     }
     synthsurvey::SyntheticSurvey s;
 };
@@ -103,8 +103,8 @@ TEST(SyntheticSurvey, FindStationsGivesOneStationPerStop) {
 
 TEST(SyntheticSurvey, GyroStationsOnlyAndDepthIntervalsOnlyFindTheSame) {
     SyntheticFixture f;
-    f.survey->m_gyroStationsOnly = true;
-    f.survey->m_depthIntervalsOnly = true;
+    f.survey->m_opt.gyroStationsOnly = true;
+    f.survey->m_opt.depthIntervalsOnly = true;
     synthsurvey::FillDepthRecord(f.host.logs.DepthRecord(), f.s);
     f.host.logs.depth.loaded = true;
     f.host.logs.depth.depthTrack = 0;
@@ -156,11 +156,11 @@ TEST(SyntheticSurvey, VornMLogFindsEveryStop) {
     bingen::TempFolder folder;
     f.survey->m_strBinPath = folder.File("survey.BIN");
     ASSERT_TRUE(bingen::WriteFile(f.survey->m_strBinPath, vornlog::Write(synthsurvey::VornMLog(f.s))));
-    ASSERT_EQ(f.survey->ReadBinHeader(), 0) << f.survey->m_headerMessage;
+    ASSERT_EQ(f.survey->ReadBinHeader(), 0) << f.survey->m_headerRefusal.message;
     f.survey->LoadBinSamples();
     f.survey->OnInitDialog();
     f.survey->RescaleRotorColumn();
-    EXPECT_NEAR(f.survey->m_gyroGainAverage, f.s.plan.gyroGain, 1e-6);
+    EXPECT_NEAR(f.survey->m_cal.gyroGainAverage, f.s.plan.gyroGain, 1e-6);
     f.survey->m_table.SetupStationGrid();
     f.survey->OnFindStations();
     const double offset = f.host.logs.time.record.At(0, 0) - f.s.truth.front().time;
@@ -174,20 +174,20 @@ TEST(SyntheticSurvey, VornCLogClipsRunsToTheSearchInterval) {
     bingen::TempFolder folder;
     f.survey->m_strBinPath = folder.File("survey.BIN");
     ASSERT_TRUE(bingen::WriteFile(f.survey->m_strBinPath, vornlog::Write(synthsurvey::VornCLog(s))));
-    ASSERT_EQ(f.survey->ReadBinHeader(), 0) << f.survey->m_headerMessage;
+    ASSERT_EQ(f.survey->ReadBinHeader(), 0) << f.survey->m_headerRefusal.message;
     f.survey->LoadBinSamples();
     f.survey->OnInitDialog();
     f.survey->m_table.SetupStationGrid();
     const double offset = f.host.logs.time.record.At(0, 0) - s.truth.front().time;
     // The search interval starts inside stop 10 and ends inside stop 20.
-    f.survey->m_timeMin = float(s.stops[10].pos0End - 5.0 + offset);
-    f.survey->m_timeMax = float(s.stops[20].pos180Start + 5.0 + offset);
+    f.survey->m_search.timeMin = float(s.stops[10].pos0End - 5.0 + offset);
+    f.survey->m_search.timeMax = float(s.stops[20].pos180Start + 5.0 + offset);
     f.survey->OnFindStations();
     const T& t = f.survey->m_table;
     ASSERT_EQ(t.StationCount(), 11);
     // The clipped first stop: its run starts at the search start.
-    EXPECT_NEAR(t.GetIntervalRow(2).stopTime, f.survey->m_timeMin, 0.1);
-    EXPECT_NEAR(t.GetIntervalRow(23).stopTime, f.survey->m_timeMax, 0.1);
+    EXPECT_NEAR(t.GetIntervalRow(2).stopTime, f.survey->m_search.timeMin, 0.1);
+    EXPECT_NEAR(t.GetIntervalRow(23).stopTime, f.survey->m_search.timeMax, 0.1);
     for (int k = 1; k < 10; ++k) {
         const synthsurvey::StopTruth& stop = s.stops[size_t(10 + k)];
         const int a = 2 + 2 * k;

@@ -65,22 +65,22 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
                 log.records.push_back(vornlog::ErasedRecord());
         log.records.push_back(vornlog::VornMRecord(VornMSample(i, rotors[i]), i % 2 == 1));
     }
-    ASSERT_EQ(f.Open(vornlog::Write(log)), 0) << f.survey->m_headerMessage;
+    ASSERT_EQ(f.Open(vornlog::Write(log)), 0) << f.survey->m_headerRefusal.message;
     VornSurvey& s = *f.survey;
-    EXPECT_EQ(s.m_toolSerial, 42);
-    EXPECT_EQ(s.m_strToolSerial, "042");
-    EXPECT_EQ(s.m_rotorPosA, 500);
-    EXPECT_EQ(s.m_rotorPosB, 1000);
-    EXPECT_EQ(s.m_imuSerial, 5678);
-    EXPECT_EQ(s.m_strGyroSerial, "5678");
-    EXPECT_DOUBLE_EQ(s.m_tfCorrection, 12.34);
-    EXPECT_EQ(s.m_logStart, CTime(2021, 6, 15, 10, 20, 30));
+    EXPECT_EQ(s.m_ids.toolSerial, 42);
+    EXPECT_EQ(s.m_ids.toolSerialText, "042");
+    EXPECT_EQ(s.m_cal.rotorPosA, 500);
+    EXPECT_EQ(s.m_cal.rotorPosB, 1000);
+    EXPECT_EQ(s.m_ids.imuSerial, 5678);
+    EXPECT_EQ(s.m_ids.gyroSerial, "5678");
+    EXPECT_DOUBLE_EQ(s.m_corr.tfCorrection, 12.34);
+    EXPECT_EQ(s.m_time.logStart, CTime(2021, 6, 15, 10, 20, 30));
     EXPECT_DOUBLE_EQ(s.Kestrin().GetLatitud(), 51.5);
     EXPECT_DOUBLE_EQ(s.Kestrin().GetLongitud(), -3.5);
     // The calibration's gyro noise limits are its last two axis parameters.
-    EXPECT_FLOAT_EQ(s.m_calLimits[0], 91.0f / 400.0f);
-    EXPECT_FLOAT_EQ(s.m_calLimits[1], 92.0f / 400.0f);
-    EXPECT_GT(s.m_gyroGainAverage, 0.0f);
+    EXPECT_FLOAT_EQ(s.m_cal.limits[0], 91.0f / 400.0f);
+    EXPECT_FLOAT_EQ(s.m_cal.limits[1], 92.0f / 400.0f);
+    EXPECT_GT(s.m_cal.gyroGainAverage, 0.0f);
 
     f.host.units.mask = UNITS_MINUTES; // minutes
     s.LoadBinSamples();
@@ -95,7 +95,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(r.matrix.size(), 5u * 13u);
     EXPECT_EQ(r.timeFactor, 60.0f);
     EXPECT_EQ(r.timeUnit, "mins");
-    EXPECT_EQ(s.m_strTimeFormat, "%0.4f");
+    EXPECT_EQ(s.m_time.format, "%0.4f");
     const CKestrin& k = s.Kestrin();
     ASSERT_EQ(k.m_sampleCount, 5);
     for (int i = 0; i < 5; ++i) {
@@ -139,7 +139,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(p.commonTempMin, std::min(200.0f, *std::min_element(&r.dataMin[6], &r.dataMin[11])));
     EXPECT_EQ(p.commonTempMax, std::max(-100.0f, *std::max_element(&r.dataMax[6], &r.dataMax[11])));
     EXPECT_EQ(f.host.logs.time.title, s.m_strBinPath);
-    EXPECT_EQ(f.host.logs.logStartTime, s.m_logStart.GetTime());
+    EXPECT_EQ(f.host.logs.logStartTime, s.m_time.logStart.GetTime());
 
     s.ShowHeaderInfo();
     EXPECT_EQ(s.m_headerTexts.sourceFile, "log.BIN");
@@ -175,8 +175,8 @@ TEST(VornSurveyLoad, AxisRecordAppliesOnlyForItsVidu) {
         log.calibration = calibration;
         log.axisA = vornlog::AxisRecord(c.axisSerial, 1.5, 30.0);
         ASSERT_EQ(f.Open(vornlog::Write(log)), 0);
-        EXPECT_EQ(f.survey->m_axisApplied, c.applied) << c.infoSerial << " " << c.axisSerial;
-        EXPECT_EQ(f.survey->m_imuSerial, c.imuSerial);
+        EXPECT_EQ(f.survey->m_corr.axisApplied, c.applied) << c.infoSerial << " " << c.axisSerial;
+        EXPECT_EQ(f.survey->m_ids.imuSerial, c.imuSerial);
         EXPECT_DOUBLE_EQ(f.survey->Kestrin().m_imuHousingAngle, c.applied ? 1.5 : 0.0);
     }
 }
@@ -187,12 +187,12 @@ TEST(VornSurveyLoad, VornMWithoutCalibrationTakesDefaultsAndShortInfoReadsZero) 
     log.info.size = 30; // ends before the delay's second byte
     log.info.initialDelay = 0x0105;
     ASSERT_EQ(f.Open(vornlog::Write(log)), 0);
-    EXPECT_EQ(f.survey->m_calLimits[0], 0.25f);
-    EXPECT_EQ(f.survey->m_gyroGainAverage, 43.2f);
-    EXPECT_EQ(f.survey->m_accelGainAverage, 1.0f);
+    EXPECT_EQ(f.survey->m_cal.limits[0], 0.25f);
+    EXPECT_EQ(f.survey->m_cal.gyroGainAverage, 43.2f);
+    EXPECT_EQ(f.survey->m_cal.accelGainAverage, 1.0f);
     EXPECT_EQ(f.survey->m_tools.m_jobInitialDelay, 5);
-    EXPECT_EQ(f.survey->m_imuSerial, 0);
-    EXPECT_EQ(f.survey->m_tfCorrection, 0.0);
+    EXPECT_EQ(f.survey->m_ids.imuSerial, 0);
+    EXPECT_EQ(f.survey->m_corr.tfCorrection, 0.0);
 }
 
 TEST(VornSurveyLoad, RefusedLogsChangeNothing) {
@@ -220,8 +220,8 @@ TEST(VornSurveyLoad, RefusedLogsChangeNothing) {
     EXPECT_EQ(f.Open(Bytes(100, 0)), 1);
     vornlog::VornCLog vornC;
     EXPECT_EQ(f.Open(vornlog::Write(vornC)), 1);
-    EXPECT_EQ(f.survey->m_headerError, VornLogError::NotALog);
-    EXPECT_EQ(f.survey->m_toolSerial, 7);
+    EXPECT_EQ(f.survey->m_headerRefusal.error, VornLogError::NotALog);
+    EXPECT_EQ(f.survey->m_ids.toolSerial, 7);
 }
 
 TEST(VornSurveyLoad, PartialLastRecordIsNotDecoded) {
@@ -257,13 +257,13 @@ TEST(VornSurveyLoad, VornCLogRowsAndRotorReferences) {
     ASSERT_FALSE(log.calibration.empty());
     for (int i = 0; i < 8; ++i)
         log.samples.push_back(VornCSample(i, i < 4 ? 300 : 800));
-    ASSERT_EQ(f.Open(vornlog::Write(log)), 0) << f.survey->m_headerMessage;
+    ASSERT_EQ(f.Open(vornlog::Write(log)), 0) << f.survey->m_headerRefusal.message;
     VornSurvey& s = *f.survey;
-    EXPECT_TRUE(s.m_hasVornC);
-    EXPECT_EQ(s.m_logStartBytes, (std::array<uint8_t, 6>{8, 15, 0, 14, 12, 26}));
+    EXPECT_TRUE(s.m_ids.hasVornC);
+    EXPECT_EQ(s.m_time.logStartBytes, (std::array<uint8_t, 6>{8, 15, 0, 14, 12, 26}));
     EXPECT_DOUBLE_EQ(s.Kestrin().GetLatitud(), -38.25);
-    EXPECT_GT(s.m_accelGainAverage, 0.0f);
-    EXPECT_GT(s.m_calLimits[0], 0.0f);
+    EXPECT_GT(s.m_cal.accelGainAverage, 0.0f);
+    EXPECT_GT(s.m_cal.limits[0], 0.0f);
 
     s.LoadBinSamples();
     const DataFileRecord& r = f.host.logs.time.record;
@@ -279,8 +279,8 @@ TEST(VornSurveyLoad, VornCLogRowsAndRotorReferences) {
 
     f.host.reals[16] = 1.0;
     ASSERT_TRUE(s.OnInitDialog());
-    EXPECT_EQ(s.m_rotorPosA, 300);
-    EXPECT_EQ(s.m_rotorPosB, 800);
+    EXPECT_EQ(s.m_cal.rotorPosA, 300);
+    EXPECT_EQ(s.m_cal.rotorPosB, 800);
     EXPECT_EQ(s.m_headerTexts.rotorPos, "Rotor Pos:        Pos A: 300   Pos B: 800");
     EXPECT_NEAR(r.At(3, 11), 0.0f, 1e-4);
     EXPECT_NEAR(r.At(4, 11), 180.0f, 1e-4);
@@ -290,7 +290,7 @@ TEST(VornSurveyLoad, VornCLogRowsAndRotorReferences) {
     s.ShowHeaderInfo();
     EXPECT_EQ(s.m_headerTexts.logDate, "08:15:00  14/12/2026");
     EXPECT_EQ(s.m_headerTexts.latitude, "-38.2500 degrees");
-    EXPECT_EQ(s.m_strGyroSerial, std::to_string(s.Tool().m_serialNumber));
+    EXPECT_EQ(s.m_ids.gyroSerial, std::to_string(s.Tool().m_serialNumber));
 }
 
 TEST(VornSurveyLoad, VornCRefusals) {
@@ -314,7 +314,7 @@ TEST(VornSurveyLoad, VornCRefusals) {
     noVornC.map[3] = g_toolRecordSizes[TOOL_DALK];
     noVornC.calibration.clear();
     EXPECT_EQ(f.Open(vornlog::Write(noVornC)), 1);
-    EXPECT_EQ(f.survey->m_headerError, VornLogError::NoVornC);
+    EXPECT_EQ(f.survey->m_headerRefusal.error, VornLogError::NoVornC);
 }
 
 } // namespace

@@ -12,8 +12,8 @@ namespace {
 
 struct Fixture {
     explicit Fixture(VornKind kind) : survey(std::make_unique<VornSurvey>(kind, host)) {
-        survey->m_gyroGainAverage = 1.0f;
-        survey->m_accelGainAverage = 1.0f;
+        survey->m_cal.gyroGainAverage = 1.0f;
+        survey->m_cal.accelGainAverage = 1.0f;
         host.reals[16] = 1.5;
     }
     FakeSurveyHost host;
@@ -28,20 +28,21 @@ TEST(VornSurveySettings, OptionsRoundTripAndReachTheLibrary) {
         s.m_options = word;
         s.UnpackOptions();
         EXPECT_EQ(s.PackOptions(), word) << word;
-        EXPECT_EQ(s.m_angleOffset, (word & 1) ? -90.0 : 0.0);
+        EXPECT_EQ(s.m_corr.angleOffset, (word & 1) ? -90.0 : 0.0);
         EXPECT_EQ(s.Kestrin().m_acelCorrection, (word & 4) != 0);
         EXPECT_EQ(s.Kestrin().m_matchNsStations, (word & 8) != 0);
     }
     s.m_options = 0x10E;
     s.UnpackOptions();
-    EXPECT_TRUE(s.m_bWrapAngles && s.m_bAccelCorrection && s.m_bMatchNsStations && s.m_depthIntervalsOnly);
-    EXPECT_FALSE(s.m_bCompleteReport || s.m_bHerGtotal);
+    EXPECT_TRUE(s.m_opt.wrapAngles && s.m_opt.accelCorrection && s.m_opt.matchNsStations &&
+                s.m_opt.depthIntervalsOnly);
+    EXPECT_FALSE(s.m_opt.completeReport || s.m_opt.herGtotal);
 
     // The VORN-M word has no VORN-C boxes: those bits pass through.
     Fixture m(VornKind::VornM);
     m.survey->m_options = 0x1C00;
     m.survey->UnpackOptions();
-    EXPECT_FALSE(m.survey->m_bHerGtotal);
+    EXPECT_FALSE(m.survey->m_opt.herGtotal);
     EXPECT_EQ(m.survey->PackOptions(), 0x1C00u);
 }
 
@@ -54,12 +55,12 @@ TEST(VornSurveySettings, ACheckBoxSavesParameterElevenAtOnce) {
     EXPECT_EQ(s.m_options, 0x10Au);
     EXPECT_EQ(f.host.ints[11], 0x10A);
     EXPECT_EQ(f.host.saves[11], 1);
-    EXPECT_FALSE(s.m_bAccelCorrection);
+    EXPECT_FALSE(s.m_opt.accelCorrection);
     EXPECT_FALSE(s.Kestrin().m_acelCorrection);
     s.SetOption(VORN_OPT_MATCH_NS_STATIONS, false);
     EXPECT_FALSE(s.Kestrin().m_matchNsStations);
     s.SetOption(VORN_OPT_COMPLETE_REPORT, true);
-    EXPECT_TRUE(s.m_bCompleteReport);
+    EXPECT_TRUE(s.m_opt.completeReport);
     EXPECT_EQ(f.host.ints[11], 0x112);
     EXPECT_EQ(f.host.saves[11], 3);
 }
@@ -67,8 +68,8 @@ TEST(VornSurveySettings, ACheckBoxSavesParameterElevenAtOnce) {
 TEST(VornSurveySettings, InitialisationTakesTheParameters) {
     Fixture f(VornKind::VornM);
     VornSurvey& s = *f.survey;
-    s.m_gyroGainAverage = 40.0f;
-    s.m_accelGainAverage = 0.5f;
+    s.m_cal.gyroGainAverage = 40.0f;
+    s.m_cal.accelGainAverage = 0.5f;
     f.host.reals[13] = 45.0;
     f.host.reals[14] = 2.0;
     f.host.reals[15] = 12.0;
@@ -79,17 +80,17 @@ TEST(VornSurveySettings, InitialisationTakesTheParameters) {
     s.m_options = 0x5;
     ASSERT_TRUE(s.OnInitDialog());
     EXPECT_EQ(s.m_bActive, 1);
-    EXPECT_EQ(s.m_stationMinTime, 45.0f);
-    EXPECT_FLOAT_EQ(s.m_gyroNoiseLimit, 50.0f);
-    EXPECT_EQ(s.m_runMinTime, 12.0f);
-    EXPECT_FLOAT_EQ(s.m_motionThreshold, 4.0f);
+    EXPECT_EQ(s.m_search.stationMinTime, 45.0f);
+    EXPECT_FLOAT_EQ(s.m_search.gyroNoiseLimit, 50.0f);
+    EXPECT_EQ(s.m_search.runMinTime, 12.0f);
+    EXPECT_FLOAT_EQ(s.m_search.motionThreshold, 4.0f);
     EXPECT_EQ(f.host.saves.count(16), 0u);
     const CKestrin& k = s.Kestrin();
     EXPECT_EQ(k.m_acelFilterSamples, 7);
     EXPECT_EQ(k.m_acelCorrSamples, 9);
     EXPECT_DOUBLE_EQ(k.m_acelStepMinCorrection, 0.75);
     EXPECT_TRUE(k.m_acelCorrection);
-    EXPECT_EQ(s.m_angleOffset, -90.0);
+    EXPECT_EQ(s.m_corr.angleOffset, -90.0);
 
     // The VORN-C keeps them to itself.
     Fixture c(VornKind::VornC);
@@ -110,7 +111,7 @@ TEST(VornSurveySettings, MotionThresholdClampRewritesParameterSixteen) {
         Fixture f(VornKind::VornM);
         f.host.reals[16] = c.parameter;
         f.survey->OnInitDialog();
-        EXPECT_EQ(f.survey->m_motionThreshold, c.threshold) << c.parameter;
+        EXPECT_EQ(f.survey->m_search.motionThreshold, c.threshold) << c.parameter;
         EXPECT_EQ(f.host.reals[16], c.stored) << c.parameter;
     }
 }
@@ -124,14 +125,14 @@ TEST(VornSurveySettings, MuleShoeRestoredForItsToolWithinItsLifetime) {
     } cases[] = {{42, 611999, true}, {42, 612000, false}, {43, 1000, false}, {42, -1, false}, {42, 0, true}};
     for (const Case& c : cases) {
         Fixture f(VornKind::VornM);
-        f.survey->m_toolSerial = 42;
+        f.survey->m_ids.toolSerial = 42;
         f.host.muleShoeSerial = c.serial;
         f.host.muleShoeDate = "10-06-21";
         f.host.muleShoeAngle = 12.5f;
         f.survey->OnInitDialog(stored + c.after);
-        EXPECT_EQ(f.survey->m_bMuleShoe, c.restored) << c.serial << " " << c.after;
-        EXPECT_EQ(f.survey->m_muleShoeAngleValue, c.restored ? 12.5f : 0.0f);
-        EXPECT_EQ(f.survey->m_strMuleShoeAngle, c.restored ? "12.50" : "0.00");
+        EXPECT_EQ(f.survey->m_muleShoe.on, c.restored) << c.serial << " " << c.after;
+        EXPECT_EQ(f.survey->m_muleShoe.angle, c.restored ? 12.5f : 0.0f);
+        EXPECT_EQ(f.survey->m_muleShoe.angleText, c.restored ? "12.50" : "0.00");
     }
 }
 
@@ -141,8 +142,8 @@ TEST(VornSurveySettings, BasicUserSurveysWithTheForcedOptions) {
     f.survey->m_options = 0x30;
     f.survey->OnInitDialog();
     const VornSurvey& s = *f.survey;
-    EXPECT_TRUE(s.m_bAccelCorrection && s.m_bMatchNsStations && s.m_bWrapAngles);
-    EXPECT_FALSE(s.m_bCompleteReport || s.m_bRawValues);
+    EXPECT_TRUE(s.m_opt.accelCorrection && s.m_opt.matchNsStations && s.m_opt.wrapAngles);
+    EXPECT_FALSE(s.m_opt.completeReport || s.m_opt.rawValues);
     EXPECT_EQ(s.m_options, 0x30u);
     EXPECT_FALSE(f.survey->Kestrin().m_acelCorrection);
     EXPECT_EQ(f.host.saves.count(11), 0u);
@@ -173,8 +174,8 @@ TEST(VornSurveySettings, RotorReferencesFromTheHistogram) {
         Fixture f(VornKind::VornC);
         FillRotors(f.host.logs.time.record, c.rotors);
         f.survey->EstimateRotorReferences();
-        EXPECT_EQ(f.survey->m_rotorPosA, c.a);
-        EXPECT_EQ(f.survey->m_rotorPosB, c.b);
+        EXPECT_EQ(f.survey->m_cal.rotorPosA, c.a);
+        EXPECT_EQ(f.survey->m_cal.rotorPosB, c.b);
     }
 }
 

@@ -83,7 +83,7 @@ WriterOutcome RunRollTest(const std::string& folder, const std::string&) {
     f.host.dataFolder = folder;
     f.survey->m_strBinPath = folder + "/ROLL.BIN";
     if (f.survey->ReadBinHeader() != 0)
-        return {1, false, "the log was refused: " + f.survey->m_headerMessage};
+        return {1, false, "the log was refused: " + f.survey->m_headerRefusal.message};
     f.survey->LoadBinSamples();
     f.survey->OnInitDialog();
     f.survey->RescaleRotorColumn();
