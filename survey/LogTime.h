@@ -76,4 +76,10 @@ struct SurveyTimeUnits {
     int decimals = 2; // of format
     std::string format = "%0.2f";
     int factor = 1;
+
+    // The units from a display units mask; where several time bits are set
+    // the last of hours, minutes, seconds wins. The time view's unit name.
+    const char* SetUnits(uint32_t mask);
+    // The start from the header's bytes, clamped into a valid calendar time.
+    void SetLogStart(const std::array<uint8_t, 6>& bytes);
 };

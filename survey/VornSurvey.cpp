@@ -48,26 +48,6 @@ std::string FileTitle(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// How the survey writes times, and the time view's unit, for a units mask;
-// where several time bits are set the last one below wins.
-struct LogTimeUnits {
-    const char* unit;
-    const char* format;
-    int decimals;
-    int factor;
-    const char* viewUnit;
-};
-LogTimeUnits TimeUnitsOf(uint32_t unitsMask) {
-    LogTimeUnits u{"sec", "%0.2f", 2, 1, "secs"};
-    if (unitsMask & UNITS_HOURS)
-        u = {"hr", "%0.6f", 6, 3600, "hr"};
-    if (unitsMask & UNITS_MINUTES)
-        u = {"min", "%0.4f", 4, 60, "mins"};
-    if (unitsMask & UNITS_SECONDS)
-        u = {"sec", "%0.2f", 2, 1, "secs"};
-    return u;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -245,9 +225,7 @@ void VornSurvey::SetGainSummaries(bool calibrated) {
 }
 
 int VornSurvey::ApplyHeader(const VornLogHeader& h) {
-    const auto& s = h.logStartBytes;
-    m_time.logStartBytes = s;
-    m_time.logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
+    m_time.SetLogStart(h.logStartBytes);
     m_log.m_recordsOffset = h.recordsOffset;
     if (IsVornM()) {
         m_tools.SetVornMString();
@@ -304,12 +282,7 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    m_time.unitsMask = uint32_t(m_host.Units().mask);
-    const LogTimeUnits timeUnits = TimeUnitsOf(m_time.unitsMask);
-    m_time.unitText = timeUnits.unit;
-    m_time.format = timeUnits.format;
-    m_time.decimals = timeUnits.decimals;
-    m_time.factor = timeUnits.factor;
+    const char* viewUnit = m_time.SetUnits(uint32_t(m_host.Units().mask));
 
     SurveyLog::LoadRequest request;
     request.path = m_strBinPath;
@@ -319,7 +292,7 @@ void VornSurvey::LoadBinSamples() {
     request.rotorPosA = m_cal.rotorPosA;
     request.rotorPosB = m_cal.rotorPosB;
     request.timeFactor = m_time.factor;
-    request.viewUnit = timeUnits.viewUnit;
+    request.viewUnit = viewUnit;
     const SurveyLog::TimeRange range = m_log.Load(m_host, m_tools, Kestrin(), request);
     m_search.timeMin = range.first;
     m_search.timeMax = range.last;
@@ -450,21 +423,44 @@ void VornSurvey::RestoreMuleShoe(const CTime& now) {
     m_muleShoe.angleText = numbers::Format("%0.2f", double(m_muleShoe.angle));
 }
 
+void SurveyOptionFlags::Unpack(uint32_t o, bool vornC) {
+    wrapAngles = (o & VORN_OPT_WRAP_ANGLES) != 0;
+    accelCorrection = (o & VORN_OPT_ACCEL_CORRECTION) != 0;
+    matchNsStations = (o & VORN_OPT_MATCH_NS_STATIONS) != 0;
+    completeReport = (o & VORN_OPT_COMPLETE_REPORT) != 0;
+    rawValues = (o & VORN_OPT_RAW_VALUES) != 0;
+    onlyDifferential = (o & VORN_OPT_ONLY_DIFFERENTIAL) != 0;
+    gyroStationsOnly = (o & VORN_OPT_GYRO_STATIONS_ONLY) != 0;
+    depthIntervalsOnly = (o & VORN_OPT_DEPTH_INTERVALS_ONLY) != 0;
+    if (vornC) {
+        herGtotal = (o & VORN_OPT_HER_GTOTAL) != 0;
+        csvFile = (o & VORN_OPT_CSV_FILE) != 0;
+        averageNorm = (o & VORN_OPT_AVERAGE_NORM) != 0;
+    }
+}
+
+uint32_t SurveyOptionFlags::Pack(uint32_t options, bool vornC) const {
+    const auto bit = [](bool on, uint32_t b) { return on ? b : 0u; };
+    uint32_t o =
+        options & ~uint32_t(VORN_OPT_WRAP_ANGLES | VORN_OPT_ACCEL_CORRECTION | VORN_OPT_MATCH_NS_STATIONS |
+                            VORN_OPT_COMPLETE_REPORT | VORN_OPT_RAW_VALUES | VORN_OPT_ONLY_DIFFERENTIAL |
+                            VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
+    o |= bit(wrapAngles, VORN_OPT_WRAP_ANGLES) | bit(accelCorrection, VORN_OPT_ACCEL_CORRECTION) |
+         bit(matchNsStations, VORN_OPT_MATCH_NS_STATIONS) | bit(completeReport, VORN_OPT_COMPLETE_REPORT) |
+         bit(rawValues, VORN_OPT_RAW_VALUES) | bit(onlyDifferential, VORN_OPT_ONLY_DIFFERENTIAL) |
+         bit(gyroStationsOnly, VORN_OPT_GYRO_STATIONS_ONLY) |
+         bit(depthIntervalsOnly, VORN_OPT_DEPTH_INTERVALS_ONLY);
+    if (vornC) {
+        o &= ~uint32_t(VORN_OPT_HER_GTOTAL | VORN_OPT_CSV_FILE | VORN_OPT_AVERAGE_NORM);
+        o |= bit(herGtotal, VORN_OPT_HER_GTOTAL) | bit(csvFile, VORN_OPT_CSV_FILE) |
+             bit(averageNorm, VORN_OPT_AVERAGE_NORM);
+    }
+    return o;
+}
+
 void VornSurvey::UnpackOptions() {
     const uint32_t o = m_options;
-    m_opt.wrapAngles = (o & VORN_OPT_WRAP_ANGLES) != 0;
-    m_opt.accelCorrection = (o & VORN_OPT_ACCEL_CORRECTION) != 0;
-    m_opt.matchNsStations = (o & VORN_OPT_MATCH_NS_STATIONS) != 0;
-    m_opt.completeReport = (o & VORN_OPT_COMPLETE_REPORT) != 0;
-    m_opt.rawValues = (o & VORN_OPT_RAW_VALUES) != 0;
-    m_opt.onlyDifferential = (o & VORN_OPT_ONLY_DIFFERENTIAL) != 0;
-    m_opt.gyroStationsOnly = (o & VORN_OPT_GYRO_STATIONS_ONLY) != 0;
-    m_opt.depthIntervalsOnly = (o & VORN_OPT_DEPTH_INTERVALS_ONLY) != 0;
-    if (!IsVornM()) {
-        m_opt.herGtotal = (o & VORN_OPT_HER_GTOTAL) != 0;
-        m_opt.csvFile = (o & VORN_OPT_CSV_FILE) != 0;
-        m_opt.averageNorm = (o & VORN_OPT_AVERAGE_NORM) != 0;
-    }
+    m_opt.Unpack(o, !IsVornM());
     CKestrin& k = Kestrin();
     k.m_acelCorrection = m_opt.accelCorrection;
     k.m_matchNsStations = m_opt.matchNsStations;
@@ -472,23 +468,7 @@ void VornSurvey::UnpackOptions() {
 }
 
 uint32_t VornSurvey::PackOptions() const {
-    const auto bit = [](bool on, uint32_t b) { return on ? b : 0u; };
-    uint32_t o =
-        m_options & ~uint32_t(VORN_OPT_WRAP_ANGLES | VORN_OPT_ACCEL_CORRECTION | VORN_OPT_MATCH_NS_STATIONS |
-                              VORN_OPT_COMPLETE_REPORT | VORN_OPT_RAW_VALUES | VORN_OPT_ONLY_DIFFERENTIAL |
-                              VORN_OPT_GYRO_STATIONS_ONLY | VORN_OPT_DEPTH_INTERVALS_ONLY);
-    o |= bit(m_opt.wrapAngles, VORN_OPT_WRAP_ANGLES) | bit(m_opt.accelCorrection, VORN_OPT_ACCEL_CORRECTION) |
-         bit(m_opt.matchNsStations, VORN_OPT_MATCH_NS_STATIONS) |
-         bit(m_opt.completeReport, VORN_OPT_COMPLETE_REPORT) | bit(m_opt.rawValues, VORN_OPT_RAW_VALUES) |
-         bit(m_opt.onlyDifferential, VORN_OPT_ONLY_DIFFERENTIAL) |
-         bit(m_opt.gyroStationsOnly, VORN_OPT_GYRO_STATIONS_ONLY) |
-         bit(m_opt.depthIntervalsOnly, VORN_OPT_DEPTH_INTERVALS_ONLY);
-    if (!IsVornM()) {
-        o &= ~uint32_t(VORN_OPT_HER_GTOTAL | VORN_OPT_CSV_FILE | VORN_OPT_AVERAGE_NORM);
-        o |= bit(m_opt.herGtotal, VORN_OPT_HER_GTOTAL) | bit(m_opt.csvFile, VORN_OPT_CSV_FILE) |
-             bit(m_opt.averageNorm, VORN_OPT_AVERAGE_NORM);
-    }
-    return o;
+    return m_opt.Pack(m_options, !IsVornM());
 }
 
 void VornSurvey::SetOption(VornOptions bit, bool on) {

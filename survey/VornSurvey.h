@@ -117,6 +117,13 @@ struct SurveyOptionFlags {
     bool herGtotal = false;
     bool csvFile = false;
     bool averageNorm = false;
+
+    // The flags from an options word; the VORN-C only bits only for a
+    // VORN-C, the others keep theirs.
+    void Unpack(uint32_t options, bool vornC);
+    // The options word with every flag's bit as the flag says; bits without
+    // a flag (and, for a VORN-M, the VORN-C only bits) stay as they were.
+    uint32_t Pack(uint32_t options, bool vornC) const;
 };
 
 // The corrections the computation applies to the stations' attitudes.

@@ -94,6 +94,39 @@ TEST(LogTime, GridCellsInTheThreeDisplayModes) {
 
 // The texts are the files' and the table's: a decimal-comma process locale
 // changes none of them.
+TEST(LogTime, SurveyUnitsTakeTheLastTimeUnitOfTheMask) {
+    struct Case {
+        uint32_t mask;
+        const char* unit;
+        const char* format;
+        int decimals, factor;
+        const char* viewUnit;
+    } cases[] = {
+        {0, "sec", "%0.2f", 2, 1, "secs"},
+        {UNITS_HOURS, "hr", "%0.6f", 6, 3600, "hr"},
+        {UNITS_MINUTES | UNITS_ABSOLUTE_TIME, "min", "%0.4f", 4, 60, "mins"},
+        {UNITS_HOURS | UNITS_MINUTES, "min", "%0.4f", 4, 60, "mins"},
+        {UNITS_HOURS | UNITS_SECONDS, "sec", "%0.2f", 2, 1, "secs"},
+    };
+    for (const Case& c : cases) {
+        SurveyTimeUnits u;
+        u.unitText = "x";
+        EXPECT_STREQ(u.SetUnits(c.mask), c.viewUnit) << c.mask;
+        EXPECT_EQ(u.unitsMask, c.mask);
+        EXPECT_EQ(u.unitText, c.unit) << c.mask;
+        EXPECT_EQ(u.format, c.format) << c.mask;
+        EXPECT_EQ(u.decimals, c.decimals) << c.mask;
+        EXPECT_EQ(u.factor, c.factor) << c.mask;
+    }
+}
+
+TEST(LogTime, SurveyLogStartFromTheHeaderBytes) {
+    SurveyTimeUnits u;
+    u.SetLogStart({10, 20, 30, 15, 6, 21}); // hour, minute, second, day, month, year - 2000
+    EXPECT_EQ(u.logStart, kLogStart);
+    EXPECT_EQ(u.logStartBytes[5], 21);
+}
+
 TEST(LogTime, TextsIgnoreADecimalCommaLocale) {
     const std::string before = setlocale(LC_ALL, nullptr);
     const bool comma = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && localeconv()->decimal_point[0] == ',';
