@@ -131,3 +131,7 @@ std::string FormatRollTestReport(const RollTestHeader& h, const ROLLTESTres& r,
     out += symmetry(r.symYWest0, r.symYWest90, r.symYWestDiff, 4.0, "FAIR     ", "\n\n");
     return out;
 }
+
+std::string FormatRollTestReport(const RollTestReportData& data) {
+    return FormatRollTestReport(data.header, data.result, data.stations, data.cal);
+}

@@ -38,12 +38,22 @@ struct RollTestCalibration {
     double g0 = 0.0, g1 = 0.0, g4 = 0.0, g5 = 0.0;
 };
 
+// Everything the roll-test report shows, gathered from the survey before the
+// file is opened: the eight positions in the order they were measured.
+struct RollTestReportData {
+    RollTestHeader header;
+    ROLLTESTres result;
+    std::array<RollTestStation, 8> stations{};
+    RollTestCalibration cal;
+};
+
 // The roll-test report as text in the Windows-1252 code page (the degree
 // sign is the byte 0xB0), lines ending in "\n". stations are in the order
 // they were measured; the blocks follow the result's roll order, and a roll
 // position no station filled gets no block.
 std::string FormatRollTestReport(const RollTestHeader& header, const ROLLTESTres& result,
                                  std::span<const RollTestStation> stations, const RollTestCalibration& cal);
+std::string FormatRollTestReport(const RollTestReportData& data);
 
 // The verdict of a figure: "PASS    " up to the first limit, the fair text
 // up to the second, "NOT PASS" above.

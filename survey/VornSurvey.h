@@ -30,6 +30,8 @@ class SurveyPrompts;
 class OutputFile;
 class TextFileWriter;
 struct RawSensorLine;
+struct RollTestReportData;
+struct StationList;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -430,6 +432,10 @@ public:
 
     // --- Roll test ---
     void OnRollTest();
+    // The eight positions measured and the roll test computed into data;
+    // false, with the warning posted, when the table or its positions do not
+    // make a roll test.
+    bool GatherRollTest(RollTestReportData& data);
 
     // The operator's questions (the host's).
     SurveyPrompts& Prompts();

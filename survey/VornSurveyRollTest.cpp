@@ -20,10 +20,10 @@ constexpr double kRadToDegree = 180.0 / kestrin::kPi;
 
 } // namespace
 
-void VornSurvey::OnRollTest() {
+bool VornSurvey::GatherRollTest(RollTestReportData& data) {
     if (m_table.Rows() != kRollTestRows) {
         m_host.Messages().PostWarning(kRollTestWarningCode, kRollTestNeedsEightStations, {}, "Message");
-        return;
+        return false;
     }
     CKestrin& k = Kestrin();
     k.m_simpleStationCount = 0;
@@ -33,31 +33,27 @@ void VornSurvey::OnRollTest() {
         inputs[size_t(s)] = BuildStationInput(row.start, row.end, 0.0, 0.0, 0.0);
         k.AgregarEstacionSimple(inputs[size_t(s)]);
     }
-    ROLLTESTres result;
+    ROLLTESTres& result = data.result;
     // Positions not filled two by two leave the result unset: a report of
     // it would show figures that were never measured.
     if (!k.ProcesarRollTest(&result)) {
         m_host.Messages().PostWarning(kRollPositionsMissingCode, kRollTestPositionsMissing);
-        return;
+        return false;
     }
-    std::unique_ptr<OutputFile> file = OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
-    if (!file)
-        return;
 
-    std::array<RollTestStation, kRollTestStations> stations{};
-    for (size_t i = 0; i < stations.size(); ++i) {
+    for (size_t i = 0; i < data.stations.size(); ++i) {
         const ESTACIONin& in = inputs[i];
         double q = 0.0;
         const POS_PARAM p = k.CalcularDeviHstf(in.acel, &q);
-        stations[i] = {in.startTime,
-                       in.endTime,
-                       in.gyro.x,
-                       in.gyro.y,
-                       p.inclination * kRadToDegree,
-                       p.toolFace * kRadToDegree};
+        data.stations[i] = {in.startTime,
+                            in.endTime,
+                            in.gyro.x,
+                            in.gyro.y,
+                            p.inclination * kRadToDegree,
+                            p.toolFace * kRadToDegree};
     }
     const CARTXYZ t(result.tempXMid, result.tempYMid, result.tempXMid);
-    RollTestCalibration cal;
+    RollTestCalibration& cal = data.cal;
     const CARTyTEMP offset = k.GetGyroOffset(t);
     const CARTyTEMP gain = k.GetGyroGain(t);
     const GravParam gravity = k.GetGyroGravity(t);
@@ -70,7 +66,7 @@ void VornSurvey::OnRollTest() {
     cal.g4 = gravity.coef[4];
     cal.g5 = gravity.coef[5];
 
-    RollTestHeader header;
+    RollTestHeader& header = data.header;
     header.vornM = IsVornM();
     header.latitude = float(k.GetLatitud());
     header.calibrationDate = Tool().m_calibrationDateText;
@@ -81,8 +77,18 @@ void VornSurvey::OnRollTest() {
     header.firstTime = record.firstTime;
     header.lastTime = record.lastTime;
     header.logStartBytes = m_time.logStartBytes;
+    return true;
+}
 
-    file->Write(FormatRollTestReport(header, result, stations, cal));
+void VornSurvey::OnRollTest() {
+    RollTestReportData data;
+    if (!GatherRollTest(data))
+        return;
+    const std::string text = FormatRollTestReport(data);
+    std::unique_ptr<OutputFile> file = OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
+    if (!file)
+        return;
+    file->Write(text);
     // Only a whole report is shown.
     if (!StoreReportFile(*file))
         return;
