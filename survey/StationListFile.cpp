@@ -105,10 +105,14 @@ bool ReadEntry(StationTokens& tokens, bool report, bool fullLayout, StationFileE
     return true;
 }
 
-std::string TimeField(const VornStationTable& table, int row, int column) {
+std::optional<float> TimeCell(const VornStationTable& table, int row, int column) {
     if (!table.HasText(row, column))
-        return "  ";
-    return numbers::Format("%0.2f", double(table.ReadGridTime(row, column)));
+        return std::nullopt;
+    return table.ReadGridTime(row, column);
+}
+
+std::string TimeField(const std::optional<float>& time) {
+    return time ? numbers::Format("%0.2f", double(*time)) : std::string("  ");
 }
 
 } // namespace
@@ -186,36 +190,56 @@ StationFileContent ReadStationFile(std::string_view text, StationFileKind kind, 
     return c;
 }
 
-std::string StationListText(const VornStationTable& table, bool vornM, std::string_view versionText,
-                            std::string_view sourceFile, bool feet) {
+StationList StationListOf(const VornStationTable& table, bool vornM, std::string_view versionText,
+                          std::string_view sourceFile, bool feet) {
     using T = VornStationTable;
-    std::string out;
-    out += StationListTitle(vornM);
-    out += versionText;
-    out += "\nSource File: ";
-    out += sourceFile;
-    out += "\nStart [s] ; End [s] ; Depth [m] ; SteadyLimit [s] ; OK/OUT/REF \n";
-    out += numbers::Format("&#Stations: %i\n", table.Rows() - 4);
+    StationList list;
+    list.vornM = vornM;
+    list.versionText = versionText;
+    list.sourceFile = sourceFile;
+    list.count = table.Rows() - 4;
     for (int row = 2; row <= table.Rows() - 3; ++row) {
-        out += TimeField(table, row, T::kColStart);
-        out += " ; ";
-        out += TimeField(table, row, T::kColEnd);
-        out += " ; ";
+        StationListRow r;
+        r.start = TimeCell(table, row, T::kColStart);
+        r.end = TimeCell(table, row, T::kColEnd);
         float depth = 0.0f;
         if (table.Depth(row, &depth))
-            out += numbers::Format("%0.2f", feet ? double(depth) * kMetresPerFoot : double(depth));
+            r.depth = feet ? double(depth) * kMetresPerFoot : double(depth);
+        r.stopTime = TimeCell(table, row, T::kColStopTime);
+        r.flag = table.Text(row | 1, T::kColQuality);
+        if (r.flag.find("REF") != std::string::npos)
+            r.refAzimuth = table.RefAzimuth(row / 2 - 1);
+        list.rows.push_back(std::move(r));
+    }
+    return list;
+}
+
+std::string StationListText(const StationList& list) {
+    std::string out;
+    out += StationListTitle(list.vornM);
+    out += list.versionText;
+    out += "\nSource File: ";
+    out += list.sourceFile;
+    out += "\nStart [s] ; End [s] ; Depth [m] ; SteadyLimit [s] ; OK/OUT/REF \n";
+    out += numbers::Format("&#Stations: %i\n", list.count);
+    for (const StationListRow& r : list.rows) {
+        out += TimeField(r.start);
+        out += " ; ";
+        out += TimeField(r.end);
+        out += " ; ";
+        if (r.depth)
+            out += numbers::Format("%0.2f", *r.depth);
         else
             out += " ";
         out += " ; ";
-        out += TimeField(table, row, T::kColStopTime);
+        out += TimeField(r.stopTime);
         out += " ; ";
-        const std::string& flag = table.Text(row | 1, T::kColQuality);
-        if (flag.empty()) {
+        if (r.flag.empty()) {
             out += "  ";
         } else {
-            out += flag;
-            if (flag.find("REF") != std::string::npos)
-                out += numbers::Format(" ; %0.2f", double(table.RefAzimuth(row / 2 - 1)));
+            out += r.flag;
+            if (r.flag.find("REF") != std::string::npos)
+                out += numbers::Format(" ; %0.2f", double(r.refAzimuth));
         }
         out += " ;\n";
     }
@@ -254,10 +278,14 @@ void VornSurvey::OnSaveIntervals() {
         WriteStationList(*file);
 }
 
+StationList VornSurvey::GatherStationList() const {
+    return StationListOf(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
+                         (m_time.unitsMask & UNITS_FEET) != 0);
+}
+
 bool VornSurvey::WriteStationList(OutputFile& file) {
     if (IsVornM() || m_ids.hasVornC)
-        file.Write(StationListText(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
-                                   (m_time.unitsMask & UNITS_FEET) != 0));
+        file.Write(StationListText(GatherStationList()));
     return StoreReportFile(file);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,28 @@ std::string_view StationListTitle(bool vornM);
 // above it is refused as BadSize before anything is held for it.
 StationFileContent ReadStationFile(std::string_view text, StationFileKind kind, bool vornM, int maxEntries);
 
-// The station list of a table: versionText ends line 1, sourceFile is the
-// log's file name. feet: depth cells hold feet (the list is always metres).
-std::string StationListText(const VornStationTable& table, bool vornM, std::string_view versionText,
-                            std::string_view sourceFile, bool feet);
+// One line of a station list: the cells of one row of the station table.
+struct StationListRow {
+    std::optional<float> start; // s from the log start; empty cells stay blank
+    std::optional<float> end;
+    std::optional<double> depth; // metres
+    std::optional<float> stopTime;
+    std::string flag;        // of the station's B row
+    float refAzimuth = 0.0f; // degrees, written for a REF flag only
+};
+
+// A station list: versionText ends line 1, sourceFile is the log's file
+// name; count is what the count line announces.
+struct StationList {
+    bool vornM = true;
+    std::string versionText;
+    std::string sourceFile;
+    int count = 0;
+    std::vector<StationListRow> rows;
+};
+
+// The station list of a table. feet: depth cells hold feet (the list is
+// always metres).
+StationList StationListOf(const VornStationTable& table, bool vornM, std::string_view versionText,
+                          std::string_view sourceFile, bool feet);
+std::string StationListText(const StationList& list);

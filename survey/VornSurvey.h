@@ -231,6 +231,8 @@ public:
     // name (a VORN-C survey without a VORN-C module leaves it empty). False
     // (554 posted, nothing left) when it could not be written whole.
     bool WriteStationList(OutputFile& file);
+    // The station table as the station list writes it.
+    StationList GatherStationList() const;
     // Load Intervals/Depths: a station list, the station block of a report
     // or LAS file, or a depth list, chosen by the operator.
     void OnLoadIntervals();

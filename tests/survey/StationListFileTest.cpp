@@ -37,8 +37,8 @@ struct ListFixture : SurveyFixture {
         return a;
     }
     std::string ListText() const {
-        return StationListText(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
-                               (survey->m_time.unitsMask & UNITS_FEET) != 0);
+        return StationListText(StationListOf(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
+                                             (survey->m_time.unitsMask & UNITS_FEET) != 0));
     }
     void Load(const std::string& text) {
         WriteBytes(dir.File(name), text);
