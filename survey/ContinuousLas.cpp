@@ -334,6 +334,23 @@ bool AppendDataLine(std::string& out, double time, double temperature, const POS
     return true;
 }
 
+LasTexts FormatLasTexts(const LasContent& c) {
+    LasTexts t;
+    t.header = HeaderText(c.header, c.time);
+    t.tables = kSeparator;
+    t.tables += "# MULTISHOT REPORT:\n";
+    t.tables += MultishotHeaderRow(c.dip);
+    for (const PARADA& stop : c.referenceStops)
+        t.tables += MultishotRow(stop, c.time, c.report.depthUnit, c.dataLines.angleOffset);
+    const MovementReport movements =
+        WriteMovementReport(c.movements.data(), int(c.movements.size()), c.report);
+    t.tables += movements.text;
+    t.verdict = movements.verdict;
+    t.curves = CurveBlockText(c.tempLabel, c.dip);
+    t.columns = ColumnHeaderText(c.tempLabel, c.dip);
+    return t;
+}
+
 } // namespace continuouslas
 
 // ---------------------------------------------------------------------------
@@ -360,10 +377,11 @@ std::string VornSurvey::FormatSurveyTime(float seconds) const {
     return continuouslas::FormatSurveyTime(mode, seconds);
 }
 
-bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
+continuouslas::LasSample VornSurvey::LasSampleAt(int sample) const {
     const CKestrin& k = Kestrin();
-    const double t = GetSampleValue(sample, 0);
-    const double temperature = GetSampleValue(sample, IsVornM() ? kVornMTempColumn : kVornCTempColumn);
+    continuouslas::LasSample row;
+    row.time = GetSampleValue(sample, 0);
+    row.temperature = GetSampleValue(sample, IsVornM() ? kVornMTempColumn : kVornCTempColumn);
     POS_PARAM p{};
     k.WELLPOSindex(sample, &p);
     double correction = 0.0;
@@ -373,7 +391,11 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
         if (m_muleShoe.on)
             correction += double(m_muleShoe.angle);
     }
-    p = k.ActualizaTFrelativoPOS(float(correction), p);
+    row.attitude = k.ActualizaTFrelativoPOS(float(correction), p);
+    return row;
+}
+
+continuouslas::DataLineSettings VornSurvey::LasDataLineSettings() const {
     continuouslas::DataLineSettings s;
     s.wrapAngles = m_opt.wrapAngles;
     s.angleOffset = m_corr.angleOffset;
@@ -381,29 +403,26 @@ bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
     s.tempOffset = double(m_tools.m_units.tempOffset);
     s.depthWindowed = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
-    return continuouslas::AppendDataLine(out, t, temperature, p, s, m_continuous.unwrap);
+    return s;
 }
 
-void VornSurvey::WriteContinuousLas() {
-    const bool dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
-    m_corr.angleOffset = dip ? -90.0 : 0.0;
-    GetDepthWindow();
-    const char* depthUnit = continuouslas::DepthUnitText(m_time.unitsMask);
+bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
+    const continuouslas::LasSample row = LasSampleAt(sample);
+    return continuouslas::AppendDataLine(out, row.time, row.temperature, row.attitude, LasDataLineSettings(),
+                                         m_continuous.unwrap);
+}
 
-    std::unique_ptr<OutputFile> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
-    if (!file)
-        return;
-    m_continuous.lasPath = m_report.path;
-    const std::string path = m_continuous.lasPath;
-
-    CKestrin& k = Kestrin();
-    continuouslas::TimeTextMode time;
+continuouslas::LasContent VornSurvey::GatherContinuousLas() {
+    const CKestrin& k = Kestrin();
+    continuouslas::LasContent c;
+    c.dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
+    continuouslas::TimeTextMode& time = c.time;
     time.unitsMask = m_time.unitsMask;
     time.hmsFormat = m_bTimeFormatCheck;
     time.timeFactor = m_time.factor;
     time.logStart = m_time.logStart;
 
-    continuouslas::HeaderInfo h;
+    continuouslas::HeaderInfo& h = c.header;
     h.vornM = IsVornM();
     h.sourceFile = surveyreport::FileName(m_strBinPath);
     h.logStartBytes = m_time.logStartBytes;
@@ -428,55 +447,52 @@ void VornSurvey::WriteContinuousLas() {
             h.referenceStations.push_back(
                 {float(stop.startTime), float(stop.endTime), stop.result.pos.azimuth * kestrin::kRadToDeg});
     }
-
-    file->Write(continuouslas::HeaderText(h, time));
-    WriteStationDefinitions(*file);
-    std::string tables = "#----------------------------------------------------------------\n";
-    tables += "# MULTISHOT REPORT:\n";
-    tables += continuouslas::MultishotHeaderRow(dip);
     const int referenceCount = std::clamp(k.m_stopListACount, 0, CKestrin::kTableSize);
     for (int i = 0; i < referenceCount; ++i) {
         const int s = k.m_stopListA[i];
         if (s >= 0 && s < stopCount)
-            tables += continuouslas::MultishotRow(k.m_stops[s], time, depthUnit, m_corr.angleOffset);
+            c.referenceStops.push_back(k.m_stops[s]);
     }
-    file->Write(tables);
 
-    continuouslas::MovementReportSettings report;
+    const int movementCount = std::clamp(k.m_movementCount, 0, CKestrin::kTableSize);
+    c.movements.assign(k.m_movements, k.m_movements + movementCount);
+    continuouslas::MovementReportSettings& report = c.report;
     report.accelCorrectionOn = k.m_acelCorrection;
-    report.depthUnit = depthUnit;
+    report.depthUnit = continuouslas::DepthUnitText(m_time.unitsMask);
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
     report.judgeQuality = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
-    const continuouslas::MovementReport movements = continuouslas::WriteMovementReport(
-        k.m_movements, std::clamp(k.m_movementCount, 0, CKestrin::kTableSize), report);
-    file->Write(movements.text);
-    if (movements.verdict != continuouslas::LogVerdict::Valid) {
-        Ui().ShowMessage("Error", continuouslas::InvalidLogText(movements.verdict), UiServices::Icon::Error);
+
+    c.tempLabel = m_host.Units().tempLabel;
+    c.hasDataLines = k.m_stopListACount > 0;
+    c.dataLines = LasDataLineSettings();
+    return c;
+}
+
+void VornSurvey::WriteContinuousLas() {
+    m_corr.angleOffset = (m_options & VORN_OPT_DIP_ANGLES) != 0 ? -90.0 : 0.0;
+    GetDepthWindow();
+    const continuouslas::LasContent content = GatherContinuousLas();
+    const continuouslas::LasTexts texts = continuouslas::FormatLasTexts(content);
+
+    std::unique_ptr<OutputFile> file = OpenReportFile("VORN-M ContinuousData (*.las)|*.las||", "_CM");
+    if (!file)
+        return;
+    m_continuous.lasPath = m_report.path;
+    const std::string path = m_continuous.lasPath;
+
+    file->Write(texts.header);
+    WriteStationDefinitions(*file);
+    file->Write(texts.tables);
+    if (texts.verdict != continuouslas::LogVerdict::Valid) {
+        Ui().ShowMessage("Error", continuouslas::InvalidLogText(texts.verdict), UiServices::Icon::Error);
         file->Discard();
         return;
     }
-
-    const std::string label = m_host.Units().tempLabel;
-    file->Write(continuouslas::CurveBlockText(label, dip));
+    file->Write(texts.curves);
     WriteVerificationPlaceholder(*file);
-    file->Write(continuouslas::ColumnHeaderText(label, dip));
-
-    m_continuous.unwrap = {};
-    // Without a reference stop the library integrated nothing: the sample
-    // attitudes hold no survey, so no data line is written.
-    if (k.m_stopListACount > 0) {
-        std::string chunk;
-        chunk.reserve(kWriteChunk + 256);
-        for (int i = 0; i < k.m_sampleCount; ++i) {
-            WriteLasDataLine(chunk, i);
-            if (chunk.size() >= kWriteChunk) {
-                file->WriteCrLfText(chunk);
-                chunk.clear();
-            }
-        }
-        file->WriteCrLfText(chunk);
-    }
+    file->Write(texts.columns);
+    WriteLasDataLines(*file, content);
     // A file cut short (a full disk) must not pass for a survey.
     if (!FinalizeReportFile(*file))
         return;
@@ -487,4 +503,25 @@ void VornSurvey::WriteContinuousLas() {
     } else {
         OpenInNotepad(path);
     }
+}
+
+void VornSurvey::WriteLasDataLines(OutputFile& file, const continuouslas::LasContent& content) {
+    m_continuous.unwrap = {};
+    if (!content.hasDataLines)
+        return;
+    // The lines are made a piece at a time: the whole text of a long log
+    // would be held for nothing.
+    std::string chunk;
+    chunk.reserve(kWriteChunk + 256);
+    const int count = Kestrin().m_sampleCount;
+    for (int i = 0; i < count; ++i) {
+        const continuouslas::LasSample row = LasSampleAt(i);
+        continuouslas::AppendDataLine(chunk, row.time, row.temperature, row.attitude, content.dataLines,
+                                      m_continuous.unwrap);
+        if (chunk.size() >= kWriteChunk) {
+            file.WriteCrLfText(chunk);
+            chunk.clear();
+        }
+    }
+    file.WriteCrLfText(chunk);
 }

@@ -117,6 +117,42 @@ struct DataLineSettings {
 bool AppendDataLine(std::string& out, double time, double temperature, const POS_PARAM& attitude,
                     const DataLineSettings& s, UnwrapState& state);
 
+// --- The whole file ---
+// What the file holds before its data lines, gathered from the survey once
+// the library has computed.
+struct LasContent {
+    bool dip = false;
+    TimeTextMode time;
+    HeaderInfo header;
+    // The multishot table's reference stops, in the library's order.
+    std::vector<PARADA> referenceStops;
+    std::vector<Movimiento> movements;
+    MovementReportSettings report;
+    std::string tempLabel;
+    // Without a reference stop the library integrated nothing: no data line.
+    bool hasDataLines = false;
+    DataLineSettings dataLines;
+};
+// The texts of the file around the two blocks the survey writes itself: the
+// header goes before the station definitions, the tables (multishot table
+// and movement report) after them; the curve block goes before the
+// verification line and the column header after it.
+struct LasTexts {
+    std::string header;
+    std::string tables;
+    LogVerdict verdict = LogVerdict::Valid;
+    std::string curves;
+    std::string columns;
+};
+LasTexts FormatLasTexts(const LasContent& c);
+
+// One sample's values as its data line writes them.
+struct LasSample {
+    double time = 0.0;
+    double temperature = 0.0;
+    POS_PARAM attitude{};
+};
+
 } // namespace continuouslas
 
 // What continuous mode has written of the survey.

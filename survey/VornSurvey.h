@@ -500,6 +500,15 @@ public:
     // The data line of one sample appended to out (CR LF); false when the
     // Basic user's depth window leaves it out.
     bool WriteLasDataLine(std::string& out, int sample);
+    // What the continuous-mode file shows of the survey, from the library's
+    // results and the settings.
+    continuouslas::LasContent GatherContinuousLas();
+    // One sample's time, temperature and corrected attitude.
+    continuouslas::LasSample LasSampleAt(int sample) const;
+    continuouslas::DataLineSettings LasDataLineSettings() const;
+    // Every sample's data line into the file in pieces (none without a
+    // reference stop); the unwrapping starts afresh.
+    void WriteLasDataLines(OutputFile& file, const continuouslas::LasContent& content);
     // A time as the continuous-mode file writes it.
     std::string FormatSurveyTime(float seconds) const;
     // The window's commands off while the library computes and the file is
