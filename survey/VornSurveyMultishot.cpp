@@ -7,6 +7,7 @@
 #include "survey/MultishotReport.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
+#include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
@@ -28,11 +29,6 @@ constexpr int kStationWithoutDepthCode = 562;
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // A turn whose gap is this long or longer is not checked against the Z gyro.
 constexpr double kTurnCheckGap = 30.0;
-
-std::string FileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The station result's elements in their numbered order: attitude 0-3, gyro
 // offsets 4-6, 7-9 spare, rate errors 10-12, azimuth error 13, quality 14.
@@ -330,7 +326,7 @@ MultishotReportData VornSurvey::GatherMultishotReport() {
     MultishotHeader& h = r.header;
     h.vornM = IsVornM();
     h.onlyDifferential = m_opt.onlyDifferential;
-    h.sourceFile = FileNameOf(m_strBinPath);
+    h.sourceFile = surveyreport::FileName(m_strBinPath);
     h.logStartBytes = m_time.logStartBytes;
     h.wellName = m_strWellName;
     h.latitude = k.GetLatitud();
