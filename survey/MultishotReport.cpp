@@ -344,3 +344,36 @@ EarthRateAverages AverageEarthRate(double herSum, double gravitySum, int station
         a.gravity = gravity;
     return a;
 }
+
+MultishotReportText FormatMultishotReport(const MultishotReportData& r) {
+    MultishotReportText text;
+    text.header = MultishotHeaderText(r.header);
+    text.channelBlock = "\n";
+    switch (r.body) {
+    case MultishotBody::EarthRate:
+        text.channelBlock += "\n";
+        text.table = EarthRateColumnHeader(r.earthRateColumns);
+        for (const EarthRateLine& line : r.earthRate)
+            text.table += EarthRateLineText(line, r.earthRateColumns);
+        break;
+    case MultishotBody::RawSensor:
+        text.channelBlock += "\n";
+        text.table = RawSensorColumnHeader(r.time);
+        for (const RawSensorLine& line : r.rawSensor)
+            text.table += RawSensorLineText(line, r.time);
+        break;
+    case MultishotBody::Complete:
+        text.channelBlock += CompleteChannelBlock(r.columns, r.time, r.tempLabel);
+        text.table = CompleteColumnHeader(r.columns, r.time, r.tempLabel);
+        for (const MultishotLine& line : r.stations)
+            text.table += CompleteStationLine(line, r.time);
+        break;
+    case MultishotBody::Normal:
+        text.channelBlock += NormalChannelBlock(r.columns);
+        text.table = NormalColumnHeader(r.columns);
+        for (const MultishotLine& line : r.stations)
+            text.table += NormalStationLine(line);
+        break;
+    }
+    return text;
+}

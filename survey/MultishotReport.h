@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The texts of the multishot survey report: its header, the normal and the
 // complete body, the raw sensor table and the earth-rate table. Pure
@@ -131,3 +132,29 @@ struct EarthRateAverages {
     double gravity = 1.0;
 };
 EarthRateAverages AverageEarthRate(double herSum, double gravitySum, int stations, double latitudeDeg);
+
+// --- The whole report ---
+// Which body follows the header.
+enum class MultishotBody { Normal, Complete, RawSensor, EarthRate };
+
+// Everything the report shows, computed by the survey before any text.
+struct MultishotReportData {
+    MultishotHeader header;
+    MultishotBody body = MultishotBody::Normal;
+    ReportColumns columns;
+    ReportTimeMode time;
+    std::string tempLabel; // complete body
+    EarthRateColumns earthRateColumns;
+    std::vector<MultishotLine> stations; // normal and complete bodies
+    std::vector<RawSensorLine> rawSensor;
+    std::vector<EarthRateLine> earthRate;
+};
+
+// The report in the pieces that the station definitions block and the
+// verification line go between.
+struct MultishotReportText {
+    std::string header;       // before the station definitions
+    std::string channelBlock; // from the station definitions to the verification line
+    std::string table;        // column header and lines
+};
+MultishotReportText FormatMultishotReport(const MultishotReportData& r);

@@ -30,6 +30,8 @@ class SurveyPrompts;
 class OutputFile;
 class TextFileWriter;
 struct RawSensorLine;
+struct MultishotReportData;
+struct MultishotReportText;
 struct RollTestReportData;
 struct StationList;
 class xVORNGyro;
@@ -246,6 +248,15 @@ public:
     void OnMultishotSurvey();
     // The raw sensor body: one row per timed row of every station.
     std::vector<RawSensorLine> RawSensorRows();
+    // Every station of the report computed, with the header and the body the
+    // options ask for. May ask the operator to choose an ambiguous azimuth
+    // and warns of stations left out for want of a depth.
+    MultishotReportData GatherMultishotReport();
+    // The report's text into a started file, with the station definitions
+    // (not for the Basic user) and the verification line between its pieces,
+    // then stored and certified. False (554 posted, nothing left) when any
+    // of it failed.
+    bool WriteMultishotReport(OutputFile& file, const MultishotReportText& text);
 
     // --- Settings ---
     // The dialog's set-up without the window: flags, mule shoe, settings

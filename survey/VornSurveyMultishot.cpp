@@ -7,6 +7,7 @@
 #include "survey/MultishotReport.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
+#include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ProgramContext.h"
 #include "toolmodel/UnitTables.h"
@@ -28,11 +29,6 @@ constexpr int kStationWithoutDepthCode = 562;
 constexpr double kRadToDeg = 180.0 / 3.1415926535898;
 // A turn whose gap is this long or longer is not checked against the Z gyro.
 constexpr double kTurnCheckGap = 30.0;
-
-std::string FileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The station result's elements in their numbered order: attitude 0-3, gyro
 // offsets 4-6, 7-9 spare, rate errors 10-12, azimuth error 13, quality 14.
@@ -279,16 +275,6 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
     return lines;
 }
 
-// ---------------------------------------------------------------------------
-// The text: the report in the pieces that the station definitions block and
-// the verification line go between.
-
-struct MultishotReportText {
-    std::string header;       // before the station definitions
-    std::string channelBlock; // from the station definitions to the verification line
-    std::string table;        // column header and lines
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -316,8 +302,15 @@ void VornSurvey::OnMultishotSurvey() {
     const std::string path = m_report.path;
     ApplyAssemblyAxis();
     CheckTurnDevice();
+    const MultishotReportData report = GatherMultishotReport();
+    // A report cut short (a full disk) must not be certified, printed and
+    // shown as the survey.
+    if (!WriteMultishotReport(*file, FormatMultishotReport(report)))
+        return;
+    ShowSurveyReport(path, "Northseeking Survey Report");
+}
 
-    // --- Rows ---
+MultishotReportData VornSurvey::GatherMultishotReport() {
     CKestrin& k = Kestrin();
     const bool earthRate = m_opt.rawValues && !IsVornM() && !m_host.Context().IsUnlistedUserMode();
     const bool rawSensor = m_opt.rawValues && !earthRate;
@@ -325,14 +318,15 @@ void VornSurvey::OnMultishotSurvey() {
     const std::vector<ReportStation> stations =
         rawSensor ? std::vector<ReportStation>() : ComputeReportStations(*this, withoutDepth);
     if (!withoutDepth.empty())
-        sink.PostWarning(kStationWithoutDepthCode, kBlankText,
-                         "Stations without a depth are left out of the report: " + withoutDepth);
+        m_host.Messages().PostWarning(kStationWithoutDepthCode, kBlankText,
+                                      "Stations without a depth are left out of the report: " + withoutDepth);
     const EarthRates rates = earthRate ? ComputeEarthRates(k, stations) : EarthRates{};
 
-    MultishotHeader h;
+    MultishotReportData r;
+    MultishotHeader& h = r.header;
     h.vornM = IsVornM();
     h.onlyDifferential = m_opt.onlyDifferential;
-    h.sourceFile = FileNameOf(m_strBinPath);
+    h.sourceFile = surveyreport::FileName(m_strBinPath);
     h.logStartBytes = m_time.logStartBytes;
     h.wellName = m_strWellName;
     h.latitude = k.GetLatitud();
@@ -352,50 +346,35 @@ void VornSurvey::OnMultishotSurvey() {
     h.imuSerial = Tool().m_serialNumber;
     h.calibrationDate = Tool().m_calibrationDateText;
 
-    // --- Text ---
-    ReportTimeMode time;
-    time.unitsMask = m_time.unitsMask;
-    time.hmsFormat = m_bTimeFormatCheck;
-    time.timeFactor = m_time.factor;
-    time.logStart = m_time.logStart;
-    const ReportColumns columns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_time.unitsMask & UNITS_FEET) != 0};
-    MultishotReportText text;
-    text.header = MultishotHeaderText(h);
-    text.channelBlock = "\n";
-    if (m_opt.rawValues) {
-        text.channelBlock += "\n";
-        if (earthRate) {
-            const EarthRateColumns c{m_opt.csvFile, m_opt.herGtotal, columns.feet};
-            text.table = EarthRateColumnHeader(c);
-            for (const EarthRateLine& line : EarthRateRows(stations, rates, averages, m_corr.angleOffset))
-                text.table += EarthRateLineText(line, c);
-        } else {
-            text.table = RawSensorColumnHeader(time);
-            for (const RawSensorLine& line : RawSensorRows())
-                text.table += RawSensorLineText(line, time);
-        }
+    r.time.unitsMask = m_time.unitsMask;
+    r.time.hmsFormat = m_bTimeFormatCheck;
+    r.time.timeFactor = m_time.factor;
+    r.time.logStart = m_time.logStart;
+    r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_time.unitsMask & UNITS_FEET) != 0};
+    if (earthRate) {
+        r.body = MultishotBody::EarthRate;
+        r.earthRateColumns = EarthRateColumns{m_opt.csvFile, m_opt.herGtotal, r.columns.feet};
+        r.earthRate = EarthRateRows(stations, rates, averages, m_corr.angleOffset);
+    } else if (rawSensor) {
+        r.body = MultishotBody::RawSensor;
+        r.rawSensor = RawSensorRows();
     } else {
         const bool complete = m_opt.completeReport;
-        const std::string label = m_host.Units().tempLabel;
-        text.channelBlock +=
-            complete ? CompleteChannelBlock(columns, time, label) : NormalChannelBlock(columns);
-        text.table = complete ? CompleteColumnHeader(columns, time, label) : NormalColumnHeader(columns);
-        for (const MultishotLine& line : StationRows(*this, m_host, stations, complete))
-            text.table += complete ? CompleteStationLine(line, time) : NormalStationLine(line);
+        r.body = complete ? MultishotBody::Complete : MultishotBody::Normal;
+        r.tempLabel = m_host.Units().tempLabel;
+        r.stations = StationRows(*this, m_host, stations, complete);
     }
+    return r;
+}
 
-    // --- File ---
-    file->Write(text.header);
+bool VornSurvey::WriteMultishotReport(OutputFile& file, const MultishotReportText& text) {
+    file.Write(text.header);
     if (!m_host.Context().IsBasicUser())
-        WriteStationDefinitions(*file);
-    file->Write(text.channelBlock);
-    WriteVerificationPlaceholder(*file);
-    file->Write(text.table);
-    // A report cut short (a full disk) must not be certified, printed and
-    // shown as the survey.
-    if (!FinalizeReportFile(*file))
-        return;
-    ShowSurveyReport(path, "Northseeking Survey Report");
+        WriteStationDefinitions(file);
+    file.Write(text.channelBlock);
+    WriteVerificationPlaceholder(file);
+    file.Write(text.table);
+    return FinalizeReportFile(file);
 }
 
 std::vector<RawSensorLine> VornSurvey::RawSensorRows() {
