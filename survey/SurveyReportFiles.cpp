@@ -118,6 +118,10 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
 }
 
 void VornSurvey::WriteStationDefinitions(OutputFile& file) {
+    file.Write(StationDefinitionsText());
+}
+
+std::string VornSurvey::StationDefinitionsText() const {
     const int rows = m_table.Rows();
     std::string block = "#" + std::string(64, '-') + "\n";
     block += IsVornM() ? "#VORNM Station Definitions - " : "#VORNC Station Definitions - ";
@@ -152,7 +156,7 @@ void VornSurvey::WriteStationDefinitions(OutputFile& file) {
         line += " ; " + flagText + " ;\n";
         block += line;
     }
-    file.Write(block);
+    return block;
 }
 
 void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {

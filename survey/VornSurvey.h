@@ -426,7 +426,10 @@ public:
     // be created (554 posted with the path). The path is kept in
     // m_report.path. filter: "Description (*.ext)|*.ext||".
     std::unique_ptr<OutputFile> OpenReportFile(const std::string& filter, const std::string& suffix);
-    // The station definitions block at the writer's position.
+    // The station definitions block ("#" lines: each station's times,
+    // depth in metres, steady limit and flag) as the reports carry it, and
+    // written at the writer's position.
+    std::string StationDefinitionsText() const;
     void WriteStationDefinitions(OutputFile& file);
     // The verification placeholder line at the writer's position; its
     // position is kept for FinalizeReportFile.
