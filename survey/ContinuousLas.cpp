@@ -406,12 +406,6 @@ continuouslas::DataLineSettings VornSurvey::LasDataLineSettings() const {
     return s;
 }
 
-bool VornSurvey::WriteLasDataLine(std::string& out, int sample) {
-    const continuouslas::LasSample row = LasSampleAt(sample);
-    return continuouslas::AppendDataLine(out, row.time, row.temperature, row.attitude, LasDataLineSettings(),
-                                         m_continuous.unwrap);
-}
-
 continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     const CKestrin& k = Kestrin();
     continuouslas::LasContent c;

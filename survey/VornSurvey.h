@@ -511,9 +511,6 @@ public:
     // m_continuous.lasPath once the file is open and m_continuous.lasWritten
     // once it is complete.
     void WriteContinuousLas();
-    // The data line of one sample appended to out (CR LF); false when the
-    // Basic user's depth window leaves it out.
-    bool WriteLasDataLine(std::string& out, int sample);
     // What the continuous-mode file shows of the survey, from the library's
     // results and the settings.
     continuouslas::LasContent GatherContinuousLas();

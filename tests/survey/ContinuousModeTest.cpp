@@ -113,8 +113,12 @@ TEST(ContinuousLasLines, AzimuthUnwrapsFromZeroUnlessAnglesAreWrapped) {
         f.survey->m_opt.wrapAngles = wrap;
         f.survey->m_continuous.unwrap = {};
         std::string out;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(f.survey->WriteLasDataLine(out, i));
+        for (int i = 0; i < 3; ++i) {
+            const continuouslas::LasSample row = f.survey->LasSampleAt(i);
+            EXPECT_TRUE(continuouslas::AppendDataLine(out, row.time, row.temperature, row.attitude,
+                                                      f.survey->LasDataLineSettings(),
+                                                      f.survey->m_continuous.unwrap));
+        }
         const std::vector<std::string> lines = Lines(out);
         ASSERT_EQ(lines.size(), 3u);
         const char* expected[2][3] = {{"  -10.00", "   10.00", "   20.00"},
