@@ -162,7 +162,9 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
         picker.SetMode(1, 0);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
-        picker.m_time = text.size() > 5 ? CTime(ParseDateTimeText(text).time) : m_survey.m_time.logStart;
+        // A cell with a date opens on it, an empty or short one on the log start.
+        picker.m_time =
+            text.size() > 5 ? CTime(m_survey.m_table.Cell(row, column).stamp.time) : m_survey.m_time.logStart;
         picker.m_baseTime = m_survey.m_time.logStart;
         picker.UpdateData(false);
         picker.ShowTime();

@@ -365,7 +365,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
         if (e.depth.state == StationFileField::State::Number)
             m_table.SetDepth(row, feet ? double(e.depth.value) / kMetresPerFoot : double(e.depth.value), 2);
         else if (e.depth.state == StationFileField::State::NotNumber)
-            m_table.SetText(row, T::kColDepth, {});
+            m_table.SetWord(row, T::kColDepth, {});
         if (!content.fullLayout)
             continue;
         time(e.stopTime, row, T::kColStopTime);
@@ -374,14 +374,14 @@ void VornSurvey::LoadStationFile(const std::string& path) {
         const int a = row & ~1;
         const int station = a / 2 - 1;
         const bool ref = e.flag.find("REF") != std::string::npos;
-        m_table.SetText(a + 1, T::kColQuality, e.flag);
+        m_table.SetWord(a + 1, T::kColQuality, e.flag);
         m_table.SetBack(a + 1, T::kColQuality,
                         ref                                      ? T::kRed
                         : e.flag.find("OK") != std::string::npos ? T::kGreen
                                                                  : T::kYellow);
         m_table.SetRefStation(station, ref);
         if (ref) {
-            m_table.SetText(a, T::kColQuality, "-");
+            m_table.SetWord(a, T::kColQuality, "-");
             m_listLoaded = true;
             if (e.refAzimuth.state == StationFileField::State::Number)
                 m_table.SetRefAzimuth(station, e.refAzimuth.value);

@@ -8,7 +8,7 @@
 namespace {
 
 // What a long operation switches off and on again.
-const std::vector<int> kCommands = {
+const std::vector<int> kVornCCommands = {
     SurveyDialog::IDC_MULTISHOT,
     SurveyDialog::IDC_CLEAR_TABLE,
     SurveyDialog::IDC_SAVE_INTERVALS,
@@ -29,11 +29,11 @@ CVornDataDialog::CVornDataDialog(SurveyHost& host)
     : SurveyDialog(VornKind::VornC, host, "VORN Interval Selection") {}
 
 void CVornDataDialog::DisableCommands() {
-    EnableControls(kCommands, false);
+    EnableControls(kVornCCommands, false);
 }
 
 void CVornDataDialog::EnableCommands() {
-    EnableControls(kCommands, true);
+    EnableControls(kVornCCommands, true);
 }
 
 void CVornDataDialog::BuildTwinControls(QDialog& window) {

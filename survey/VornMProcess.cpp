@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::vector<int> kCommands = {
+const std::vector<int> kVornMCommands = {
     SurveyDialog::IDC_MULTISHOT,
     SurveyDialog::IDC_CLEAR_TABLE,
     SurveyDialog::IDC_SAVE_INTERVALS,
@@ -46,7 +46,7 @@ CVornMProcess::CVornMProcess(SurveyHost& host)
     : SurveyDialog(VornKind::VornM, host, "VORNM Interval Selection") {}
 
 void CVornMProcess::DisableCommands() {
-    EnableControls(kCommands, false);
+    EnableControls(kVornMCommands, false);
 }
 
 void CVornMProcess::EnableCommands() {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kEmpty;
+const StationCell kEmptyCell;
 
 // Header row 0 and row 1 of the columns after the time header.
 struct HeaderTexts {
@@ -43,11 +43,6 @@ int ARow(int row) {
     return row & ~1;
 }
 
-double ScanNumber(std::string_view text) {
-    float v = 0.0f;
-    return ScanFloat(text, &v) ? double(v) : 0.0;
-}
-
 } // namespace
 
 VornStationTable::VornStationTable(VornSurvey& survey) : m_survey(survey) {
@@ -59,59 +54,61 @@ VornStationTable::VornStationTable(VornSurvey& survey) : m_survey(survey) {
 
 void VornStationTable::SetRows(int rows) {
     rows = std::max(rows, 0);
-    m_cells.resize(size_t(rows) * kColumns);
+    m_grid.resize(size_t(rows));
     m_rows = rows;
 }
 
-VornStationTable::Cell* VornStationTable::At(int row, int column) {
-    return Valid(row, column) ? &m_cells[size_t(row) * kColumns + size_t(column)] : nullptr;
+StationCell* VornStationTable::At(int row, int column) {
+    return Valid(row, column) ? &m_grid[size_t(row)][size_t(column)] : nullptr;
 }
 
-const std::string& VornStationTable::Text(int row, int column) const {
-    return Valid(row, column) ? m_cells[size_t(row) * kColumns + size_t(column)].text : kEmpty;
+const StationCell& VornStationTable::Cell(int row, int column) const {
+    return Valid(row, column) ? m_grid[size_t(row)][size_t(column)] : kEmptyCell;
 }
 
-void VornStationTable::SetText(int row, int column, std::string text) {
-    if (Cell* c = At(row, column)) {
-        c->text = std::move(text);
-        if (IsNumberColumn(column))
-            ReadCellNumber(*c, column);
+StationTimeForm VornStationTable::TimeForm() const {
+    return {m_survey.TimeMode(), m_survey.m_time.logStart};
+}
+
+void VornStationTable::Put(int row, int column, StationCell cell) {
+    if (StationCell* c = At(row, column)) {
+        cell.back = c->back;
+        *c = std::move(cell);
     }
 }
 
-// The one place a station's time, depth or quality is read from a text. A
-// time reads in the display mode the text was written in; a depth that holds
-// no number reads 0, as the reports have always taken it.
-void VornStationTable::ReadCellNumber(Cell& cell, int column) const {
-    if (column == kColDepth || column == kColQuality) {
-        float v = 0.0f;
-        cell.number = ScanFloat(cell.text, &v);
-        cell.value = cell.number ? v : 0.0f;
-        return;
-    }
-    cell.number = !cell.text.empty();
-    cell.value = cell.number ? m_survey.ReadGridTime(cell.text) : 0.0f;
+// The one place an entered text becomes what a cell holds: a time reads in
+// the display mode of the moment; a depth that holds no number reads 0, as
+// the reports have always taken it.
+void VornStationTable::SetText(int row, int column, std::string_view text) {
+    if (row < 2)
+        Put(row, column, WordCell(std::string(text)));
+    else if (IsTimeColumn(column))
+        Put(row, column, ReadTimeCell(text, TimeForm()));
+    else
+        Put(row, column, ReadNumberCell(text));
+}
+
+void VornStationTable::SetNumber(int row, int column, double value, int decimals) {
+    Put(row, column, NumberCell(value, decimals));
+}
+
+void VornStationTable::SetWord(int row, int column, std::string word) {
+    Put(row, column, WordCell(std::move(word)));
 }
 
 void VornStationTable::CopyCell(int fromRow, int fromColumn, int toRow, int toColumn) {
-    const Cell* from = At(fromRow, fromColumn);
-    Cell* to = At(toRow, toColumn);
-    if (from == nullptr || to == nullptr || from == to)
-        return;
-    to->text = from->text;
-    to->value = from->value;
-    to->number = from->number;
+    const StationCell* from = Valid(fromRow, fromColumn) ? &Cell(fromRow, fromColumn) : nullptr;
+    if (from != nullptr && from != At(toRow, toColumn))
+        Put(toRow, toColumn, *from);
 }
 
 void VornStationTable::SetDepth(int row, double depth, int decimals) {
-    SetText(row, kColDepth,
-            decimals == 4 ? numbers::Format("%0.4f", depth) : numbers::Format("%0.2f", depth));
+    SetNumber(row, kColDepth, depth, decimals == 4 ? 4 : 2);
 }
 
 bool VornStationTable::Depth(int row, float* depth) const {
-    if (!Valid(row, kColDepth))
-        return false;
-    const Cell& c = m_cells[size_t(row) * kColumns + size_t(kColDepth)];
+    const StationCell& c = Cell(row, kColDepth);
     if (!c.number)
         return false;
     *depth = c.value;
@@ -119,11 +116,11 @@ bool VornStationTable::Depth(int row, float* depth) const {
 }
 
 VornStationTable::Color VornStationTable::Back(int row, int column) const {
-    return Valid(row, column) ? m_cells[size_t(row) * kColumns + size_t(column)].back : 0;
+    return Cell(row, column).back;
 }
 
 void VornStationTable::SetBack(int row, int column, Color color) {
-    if (Cell* c = At(row, column))
+    if (StationCell* c = At(row, column))
         c->back = color;
 }
 
@@ -206,7 +203,8 @@ void VornStationTable::ApplyTimeHeader() {
 }
 
 void VornStationTable::SetupStationGrid() {
-    m_cells.assign(m_cells.size(), Cell{});
+    for (Row& row : m_grid)
+        row.fill(StationCell{});
     if (!HasModule())
         return;
     SetRows(kEmptyRows);
@@ -223,15 +221,15 @@ void VornStationTable::SetupStationGrid() {
     for (int c = 0; c < kColumns; ++c)
         SetBack(1, c, kHeaderGrey);
     for (int r = 2; r < m_rows; ++r)
-        SetText(r, kColNumber, numbers::Format("%i", r / 2));
+        SetNumber(r, kColNumber, r / 2, 0);
 }
 
 void VornStationTable::FormatStationRows(int row) {
     const int a = ARow(row);
     if (a == 0 || a > m_rows - 2)
         return;
-    SetText(a, kColNumber, numbers::Format("%i", a / 2));
-    SetText(a + 1, kColNumber, numbers::Format("%i", a / 2));
+    SetNumber(a, kColNumber, a / 2, 0);
+    SetNumber(a + 1, kColNumber, a / 2, 0);
 }
 
 void VornStationTable::FormatAllStationRows() {
@@ -288,7 +286,7 @@ int VornStationTable::CountStations(bool allComplete) const {
 // Values of the rows
 
 void VornStationTable::SetNoiseCell(int row, int column, double noise, float limit) {
-    SetText(row, column, numbers::Format("%0.2f", noise));
+    SetNumber(row, column, noise, 2);
     if (noise < double(limit))
         SetBack(row, column, kGreen);
     else if (noise < 2.0 * double(limit))
@@ -304,9 +302,9 @@ void VornStationTable::UpdateRowValues(int row) {
         for (int c : {kColNoiseX, kColNoiseY, kColRotor, kColRotorLetter})
             SetBack(row, c, 0);
         for (int c = kColRateX; c <= kColRotorLetter; ++c)
-            SetText(row, c, {});
+            Put(row, c, {});
         for (int c = kColInclination; c <= kColQuality; ++c)
-            SetText(row, c, {});
+            Put(row, c, {});
         return;
     }
     const double t0 = ReadGridTime(row, kColStart);
@@ -327,9 +325,9 @@ void VornStationTable::UpdateRowValues(int row) {
     for (const Axis& a : axes) {
         const double m = m_survey.ChannelMean(a.channel, t0, t1);
         const double s = m_survey.ChannelStdDev(a.channel, t0, t1, m);
-        SetText(row, a.valueColumn, numbers::Format("%0.2f", a.gain * m));
+        SetNumber(row, a.valueColumn, a.gain * m, 2);
         if (d < 5.0) {
-            SetText(row, a.noiseColumn, a.shortText);
+            SetWord(row, a.noiseColumn, a.shortText);
             SetBack(row, a.noiseColumn, kShortOrange);
         } else {
             SetNoiseCell(row, a.noiseColumn, s * a.gain / std::sqrt(VornSurvey::kSampleRate * d), a.limit);
@@ -338,17 +336,17 @@ void VornStationTable::UpdateRowValues(int row) {
     const int rotor = m_survey.RotorColumn();
     const double r =
         t0 == t1 ? m_survey.ChannelMean(rotor, t0, t0 + 1.0) : m_survey.ChannelMean(rotor, t0, t1);
-    SetText(row, kColRotor, numbers::Format("%0.1f", r));
+    SetNumber(row, kColRotor, r, 1);
     const double dA = std::fabs(r);
     const double dB = std::fabs(r - 180.0);
     double dev = dA;
     SetBack(row, kColRotor, 0);
     if (dA > dB) {
-        SetText(row, kColRotorLetter, "B");
+        SetWord(row, kColRotorLetter, "B");
         SetBack(row, kColRotorLetter, kGreen);
         dev = dB;
     } else {
-        SetText(row, kColRotorLetter, "A");
+        SetWord(row, kColRotorLetter, "A");
         SetBack(row, kColRotorLetter, kRotorABlue);
     }
     if (dev > 1.0)
@@ -361,19 +359,19 @@ void VornStationTable::UpdateStationFlag(int row) {
         return;
     if (IsRefStation(a / 2 - 1)) {
         SetBack(a + 1, kColQuality, kRed);
-        SetText(a + 1, kColQuality, "REF");
-        SetText(a, kColQuality, "-");
+        SetWord(a + 1, kColQuality, "REF");
+        SetWord(a, kColQuality, "-");
         return;
     }
     if (!HasText(a, kColQuality))
         return;
-    const double qc = double(m_cells[size_t(a) * kColumns + size_t(kColQuality)].value);
+    const double qc = double(Cell(a, kColQuality).value);
     if (qc > 60.0) {
         SetBack(a + 1, kColQuality, kGreen);
-        SetText(a + 1, kColQuality, "OK");
+        SetWord(a + 1, kColQuality, "OK");
     } else {
         SetBack(a + 1, kColQuality, kYellow);
-        SetText(a + 1, kColQuality, "OUT");
+        SetWord(a + 1, kColQuality, "OUT");
     }
 }
 
@@ -666,10 +664,10 @@ void VornStationTable::ToggleStationFlag(int row) {
     const std::string text = Text(row, kColQuality);
     if (text.find("OK") != std::string::npos) {
         SetBack(row, kColQuality, kYellow);
-        SetText(row, kColQuality, "OUT");
+        SetWord(row, kColQuality, "OUT");
     } else if (text.find("OUT") != std::string::npos) {
         SetBack(row, kColQuality, kGreen);
-        SetText(row, kColQuality, "OK");
+        SetWord(row, kColQuality, "OK");
     }
 }
 
@@ -677,16 +675,12 @@ void VornStationTable::DeleteInterval(int row) {
     if (HasModule()) {
         RefreshPlotAndGrid(false);
         if (row >= 2 && row < m_rows - 1) {
-            for (int c = kColStart; c <= kColRotorLetter; ++c) {
-                SetText(row, c, {});
-                SetBack(row, c, 0);
-            }
+            for (int c = kColStart; c <= kColRotorLetter; ++c)
+                *At(row, c) = StationCell{};
             const int a = ARow(row);
             for (int r : {a, a + 1})
-                for (int c = kColInclination; c <= kColQuality; ++c) {
-                    SetText(r, c, {});
-                    SetBack(r, c, 0);
-                }
+                for (int c = kColInclination; c <= kColQuality; ++c)
+                    *At(r, c) = StationCell{};
         }
     }
     RefreshStationTable(true);
@@ -711,10 +705,11 @@ void VornStationTable::OnTimeFormat(bool hms) {
         SetText(0, kColEnd, "Interval Time [HH:MM:SS]");
         m_strTableTimeUnit.clear();
         SetText(1, kColStopTime, "HH:MM:SS");
+        const StationTimeForm form = TimeForm();
         for (int r = n - 1; r >= 2; --r)
             for (int c : {kColStart, kColEnd, kColStopTime})
                 if (HasText(r, c))
-                    SetText(r, c, FormatHmsText(float(factor * ScanNumber(Text(r, c)))));
+                    Put(r, c, TimeCellToClock(Cell(r, c), factor, form));
         return;
     }
     // The date-time and H:M:S rows of the header table do not apply here.
@@ -723,29 +718,27 @@ void VornStationTable::OnTimeFormat(bool hms) {
     ApplyTimeHeader();
     m_survey.m_time.unitsMask = mask;
     SetText(1, kColStopTime, m_strTableTimeUnit);
-    const int newFactor = m_survey.m_time.factor != 0 ? m_survey.m_time.factor : 1;
+    const StationTimeForm form = TimeForm();
     for (int r = n - 1; r >= 2; --r)
         for (int c : {kColStart, kColEnd, kColStopTime})
-            if (HasText(r, c)) {
-                float s = 0.0f;
-                ParseHmsText(Text(r, c), &s);
-                SetText(r, c, NumberTimeText(double(s / float(newFactor)), m_survey.m_time.decimals));
-            }
+            if (HasText(r, c))
+                Put(r, c, TimeCellFromClock(Cell(r, c), form));
 }
 
 bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
     if (row < 2 || row >= m_rows)
         return true;
-    float v = 0.0f;
     const bool blank = typed.find_first_not_of(" \t") == std::string_view::npos;
+    const StationCell entered = ReadNumberCell(typed);
+    const float v = entered.value;
     // A slip of the keyboard must not turn a measured depth into no depth,
     // which a report would then show as 0.00 m.
-    if (!blank && (!ScanFloat(typed, &v) || !std::isfinite(v)))
+    if (!blank && (!entered.number || !std::isfinite(v)))
         return false;
     // A typed depth keeps two decimals, as every report and file shows it.
     const auto set = [&](int r) {
         if (blank)
-            SetText(r, kColDepth, {});
+            Put(r, kColDepth, {});
         else
             SetDepth(r, double(v), 2);
     };
@@ -769,19 +762,23 @@ bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
 }
 
 void VornStationTable::WriteGridTime(float seconds, int row, int column) {
-    SetText(row, column, m_survey.GridTimeText(seconds));
+    Put(row, column, TimeCell(seconds, TimeForm()));
 }
 
+// The time cells keep what they show and read it in the new mode, as the
+// operator still sees it.
 void VornStationTable::ReadTimesAgain() {
+    const StationTimeForm form = TimeForm();
     for (int r = 2; r < m_rows; ++r)
         for (int c : {kColStart, kColEnd, kColStopTime})
-            ReadCellNumber(*At(r, c), c);
+            if (HasText(r, c))
+                Put(r, c, ReadTimeCell(DrawStationCell(Cell(r, c)), form));
 }
 
 float VornStationTable::ReadGridTime(int row, int column) const {
     // An empty cell stands for what an empty text means in the display mode
     // of the moment, which is not 0 in every mode.
-    if (!Valid(row, column) || !IsNumberColumn(column) || !HasText(row, column))
+    if (!Valid(row, column) || !IsTimeColumn(column) || !HasText(row, column))
         return m_survey.ReadGridTime(Text(row, column));
-    return m_cells[size_t(row) * kColumns + size_t(column)].value;
+    return Cell(row, column).value;
 }

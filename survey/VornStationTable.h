@@ -1,5 +1,7 @@
 #pragma once
 
+#include "survey/StationCells.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,12 +10,6 @@
 #include <vector>
 
 class VornSurvey;
-
-// Cell colours as 0x00BBGGRR; 0 is the grid's default background.
-using StationColor = uint32_t;
-constexpr StationColor Rgb(int r, int g, int b) {
-    return StationColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
 
 // What the station table reads of one row: the interval, the depth (0 when
 // the cell is empty or holds no number; metres or feet as the table shows
@@ -25,8 +21,9 @@ struct VornStationRow {
     float stopTime = 0.0f;
 };
 
-// The station table of a survey: the texts and back colours of its cells and
-// the few per-station entries that travel with the stations. Rows 0 and 1 are
+// The station table of a survey: its rows of cells, each cell a number (or a
+// word) with the form the grid draws it in and its back colour, and the few
+// per-station entries that travel with the stations. Rows 0 and 1 are
 // headers; station k holds rows 2k (rotor position A) and 2k + 1 (position
 // B); the last pair is always an empty pair kept for new entries. The grid
 // of the survey window only mirrors this model.
@@ -79,11 +76,20 @@ public:
     // Rows added are empty; rows taken away lose their cells.
     void SetRows(int rows);
     // Out-of-range cells read empty and ignore writes.
-    const std::string& Text(int row, int column) const;
-    void SetText(int row, int column, std::string text);
+    const StationCell& Cell(int row, int column) const;
+    // The grid's text of a cell, drawn from what the cell holds.
+    std::string Text(int row, int column) const { return DrawStationCell(Cell(row, column)); }
+    // A text entered into a cell, as the grid's editor or a station file
+    // brings it: read once, into the number (or word) it stands for. Heading
+    // rows keep their texts as words.
+    void SetText(int row, int column, std::string_view text);
+    // A number with its decimals, or a word (a flag, a mark), as the table's
+    // own computations write them.
+    void SetNumber(int row, int column, double value, int decimals);
+    void SetWord(int row, int column, std::string word);
     Color Back(int row, int column) const;
     void SetBack(int row, int column, Color color);
-    bool HasText(int row, int column) const { return !Text(row, column).empty(); }
+    bool HasText(int row, int column) const { return !Cell(row, column).Empty(); }
     // The depth of a row (metres or feet as shown); false, and *depth
     // untouched, when the cell is empty or holds no number (a depth list can
     // bring any token).
@@ -178,27 +184,20 @@ public:
     std::function<void(int position)> m_progressPosition;
 
 private:
-    // The start, end, depth, stop-time and quality cells keep the number
-    // their text stands for, read once when the text is set; everything that
-    // reads the table reads that number, so no two readers can disagree about
-    // a text.
-    struct Cell {
-        std::string text;
-        Color back = 0;
-        float value = 0.0f;  // seconds, the depth or the quality; 0 when the text holds no number
-        bool number = false; // the text holds a number
-    };
-    static bool IsNumberColumn(int column) {
-        return column == kColStart || column == kColEnd || column == kColDepth || column == kColStopTime ||
-               column == kColQuality;
+    // One row: a rotor position of a station, or a heading.
+    using Row = std::array<StationCell, kColumns>;
+    static bool IsTimeColumn(int column) {
+        return column == kColStart || column == kColEnd || column == kColStopTime;
     }
-    void ReadCellNumber(Cell& cell, int column) const;
-    // Text and number of one cell into another, without reading the text again.
+    StationTimeForm TimeForm() const;
+    // A cell's content replaced; its back colour stays.
+    void Put(int row, int column, StationCell cell);
+    // What one cell holds into another, its back colour left as it was.
     void CopyCell(int fromRow, int fromColumn, int toRow, int toColumn);
     bool Valid(int row, int column) const {
         return row >= 0 && row < m_rows && column >= 0 && column < kColumns;
     }
-    Cell* At(int row, int column);
+    StationCell* At(int row, int column);
     bool HasModule() const;
     void SetNoiseCell(int row, int column, double noise, float limit);
     void Progress(int position) const;
@@ -207,7 +206,7 @@ private:
 
     VornSurvey& m_survey;
     int m_rows = 0;
-    std::vector<Cell> m_cells;
+    std::vector<Row> m_grid;
     std::array<uint8_t, kMaxStations> m_refStation{};
     std::array<uint8_t, kMaxStations> m_manualDepth{};
     std::array<float, kMaxStations> m_refAzimuth{};

@@ -155,19 +155,20 @@ void VornSurvey::DisambiguateAzimuths(int row) {
         if (m_table.IsRefStation(station)) {
             const int a = row & ~1;
             m_table.SetBack(a + 1, Table::kColQuality, Table::kRed);
-            m_table.SetText(a + 1, Table::kColQuality, "REF");
-            m_table.SetText(a, Table::kColQuality, "-");
-            const std::string hazi = m_corr.toolFace
-                                         ? std::string(" ")
-                                         : numbers::Format("%0.1f", double(m_table.RefAzimuth(station)));
-            m_table.SetText(row, Table::kColAzimuth, hazi);
-            m_table.SetText(row + 1, Table::kColAzimuth, hazi);
+            m_table.SetWord(a + 1, Table::kColQuality, "REF");
+            m_table.SetWord(a, Table::kColQuality, "-");
+            for (const int r : {row, row + 1}) {
+                if (m_corr.toolFace)
+                    m_table.SetWord(r, Table::kColAzimuth, " ");
+                else
+                    m_table.SetNumber(r, Table::kColAzimuth, double(m_table.RefAzimuth(station)), 1);
+            }
         } else {
             m_table.SetBack(row + 1, Table::kColQuality, 0);
             m_table.SetBack(row, Table::kColQuality, 0);
             for (const int r : {row, row + 1})
                 for (const int c : {Table::kColInclination, Table::kColAzimuth, Table::kColQuality})
-                    m_table.SetText(r, c, {});
+                    m_table.SetWord(r, c, {});
         }
         return;
     }
@@ -193,10 +194,9 @@ void VornSurvey::DisambiguateAzimuths(int row) {
         result = k.ProcesarEstacion(inA, inB, 100);
     }
 
-    const std::string devi =
-        numbers::Format("%0.2f", result.pos.inclination * kRadToDegree + m_corr.angleOffset);
-    m_table.SetText(row, Table::kColInclination, devi);
-    m_table.SetText(row + 1, Table::kColInclination, devi);
+    const double devi = result.pos.inclination * kRadToDegree + m_corr.angleOffset;
+    m_table.SetNumber(row, Table::kColInclination, devi, 2);
+    m_table.SetNumber(row + 1, Table::kColInclination, devi, 2);
 
     POS_PARAM p = result.pos;
     const bool ref = m_table.IsRefStation(station);
@@ -211,10 +211,12 @@ void VornSurvey::DisambiguateAzimuths(int row) {
         p = k.ActualizaTFrelativoPOS(float(tf), p);
     }
     const double shown = m_corr.toolFace ? p.refAngle : p.azimuth;
-    const std::string hazi = numbers::Format("%0.1f", shown * kRadToDegree);
-    m_table.SetText(row, Table::kColAzimuth, hazi);
-    m_table.SetText(row + 1, Table::kColAzimuth, hazi);
-    m_table.SetText(row, Table::kColQuality, ref ? std::string("-") : numbers::Format("%0.1f", result.qc));
+    m_table.SetNumber(row, Table::kColAzimuth, shown * kRadToDegree, 1);
+    m_table.SetNumber(row + 1, Table::kColAzimuth, shown * kRadToDegree, 1);
+    if (ref)
+        m_table.SetWord(row, Table::kColQuality, "-");
+    else
+        m_table.SetNumber(row, Table::kColQuality, result.qc, 1);
 }
 
 int VornSurvey::AskReferenceAzimuth(int row, int force) {

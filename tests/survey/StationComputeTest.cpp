@@ -51,6 +51,19 @@ TEST_P(SyntheticStations, EveryStationMatchesThePlan) {
     EXPECT_GT(checked, 25);
     // At most one choice asked for the whole log.
     EXPECT_LE(f.host.prompts.azimuthPrompts.size(), 1u);
+    // What the search and the computation wrote is held as numbers: only the
+    // rotor letters, the flags and the short-interval marks are words.
+    for (int r = 2; r < f.table.Rows() - 2; ++r)
+        for (int c = 0; c < T::kColumns; ++c) {
+            const StationCell& cell = f.table.Cell(r, c);
+            const bool word =
+                c == T::kColRotorLetter || (c == T::kColQuality && r % 2 == 1) ||
+                ((c == T::kColNoiseX || c == T::kColNoiseY) && cell.form == StationCell::Form::Word &&
+                 (cell.word == "SHORT -" || cell.word == "- INTERVAL"));
+            if (word || cell.Empty())
+                continue;
+            EXPECT_EQ(cell.form, StationCell::Form::Number) << r << "," << c << " " << f.Text(r, c);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Latitudes, SyntheticStations, ::testing::Values(48.0, -33.0));

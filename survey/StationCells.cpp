@@ -1,0 +1,174 @@
+#include "survey/StationCells.h"
+
+#include "platform/Numbers.h"
+
+#include <cctype>
+
+namespace {
+
+// The decimals of a text that is a plain number ("-12.50", "7"); -1 for any
+// other text. Only such a text can be a number the grid draws itself.
+int PlainDecimals(std::string_view text) {
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const size_t intStart = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == intStart)
+        return -1;
+    if (i == text.size())
+        return 0;
+    if (text[i] != '.')
+        return -1;
+    const size_t fracStart = ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i != text.size() || i == fracStart || i - fracStart > 9)
+        return -1;
+    return int(i - fracStart);
+}
+
+std::string DrawNumber(double value, int decimals) {
+    return numbers::Format("%0.*f", decimals, value);
+}
+
+// A plain number whose drawing gives the text back; false for anything else.
+bool ReadPlainNumber(std::string_view text, float* value, int* decimals) {
+    const int d = PlainDecimals(text);
+    float v = 0.0f;
+    if (d < 0 || !ScanFloat(text, &v) || DrawNumber(double(v), d) != text)
+        return false;
+    *value = v;
+    *decimals = d;
+    return true;
+}
+
+// The number a time text shows, as the time-format switch takes it: what
+// "%f" reads at its start, 0 without one.
+float ShownNumber(const StationCell& cell) {
+    if (cell.form == StationCell::Form::Number)
+        return float(cell.shown);
+    float v = 0.0f;
+    return ScanFloat(DrawStationCell(cell), &v) ? v : 0.0f;
+}
+
+// The seconds a time text shows as hh:mm:ss, 0 without a field.
+float ShownClockSeconds(const StationCell& cell) {
+    if (cell.form == StationCell::Form::Clock)
+        return float(cell.shown);
+    float s = 0.0f;
+    ParseHmsText(DrawStationCell(cell), &s);
+    return s;
+}
+
+} // namespace
+
+StationCell WordCell(std::string word) {
+    StationCell cell;
+    if (!word.empty()) {
+        cell.form = StationCell::Form::Word;
+        cell.word = std::move(word);
+    }
+    return cell;
+}
+
+StationCell ReadNumberCell(std::string_view text) {
+    StationCell cell;
+    if (text.empty())
+        return cell;
+    float v = 0.0f;
+    int decimals = 0;
+    if (ReadPlainNumber(text, &v, &decimals)) {
+        cell.form = StationCell::Form::Number;
+        cell.decimals = uint8_t(decimals);
+        cell.shown = double(v);
+        cell.value = v;
+        cell.number = true;
+        return cell;
+    }
+    cell = WordCell(std::string(text));
+    cell.number = ScanFloat(text, &v);
+    cell.value = cell.number ? v : 0.0f;
+    return cell;
+}
+
+StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form) {
+    StationCell cell;
+    if (text.empty())
+        return cell;
+    const GridTimeMode& mode = form.mode;
+    cell.number = true;
+    cell.value = GridTextSeconds(text, mode, form.logStart);
+    if (mode.DateTime()) {
+        cell.stamp = ParseDateTimeText(text);
+        if (FormatDateTimeText(cell.stamp) == text) {
+            cell.form = StationCell::Form::Date;
+            return cell;
+        }
+    } else if (mode.hmsFormat) {
+        float s = 0.0f;
+        ParseHmsText(text, &s);
+        if (FormatHmsText(s) == text) {
+            cell.form = StationCell::Form::Clock;
+            cell.shown = double(s);
+            return cell;
+        }
+    } else {
+        float v = 0.0f;
+        int decimals = 0;
+        if (ReadPlainNumber(text, &v, &decimals)) {
+            cell.form = StationCell::Form::Number;
+            cell.decimals = uint8_t(decimals);
+            cell.shown = double(v);
+            return cell;
+        }
+    }
+    cell.form = StationCell::Form::Word;
+    cell.word = std::string(text);
+    return cell;
+}
+
+StationCell TimeCell(float seconds, const StationTimeForm& form) {
+    return ReadTimeCell(GridTimeText(seconds, form.mode, form.logStart), form);
+}
+
+StationCell NumberCell(double value, int decimals) {
+    const std::string text = DrawNumber(value, decimals);
+    StationCell cell = ReadNumberCell(text);
+    // A float cannot hold every number shown to four decimals; the cell
+    // draws from the value written, and reads what its text stands for.
+    if (cell.form == StationCell::Form::Word && PlainDecimals(text) == decimals) {
+        cell.form = StationCell::Form::Number;
+        cell.decimals = uint8_t(decimals);
+        cell.shown = value;
+        cell.word.clear();
+    }
+    return cell;
+}
+
+std::string DrawStationCell(const StationCell& cell) {
+    switch (cell.form) {
+    case StationCell::Form::Empty:
+        return {};
+    case StationCell::Form::Number:
+        return DrawNumber(cell.shown, cell.decimals);
+    case StationCell::Form::Clock:
+        return FormatHmsText(float(cell.shown));
+    case StationCell::Form::Date:
+        return FormatDateTimeText(cell.stamp);
+    case StationCell::Form::Word:
+        return cell.word;
+    }
+    return {};
+}
+
+StationCell TimeCellToClock(const StationCell& cell, int factor, const StationTimeForm& form) {
+    return ReadTimeCell(FormatHmsText(float(double(factor) * double(ShownNumber(cell)))), form);
+}
+
+StationCell TimeCellFromClock(const StationCell& cell, const StationTimeForm& form) {
+    const int factor = form.mode.timeFactor != 0 ? form.mode.timeFactor : 1;
+    return ReadTimeCell(
+        NumberTimeText(double(ShownClockSeconds(cell) / float(factor)), form.mode.numberDecimals), form);
+}
