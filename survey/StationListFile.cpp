@@ -273,9 +273,10 @@ std::string FolderOf(const std::string& path) {
 void VornSurvey::OnSaveIntervals() {
     if (m_table.Rows() <= 2)
         return;
+    const std::string text = StationListFileText();
     std::unique_ptr<OutputFile> file = OpenReportFile("VORN Stations List (*.rtf)|*.rtf||", "_Intervals");
     if (file)
-        WriteStationList(*file);
+        WriteStationList(*file, text);
 }
 
 StationList VornSurvey::GatherStationList() const {
@@ -283,9 +284,12 @@ StationList VornSurvey::GatherStationList() const {
                          (m_time.unitsMask & UNITS_FEET) != 0);
 }
 
-bool VornSurvey::WriteStationList(OutputFile& file) {
-    if (IsVornM() || m_ids.hasVornC)
-        file.Write(StationListText(GatherStationList()));
+std::string VornSurvey::StationListFileText() const {
+    return IsVornM() || m_ids.hasVornC ? StationListText(GatherStationList()) : std::string();
+}
+
+bool VornSurvey::WriteStationList(OutputFile& file, std::string_view text) {
+    file.Write(text);
     return StoreReportFile(file);
 }
 

@@ -600,14 +600,6 @@ float VornSurvey::LogTimeToSeconds(LogTimeStamp stamp) const {
     return ::LogTimeToSeconds(m_time.logStart, stamp);
 }
 
-std::string VornSurvey::GridTimeText(float seconds) const {
-    return ::GridTimeText(seconds, TimeMode(), m_time.logStart);
-}
-
-void VornSurvey::WriteGridTime(float seconds, int row, int column) {
-    m_table.WriteGridTime(seconds, row, column);
-}
-
 float VornSurvey::ReadGridTime(std::string_view text) const {
     return GridTextSeconds(text, TimeMode(), m_time.logStart);
 }

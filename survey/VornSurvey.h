@@ -229,12 +229,14 @@ public:
     // --- Station lists and the multishot survey report ---
     // Save Intervals: the station table as a station list file.
     void OnSaveIntervals();
-    // The station list into a started file, which is then stored under its
-    // name (a VORN-C survey without a VORN-C module leaves it empty). False
-    // (554 posted, nothing left) when it could not be written whole.
-    bool WriteStationList(OutputFile& file);
-    // The station table as the station list writes it.
+    // A station list's text into a started file, which is then stored under
+    // its name. False (554 posted, nothing left) when it could not be written
+    // whole.
+    bool WriteStationList(OutputFile& file, std::string_view text);
+    // The station table as the station list writes it, and the list file's
+    // text (empty for a VORN-C survey without a VORN-C module).
     StationList GatherStationList() const;
+    std::string StationListFileText() const;
     // Load Intervals/Depths: a station list, the station block of a report
     // or LAS file, or a depth list, chosen by the operator.
     void OnLoadIntervals();
@@ -297,9 +299,6 @@ public:
     GridTimeMode TimeMode() const;
     LogTimeStamp SecondsToLogTime(float seconds) const;
     float LogTimeToSeconds(LogTimeStamp stamp) const;
-    std::string GridTimeText(float seconds) const;
-    // Into the cell of the station table.
-    void WriteGridTime(float seconds, int row, int column);
     float ReadGridTime(std::string_view text) const;
 
     SurveyHost& Host() { return m_host; }

@@ -91,7 +91,7 @@ TEST(StationListFile, VornCWritesOnlyWithItsModule) {
     OutputFile file;
     ASSERT_TRUE(file.Open(dir.File("c.rtf")));
     f.survey->m_ids.hasVornC = false;
-    f.survey->WriteStationList(file);
+    f.survey->WriteStationList(file, f.survey->StationListFileText());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(ReadBytes(dir.File("c.rtf")), "");
 }
