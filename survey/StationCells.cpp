@@ -129,6 +129,10 @@ StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form) {
     return cell;
 }
 
+float EmptyTimeSeconds(const StationTimeForm& form) {
+    return GridTextSeconds({}, form.mode, form.logStart);
+}
+
 StationCell TimeCell(float seconds, const StationTimeForm& form) {
     return ReadTimeCell(GridTimeText(seconds, form.mode, form.logStart), form);
 }

@@ -55,6 +55,10 @@ StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form);
 StationCell ReadNumberCell(std::string_view text);
 StationCell WordCell(std::string word);
 
+// What an empty time cell stands for in the display mode of the moment,
+// which is not 0 in every mode.
+float EmptyTimeSeconds(const StationTimeForm& form);
+
 // A time (seconds from the log start) or a number as the grid shows it: the
 // cell holds the number its text stands for, at the resolution shown.
 StationCell TimeCell(float seconds, const StationTimeForm& form);

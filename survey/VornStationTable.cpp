@@ -778,7 +778,9 @@ void VornStationTable::ReadTimesAgain() {
 float VornStationTable::ReadGridTime(int row, int column) const {
     // An empty cell stands for what an empty text means in the display mode
     // of the moment, which is not 0 in every mode.
-    if (!Valid(row, column) || !IsTimeColumn(column) || !HasText(row, column))
-        return m_survey.ReadGridTime(Text(row, column));
+    if (!HasText(row, column))
+        return EmptyTimeSeconds(TimeForm());
+    if (!IsTimeColumn(column))
+        return ReadTimeCell(Text(row, column), TimeForm()).value;
     return Cell(row, column).value;
 }
