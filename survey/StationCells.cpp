@@ -33,14 +33,22 @@ std::string DrawNumber(double value, int decimals) {
     return numbers::Format("%0.*f", decimals, value);
 }
 
-// A plain number whose drawing gives the text back; false for anything else.
-bool ReadPlainNumber(std::string_view text, float* value, int* decimals) {
+// A cell drawn as a number with some decimals.
+void ShowAsNumber(StationCell& cell, double shown, int decimals) {
+    cell.form = StationCell::Form::Number;
+    cell.decimals = uint8_t(decimals);
+    cell.shown = shown;
+    cell.word.clear();
+}
+
+// A plain number whose drawing gives the text back, shown as that number;
+// false, and the cell untouched, for anything else.
+bool ReadPlainNumber(std::string_view text, StationCell& cell) {
     const int d = PlainDecimals(text);
     float v = 0.0f;
     if (d < 0 || !ScanFloat(text, &v) || DrawNumber(double(v), d) != text)
         return false;
-    *value = v;
-    *decimals = d;
+    ShowAsNumber(cell, double(v), d);
     return true;
 }
 
@@ -77,16 +85,12 @@ StationCell ReadNumberCell(std::string_view text) {
     StationCell cell;
     if (text.empty())
         return cell;
-    float v = 0.0f;
-    int decimals = 0;
-    if (ReadPlainNumber(text, &v, &decimals)) {
-        cell.form = StationCell::Form::Number;
-        cell.decimals = uint8_t(decimals);
-        cell.shown = double(v);
-        cell.value = v;
+    if (ReadPlainNumber(text, cell)) {
+        cell.value = float(cell.shown);
         cell.number = true;
         return cell;
     }
+    float v = 0.0f;
     cell = WordCell(std::string(text));
     cell.number = ScanFloat(text, &v);
     cell.value = cell.number ? v : 0.0f;
@@ -114,15 +118,8 @@ StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form) {
             cell.shown = double(s);
             return cell;
         }
-    } else {
-        float v = 0.0f;
-        int decimals = 0;
-        if (ReadPlainNumber(text, &v, &decimals)) {
-            cell.form = StationCell::Form::Number;
-            cell.decimals = uint8_t(decimals);
-            cell.shown = double(v);
-            return cell;
-        }
+    } else if (ReadPlainNumber(text, cell)) {
+        return cell;
     }
     cell.form = StationCell::Form::Word;
     cell.word = std::string(text);
@@ -142,12 +139,8 @@ StationCell NumberCell(double value, int decimals) {
     StationCell cell = ReadNumberCell(text);
     // A float cannot hold every number shown to four decimals; the cell
     // draws from the value written, and reads what its text stands for.
-    if (cell.form == StationCell::Form::Word && PlainDecimals(text) == decimals) {
-        cell.form = StationCell::Form::Number;
-        cell.decimals = uint8_t(decimals);
-        cell.shown = value;
-        cell.word.clear();
-    }
+    if (cell.form == StationCell::Form::Word && PlainDecimals(text) == decimals)
+        ShowAsNumber(cell, value, decimals);
     return cell;
 }
 
