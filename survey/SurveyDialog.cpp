@@ -359,6 +359,13 @@ void SurveyDialog::EnableControls(const std::vector<int>& ids, bool enable) {
         EnableControl(id, enable);
 }
 
+void SurveyDialog::EnableSurveyCommands(bool enable) {
+    EnableControls({IDC_MULTISHOT, IDC_CLEAR_TABLE, IDC_SAVE_INTERVALS, IDC_LOAD_INTERVALS, IDC_FIND_STATIONS,
+                    IDC_SEARCH_PARAMETERS, IDC_GRID, IDC_NOISE_INTERVALS, IDC_CONTINUOUS_MODE,
+                    IDC_CHANGE_LATITUDE, IDC_CHANGE_CAL},
+                   enable);
+}
+
 void SurveyDialog::ShowControl(int id, bool show) {
     if (QWidget* control = Control(id))
         control->setVisible(show);

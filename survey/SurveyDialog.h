@@ -166,6 +166,8 @@ protected:
 
     // Switches a list of controls on or off.
     void EnableControls(const std::vector<int>& ids, bool enable);
+    // The survey commands both twins switch off for a long operation.
+    void EnableSurveyCommands(bool enable);
     void ShowControl(int id, bool show);
     void EnableControl(int id, bool enable);
 

@@ -5,35 +5,19 @@
 #include <QDialog>
 #include <QPushButton>
 
-namespace {
-
-// What a long operation switches off and on again.
-const std::vector<int> kVornCCommands = {
-    SurveyDialog::IDC_MULTISHOT,
-    SurveyDialog::IDC_CLEAR_TABLE,
-    SurveyDialog::IDC_SAVE_INTERVALS,
-    SurveyDialog::IDC_LOAD_INTERVALS,
-    SurveyDialog::IDC_FIND_STATIONS,
-    SurveyDialog::IDC_SEARCH_PARAMETERS,
-    SurveyDialog::IDC_GRID,
-    SurveyDialog::IDC_NOISE_INTERVALS,
-    SurveyDialog::IDC_CONTINUOUS_MODE,
-    SurveyDialog::IDC_CM_MULTISHOT_REPORT,
-    SurveyDialog::IDC_CHANGE_LATITUDE,
-    SurveyDialog::IDC_CHANGE_CAL,
-};
-
-} // namespace
-
 CVornDataDialog::CVornDataDialog(SurveyHost& host)
     : SurveyDialog(VornKind::VornC, host, "VORN Interval Selection") {}
 
+// A long operation switches the survey commands off, and the continuous
+// mode's report with them.
 void CVornDataDialog::DisableCommands() {
-    EnableControls(kVornCCommands, false);
+    EnableSurveyCommands(false);
+    EnableControl(IDC_CM_MULTISHOT_REPORT, false);
 }
 
 void CVornDataDialog::EnableCommands() {
-    EnableControls(kVornCCommands, true);
+    EnableSurveyCommands(true);
+    EnableControl(IDC_CM_MULTISHOT_REPORT, true);
 }
 
 void CVornDataDialog::BuildTwinControls(QDialog& window) {

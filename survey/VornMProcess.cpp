@@ -8,20 +8,6 @@
 
 namespace {
 
-const std::vector<int> kVornMCommands = {
-    SurveyDialog::IDC_MULTISHOT,
-    SurveyDialog::IDC_CLEAR_TABLE,
-    SurveyDialog::IDC_SAVE_INTERVALS,
-    SurveyDialog::IDC_LOAD_INTERVALS,
-    SurveyDialog::IDC_FIND_STATIONS,
-    SurveyDialog::IDC_SEARCH_PARAMETERS,
-    SurveyDialog::IDC_GRID,
-    SurveyDialog::IDC_NOISE_INTERVALS,
-    SurveyDialog::IDC_CONTINUOUS_MODE,
-    SurveyDialog::IDC_CHANGE_LATITUDE,
-    SurveyDialog::IDC_CHANGE_CAL,
-    SurveyDialog::IDC_OVERWRITE,
-};
 // The noise intervals come back only through their own command.
 const std::vector<int> kEnabledAgain = {
     SurveyDialog::IDC_MULTISHOT,      SurveyDialog::IDC_CLEAR_TABLE,     SurveyDialog::IDC_SAVE_INTERVALS,
@@ -46,7 +32,8 @@ CVornMProcess::CVornMProcess(SurveyHost& host)
     : SurveyDialog(VornKind::VornM, host, "VORNM Interval Selection") {}
 
 void CVornMProcess::DisableCommands() {
-    EnableControls(kVornMCommands, false);
+    EnableSurveyCommands(false);
+    EnableControl(IDC_OVERWRITE, false);
 }
 
 void CVornMProcess::EnableCommands() {

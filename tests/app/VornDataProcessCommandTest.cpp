@@ -281,6 +281,34 @@ TEST_F(VornDataProcessCommandTest, NoiseIntervalsOpenFromTheVornCDialogForNormal
     }
 }
 
+TEST_F(VornDataProcessCommandTest, ALongOperationSwitchesEachTwinsCommandsOffAndBackOn) {
+    using D = SurveyDialog;
+    const std::vector<int> shared = {D::IDC_MULTISHOT,      D::IDC_CLEAR_TABLE,     D::IDC_SAVE_INTERVALS,
+                                     D::IDC_LOAD_INTERVALS, D::IDC_FIND_STATIONS,   D::IDC_SEARCH_PARAMETERS,
+                                     D::IDC_GRID,           D::IDC_CONTINUOUS_MODE, D::IDC_CHANGE_LATITUDE,
+                                     D::IDC_CHANGE_CAL};
+    for (const bool vornC : {true, false}) {
+        SCOPED_TRACE(vornC ? "VORN-C" : "VORN-M");
+        SetUser(USER_ADVANCED);
+        Open(WriteLog(vornC));
+        SurveyDialog& dialog =
+            vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg) : m_app->m_vornMProcess;
+        ASSERT_TRUE(dialog.HasWindow());
+        std::vector<int> own = shared;
+        own.push_back(vornC ? D::IDC_CM_MULTISHOT_REPORT : D::IDC_OVERWRITE);
+        dialog.DisableCommands();
+        for (int id : own)
+            EXPECT_FALSE(Control(dialog, id)->isEnabled()) << id;
+        EXPECT_FALSE(Control(dialog, D::IDC_NOISE_INTERVALS)->isEnabled());
+        dialog.EnableCommands();
+        for (int id : own)
+            EXPECT_TRUE(Control(dialog, id)->isEnabled()) << id;
+        // The VORN-M noise intervals come back only through their own command.
+        EXPECT_EQ(Control(dialog, D::IDC_NOISE_INTERVALS)->isEnabled(), vornC);
+        Close(dialog);
+    }
+}
+
 TEST_F(VornDataProcessCommandTest, OptionBoxSavesParameter11AtOnce) {
     m_app->context.m_parameters[PARAM_VORN_CONFIGURATION].m_intValue = 0x10E;
     m_app->ApplyParameters();
