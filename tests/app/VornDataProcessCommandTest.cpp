@@ -581,6 +581,10 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
         painter.drawPixmap(140, 200, dialog.Window()->grab());
         painter.end();
         screenshots::Keep(shot, vornC ? "vorn-c-dialog.png" : "vorn-m-dialog.png");
+        // The same stations with their times as hh:mm:ss.
+        Check(dialog, SurveyDialog::IDC_TIME_FORMAT)->click();
+        QCoreApplication::processEvents();
+        screenshots::Keep(dialog.Window()->grab(), vornC ? "vorn-c-dialog-hms.png" : "vorn-m-dialog-hms.png");
         Close(dialog);
     }
 }
