@@ -55,7 +55,6 @@ VornStationTable::VornStationTable(VornSurvey& survey) : m_survey(survey) {
 void VornStationTable::SetRows(int rows) {
     rows = std::max(rows, 0);
     m_grid.resize(size_t(rows));
-    m_rows = rows;
 }
 
 StationCell* VornStationTable::At(int row, int column) {
@@ -220,20 +219,20 @@ void VornStationTable::SetupStationGrid() {
     SetText(0, kColInclination, (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI");
     for (int c = 0; c < kColumns; ++c)
         SetBack(1, c, kHeaderGrey);
-    for (int r = 2; r < m_rows; ++r)
+    for (int r = 2; r < Rows(); ++r)
         SetNumber(r, kColNumber, r / 2, 0);
 }
 
 void VornStationTable::FormatStationRows(int row) {
     const int a = ARow(row);
-    if (a == 0 || a > m_rows - 2)
+    if (a == 0 || a > Rows() - 2)
         return;
     SetNumber(a, kColNumber, a / 2, 0);
     SetNumber(a + 1, kColNumber, a / 2, 0);
 }
 
 void VornStationTable::FormatAllStationRows() {
-    for (int row = 0; row < m_rows - 1; row += 2)
+    for (int row = 0; row < Rows() - 1; row += 2)
         FormatStationRows(row);
 }
 
@@ -259,7 +258,7 @@ int VornStationTable::GetStationPositions(int row) const {
 }
 
 bool VornStationTable::IsRowEmpty(int row) const {
-    if (row >= m_rows)
+    if (row >= Rows())
         return false;
     return !HasText(row, kColStart) && !HasText(row, kColEnd) && !HasText(row, kColDepth) &&
            !HasText(row, kColStopTime);
@@ -267,12 +266,12 @@ bool VornStationTable::IsRowEmpty(int row) const {
 
 bool VornStationTable::IsStationEmpty(int row) const {
     const int a = ARow(row);
-    return a < m_rows - 1 && IsRowEmpty(a) && IsRowEmpty(a + 1);
+    return a < Rows() - 1 && IsRowEmpty(a) && IsRowEmpty(a + 1);
 }
 
 int VornStationTable::CountStations(bool allComplete) const {
     int count = 0;
-    for (int a = 2; a < m_rows - 2; a += 2) {
+    for (int a = 2; a < Rows() - 2; a += 2) {
         const std::string flag = allComplete ? "OK" : Text(a + 1, kColQuality);
         if (GetStationPositions(a) == 3 && flag.find("OK") != std::string::npos)
             ++count;
@@ -296,7 +295,7 @@ void VornStationTable::SetNoiseCell(int row, int column, double noise, float lim
 }
 
 void VornStationTable::UpdateRowValues(int row) {
-    if (row < 2 || row > m_rows - 1)
+    if (row < 2 || row > Rows() - 1)
         return;
     if (!RowHasInterval(row)) {
         for (int c : {kColNoiseX, kColNoiseY, kColRotor, kColRotorLetter})
@@ -355,7 +354,7 @@ void VornStationTable::UpdateRowValues(int row) {
 
 void VornStationTable::UpdateStationFlag(int row) {
     const int a = ARow(row);
-    if (a < 2 || a + 1 >= m_rows)
+    if (a < 2 || a + 1 >= Rows())
         return;
     if (IsRefStation(a / 2 - 1)) {
         SetBack(a + 1, kColQuality, kRed);
@@ -376,14 +375,14 @@ void VornStationTable::UpdateStationFlag(int row) {
 }
 
 void VornStationTable::UpdateAllStationFlags(int) {
-    for (int row = 2; row < m_rows - 2; row += 2)
+    for (int row = 2; row < Rows() - 2; row += 2)
         UpdateStationFlag(row);
 }
 
 void VornStationTable::UpdateStationStopTimes(int row) {
     const int a = ARow(row);
     const int b = a + 1;
-    if (a < 2 || b >= m_rows)
+    if (a < 2 || b >= Rows())
         return;
     float lo = HasText(a, kColStopTime) ? ReadGridTime(a, kColStopTime) : 1.0e7f;
     float hi = HasText(b, kColStopTime) ? ReadGridTime(b, kColStopTime) : -1.0e7f;
@@ -410,7 +409,7 @@ void VornStationTable::RefreshStationTable(bool applyAxis) {
         m_applyAssemblyAxis();
     const CKestrin& k = m_survey.Kestrin();
     bool restart = !k.m_useReferenceAzimuth;
-    const int n = m_rows;
+    const int n = Rows();
     if (n > kEmptyRows && m_progressRange)
         m_progressRange(0, n - kEmptyRows);
     int i = 2;
@@ -450,8 +449,8 @@ bool VornStationTable::AddStationPair() {
         m_survey.Host().Messages().PostWarning(kTableFullCode, kStationTableFull);
         return false;
     }
-    SetRows(m_rows + 2);
-    FormatStationRows(m_rows - 2);
+    SetRows(Rows() + 2);
+    FormatStationRows(Rows() - 2);
     return true;
 }
 
@@ -466,7 +465,7 @@ void VornStationTable::SwapGridRows(int row1, int row2, int columns) {
 void VornStationTable::SwapStations(int row1, int row2) {
     const int a = ARow(row1);
     const int b = ARow(row2);
-    if (a < 2 || b < 2 || a > m_rows - 2 || b > m_rows - 2)
+    if (a < 2 || b < 2 || a > Rows() - 2 || b > Rows() - 2)
         return;
     const int sa = a / 2 - 1;
     const int sb = b / 2 - 1;
@@ -484,7 +483,7 @@ void VornStationTable::SwapStations(int row1, int row2) {
 }
 
 void VornStationTable::ResetIntervalColours() {
-    for (int r = 2; r < m_rows; ++r) {
+    for (int r = 2; r < Rows(); ++r) {
         SetBack(r, kColStart, kWhite);
         SetBack(r, kColEnd, kWhite);
     }
@@ -516,7 +515,7 @@ void VornStationTable::DeleteStation(int row) {
         SetRefStation(a / 2 - 1, false);
         if (m_survey.IsVornM())
             SetManualDepth(a / 2 - 1, false);
-        const int last = m_rows - 2;
+        const int last = Rows() - 2;
         if (a < last) {
             for (int i = a; i < last; i += 2)
                 SwapStations(i, i + 2);
@@ -527,7 +526,7 @@ void VornStationTable::DeleteStation(int row) {
 }
 
 void VornStationTable::RemoveEmptyStations() {
-    for (int row = m_rows - 4; row >= 2; row -= 2)
+    for (int row = Rows() - 4; row >= 2; row -= 2)
         if (IsStationEmpty(row))
             DeleteStation(row);
 }
@@ -573,11 +572,11 @@ void VornStationTable::TrimIntervalsAtNoise(int row) {
     if (m_survey.IsVornM() || !m_survey.m_ids.hasVornC)
         return;
     if (row > 0) {
-        if (row < m_rows - 1)
+        if (row < Rows() - 1)
             TrimRow(row);
         return;
     }
-    for (int a = m_rows - 4; a >= 2; a -= 2) {
+    for (int a = Rows() - 4; a >= 2; a -= 2) {
         TrimRow(a);
         TrimRow(a + 1);
     }
@@ -645,8 +644,8 @@ void VornStationTable::SortStations(int column) {
             return Depth(row, &depth) ? double(depth) : 0.0;
         return double(ReadGridTime(row, column));
     };
-    for (int pass = 0; pass < m_rows - 4; ++pass)
-        for (int i = 4; i < m_rows - 2; i += 2) {
+    for (int pass = 0; pass < Rows() - 4; ++pass)
+        for (int i = 4; i < Rows() - 2; i += 2) {
             const int first = keyRow(i - 2);
             const int second = keyRow(i);
             // A station without a key goes below the next one that has a
@@ -659,7 +658,7 @@ void VornStationTable::SortStations(int column) {
 }
 
 void VornStationTable::ToggleStationFlag(int row) {
-    if (row % 2 == 0 || row < 3 || row > m_rows - 1)
+    if (row % 2 == 0 || row < 3 || row > Rows() - 1)
         return;
     const std::string text = Text(row, kColQuality);
     if (text.find("OK") != std::string::npos) {
@@ -674,7 +673,7 @@ void VornStationTable::ToggleStationFlag(int row) {
 void VornStationTable::DeleteInterval(int row) {
     if (HasModule()) {
         RefreshPlotAndGrid(false);
-        if (row >= 2 && row < m_rows - 1) {
+        if (row >= 2 && row < Rows() - 1) {
             for (int c = kColStart; c <= kColRotorLetter; ++c)
                 *At(row, c) = StationCell{};
             const int a = ARow(row);
@@ -698,7 +697,7 @@ void VornStationTable::OnClearTable() {
 
 void VornStationTable::OnTimeFormat(bool hms) {
     m_survey.m_bTimeFormatCheck = hms;
-    const int n = m_rows;
+    const int n = Rows();
     const int factor = m_survey.m_time.factor != 0 ? m_survey.m_time.factor : 1;
     if (hms) {
         SetText(0, kColStart, "Interval Time [HH:MM:SS]");
@@ -726,7 +725,7 @@ void VornStationTable::OnTimeFormat(bool hms) {
 }
 
 bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
-    if (row < 2 || row >= m_rows)
+    if (row < 2 || row >= Rows())
         return true;
     const bool blank = typed.find_first_not_of(" \t") == std::string_view::npos;
     const StationCell entered = ReadNumberCell(typed);
@@ -769,7 +768,7 @@ void VornStationTable::WriteGridTime(float seconds, int row, int column) {
 // operator still sees it.
 void VornStationTable::ReadTimesAgain() {
     const StationTimeForm form = TimeForm();
-    for (int r = 2; r < m_rows; ++r)
+    for (int r = 2; r < Rows(); ++r)
         for (int c : {kColStart, kColEnd, kColStopTime})
             if (HasText(r, c))
                 Put(r, c, ReadTimeCell(DrawStationCell(Cell(r, c)), form));

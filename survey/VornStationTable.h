@@ -72,7 +72,7 @@ public:
     VornStationTable& operator=(const VornStationTable&) = delete;
 
     // --- Cells ---
-    int Rows() const { return m_rows; }
+    int Rows() const { return int(m_grid.size()); }
     // Rows added are empty; rows taken away lose their cells.
     void SetRows(int rows);
     // Out-of-range cells read empty and ignore writes.
@@ -99,7 +99,7 @@ public:
     // rounding every report and file has always seen.
     void SetDepth(int row, double depth, int decimals);
     // How many stations the table holds (the empty pair left out).
-    int StationCount() const { return (m_rows - kEmptyRows) / 2; }
+    int StationCount() const { return (Rows() - kEmptyRows) / 2; }
 
     // --- Per-station entries (station number - 1; checked) ---
     bool IsRefStation(int station) const;
@@ -195,7 +195,7 @@ private:
     // What one cell holds into another, its back colour left as it was.
     void CopyCell(int fromRow, int fromColumn, int toRow, int toColumn);
     bool Valid(int row, int column) const {
-        return row >= 0 && row < m_rows && column >= 0 && column < kColumns;
+        return row >= 0 && row < Rows() && column >= 0 && column < kColumns;
     }
     StationCell* At(int row, int column);
     bool HasModule() const;
@@ -205,7 +205,6 @@ private:
     float IntervalNoise(float start, float end) const;
 
     VornSurvey& m_survey;
-    int m_rows = 0;
     std::vector<Row> m_grid;
     std::array<uint8_t, kMaxStations> m_refStation{};
     std::array<uint8_t, kMaxStations> m_manualDepth{};
