@@ -369,9 +369,6 @@ int StationSearch::FindQuietIntervals(float t0, float t1, float minTime, float n
     const float h = minTime / 2.0f;
     if (!(t1 - h > t0))
         return 0;
-    const DataFileRecord& record = m_log;
-    const std::span<const NoiseInterval> skipped = m_noise;
-    const int R = record.rowCount;
     const size_t before = candidates.size();
     float cur = t0;
     while (cur < t1 - h) {
@@ -384,59 +381,64 @@ int StationSearch::FindQuietIntervals(float t0, float t1, float minTime, float n
             cur = e;
             continue;
         }
-        // The end moves out a second at a time over [cur, e]: the rows
-        // after the window's last join it.
-        float worst = 0.0f;
-        {
-            GrowingWindow w(record, skipped);
-            WindowRows rows = RowsOf(record, cur, e);
-            for (int r = rows.first; r <= rows.last; ++r)
-                w.Add(r);
-            while (e < forward && worst < noiseLimit) {
-                e += 1.0f;
-                if (rows.last < rows.first) {
-                    rows = RowsOf(record, cur, e);
-                    for (int r = rows.first; r <= rows.last; ++r)
-                        w.Add(r);
-                } else {
-                    while (rows.last + 1 < R - 1 && record.At(rows.last + 1, 0) <= e)
-                        w.Add(++rows.last);
-                }
-                worst = w.Worst();
-            }
-        }
-        e = std::max(e - 2.0f, cur + h);
-        // The start moves back a second at a time over [s, e]: the rows
-        // before the window's first join it.
-        float s = cur;
-        worst = 0.0f;
-        if (cur > backward) {
-            GrowingWindow w(record, skipped);
-            WindowRows rows = RowsOf(record, cur, e);
-            for (int r = rows.first; r <= rows.last; ++r)
-                w.Add(r);
-            while (worst < noiseLimit) {
-                s -= 1.0f;
-                if (rows.last < rows.first) {
-                    worst = std::max(float(1000.0 * ChannelNoise(1, s, e)),
-                                     float(1000.0 * ChannelNoise(2, s, e)));
-                } else {
-                    int first = 0;
-                    ::FindSampleIndex(record, s, &first);
-                    while (rows.first > first)
-                        w.Add(--rows.first);
-                    worst = w.Worst();
-                }
-                if (!(s > backward))
-                    break;
-            }
-        }
-        s = std::min(s + 2.0f, cur);
+        e = std::max(ExtendQuietEnd(cur, e, forward, noiseLimit) - 2.0f, cur + h);
+        const float s = std::min(ExtendQuietStart(cur, e, backward, noiseLimit) + 2.0f, cur);
         if (e - s >= minTime - 0.01f)
-            candidates.push_back({s, e, ::ChannelMean(record, m_rotorColumn, s, e, skipped)});
+            candidates.push_back({s, e, ::ChannelMean(m_log, m_rotorColumn, s, e, m_noise)});
         cur = e;
     }
     return int(candidates.size() - before);
+}
+
+float StationSearch::ExtendQuietEnd(float cur, float e, float forward, float noiseLimit) const {
+    // The end moves out a second at a time over [cur, e]: the rows after
+    // the window's last join it.
+    const int R = m_log.rowCount;
+    float worst = 0.0f;
+    GrowingWindow w(m_log, m_noise);
+    WindowRows rows = RowsOf(m_log, cur, e);
+    for (int r = rows.first; r <= rows.last; ++r)
+        w.Add(r);
+    while (e < forward && worst < noiseLimit) {
+        e += 1.0f;
+        if (rows.last < rows.first) {
+            rows = RowsOf(m_log, cur, e);
+            for (int r = rows.first; r <= rows.last; ++r)
+                w.Add(r);
+        } else {
+            while (rows.last + 1 < R - 1 && m_log.At(rows.last + 1, 0) <= e)
+                w.Add(++rows.last);
+        }
+        worst = w.Worst();
+    }
+    return e;
+}
+
+float StationSearch::ExtendQuietStart(float cur, float e, float backward, float noiseLimit) const {
+    // The start moves back a second at a time over [s, e]: the rows before
+    // the window's first join it.
+    float s = cur;
+    if (!(cur > backward))
+        return s;
+    float worst = 0.0f;
+    GrowingWindow w(m_log, m_noise);
+    WindowRows rows = RowsOf(m_log, cur, e);
+    for (int r = rows.first; r <= rows.last; ++r)
+        w.Add(r);
+    while (worst < noiseLimit) {
+        s -= 1.0f;
+        if (rows.last < rows.first) {
+            worst = std::max(float(1000.0 * ChannelNoise(1, s, e)), float(1000.0 * ChannelNoise(2, s, e)));
+        } else {
+            const int first = RowAt(s);
+            while (rows.first > first)
+                w.Add(--rows.first);
+            worst = w.Worst();
+        }
+        if (!(s > backward))
+            break;
+    }
+    return s;
 }
 
 void StationSearch::RefineIntervals() {

@@ -57,6 +57,12 @@ private:
     // The A and B intervals of the station pair at row r from the run's
     // candidates, the run's stop times [t0, t1], and the pair's cells.
     void WriteStationPair(int r, float t0, float t1, const std::vector<QuietInterval>& candidates);
+    // The end of the quiet window [cur, e] moved later a second at a time,
+    // up to `forward`, until the gyros reach noiseLimit; the end reached.
+    float ExtendQuietEnd(float cur, float e, float forward, float noiseLimit) const;
+    // Its start moved earlier the same way, down to `backward`; the start
+    // reached (cur when it lies at or before backward).
+    float ExtendQuietStart(float cur, float e, float backward, float noiseLimit) const;
     double ChannelNoise(int column, double t0, double t1) const;
     float TimeOf(int row) const;
     int RowAt(float time) const;
