@@ -6,6 +6,7 @@
 #include "tests/survey/SyntheticSurvey.h"
 #include "toolmodel/UnitTables.h"
 
+#include "survey/StationSearch.h"
 #include "survey/VornSurvey.h"
 
 #include <benchmark/benchmark.h>
@@ -57,8 +58,10 @@ void SearchAndRefine(benchmark::State& state) {
     FourHourSurvey& s = Survey();
     for (auto _ : state) {
         s.survey->m_table.OnClearTable();
-        s.survey->SearchStations();
-        s.survey->RefineIntervals();
+        StationSearch search = s.survey->MakeStationSearch();
+        if (search.SearchStations())
+            s.survey->UpdateAllStationDepths();
+        search.RefineIntervals();
     }
     state.counters["rows"] = double(s.host.logs.time.record.rowCount);
     state.counters["stations"] = double(s.survey->m_table.StationCount());
@@ -70,7 +73,8 @@ void SearchOnly(benchmark::State& state) {
     FourHourSurvey& s = Survey();
     for (auto _ : state) {
         s.survey->m_table.OnClearTable();
-        s.survey->SearchStations();
+        if (s.survey->MakeStationSearch().SearchStations())
+            s.survey->UpdateAllStationDepths();
     }
     state.counters["goal_ms"] = kGoalMs;
 }

@@ -34,6 +34,7 @@ struct MultishotReportData;
 struct MultishotReportText;
 struct RollTestReportData;
 struct StationList;
+class StationSearch;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -339,28 +340,11 @@ public:
     void OnTimeSelected(const TimePick& pick);
 
     // --- Station search ---
-    // A quiet interval of a still run and its mean rotor angle.
-    struct QuietInterval {
-        double start = 0.0;
-        double end = 0.0;
-        double rotor = 0.0;
-    };
     // Find Stations: the search, the refinement, every station recomputed.
     void OnFindStations();
-    // Appends a station for every still run of the log (the table is not
-    // cleared first).
-    void SearchStations();
-    // Drops the runs too short or outside the search interval; the count.
-    int FilterStationRuns(std::vector<StationRun>& runs) const;
-    // Joins neighbouring runs whose gap is quiet on the gyros; the count.
-    int MergeQuietGaps(std::vector<StationRun>& runs) const;
-    // Quiet intervals of at least minTime inside [t0, t1], appended to
-    // candidates; their count. A minimum time of 0 or less finds none.
-    int FindQuietIntervals(float t0, float t1, float minTime, float noiseLimit,
-                           std::vector<QuietInterval>& candidates) const;
-    // Moves every interval's ends to where the gyro noise per square root of
-    // its duration is least.
-    void RefineIntervals();
+    // The search over the loaded log with the current settings, filling the
+    // station table.
+    StationSearch MakeStationSearch();
 
     // --- Search parameters ---
     VornSearchParam FillSearchParameters() const;

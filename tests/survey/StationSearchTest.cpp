@@ -5,6 +5,7 @@
 #include "SurveyFixture.h"
 
 #include "survey/StationRuns.h"
+#include "survey/StationSearch.h"
 #include "toolmodel/UnitTables.h"
 
 namespace {
@@ -56,10 +57,11 @@ TEST(StationRuns, RemoveRunAtAndPastTheEnd) {
 TEST(QuietIntervals, AMinimumTimeOfZeroOrLessFindsNothing) {
     SurveyFixture f;
     f.Fill(100, [](double, int) { return 0.0f; });
-    std::vector<VornSurvey::QuietInterval> c;
-    EXPECT_EQ(f.survey->FindQuietIntervals(0, 100, 0.0f, 100.0f, c), 0);
-    EXPECT_EQ(f.survey->FindQuietIntervals(0, 100, -5.0f, 100.0f, c), 0);
-    EXPECT_EQ(f.survey->FindQuietIntervals(0, 100, 20.0f, 100.0f, c), 1);
+    std::vector<StationSearch::QuietInterval> c;
+    const StationSearch search = f.survey->MakeStationSearch();
+    EXPECT_EQ(search.FindQuietIntervals(0, 100, 0.0f, 100.0f, c), 0);
+    EXPECT_EQ(search.FindQuietIntervals(0, 100, -5.0f, 100.0f, c), 0);
+    EXPECT_EQ(search.FindQuietIntervals(0, 100, 20.0f, 100.0f, c), 1);
     EXPECT_GE(c[0].end - c[0].start, 20.0 - 0.01);
 }
 
@@ -74,14 +76,14 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     f.host.logs.DepthRecord().firstTime = 150.0f;
     f.host.logs.DepthRecord().lastTime = 250.0f;
     f.host.logs.DepthRecord().timeOffset = 10.0f; // depth data over 160-260 s
-    EXPECT_EQ(f.survey->FilterStationRuns(runs), 1);
+    EXPECT_EQ(f.survey->MakeStationSearch().FilterStationRuns(runs), 1);
     EXPECT_EQ(runs[0], (StationRun{1650, 4500})); // the VORN-M keeps it whole
     SurveyFixture c(VornKind::VornC);
     c.Fill(300, [](double, int) { return 0.0f; });
     std::vector<StationRun> clipped{{1650, 4500}};
     c.survey->m_search.timeMin = 120.0f;
     c.survey->m_search.timeMax = 200.0f;
-    c.survey->FilterStationRuns(clipped);
+    c.survey->MakeStationSearch().FilterStationRuns(clipped);
     EXPECT_EQ(clipped[0], (StationRun{1800, 3000}));
 }
 
@@ -98,7 +100,7 @@ TEST(StationSearch, QuietGapsJoinTheirRuns) {
         return 0.0f;
     });
     std::vector<StationRun> runs{{0, 1500}, {1650, 3000}, {3150, 4500}};
-    EXPECT_EQ(f.survey->MergeQuietGaps(runs), 2);
+    EXPECT_EQ(f.survey->MakeStationSearch().MergeQuietGaps(runs), 2);
     EXPECT_EQ(runs[0], (StationRun{0, 3000}));
 }
 

@@ -3,6 +3,8 @@
 #include "SurveyFixture.h"
 #include "SyntheticSurvey.h"
 
+#include "survey/StationSearch.h"
+
 namespace {
 
 using T = VornStationTable;
@@ -117,11 +119,12 @@ TEST(SyntheticSurvey, GyroStationsOnlyAndDepthIntervalsOnlyFindTheSame) {
 
 TEST(SyntheticSurvey, RefinementKeepsItsBoundsAndFindsTheSameStops) {
     SyntheticFixture f;
-    f.survey->SearchStations();
+    StationSearch search = f.survey->MakeStationSearch();
+    search.SearchStations();
     std::vector<VornStationRow> before;
     for (int r = 2; r < f.table.Rows() - 2; ++r)
         before.push_back(f.table.GetIntervalRow(r));
-    f.survey->RefineIntervals();
+    search.RefineIntervals();
     for (int r = 2; r < f.table.Rows() - 2; ++r) {
         const VornStationRow& b = before[size_t(r - 2)];
         const VornStationRow a = f.table.GetIntervalRow(r);
@@ -144,7 +147,7 @@ TEST(SyntheticSurvey, AShrunkIntervalKeepsMoreThan150Rows) {
     // Still, with a burst on the X rate at 100-105 s.
     f.Fill(300, [](double t, int c) { return c == 1 && t >= 100 && t < 105 ? 5.0f * Wiggle(t) : 0.0f; });
     const int a = f.AddStation(20, 104);
-    f.survey->RefineIntervals();
+    f.survey->MakeStationSearch().RefineIntervals();
     const VornStationRow r = f.table.GetIntervalRow(a);
     EXPECT_LT(r.end, 100.0f);
     EXPECT_GT((r.end - r.start) * 15.0f, 150.0f);
