@@ -34,6 +34,8 @@ struct MultishotReportData;
 struct MultishotReportText;
 struct RollTestReportData;
 struct StationList;
+struct StationFileContent;
+struct StationFileEntry;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -242,6 +244,12 @@ public:
     void OnLoadIntervals();
     // The same for a file already chosen.
     void LoadStationFile(const std::string& path);
+    // A station file's entries into the table from row rows - 2 on, where
+    // its empty pair began before the caller added their rows.
+    void LoadStationEntries(const StationFileContent& content, int rows);
+    // An entry's quality flag on its station's B row, with its colour; a
+    // reference station also takes the entry's reference azimuth.
+    void LoadStationFlag(int row, const StationFileEntry& e);
     // The load's file dialog has closed, whatever its outcome: the window
     // keeps the station table disabled for one more second (timer 123).
     std::function<void()> m_stationDialogClosed;
