@@ -345,6 +345,22 @@ public:
     // recomputed; while the noise-interval dialog is open, the pick is its.
     // The caller closes the picker and enables the commands.
     void OnTimeSelected(const TimePick& pick);
+    // False for a cell that takes no time, and for a pick into the empty pair
+    // when the table is full (the warning posted).
+    bool CanTakeTimePick(int r, int c);
+    // The pick's time in seconds as the display mode reads it; false when its
+    // text holds none.
+    bool ReadPickedTime(const TimePick& pick, float& t) const;
+    // The time into its cell, held inside the log and on its side of the
+    // row's other end; a start without an end also gets the end of its
+    // steady interval when that is long enough.
+    void WritePickedTime(float t, int r, int c);
+    // After a start or an end: the interval moved to the row of the rotor
+    // position it was measured at, and its station updated there.
+    void UpdatePickedInterval(int r);
+    // The interval of row r into sameStationRow, or, when that row holds one,
+    // into nextStationRow of a pair added right after r's; the row it is in.
+    int MoveIntervalToRow(int r, int sameStationRow, int nextStationRow);
 
     // --- Station search ---
     // A quiet interval of a still run and its mean rotor angle.
