@@ -268,6 +268,82 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+void RefuseStationFile(MessageSink& sink) {
+    sink.PostError(kNotAStationFileCode, kNotAValidStationDefinition, {}, kCaption);
+}
+
+// Nothing when the file cannot be opened (555 posted). Once it is open, its
+// folder is where the next file dialog starts, whatever the file holds.
+std::optional<StationFileContent> ReadStationFileAt(const std::string& path, bool vornM, SurveyHost& host) {
+    const StationFileKind kind = StationFileKindOf(path);
+    const std::optional<TextScanner> file = TextScanner::FromFile(path);
+    if (!file) {
+        host.Messages().PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
+        return std::nullopt;
+    }
+    host.Context().SetOutputFolder(FolderOf(path));
+    return ReadStationFile(file->Text(), kind, vornM, 2 * VornStationTable::kMaxStations);
+}
+
+// The texts go into the A rows as they are, and only when the operator
+// agrees; the table is compacted either way.
+void LoadDepthList(VornStationTable& table, MessageSink& sink, const std::vector<std::string>& depths) {
+    if (sink.AskQuestionUnlogged(kStationQuestionCode, kStationDepthFileQuestion, {}, kCaption) != 0) {
+        size_t k = 0;
+        for (int row = 2; row <= table.Rows() - 4 && k < depths.size(); row += 2)
+            table.SetText(row, VornStationTable::kColDepth, depths[k++]);
+    }
+    table.CompactStationTable();
+}
+
+// The table's rows the loaded entries follow, after the operator chose
+// whether to clear the stations there; nothing (556 posted) when the entries
+// would overflow the table.
+std::optional<int> RowsBeforeLoadedStations(VornStationTable& table, MessageSink& sink, int count) {
+    using T = VornStationTable;
+    int rows = table.Rows();
+    if (rows > T::kEmptyRows &&
+        sink.AskQuestionUnlogged(kStationQuestionCode, kClearIntervalsQuestion, {}, kCaption) != 0) {
+        table.SetRows(2);
+        // The flags of the stations cleared must not pass to the ones loaded.
+        table.ClearStationFlags();
+        rows = T::kEmptyRows;
+    }
+    if ((rows + count - T::kEmptyRows) / 2 > T::kMaxStations) {
+        RefuseStationFile(sink);
+        return std::nullopt;
+    }
+    return rows;
+}
+
+// An entry's number cells: a time is held inside the log, a depth (metres in
+// the file) shown in the display units; a field that is not a number empties
+// only a depth.
+class StationEntryCells {
+public:
+    StationEntryCells(VornStationTable& table, const DataFileRecord& record, bool feet)
+        : m_table(table), m_first(record.firstTime), m_last(std::max(m_first, record.lastTime)),
+          m_feet(feet) {}
+
+    void Time(const StationFileField& f, int row, int column) const {
+        if (f.state == StationFileField::State::Number)
+            m_table.WriteGridTime(std::clamp(f.value, m_first, m_last), row, column);
+    }
+
+    void Depth(const StationFileField& f, int row) const {
+        if (f.state == StationFileField::State::Number)
+            m_table.SetDepth(row, m_feet ? double(f.value) / kMetresPerFoot : double(f.value), 2);
+        else if (f.state == StationFileField::State::NotNumber)
+            m_table.SetWord(row, VornStationTable::kColDepth, {});
+    }
+
+private:
+    VornStationTable& m_table;
+    float m_first;
+    float m_last;
+    bool m_feet;
+};
+
 } // namespace
 
 void VornSurvey::OnSaveIntervals() {
@@ -304,95 +380,69 @@ void VornSurvey::OnLoadIntervals() {
 }
 
 void VornSurvey::LoadStationFile(const std::string& path) {
-    using T = VornStationTable;
     using Outcome = StationFileContent::Outcome;
     MessageSink& sink = m_host.Messages();
-    const StationFileKind kind = StationFileKindOf(path);
-    const std::optional<TextScanner> file = TextScanner::FromFile(path);
-    if (!file) {
-        sink.PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
+    const std::optional<StationFileContent> content = ReadStationFileAt(path, IsVornM(), m_host);
+    if (!content)
         return;
-    }
-    m_host.Context().SetOutputFolder(FolderOf(path));
-    const StationFileContent content =
-        ReadStationFile(file->Text(), kind, IsVornM(), 2 * VornStationTable::kMaxStations);
-    const auto refuse = [&sink] {
-        sink.PostError(kNotAStationFileCode, kNotAValidStationDefinition, {}, kCaption);
-    };
-    switch (content.outcome) {
+    switch (content->outcome) {
     case Outcome::WrongHeader:
     case Outcome::BadSize:
-        refuse();
+        RefuseStationFile(sink);
         return;
     case Outcome::NoStations:
     case Outcome::BadCount:
         return;
     case Outcome::Depths:
-        if (sink.AskQuestionUnlogged(kStationQuestionCode, kStationDepthFileQuestion, {}, kCaption) != 0) {
-            size_t k = 0;
-            for (int row = 2; row <= m_table.Rows() - 4 && k < content.depths.size(); row += 2)
-                m_table.SetText(row, T::kColDepth, content.depths[k++]);
-        }
-        m_table.CompactStationTable();
+        LoadDepthList(m_table, sink, content->depths);
         return;
     case Outcome::Stations:
         break;
     }
-
-    int rows = m_table.Rows();
-    if (rows > T::kEmptyRows &&
-        sink.AskQuestionUnlogged(kStationQuestionCode, kClearIntervalsQuestion, {}, kCaption) != 0) {
-        m_table.SetRows(2);
-        // The flags of the stations cleared must not pass to the ones loaded.
-        m_table.ClearStationFlags();
-        rows = T::kEmptyRows;
-    }
-    if ((rows + content.count - T::kEmptyRows) / 2 > T::kMaxStations) {
-        refuse();
+    const std::optional<int> rows = RowsBeforeLoadedStations(m_table, sink, content->count);
+    if (!rows)
         return;
-    }
-    m_table.SetRows(rows + content.count);
-
-    const DataFileRecord& record = m_host.Document().time.record;
-    const float first = record.firstTime;
-    const float last = std::max(first, record.lastTime);
-    const bool feet = (m_time.unitsMask & UNITS_FEET) != 0;
-    const auto time = [&](const StationFileField& f, int row, int column) {
-        if (f.state == StationFileField::State::Number)
-            m_table.WriteGridTime(std::clamp(f.value, first, last), row, column);
-    };
-    for (size_t k = 0; k < content.entries.size(); ++k) {
-        const StationFileEntry& e = content.entries[k];
-        const int row = rows - 2 + int(k);
-        time(e.start, row, T::kColStart);
-        time(e.end, row, T::kColEnd);
-        if (e.depth.state == StationFileField::State::Number)
-            m_table.SetDepth(row, feet ? double(e.depth.value) / kMetresPerFoot : double(e.depth.value), 2);
-        else if (e.depth.state == StationFileField::State::NotNumber)
-            m_table.SetWord(row, T::kColDepth, {});
-        if (!content.fullLayout)
-            continue;
-        time(e.stopTime, row, T::kColStopTime);
-        if (e.flag.empty())
-            continue;
-        const int a = row & ~1;
-        const int station = a / 2 - 1;
-        const bool ref = e.flag.find("REF") != std::string::npos;
-        m_table.SetWord(a + 1, T::kColQuality, e.flag);
-        m_table.SetBack(a + 1, T::kColQuality,
-                        ref                                      ? T::kRed
-                        : e.flag.find("OK") != std::string::npos ? T::kGreen
-                                                                 : T::kYellow);
-        m_table.SetRefStation(station, ref);
-        if (ref) {
-            m_table.SetWord(a, T::kColQuality, "-");
-            m_listLoaded = true;
-            if (e.refAzimuth.state == StationFileField::State::Number)
-                m_table.SetRefAzimuth(station, e.refAzimuth.value);
-        }
-    }
+    m_table.SetRows(*rows + content->count);
+    LoadStationEntries(*content, *rows);
     if (m_table.m_applyAssemblyAxis)
         m_table.m_applyAssemblyAxis();
     m_table.FormatAllStationRows();
     m_table.CompactStationTable();
+}
+
+void VornSurvey::LoadStationEntries(const StationFileContent& content, int rows) {
+    using T = VornStationTable;
+    const StationEntryCells cells(m_table, m_host.Document().time.record,
+                                  (m_time.unitsMask & UNITS_FEET) != 0);
+    for (size_t k = 0; k < content.entries.size(); ++k) {
+        const StationFileEntry& e = content.entries[k];
+        const int row = rows - 2 + int(k);
+        cells.Time(e.start, row, T::kColStart);
+        cells.Time(e.end, row, T::kColEnd);
+        cells.Depth(e.depth, row);
+        if (!content.fullLayout)
+            continue;
+        cells.Time(e.stopTime, row, T::kColStopTime);
+        if (!e.flag.empty())
+            LoadStationFlag(row, e);
+    }
+}
+
+void VornSurvey::LoadStationFlag(int row, const StationFileEntry& e) {
+    using T = VornStationTable;
+    const int a = row & ~1;
+    const int station = a / 2 - 1;
+    const bool ref = e.flag.find("REF") != std::string::npos;
+    m_table.SetWord(a + 1, T::kColQuality, e.flag);
+    m_table.SetBack(a + 1, T::kColQuality,
+                    ref                                      ? T::kRed
+                    : e.flag.find("OK") != std::string::npos ? T::kGreen
+                                                             : T::kYellow);
+    m_table.SetRefStation(station, ref);
+    if (!ref)
+        return;
+    m_table.SetWord(a, T::kColQuality, "-");
+    m_listLoaded = true;
+    if (e.refAzimuth.state == StationFileField::State::Number)
+        m_table.SetRefAzimuth(station, e.refAzimuth.value);
 }

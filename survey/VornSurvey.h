@@ -35,6 +35,8 @@ struct MultishotReportText;
 struct RollTestReportData;
 struct StationList;
 class StationSearch;
+struct StationFileContent;
+struct StationFileEntry;
 class xVORNGyro;
 
 // The two gyro survey tools whose logs the survey processing reads.
@@ -243,6 +245,12 @@ public:
     void OnLoadIntervals();
     // The same for a file already chosen.
     void LoadStationFile(const std::string& path);
+    // A station file's entries into the table from row rows - 2 on, where
+    // its empty pair began before the caller added their rows.
+    void LoadStationEntries(const StationFileContent& content, int rows);
+    // An entry's quality flag on its station's B row, with its colour; a
+    // reference station also takes the entry's reference azimuth.
+    void LoadStationFlag(int row, const StationFileEntry& e);
     // The load's file dialog has closed, whatever its outcome: the window
     // keeps the station table disabled for one more second (timer 123).
     std::function<void()> m_stationDialogClosed;
@@ -338,6 +346,22 @@ public:
     // recomputed; while the noise-interval dialog is open, the pick is its.
     // The caller closes the picker and enables the commands.
     void OnTimeSelected(const TimePick& pick);
+    // False for a cell that takes no time, and for a pick into the empty pair
+    // when the table is full (the warning posted).
+    bool CanTakeTimePick(int r, int c);
+    // The pick's time in seconds as the display mode reads it; false when its
+    // text holds none.
+    bool ReadPickedTime(const TimePick& pick, float& t) const;
+    // The time into its cell, held inside the log and on its side of the
+    // row's other end; a start without an end also gets the end of its
+    // steady interval when that is long enough.
+    void WritePickedTime(float t, int r, int c);
+    // After a start or an end: the interval moved to the row of the rotor
+    // position it was measured at, and its station updated there.
+    void UpdatePickedInterval(int r);
+    // The interval of row r into sameStationRow, or, when that row holds one,
+    // into nextStationRow of a pair added right after r's; the row it is in.
+    int MoveIntervalToRow(int r, int sameStationRow, int nextStationRow);
 
     // --- Station search ---
     // Find Stations: the search, the refinement, every station recomputed.

@@ -228,87 +228,95 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
         m_noiseDialog.OnTimePicked(pick);
         return;
     }
-    if (!pick.ok)
-        return;
-    int r = pick.targetRow;
+    const int r = pick.targetRow;
     const int c = pick.targetColumn;
-    if (r < 2 || r >= m_table.Rows() ||
-        (c != Table::kColStart && c != Table::kColEnd && c != Table::kColStopTime))
+    if (!pick.ok || !CanTakeTimePick(r, c))
         return;
-    // A pick into the empty pair makes a new station: refused when the table
-    // is full, before anything is written.
-    if (r > m_table.Rows() - 3 && m_table.StationCount() >= Table::kMaxStations) {
-        m_host.Messages().PostWarning(Table::kTableFullCode, kStationTableFull);
-        return;
-    }
     m_table.RefreshPlotAndGrid(false);
-
-    bool picked = true;
     float t = 0.0f;
-    if (m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
-        const std::string text = pick.date.Format("%d-%m-%y") +
-                                 numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
-        t = ReadGridTime(text);
-    } else if (m_bTimeFormatCheck) {
-        picked = ParseHmsText(pick.valueText, &t) > 0;
-    } else {
-        float v = 0.0f;
-        picked = ScanFloat(pick.valueText, &v);
-        t = RoundToHundredths(v * float(m_time.factor));
-    }
-
-    if (!picked) {
+    if (ReadPickedTime(pick, t))
+        WritePickedTime(t, r, c);
+    else
         m_table.SetText(r, c, {});
-    } else {
-        const DataFileRecord& record = m_host.Document().time.record;
-        const float first = record.firstTime, last = record.lastTime;
-        t = std::clamp(t, first, std::max(first, last));
-        if (c == Table::kColStart && m_table.HasText(r, Table::kColEnd))
-            t = std::min(t, m_table.ReadGridTime(r, Table::kColEnd));
-        if (c == Table::kColEnd && m_table.HasText(r, Table::kColStart))
-            t = std::max(t, m_table.ReadGridTime(r, Table::kColStart));
-        m_table.WriteGridTime(t, r, c);
-        if (c == Table::kColStart && !m_table.HasText(r, Table::kColEnd)) {
-            const float e = std::min(m_table.FindIntervalEnd(t), last);
-            if (e - t > kMinAutomaticInterval)
-                m_table.WriteGridTime(e, r, Table::kColEnd);
-        }
-    }
     if (r > m_table.Rows() - 3)
         m_table.AddStationPair();
-
     if (c == Table::kColStopTime) {
         m_table.UpdateStationStopTimes(r);
         UpdateStationDepth(r);
         return;
     }
+    UpdatePickedInterval(r);
+}
 
+bool VornSurvey::CanTakeTimePick(int r, int c) {
+    if (r < 2 || r >= m_table.Rows() ||
+        (c != Table::kColStart && c != Table::kColEnd && c != Table::kColStopTime))
+        return false;
+    // A pick into the empty pair makes a new station: refused when the table
+    // is full, before anything is written.
+    if (r > m_table.Rows() - 3 && m_table.StationCount() >= Table::kMaxStations) {
+        m_host.Messages().PostWarning(Table::kTableFullCode, kStationTableFull);
+        return false;
+    }
+    return true;
+}
+
+bool VornSurvey::ReadPickedTime(const TimePick& pick, float& t) const {
+    if (m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
+        const std::string text = pick.date.Format("%d-%m-%y") +
+                                 numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
+        t = ReadGridTime(text);
+        return true;
+    }
+    if (m_bTimeFormatCheck)
+        return ParseHmsText(pick.valueText, &t) > 0;
+    float v = 0.0f;
+    const bool read = ScanFloat(pick.valueText, &v);
+    t = RoundToHundredths(v * float(m_time.factor));
+    return read;
+}
+
+void VornSurvey::WritePickedTime(float t, int r, int c) {
+    const DataFileRecord& record = m_host.Document().time.record;
+    const float first = record.firstTime, last = record.lastTime;
+    t = std::clamp(t, first, std::max(first, last));
+    if (c == Table::kColStart && m_table.HasText(r, Table::kColEnd))
+        t = std::min(t, m_table.ReadGridTime(r, Table::kColEnd));
+    if (c == Table::kColEnd && m_table.HasText(r, Table::kColStart))
+        t = std::max(t, m_table.ReadGridTime(r, Table::kColStart));
+    m_table.WriteGridTime(t, r, c);
+    if (c == Table::kColStart && !m_table.HasText(r, Table::kColEnd)) {
+        const float e = std::min(m_table.FindIntervalEnd(t), last);
+        if (e - t > kMinAutomaticInterval)
+            m_table.WriteGridTime(e, r, Table::kColEnd);
+    }
+}
+
+void VornSurvey::UpdatePickedInterval(int r) {
     m_table.UpdateRowValues(r);
-    // The interval goes to the row of the rotor position it was measured at;
-    // when that row is taken, into a new pair right after this one.
-    const auto moveTo = [this, &r](int sameStationRow, int nextStationRow) {
-        int target = sameStationRow;
-        if (m_table.HasText(sameStationRow, Table::kColStart) ||
-            m_table.HasText(sameStationRow, Table::kColEnd)) {
-            if (!m_table.AddStationPair())
-                return;
-            const int pairAfter = (r & ~1) + 2;
-            for (int s = m_table.Rows() - 6; s >= pairAfter; s -= 2)
-                m_table.SwapStations(s, s + 2);
-            target = nextStationRow;
-        }
-        m_table.SwapGridRows(r, target, Table::kColRotorLetter);
-        r = target;
-    };
     if (r % 2 == 1 && m_table.Text(r, Table::kColRotorLetter) == "A")
-        moveTo(r - 1, r + 1);
+        r = MoveIntervalToRow(r, r - 1, r + 1);
     if (r % 2 == 0 && m_table.Text(r, Table::kColRotorLetter) == "B")
-        moveTo(r + 1, r + 3);
-
+        r = MoveIntervalToRow(r, r + 1, r + 3);
     m_table.UpdateStationStopTimes(r);
     m_table.MarkIntervalCells(r);
     UpdateStationDepth(r);
     m_table.TrimIntervalsAtNoise(r);
     m_table.RefreshStationTable(true);
     m_table.UpdateStationFlag(r & ~1);
+}
+
+int VornSurvey::MoveIntervalToRow(int r, int sameStationRow, int nextStationRow) {
+    int target = sameStationRow;
+    if (m_table.HasText(sameStationRow, Table::kColStart) ||
+        m_table.HasText(sameStationRow, Table::kColEnd)) {
+        if (!m_table.AddStationPair())
+            return r;
+        const int pairAfter = (r & ~1) + 2;
+        for (int s = m_table.Rows() - 6; s >= pairAfter; s -= 2)
+            m_table.SwapStations(s, s + 2);
+        target = nextStationRow;
+    }
+    m_table.SwapGridRows(r, target, Table::kColRotorLetter);
+    return target;
 }

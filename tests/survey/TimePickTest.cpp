@@ -80,6 +80,20 @@ TEST(TimePick, AnIntervalGoesToTheRowOfItsRotorPosition) {
     EXPECT_EQ(f.Text(c, 1), "");
 }
 
+TEST(TimePick, AnIntervalWhoseRowIsTakenStaysWhereItWasPickedWhenTheTableIsFull) {
+    PickFixture f;
+    const int a = f.AddStation(10, 20);
+    while (f.table.StationCount() < VornStationTable::kMaxStations)
+        f.table.AddStationPair();
+    f.Put(a + 1, 2, 60);
+    f.survey->OnTimeSelected(ValuePick(a + 1, 1, "40"));
+    EXPECT_EQ(f.table.StationCount(), VornStationTable::kMaxStations);
+    EXPECT_EQ(f.host.sink.Count(VornStationTable::kTableFullCode), 1);
+    EXPECT_EQ(f.Text(a, 1), "10.00");
+    EXPECT_EQ(f.Text(a + 1, 1), "40.00");
+    EXPECT_EQ(f.Text(a + 1, 2), "60.00");
+}
+
 TEST(TimePick, APickInTheLastPairAddsAPairUnlessTheTableIsFull) {
     PickFixture f;
     f.survey->OnTimeSelected(ValuePick(3, 10, "50"));
