@@ -68,6 +68,131 @@ void Unwrap(double value, double previous, double& offset) {
         offset += 360.0;
 }
 
+// --- Movement report steps ---
+
+// The edge movements' lines differ only in these texts; the odd spacing and
+// wording are what the files already on record hold.
+struct EdgeMovementTexts {
+    const char* title;
+    const char* depthLabel;
+    bool depthAtEnd; // the initial movement shows where it ended, the final one where it began
+    const char* saturation;
+    const char* corrections;
+};
+constexpr EdgeMovementTexts kInitialMovementTexts{"#  Initial Movement:", " -  Final Depth:  ", true,
+                                                  " - Sensor Saturation Detected, ignore data before ",
+                                                  "-  Acel Corrections:  "};
+constexpr EdgeMovementTexts kFinalMovementTexts{"#  Final Movement:", " -  Initial Depth:  ", false,
+                                                "-  Sensor Saturation Detected, ignore after before ",
+                                                " -  Acel Corrections:   "};
+
+bool IsShortMovement(const Movimiento& m) {
+    return m.durationMinutes < kShortMovementMinutes;
+}
+
+// A Basic user's log is refused for a saturated gyro inside the depth
+// window and for a low quality; a short movement's quality means nothing.
+bool SaturationInvalidates(const Movimiento& m, const MovementReportSettings& s) {
+    return m.saturated && s.isInDepthWindow && !s.isInDepthWindow(m.saturationTime);
+}
+
+bool QualityInvalidates(const Movimiento& m, const MovementReportSettings& s) {
+    return s.judgeQuality && !IsShortMovement(m) && m.closureQuality < kMinimumQuality;
+}
+
+bool TurningTooMuch(const Movimiento& m) {
+    // No time in motion with any rotation at all is an unbounded rate.
+    const double rotation = std::fabs(m.axialRotation);
+    return m.durationMinutes == 0.0 ? rotation > 0.0 : rotation / m.durationMinutes > kTurningLimit;
+}
+
+std::string MovementInterval(const Movimiento& m, const TimeTextMode& time) {
+    return FormatSurveyTime(time, float(m.startTime)) + " to " + FormatSurveyTime(time, float(m.endTime));
+}
+
+// A refused log's text stops right after what refused it.
+LogVerdict AppendEdgeMovement(std::string& out, const Movimiento& m, const EdgeMovementTexts& texts,
+                              const MovementReportSettings& s) {
+    out += texts.title;
+    out += " -  Time Interval:  " + MovementInterval(m, s.time);
+    const double depth = texts.depthAtEnd ? m.endStop.depth : m.startStop.depth;
+    if (HasDepth(depth))
+        out += texts.depthLabel + numbers::Format("%8.2f  %s", depth, s.depthUnit);
+    out += numbers::Format(" -  Integrated Angle:  %8.1fdegrees", m.totalRotation);
+    if (m.saturated) {
+        out += texts.saturation + FormatSurveyTime(s.time, float(m.saturationTime)) + " ";
+        if (SaturationInvalidates(m, s))
+            return LogVerdict::SaturationInWindow;
+    }
+    if (s.accelCorrectionOn)
+        out += texts.corrections + numbers::Format("%i", m.correctionCount);
+    out += "\n";
+    return LogVerdict::Valid;
+}
+
+std::string MovementTableHeader() {
+    return "#" + PadLeft("Movement#", 10) + PadLeft("Time Interval", 30) + PadLeft("Depth Interval", 30) +
+           PadLeft("Integrated Angle", 18) + PadLeft("Well Error", 18) + PadLeft("Position Drift", 18) +
+           PadLeft("QUALITY", 18) + PadLeft("Acel Corrections", 18) + "\n";
+}
+
+// Empty when neither end of the movement has a depth.
+std::string MovementDepthColumn(const Movimiento& m, const char* unit) {
+    const double d0 = m.startStop.depth;
+    const double d1 = m.endStop.depth;
+    if (HasDepth(d0) && HasDepth(d1))
+        return PadLeft(numbers::Format("   %8.2f %s to %8.2f %s ", d0, unit, d1, unit), 30);
+    if (HasDepth(d0))
+        return PadLeft(numbers::Format("%8.2f %s            ", d0, unit), 30);
+    if (HasDepth(d1))
+        return PadLeft(numbers::Format("%8.2f %s ", d1, unit), 30);
+    return {};
+}
+
+// A refused log's text stops right after what refused it.
+LogVerdict AppendMovementRow(std::string& out, int number, const Movimiento& m,
+                             const MovementReportSettings& s) {
+    out += "#" + PadLeft(numbers::Format("%i", number), 10);
+    out += PadLeft(MovementInterval(m, s.time), 30);
+    out += MovementDepthColumn(m, s.depthUnit);
+    out += PadLeft(numbers::Format("%8.1fdegrees", m.totalRotation), 18);
+    out += PadLeft(numbers::Format("%8.2fdegrees", m.axisClosure), 18);
+    if (IsShortMovement(m)) {
+        out += PadLeft("(Short Movement)", 18);
+        out += PadLeft("(Short Movement)", 18);
+    } else {
+        out += PadLeft(numbers::Format("%8.2fdeg/min", m.closureRate), 18);
+        out += PadLeft(numbers::Format("%8.1f %%", m.closureQuality), 18);
+        if (QualityInvalidates(m, s))
+            return LogVerdict::QualityTooLow;
+    }
+    out += PadLeft(numbers::Format("  %i", m.correctionCount), 18);
+    if (m.saturated) {
+        out += "  Sensor Saturation Detected, ignore interval\n";
+        if (SaturationInvalidates(m, s))
+            return LogVerdict::SaturationInWindow;
+    }
+    if (TurningTooMuch(m))
+        out += "  WARNING: The tool is turning too much, check the swivel";
+    out += "\n";
+    return LogVerdict::Valid;
+}
+
+// The movements from first up to the final movement, numbered by their
+// place in the library's table; no table when there are none.
+LogVerdict AppendMovementTable(std::string& out, const Movimiento* movements, int first, int count,
+                               const MovementReportSettings& s) {
+    if (first >= count || movements[first].kind == 2)
+        return LogVerdict::Valid;
+    out += MovementTableHeader();
+    for (int i = first; i < count && movements[i].kind != 2; ++i) {
+        const LogVerdict verdict = AppendMovementRow(out, i, movements[i], s);
+        if (verdict != LogVerdict::Valid)
+            return verdict;
+    }
+    return LogVerdict::Valid;
+}
+
 } // namespace
 
 std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
@@ -167,102 +292,18 @@ std::string MultishotRow(const PARADA& stop, const TimeTextMode& time, const cha
     return out + "\n";
 }
 
-MovementReport WriteMovementReport(const Movimiento* movements, int count, const MovementReportSettings& s) {
+MovementReport FormatMovementReport(const Movimiento* movements, int count, const MovementReportSettings& s) {
     MovementReport report;
-    std::string& out = report.text;
-    const auto timeText = [&s](double t) { return FormatSurveyTime(s.time, float(t)); };
-    const auto inWindow = [&s](double t) { return !s.isInDepthWindow || s.isInDepthWindow(t); };
-    const char* unit = s.depthUnit;
-
-    out = kSeparator;
-    out += "# CONTINUOUS MODE REPORT:\n";
-
-    int i = 0;
-    if (count >= 1 && movements[0].kind == 1) {
-        const Movimiento& m = movements[0];
-        out += "#  Initial Movement:";
-        out += " -  Time Interval:  " + timeText(m.startTime) + " to " + timeText(m.endTime);
-        if (HasDepth(m.endStop.depth))
-            out += numbers::Format(" -  Final Depth:  %8.2f  %s", m.endStop.depth, unit);
-        out += numbers::Format(" -  Integrated Angle:  %8.1fdegrees", m.totalRotation);
-        if (m.saturated) {
-            out += " - Sensor Saturation Detected, ignore data before " + timeText(m.saturationTime) + " ";
-            if (!inWindow(m.saturationTime)) {
-                report.verdict = LogVerdict::SaturationInWindow;
-                return report;
-            }
-        }
-        if (s.accelCorrectionOn)
-            out += numbers::Format("-  Acel Corrections:  %i", m.correctionCount);
-        out += "\n";
-        i = 1;
-    }
-
-    if (i < count && movements[i].kind != 2) {
-        out += "#" + PadLeft("Movement#", 10) + PadLeft("Time Interval", 30) + PadLeft("Depth Interval", 30) +
-               PadLeft("Integrated Angle", 18) + PadLeft("Well Error", 18) + PadLeft("Position Drift", 18) +
-               PadLeft("QUALITY", 18) + PadLeft("Acel Corrections", 18) + "\n";
-        for (; i < count && movements[i].kind != 2; ++i) {
-            const Movimiento& m = movements[i];
-            out += "#" + PadLeft(numbers::Format("%i", i), 10);
-            out += PadLeft(timeText(m.startTime) + " to " + timeText(m.endTime), 30);
-            const double d0 = m.startStop.depth;
-            const double d1 = m.endStop.depth;
-            if (HasDepth(d0) && HasDepth(d1))
-                out += PadLeft(numbers::Format("   %8.2f %s to %8.2f %s ", d0, unit, d1, unit), 30);
-            else if (HasDepth(d0))
-                out += PadLeft(numbers::Format("%8.2f %s            ", d0, unit), 30);
-            else if (HasDepth(d1))
-                out += PadLeft(numbers::Format("%8.2f %s ", d1, unit), 30);
-            out += PadLeft(numbers::Format("%8.1fdegrees", m.totalRotation), 18);
-            out += PadLeft(numbers::Format("%8.2fdegrees", m.axisClosure), 18);
-            if (m.durationMinutes < kShortMovementMinutes) {
-                out += PadLeft("(Short Movement)", 18);
-                out += PadLeft("(Short Movement)", 18);
-            } else {
-                out += PadLeft(numbers::Format("%8.2fdeg/min", m.closureRate), 18);
-                out += PadLeft(numbers::Format("%8.1f %%", m.closureQuality), 18);
-                if (s.judgeQuality && m.closureQuality < kMinimumQuality) {
-                    report.verdict = LogVerdict::QualityTooLow;
-                    return report;
-                }
-            }
-            out += PadLeft(numbers::Format("  %i", m.correctionCount), 18);
-            if (m.saturated) {
-                out += "  Sensor Saturation Detected, ignore interval\n";
-                if (!inWindow(m.saturationTime)) {
-                    report.verdict = LogVerdict::SaturationInWindow;
-                    return report;
-                }
-            }
-            // No time in motion with any rotation at all is an unbounded rate.
-            const double rotation = std::fabs(m.axialRotation);
-            const bool turning =
-                m.durationMinutes == 0.0 ? rotation > 0.0 : rotation / m.durationMinutes > kTurningLimit;
-            if (turning)
-                out += "  WARNING: The tool is turning too much, check the swivel";
-            out += "\n";
-        }
-    }
-
-    if (count >= 1 && movements[count - 1].kind == 2) {
-        const Movimiento& m = movements[count - 1];
-        out += "#  Final Movement:";
-        out += " -  Time Interval:  " + timeText(m.startTime) + " to " + timeText(m.endTime);
-        if (HasDepth(m.startStop.depth))
-            out += numbers::Format(" -  Initial Depth:  %8.2f  %s", m.startStop.depth, unit);
-        out += numbers::Format(" -  Integrated Angle:  %8.1fdegrees", m.totalRotation);
-        if (m.saturated) {
-            out += "-  Sensor Saturation Detected, ignore after before " + timeText(m.saturationTime) + " ";
-            if (!inWindow(m.saturationTime)) {
-                report.verdict = LogVerdict::SaturationInWindow;
-                return report;
-            }
-        }
-        if (s.accelCorrectionOn)
-            out += numbers::Format(" -  Acel Corrections:   %i", m.correctionCount);
-        out += "\n";
-    }
+    report.text = kSeparator;
+    report.text += "# CONTINUOUS MODE REPORT:\n";
+    const bool hasInitial = count >= 1 && movements[0].kind == 1;
+    const bool hasFinal = count >= 1 && movements[count - 1].kind == 2;
+    if (hasInitial)
+        report.verdict = AppendEdgeMovement(report.text, movements[0], kInitialMovementTexts, s);
+    if (report.verdict == LogVerdict::Valid)
+        report.verdict = AppendMovementTable(report.text, movements, hasInitial ? 1 : 0, count, s);
+    if (report.verdict == LogVerdict::Valid && hasFinal)
+        report.verdict = AppendEdgeMovement(report.text, movements[count - 1], kFinalMovementTexts, s);
     return report;
 }
 
@@ -343,7 +384,7 @@ LasTexts FormatLasTexts(const LasContent& c) {
     for (const PARADA& stop : c.referenceStops)
         t.tables += MultishotRow(stop, c.time, c.report.depthUnit, c.dataLines.angleOffset);
     const MovementReport movements =
-        WriteMovementReport(c.movements.data(), int(c.movements.size()), c.report);
+        FormatMovementReport(c.movements.data(), int(c.movements.size()), c.report);
     t.tables += movements.text;
     t.verdict = movements.verdict;
     t.curves = CurveBlockText(c.tempLabel, c.dip);

@@ -86,7 +86,7 @@ struct MovementReport {
     std::string text;
     LogVerdict verdict = LogVerdict::Valid;
 };
-MovementReport WriteMovementReport(const Movimiento* movements, int count, const MovementReportSettings& s);
+MovementReport FormatMovementReport(const Movimiento* movements, int count, const MovementReportSettings& s);
 // The error box's text of an invalid log ("" for a valid one).
 const char* InvalidLogText(LogVerdict verdict);
 

@@ -214,7 +214,7 @@ TEST(ContinuousLasMovements, ReportWithDepthsDriftAndShortMovement) {
     MovementReportSettings s;
     s.accelCorrectionOn = true;
     s.judgeQuality = true;
-    const MovementReport r = WriteMovementReport(m.data(), int(m.size()), s);
+    const MovementReport r = FormatMovementReport(m.data(), int(m.size()), s);
     EXPECT_EQ(r.verdict, LogVerdict::Valid);
     EXPECT_EQ(
         r.text,
@@ -255,7 +255,7 @@ TEST(ContinuousLasMovements, ReportWithSaturationAndTurningTexts) {
 
     MovementReportSettings s;
     s.depthUnit = "ft";
-    const MovementReport r = WriteMovementReport(m.data(), int(m.size()), s);
+    const MovementReport r = FormatMovementReport(m.data(), int(m.size()), s);
     EXPECT_EQ(r.verdict, LogVerdict::Valid);
     EXPECT_EQ(
         r.text,
@@ -281,15 +281,57 @@ TEST(ContinuousLasMovements, ReportWithSaturationAndTurningTexts) {
 TEST(ContinuousLasMovements, TableStartsAtZeroWithoutInitialAndIsLeftOutBetweenEdgesOnly) {
     MovementReportSettings s;
     std::vector<Movimiento> m{Movement(0, 10.0, 20.0, 1.0, 2.0)};
-    EXPECT_NE(WriteMovementReport(m.data(), 1, s).text.find("\n#         0 "), std::string::npos);
+    EXPECT_NE(FormatMovementReport(m.data(), 1, s).text.find("\n#         0 "), std::string::npos);
     m = {Movement(1, 0.0, 10.0, 0.0, 5.0), Movement(2, 20.0, 30.0, 5.0, 0.0)};
-    const std::string text = WriteMovementReport(m.data(), 2, s).text;
+    const std::string text = FormatMovementReport(m.data(), 2, s).text;
     EXPECT_EQ(text.find("Movement#"), std::string::npos);
     EXPECT_NE(text.find("#  Initial Movement:"), std::string::npos);
     EXPECT_NE(text.find("#  Final Movement:"), std::string::npos);
     EXPECT_EQ(
-        WriteMovementReport(nullptr, 0, s).text,
+        FormatMovementReport(nullptr, 0, s).text,
         "#----------------------------------------------------------------\n# CONTINUOUS MODE REPORT:\n");
+}
+
+// A refusal anywhere ends the report there: nothing after the movement that
+// refused the log, whichever part of the report it sits in.
+TEST(ContinuousLasMovements, RefusalEndsTheReportAtTheRefusingMovement) {
+    struct Case {
+        const char* name;
+        int refusing; // index of the movement that refuses the log
+        bool byQuality;
+        LogVerdict verdict;
+        const char* textEnd;
+    };
+    const Case cases[] = {
+        {"initial saturation", 0, false, LogVerdict::SaturationInWindow, "ignore data before 15.00 sec  "},
+        {"row quality", 1, true, LogVerdict::QualityTooLow, "    59.9 %"},
+        {"row saturation", 2, false, LogVerdict::SaturationInWindow, "ignore interval\n"},
+        {"final saturation", 3, false, LogVerdict::SaturationInWindow, "ignore after before 15.00 sec  "},
+    };
+    for (const Case& c : cases) {
+        std::vector<Movimiento> m{Movement(1, 0.0, 10.0, 0.0, 5.0), Movement(0, 20.0, 30.0, 5.0, 6.0),
+                                  Movement(0, 40.0, 50.0, 6.0, 7.0), Movement(2, 60.0, 70.0, 7.0, 0.0)};
+        for (Movimiento& each : m) {
+            each.durationMinutes = 2.5;
+            each.closureQuality = 90.0;
+        }
+        Movimiento& refusing = m[size_t(c.refusing)];
+        if (c.byQuality) {
+            refusing.closureQuality = 59.9;
+        } else {
+            refusing.saturated = true;
+            refusing.saturationTime = 15.0;
+        }
+        MovementReportSettings s;
+        s.judgeQuality = true;
+        s.accelCorrectionOn = true;
+        s.isInDepthWindow = [](double t) { return t != 15.0; };
+        const MovementReport r = FormatMovementReport(m.data(), int(m.size()), s);
+        EXPECT_EQ(r.verdict, c.verdict) << c.name;
+        const std::string end = c.textEnd;
+        ASSERT_GE(r.text.size(), end.size()) << c.name;
+        EXPECT_EQ(r.text.substr(r.text.size() - end.size()), end) << c.name;
+    }
 }
 
 // --- The file ---
