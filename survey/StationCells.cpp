@@ -144,6 +144,22 @@ StationCell NumberCell(double value, int decimals) {
     return cell;
 }
 
+bool ReadPickedTime(const SurveyTimePick& pick, const StationTimeForm& form, float* seconds) {
+    const GridTimeMode& mode = form.mode;
+    if (mode.DateTime()) {
+        const std::string text = pick.date.Format("%d-%m-%y") +
+                                 numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
+        *seconds = GridTextSeconds(text, mode, form.logStart);
+        return true;
+    }
+    if (mode.hmsFormat)
+        return ParseHmsText(pick.valueText, seconds) > 0;
+    float v = 0.0f;
+    const bool read = ScanFloat(pick.valueText, &v);
+    *seconds = RoundToHundredths(v * float(mode.timeFactor));
+    return read;
+}
+
 std::string DrawStationCell(const StationCell& cell) {
     switch (cell.form) {
     case StationCell::Form::Empty:

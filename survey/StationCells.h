@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/LogTime.h"
+#include "survey/SurveyTimePick.h"
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,12 @@ float EmptyTimeSeconds(const StationTimeForm& form);
 // cell holds the number its text stands for, at the resolution shown.
 StationCell TimeCell(float seconds, const StationTimeForm& form);
 StationCell NumberCell(double value, int decimals);
+
+// The time the picker hands back for a cell, in the display mode of the
+// moment: a date and time of day, "hh:mm:ss", or a number of the table's
+// unit (rounded to hundredths of a second, as the picker shows them); false
+// when the picker's text holds no time.
+bool ReadPickedTime(const SurveyTimePick& pick, const StationTimeForm& form, float* seconds);
 
 // The grid's text of a cell.
 std::string DrawStationCell(const StationCell& cell);

@@ -174,6 +174,8 @@ public:
     // something other than the table set the mode (a log read again takes
     // the program's units).
     void ReadTimesAgain();
+    // How the time columns are shown and read at the moment.
+    StationTimeForm TimeForm() const;
 
     // The station computation of a station (its A row): fills columns 11 to
     // 13. The assembly axis applied before a refresh that asks for it.
@@ -189,7 +191,6 @@ private:
     static bool IsTimeColumn(int column) {
         return column == kColStart || column == kColEnd || column == kColStopTime;
     }
-    StationTimeForm TimeForm() const;
     // A cell's content replaced; its back colour stays.
     void Put(int row, int column, StationCell cell);
     // What one cell holds into another, its back colour left as it was.

@@ -349,9 +349,6 @@ public:
     // False for a cell that takes no time, and for a pick into the empty pair
     // when the table is full (the warning posted).
     bool CanTakeTimePick(int r, int c);
-    // The pick's time in seconds as the display mode reads it; false when its
-    // text holds none.
-    bool ReadPickedTime(const TimePick& pick, float& t) const;
     // The time into its cell, held inside the log and on its side of the
     // row's other end; a start without an end also gets the end of its
     // steady interval when that is long enough.

@@ -234,7 +234,7 @@ void VornSurvey::OnTimeSelected(const TimePick& pick) {
         return;
     m_table.RefreshPlotAndGrid(false);
     float t = 0.0f;
-    if (ReadPickedTime(pick, t))
+    if (ReadPickedTime(pick, m_table.TimeForm(), &t))
         WritePickedTime(t, r, c);
     else
         m_table.SetText(r, c, {});
@@ -259,21 +259,6 @@ bool VornSurvey::CanTakeTimePick(int r, int c) {
         return false;
     }
     return true;
-}
-
-bool VornSurvey::ReadPickedTime(const TimePick& pick, float& t) const {
-    if (m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
-        const std::string text = pick.date.Format("%d-%m-%y") +
-                                 numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
-        t = ReadGridTime(text);
-        return true;
-    }
-    if (m_bTimeFormatCheck)
-        return ParseHmsText(pick.valueText, &t) > 0;
-    float v = 0.0f;
-    const bool read = ScanFloat(pick.valueText, &v);
-    t = RoundToHundredths(v * float(m_time.factor));
-    return read;
 }
 
 void VornSurvey::WritePickedTime(float t, int r, int c) {
