@@ -599,7 +599,3 @@ LogTimeStamp VornSurvey::SecondsToLogTime(float seconds) const {
 float VornSurvey::LogTimeToSeconds(LogTimeStamp stamp) const {
     return ::LogTimeToSeconds(m_time.logStart, stamp);
 }
-
-float VornSurvey::ReadGridTime(std::string_view text) const {
-    return GridTextSeconds(text, TimeMode(), m_time.logStart);
-}

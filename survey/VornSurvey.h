@@ -308,7 +308,6 @@ public:
     GridTimeMode TimeMode() const;
     LogTimeStamp SecondsToLogTime(float seconds) const;
     float LogTimeToSeconds(LogTimeStamp stamp) const;
-    float ReadGridTime(std::string_view text) const;
 
     SurveyHost& Host() { return m_host; }
     const SurveyHost& Host() const { return m_host; }

@@ -10,6 +10,11 @@ namespace {
 
 using T = VornStationTable;
 
+// The seconds a time text stands for in the survey's display mode.
+float SecondsOf(const SurveyFixture& f, std::string_view text) {
+    return GridTextSeconds(text, f.survey->TimeMode(), f.survey->m_time.logStart);
+}
+
 // Every time and depth the table hands out is what its text stands for in the
 // display mode of the moment: the number a reader gets can never drift from
 // the text a person sees.
@@ -17,7 +22,7 @@ void ExpectNumbersMatchTexts(const SurveyFixture& f, const char* step) {
     SCOPED_TRACE(step);
     for (int r = 2; r < f.table.Rows(); ++r) {
         for (int c : {T::kColStart, T::kColEnd, T::kColStopTime})
-            EXPECT_EQ(f.table.ReadGridTime(r, c), f.survey->ReadGridTime(f.Text(r, c))) << r << "," << c;
+            EXPECT_EQ(f.table.ReadGridTime(r, c), SecondsOf(f, f.Text(r, c))) << r << "," << c;
         float scanned = -1.0f;
         float depth = -1.0f;
         const bool number = ScanFloat(f.Text(r, T::kColDepth), &scanned);
@@ -523,8 +528,8 @@ TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     const int a = f.AddStation();
     f.table.WriteGridTime(65.0f, a, T::kColStart);
     EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 65.0f);
-    EXPECT_NE(f.survey->ReadGridTime(""), 0.0f); // an empty date reads as no date at all
-    EXPECT_EQ(f.table.GetIntervalRow(a).stopTime, f.survey->ReadGridTime(""));
+    EXPECT_NE(SecondsOf(f, ""), 0.0f); // an empty date reads as no date at all
+    EXPECT_EQ(f.table.GetIntervalRow(a).stopTime, SecondsOf(f, ""));
     ExpectNumbersMatchTexts(f, "date mode");
 }
 
