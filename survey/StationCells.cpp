@@ -176,8 +176,14 @@ std::string DrawStationCell(const StationCell& cell) {
     return {};
 }
 
-StationCell TimeCellToClock(const StationCell& cell, int factor, const StationTimeForm& form) {
-    return ReadTimeCell(FormatHmsText(float(double(factor) * double(ShownNumber(cell)))), form);
+// Both switches keep the unit the table had: the clock reads the number
+// shown in it, and the number is shown in it.
+int UnitSeconds(const StationTimeForm& form) {
+    return form.mode.timeFactor != 0 ? form.mode.timeFactor : 1;
+}
+
+StationCell TimeCellToClock(const StationCell& cell, const StationTimeForm& form) {
+    return ReadTimeCell(FormatHmsText(float(double(UnitSeconds(form)) * double(ShownNumber(cell)))), form);
 }
 
 StationCell TimeCellFromClock(const StationCell& cell, const StationTimeForm& form) {

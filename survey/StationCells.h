@@ -75,7 +75,7 @@ bool ReadPickedTime(const SurveyTimePick& pick, const StationTimeForm& form, flo
 std::string DrawStationCell(const StationCell& cell);
 
 // A time cell turned into the other display form, as the time-format box
-// switches: into hh:mm:ss from the number shown times the unit's seconds
-// (`factor`), or out of it into a number of the table's unit.
-StationCell TimeCellToClock(const StationCell& cell, int factor, const StationTimeForm& form);
+// switches: into hh:mm:ss from the number shown times the unit's seconds,
+// or out of it into a number of the table's unit.
+StationCell TimeCellToClock(const StationCell& cell, const StationTimeForm& form);
 StationCell TimeCellFromClock(const StationCell& cell, const StationTimeForm& form);

@@ -698,7 +698,6 @@ void VornStationTable::OnClearTable() {
 void VornStationTable::OnTimeFormat(bool hms) {
     m_survey.m_bTimeFormatCheck = hms;
     const int n = Rows();
-    const int factor = m_survey.m_time.factor != 0 ? m_survey.m_time.factor : 1;
     if (hms) {
         SetText(0, kColStart, "Interval Time [HH:MM:SS]");
         SetText(0, kColEnd, "Interval Time [HH:MM:SS]");
@@ -708,7 +707,7 @@ void VornStationTable::OnTimeFormat(bool hms) {
         for (int r = n - 1; r >= 2; --r)
             for (int c : {kColStart, kColEnd, kColStopTime})
                 if (HasText(r, c))
-                    Put(r, c, TimeCellToClock(Cell(r, c), factor, form));
+                    Put(r, c, TimeCellToClock(Cell(r, c), form));
         return;
     }
     // The date-time and H:M:S rows of the header table do not apply here.
@@ -779,7 +778,5 @@ float VornStationTable::ReadGridTime(int row, int column) const {
     // of the moment, which is not 0 in every mode.
     if (!HasText(row, column))
         return EmptyTimeSeconds(TimeForm());
-    if (!IsTimeColumn(column))
-        return ReadTimeCell(Text(row, column), TimeForm()).value;
     return Cell(row, column).value;
 }

@@ -561,13 +561,16 @@ bool VornSurvey::IsOutsideNoiseIntervals(float time) const {
 }
 
 double VornSurvey::ChannelMean(int column, double t0, double t1) const {
-    return ::ChannelMean(m_host.Document().time.record, column, t0, t1,
-                         IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
+    return ::ChannelMean(m_host.Document().time.record, column, t0, t1, StatisticsNoise());
 }
 
 double VornSurvey::ChannelStdDev(int column, double t0, double t1, double mean) const {
-    return ::ChannelStdDev(m_host.Document().time.record, column, t0, t1, mean,
-                           IsVornM() ? std::span<const NoiseInterval>{} : m_noiseIntervals);
+    return ::ChannelStdDev(m_host.Document().time.record, column, t0, t1, mean, StatisticsNoise());
+}
+
+std::span<const NoiseInterval> VornSurvey::StatisticsNoise() const {
+    // The VORN-M statistics count every sample.
+    return IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
 }
 
 double VornSurvey::ChannelNoise(int column, double t0, double t1) const {

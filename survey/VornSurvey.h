@@ -301,6 +301,8 @@ public:
     double ChannelMean(int column, double t0, double t1) const;
     double ChannelStdDev(int column, double t0, double t1, double mean) const;
     double ChannelNoise(int column, double t0, double t1) const;
+    // The rows the statistics leave out: the noise intervals (none for the VORN-M).
+    std::span<const NoiseInterval> StatisticsNoise() const;
     float GetSampleValue(int row, int column) const;
     const float* FindSampleIndex(float time, int* index) const;
 

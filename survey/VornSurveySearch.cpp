@@ -32,9 +32,7 @@ void VornSurvey::OnFindStations() {
 
 StationSearch VornSurvey::MakeStationSearch() {
     const LogDocument& document = m_host.Document();
-    const std::span<const NoiseInterval> noise =
-        IsVornM() ? std::span<const NoiseInterval>{} : std::span<const NoiseInterval>(m_noiseIntervals);
-    return StationSearch(document.time.record, noise, m_kind, RotorColumn(), m_search, m_opt,
+    return StationSearch(document.time.record, StatisticsNoise(), m_kind, RotorColumn(), m_search, m_opt,
                          document.depth.loaded ? &document.DepthRecord() : nullptr, Kestrin().m_meanGyroGain,
                          m_host.Context().ParameterReal(kParamMaxNoiseAllowed), m_table);
 }

@@ -129,7 +129,7 @@ TEST(StationCells, TheTimeFormatSwitchGivesTheTextsTheShownTextsAlwaysTurnedInto
         const std::string text = DrawStationCell(shown);
         float number = 0.0f;
         ScanFloat(text, &number);
-        const StationCell asClock = TimeCellToClock(shown, 60, clock);
+        const StationCell asClock = TimeCellToClock(shown, clock);
         EXPECT_EQ(DrawStationCell(asClock), FormatHmsText(float(60 * double(number)))) << s;
         EXPECT_EQ(asClock.form, Form::Clock);
 
@@ -142,5 +142,5 @@ TEST(StationCells, TheTimeFormatSwitchGivesTheTextsTheShownTextsAlwaysTurnedInto
     // A word goes through the same conversion as its text.
     const StationCell garbage = ReadTimeCell("garbage", minutes);
     EXPECT_EQ(garbage.form, Form::Word);
-    EXPECT_EQ(DrawStationCell(TimeCellToClock(garbage, 60, clock)), "00:00:00.00");
+    EXPECT_EQ(DrawStationCell(TimeCellToClock(garbage, clock)), "00:00:00.00");
 }
