@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogObject.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QPointer>
 #include <QWidget>
