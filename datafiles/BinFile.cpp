@@ -697,22 +697,11 @@ bool BinFileReader::NextRecord(std::vector<uint8_t>& out) {
 
 // --- writer ------------------------------------------------------------------
 
-BinFileWriter::~BinFileWriter() {
-    if (m_file != nullptr)
-        std::fclose(m_file);
-}
-
 BinFileResult BinFileWriter::Open(const std::string& path) {
-    if (m_file != nullptr)
-        std::fclose(m_file);
-    m_failed = false;
     m_gyroRegionSize = 0;
-    m_path = path;
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr)
+    if (!m_out.Open(path))
         return BinFileResult::Refused(BinFileError::WriteFailed,
-                                      "Binary file " + path +
-                                          " could not be created: " + std::strerror(errno));
+                                      "Binary file " + path + " could not be created: " + m_out.Failure());
     return {};
 }
 
@@ -734,34 +723,41 @@ BinFileResult BinFileWriter::WriteGyroRegion(std::span<const double> block) {
     return Append(region);
 }
 
+BinFileResult BinFileWriter::WriteFailed() {
+    return BinFileResult::Refused(BinFileError::WriteFailed, "Binary file " + m_out.Path() +
+                                                                 " could not be written: " + m_out.Failure());
+}
+
 BinFileResult BinFileWriter::Append(std::span<const uint8_t> data) {
-    if (m_file == nullptr)
+    if (!m_out.IsOpen())
         return BinFileResult::Refused(BinFileError::NotOpen, "No binary file is open for writing.");
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), m_file) != data.size())
-        m_failed = true;
-    if (m_failed)
-        return BinFileResult::Refused(BinFileError::WriteFailed,
-                                      "Binary file " + m_path + " could not be written.");
+    // Written byte for byte: no line end is touched.
+    if (!m_out.WriteCrLfText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+        return WriteFailed();
     return {};
 }
 
-BinFileResult BinFileWriter::Close() {
-    if (m_file == nullptr)
+BinFileResult BinFileWriter::Flush() {
+    if (!m_out.IsOpen())
         return BinFileResult::Refused(BinFileError::NotOpen, "No binary file is open for writing.");
-    const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (m_failed || !flushed || !closed)
-        return BinFileResult::Refused(BinFileError::WriteFailed,
-                                      "Binary file " + m_path + " could not be written.");
+    errno = 0;
+    if (m_out.Good() && m_out.Writer().Sync())
+        return {};
+    const std::string reason = !m_out.Failure().empty() ? m_out.Failure()
+                               : errno != 0             ? std::string(std::strerror(errno))
+                                                        : std::string("The file could not be written");
+    return BinFileResult::Refused(BinFileError::WriteFailed,
+                                  "Binary file " + m_out.Path() + " could not be written: " + reason);
+}
+
+BinFileResult BinFileWriter::Close() {
+    if (!m_out.IsOpen())
+        return BinFileResult::Refused(BinFileError::NotOpen, "No binary file is open for writing.");
+    if (!m_out.Finish())
+        return WriteFailed();
     return {};
 }
 
 void BinFileWriter::Discard() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (!m_path.empty())
-        std::remove(m_path.c_str());
+    m_out.Discard();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutputFile.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -365,30 +367,37 @@ private:
 };
 
 // Writes a .BIN file as the job arrives: the header once, then the table
-// region and the records, or the pages. Nothing is held back in memory.
+// region and the records, or the pages. Nothing is held back in memory. The
+// bytes go to a temporary file beside the target, which takes the target's
+// name only when Close() found every byte stored: a job that fails, is
+// cancelled or dies on the way leaves an earlier file of that name whole.
 class BinFileWriter {
 public:
     BinFileWriter() = default;
-    ~BinFileWriter();
     BinFileWriter(const BinFileWriter&) = delete;
     BinFileWriter& operator=(const BinFileWriter&) = delete;
 
     BinFileResult Open(const std::string& path);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_out.IsOpen(); }
     BinFileResult WriteHeader(const BinFileHeader& header);
     // The gyro table region of a kind-0x30 header: the block, padded with
     // zero doubles to the header's region size; refused when it does not fit.
     BinFileResult WriteGyroRegion(std::span<const double> block);
     // A DALK record or a VORN-M page: bytes appended as they are.
     BinFileResult Append(std::span<const uint8_t> bytes);
-    // Flushes and closes; the result tells whether everything reached the file.
+    // Puts everything written on the disk without giving the file its name
+    // yet, so that a job of two files can store both before either is named.
+    BinFileResult Flush();
+    // Stores the file under its name; the result tells whether everything
+    // reached the file (an earlier file stays when it did not).
     BinFileResult Close();
-    // Closes and deletes the file (a transfer the operator cancelled).
+    // Gives up: nothing new is left (a transfer the operator cancelled).
     void Discard();
 
 private:
-    std::FILE* m_file = nullptr;
-    std::string m_path;
+    BinFileResult WriteFailed();
+
+    OutputFile m_out;
     uint16_t m_gyroRegionSize = 0;
     bool m_failed = false;
 };

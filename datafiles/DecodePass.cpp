@@ -4,6 +4,7 @@
 #include "datafiles/ToolsRecordDecoder.h"
 #include "platform/FixedText.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "toolmodel/TOOLS.h"
 #include "toolmodel/xDALK.h"
@@ -267,7 +268,7 @@ char* ValueFormat::Append(char* p, double value) const {
 
 // ---------------------------------------------------------------------------
 
-TimeRowWriter::TimeRowWriter(TextFileWriter& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
+TimeRowWriter::TimeRowWriter(OutputFile& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
                              const std::vector<std::string>& valueFormats)
     : m_out(out), m_time(numbers::Format("%%12.%df", ChooseTimeUnit(unitsMask).decimals)),
       m_factor(ChooseTimeUnit(unitsMask).factor), m_step(double(subsample)), m_t0(t0Hours) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CTOOLS;
-class TextFileWriter;
+class OutputFile;
 
 // Whole records of a .BIN file read through a large buffer: a record that
 // the file cuts short is no record.
@@ -113,10 +113,11 @@ private:
 
 // The rows of a time-based data file: the time of each row counter in the
 // chosen unit, then each value with its channel's format, CR LF, gathered
-// in a large buffer written whole.
+// in a large buffer written whole through the output file, which so sees
+// (and names) every failure.
 class TimeRowWriter {
 public:
-    TimeRowWriter(TextFileWriter& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
+    TimeRowWriter(OutputFile& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
                   const std::vector<std::string>& valueFormats);
     bool Row(uint64_t counter, std::span<const double> values);
     // Writes what is gathered; false when anything failed to reach the file.
@@ -129,7 +130,7 @@ private:
     // Grows the buffer toward its full size, or writes what it holds.
     bool MakeRoom();
 
-    TextFileWriter& m_out;
+    OutputFile& m_out;
     ValueFormat m_time;
     double m_factor;
     double m_step; // hours per row

@@ -10,7 +10,8 @@
 #include "transfer/TransferHost.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 using namespace download;
 
@@ -168,7 +169,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     }
     if (!m_data.Open(request.dataPath)) {
         Fail(kCodeFileFailed, FailureCause::Other,
-             "Data file " + request.dataPath + " could not be created.");
+             "Data file " + request.dataPath + " could not be created: " + m_data.Failure());
         return false;
     }
     m_dataOpen = true;
@@ -193,8 +194,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
         return false;
     }
     if (!m_data.Write(decoder.DataFileHeader(request.binPath, request.textLayout))) {
-        Fail(kCodeFileFailed, FailureCause::Other,
-             "Data file " + request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
         return false;
     }
 
@@ -390,8 +390,7 @@ bool DalkDownload::WriteRow() {
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {
-        Fail(kCodeFileFailed, FailureCause::Other,
-             "Data file " + m_request.dataPath + " could not be written.");
+        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
         return false;
     }
     ++m_rowsWritten;
@@ -414,11 +413,27 @@ void DalkDownload::Finish() {
             ++m_sampleCounter;
         }
     }
+    // Both files reach the disk before either takes its name, so that a
+    // failure leaves the earlier job's pair as it was; the renames that
+    // follow do not need room.
+    const BinFileResult flushed = m_bin.Flush();
+    if (!flushed.Ok()) {
+        Fail(kCodeFileFailed, FailureCause::Other, flushed.message);
+        return;
+    }
+    errno = 0;
+    if (!m_data.Good() || !m_data.Writer().Sync()) {
+        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
+        return;
+    }
     const BinFileResult closed = m_bin.Close();
-    const bool dataClosed = m_data.Close();
-    if (!closed.Ok() || !dataClosed) {
-        Fail(kCodeFileFailed, FailureCause::Other,
-             !closed.Ok() ? closed.message : "Data file " + m_request.dataPath + " could not be written.");
+    if (!closed.Ok()) {
+        Fail(kCodeFileFailed, FailureCause::Other, closed.message);
+        return;
+    }
+    m_binOpen = false;
+    if (!m_data.Finish()) {
+        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
         return;
     }
     m_binOpen = false;
@@ -457,11 +472,16 @@ void DalkDownload::CloseFiles() {
     if (m_binOpen)
         m_bin.Discard();
     m_binOpen = false;
-    if (m_dataOpen) {
-        m_data.Close();
-        std::remove(m_request.dataPath.c_str());
-        m_dataOpen = false;
-    }
+    if (m_dataOpen)
+        m_data.Discard();
+    m_dataOpen = false;
+}
+
+std::string DalkDownload::DataFileFailure() const {
+    std::string reason = m_data.Failure();
+    if (reason.empty())
+        reason = errno != 0 ? std::strerror(errno) : "The file could not be written";
+    return "Data file " + m_request.dataPath + " could not be written: " + reason;
 }
 
 FailureCause DalkDownload::SelectFailureCause() const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datafiles/BinFile.h"
-#include "platform/TextFile.h"
+#include "platform/OutputFile.h"
 #include "transfer/DownloadStatus.h"
 
 #include <array>
@@ -49,7 +49,8 @@ public:
     bool Start(const DalkDownloadRequest& request);
     // Reads and handles one block; false once the download has ended.
     bool Step();
-    // Ends an unfinished download; both files are deleted.
+    // Ends an unfinished download; both files are deleted, earlier files of
+    // their names stay as they were.
     void Cancel();
 
     // Called when the job has come whole, before the success box.
@@ -93,6 +94,8 @@ private:
     // Whether the last failed selection was refused or met silence.
     download::FailureCause SelectFailureCause() const;
     void CloseFiles();
+    // "Data file <path> could not be written: <the system's reason>".
+    std::string DataFileFailure() const;
     void Reset();
     double RowTime() const;
 
@@ -102,8 +105,10 @@ private:
     ShowProgressFn m_showProgress;
     DownloadProgress m_progress;
 
+    // Both files are temporaries beside their targets until the job has come
+    // whole; only then do they take the targets' names.
     BinFileWriter m_bin;
-    TextFileWriter m_data;
+    OutputFile m_data;
     bool m_binOpen = false;
     bool m_dataOpen = false;
 

@@ -287,11 +287,11 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter);
     if (path.empty())
         return false;
-    if (!m_outputFile.Open(path, "w")) {
-        m_host.Messages().PostError(606, kCouldNotOpenFile);
+    m_outputPath = path;
+    if (!m_outputFile.Open(path)) {
+        ReportNotWritten();
         return false;
     }
-    m_outputPath = path;
     m_host.Context().SetOutputFolder(std::filesystem::path(path).parent_path().string());
     return true;
 }
@@ -332,18 +332,14 @@ bool CDepthShifter::OnGenerateCorrectedLas() {
         if (refused || !OpenCorrectedLasFile("Depth Corrected LAS File (*.las *.LAS)"))
             return false;
     }
-    const bool opened = m_outputFile.IsOpen();
-    const bool written = opened && !refused && WriteCorrected(m_outputFile);
-    bool ok = m_outputFile.Close() && written;
+    bool ok = m_outputFile.IsOpen() && !refused && WriteCorrected(m_outputFile);
     if (ok && m_standalone)
-        ok = verification::CompleteFile(m_outputPath, m_verificationLineOffset);
+        ok = m_outputFile.FinishCertified(m_verificationLineOffset);
     if (!ok) {
         // Half a corrected file would pass for a whole one.
-        std::error_code ec;
-        if (opened)
-            std::filesystem::remove(m_outputPath, ec);
+        m_outputFile.Discard();
         if (!refused)
-            messages.PostError(606, kCouldNotOpenFile);
+            ReportNotWritten();
         return false;
     }
     if (m_standalone)
@@ -351,7 +347,13 @@ bool CDepthShifter::OnGenerateCorrectedLas() {
     return true;
 }
 
-bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
+void CDepthShifter::ReportNotWritten() {
+    const std::string reason = m_outputFile.Failure().empty() ? std::string("The file could not be written")
+                                                              : m_outputFile.Failure();
+    m_host.Messages().PostError(606, kCouldNotOpenFile, ": " + m_outputPath + ": " + reason);
+}
+
+bool CDepthShifter::WriteCorrected(OutputFile& out) {
     ColumnLines columnLines;
     if (!ParseColumnLines(columnLines))
         return false;
@@ -388,7 +390,7 @@ bool CDepthShifter::WriteCorrected(TextFileWriter& out) {
 
     // --- File ---
     bool good = out.Write(correctedlas::HeaderText(in.Text(), edits));
-    good = verification::WritePlaceholder(out, m_verificationLineOffset) && good;
+    good = verification::WritePlaceholder(out.Writer(), m_verificationLineOffset) && good;
     good = out.Write(correctedlas::ColumnLinesText(columnLines.namesFirst, columnLines.unitsFirst,
                                                    columnLines.depthUnit, columnLines.units,
                                                    m_depthColumnWidth, edits.columns)) &&

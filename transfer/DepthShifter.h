@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogObject.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/TextScanner.h"
 #include "toolmodel/TOOLS.h"
@@ -69,10 +70,13 @@ public:
     // cancelled or not opened (606 posted).
     bool OpenCorrectedLasFile(const std::string& filter);
     // Standalone: asks for the output, takes the grid's depths, writes the
-    // corrected file with its verification code and shows 601. Embedded: the
-    // caller has opened m_outputFile (path in m_outputPath) and set
-    // m_gridDepths and the number layout; the caller completes the
-    // verification code. A write that fails posts 606 and removes the file.
+    // corrected file with its verification code and shows 601; the file
+    // takes its name only whole, so an earlier file of that name stays as it
+    // was until then. Embedded: the caller has opened m_outputFile (path in
+    // m_outputPath) and set m_gridDepths and the number layout; the file is
+    // left open for the caller to store with its verification code
+    // (FinishCertified at m_verificationLineOffset). A write that fails posts
+    // 606 with the file and the reason, and leaves nothing new.
     // True when the file was written.
     bool OnGenerateCorrectedLas();
 
@@ -131,7 +135,7 @@ public:
     float m_unitFactor = 1.0f;
     CToolManager m_toolManager;
     uint8_t m_standalone = 0;
-    TextFileWriter m_outputFile;
+    OutputFile m_outputFile;
     std::string m_outputPath;
     // The relative depths as taken back from the grid.
     std::vector<double> m_gridDepths;
@@ -155,7 +159,9 @@ private:
     // The names and units lines after "#WELL DATA" (and a verification
     // line); false when the file has no such lines.
     bool ParseColumnLines(ColumnLines& lines);
-    bool WriteCorrected(TextFileWriter& out);
+    bool WriteCorrected(OutputFile& out);
+    // 606 with the file and the system's reason.
+    void ReportNotWritten();
     void OpenCellEditor();
     void ShowTable();
     void ShowEnableState();

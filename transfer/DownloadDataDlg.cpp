@@ -3,6 +3,7 @@
 #include "datafiles/RecordDecoder.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/SingleValueInput.h"
 #include "platform/UiServices.h"
@@ -55,21 +56,19 @@ std::string WithExtension(const std::string& path, const char* extension) {
     return std::filesystem::path(path).has_extension() ? path : path + extension;
 }
 
-// Creates (or empties) a file for the download; false when it cannot be.
-bool CreateEmpty(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    return std::fclose(file) == 0;
-}
-
-// A file made for a download that refused to start holds nothing: it goes,
-// so that no empty file is taken for a downloaded job.
-void RemoveIfEmpty(const std::string& path) {
+// Why no file can be written as `path` ("" when one can): the folder is
+// probed with a temporary file beside the target, made and removed again,
+// so that an earlier file of that name stays untouched until the job has
+// come whole.
+std::string WhyNotWritable(const std::string& path) {
     std::error_code error;
-    if (!path.empty() && std::filesystem::is_regular_file(path, error) &&
-        std::filesystem::file_size(path, error) == 0 && !error)
-        std::filesystem::remove(path, error);
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        return "It is not a regular file";
+    OutputFile probe;
+    if (!probe.Open(path))
+        return probe.Failure();
+    probe.Discard();
+    return {};
 }
 
 BinTime ToBinTime(const CTime& time) {
@@ -271,8 +270,8 @@ bool CDownloadDataDlg::PrepareVornM() {
     if (path.empty())
         return false;
     path = WithExtension(path, ".bin");
-    if (!CreateEmpty(path)) {
-        m_host.Messages().PostError(kCodeDataFileNotOpened, kCouldNotOpenFile, path);
+    if (const std::string why = WhyNotWritable(path); !why.empty()) {
+        m_host.Messages().PostError(kCodeDataFileNotOpened, kCouldNotOpenFile, ": " + path + ": " + why);
         return false;
     }
     m_chosenPath = path;
@@ -326,18 +325,16 @@ bool CDownloadDataDlg::PrepareDalk() {
     if (std::filesystem::exists(binPath, error) &&
         Ui().AskYesNo(kCaption, binPath + " already exists.\nDo you want to replace it?") != UiServices::Yes)
         return false;
-    if (!CreateEmpty(path)) {
-        m_host.Messages().PostError(kCodeDataFileNotOpened, kCouldNotOpenFile, path);
+    if (const std::string why = WhyNotWritable(path); !why.empty()) {
+        m_host.Messages().PostError(kCodeDataFileNotOpened, kCouldNotOpenFile, ": " + path + ": " + why);
+        return false;
+    }
+    if (const std::string why = WhyNotWritable(binPath); !why.empty()) {
+        m_host.Messages().PostError(kCodeBinFileNotOpened, kCouldNotOpenFile, ": " + binPath + ": " + why);
         return false;
     }
     m_dataPath = path;
     m_jobText = download::JobNumberText(job) + "LAS File: " + path;
-    if (!CreateEmpty(binPath)) {
-        m_host.Messages().PostError(kCodeBinFileNotOpened, kCouldNotOpenFile, binPath);
-        // No download follows: the data file just made is not left behind.
-        std::remove(path.c_str());
-        return false;
-    }
     m_binPath = binPath;
     if (m_context.rememberFolder)
         m_context.rememberFolder(folder);
@@ -402,8 +399,7 @@ void CDownloadDataDlg::OnStartDownload() {
         request.binPath = m_chosenPath;
         m_vornM = std::make_unique<VornMDownload>(m_host);
         m_vornM->SetShowProgress([this] { ShowProgressNow(); });
-        if (!m_vornM->Start(request))
-            RemoveIfEmpty(m_chosenPath);
+        m_vornM->Start(request);
         AfterStep();
         ScheduleStep(m_vornM->NextStepMs());
         return;
@@ -421,10 +417,7 @@ void CDownloadDataDlg::OnStartDownload() {
     request.jobText = m_jobText;
     m_dalk = std::make_unique<DalkDownload>(m_host);
     m_dalk->SetShowProgress([this] { ShowProgressNow(); });
-    if (!m_dalk->Start(request)) {
-        RemoveIfEmpty(m_dataPath);
-        RemoveIfEmpty(m_binPath);
-    }
+    m_dalk->Start(request);
     AfterStep();
     ScheduleStep(1);
 }

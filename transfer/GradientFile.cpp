@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -94,8 +95,10 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
     // The dialog's default extension: a name typed without one gets ".LAS".
     if (!std::filesystem::path(path).has_extension())
         path += ".LAS";
-    if (!textfile::WriteAtomically(path, BuildGradientFile(c, gridRows))) {
-        c.messages->PostError(504, kCouldNotOpenFile, path);
+    OutputFile out;
+    if (!out.Open(path) || !out.Write(BuildGradientFile(c, gridRows)) || !out.Finish()) {
+        out.Discard();
+        c.messages->PostError(504, kCouldNotOpenFile, ": " + path + ": " + out.Failure());
         return {};
     }
     c.messages->LogAndShowMessage(

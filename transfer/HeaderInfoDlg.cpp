@@ -4,6 +4,7 @@
 #include "datafiles/LogDocument.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -95,8 +96,11 @@ void CHeaderInfoDlg::OnSaveHeader() {
     if (path.empty())
         return;
     UpdateData(true);
-    if (!m_header.SaveFile(path, m_host.Units().depthLabel)) {
-        m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
+    OutputFile out;
+    if (!out.Open(path) || !out.Write(jobheader::Format(m_header.FileValues(m_host.Units().depthLabel))) ||
+        !out.Finish()) {
+        out.Discard();
+        m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path + ": " + out.Failure());
         return;
     }
     m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));

@@ -5,9 +5,9 @@
 #include "datafiles/TimeLasHeader.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/TextScanner.h"
-#include "platform/VerificationCode.h"
 #include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/MergedLas.h"
@@ -169,9 +169,13 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     const DataFileRecord& time = *c.timeData;
     const DataFileRecord& depth = *c.depthData;
     const uint32_t mask = uint32_t(c.units.mask);
+    OutputFile out;
     const auto fail = [&] {
-        RemoveFile(path);
-        messages.PostError(513, kMergedDataNotSaved, {}, "Message");
+        out.Discard();
+        messages.PostError(513, kMergedDataNotSaved,
+                           ": " + path + ": " +
+                               (out.Failure().empty() ? "The depth range holds no row" : out.Failure()),
+                           "Message");
         return false;
     };
     const auto progressRange = [&](int low, int high) {
@@ -201,8 +205,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     sources.depthFactor = c.depthFactor;
     sources.angles = c.continuousMode;
 
-    TextFileWriter out;
-    if (!out.Open(path, "w"))
+    if (!out.Open(path))
         return fail();
 
     // --- Rows: the density of each row needs the pressures of the whole
@@ -304,7 +307,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     }
     good = good && out.WriteCrLfText(block);
     progress(n);
-    if (!out.Close() || !good)
+    if (!good || !out.Finish())
         return fail();
     return true;
 }
@@ -381,17 +384,20 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     if (!WriteMergedLas(startTime, endTime, mergedPath, startDepth, endDepth))
         return false;
 
-    const auto abandon = [&](bool report) {
+    const auto abandon = [&](const std::string& why) {
         shifter.m_lasFile = TextScanner();
         RemoveFile(mergedPath);
-        RemoveFile(passPath);
-        if (report)
-            messages.PostError(513, kMergedDataNotSaved, {}, "Message");
+        if (!why.empty())
+            messages.PostError(513, kMergedDataNotSaved, ": " + passPath + ": " + why, "Message");
         return false;
     };
     std::optional<TextScanner> merged = TextScanner::FromFile(mergedPath);
     if (!merged)
-        return abandon(true);
+        return abandon("The merged data could not be read back from " + mergedPath);
+    // The merged text is in memory now: its file goes at once, so that a
+    // merge that dies while it writes the pass leaves no _TEMP file behind
+    // the pass's number.
+    RemoveFile(mergedPath);
     shifter.m_lasFile = std::move(*merged);
     shifter.m_lasPath = mergedPath;
     // The data start after the "~A" line, and the first depth.
@@ -419,18 +425,16 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     for (CDepthShifter::Channel& channel : shifter.m_channels)
         channel.width = std::max(channel.width, shifter.m_nullLength + 1);
     shifter.m_outputPath = passPath;
-    if (!shifter.m_outputFile.Open(passPath, "w"))
-        return abandon(true);
-    // The shifter reports its own failure (606) and removes what it wrote.
+    if (!shifter.m_outputFile.Open(passPath))
+        return abandon(shifter.m_outputFile.Failure());
+    // The shifter reports its own failure (606) and leaves nothing new.
     if (!shifter.OnGenerateCorrectedLas())
-        return abandon(false);
+        return abandon({});
     shifter.m_lasFile = TextScanner();
-
-    int64_t lineOffset = 0;
-    if (!verification::FindLine(passPath, lineOffset) || !verification::CompleteFile(passPath, lineOffset))
-        return abandon(true);
+    // The pass takes its name whole and with its code, or not at all.
+    if (!shifter.m_outputFile.FinishCertified(shifter.m_verificationLineOffset))
+        return abandon(shifter.m_outputFile.Failure());
     (down ? m_lastPassDownFile : m_lastPassUpFile) = passPath;
     messages.LogAndShowMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
-    RemoveFile(mergedPath);
     return true;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 
 #include "kestrin/Kestrin.h"
 #include "platform/Bytes.h"
@@ -319,12 +321,28 @@ TEST(BinFileWriterTest, RefusesWhatDoesNotFitAndReportsLostWrites) {
     writer.Discard();
     EXPECT_FALSE(std::filesystem::exists(cancelled));
 
-    // A full disk is a failure, not a completed download.
-    if (std::filesystem::exists("/dev/full")) {
-        ASSERT_TRUE(writer.Open("/dev/full").Ok());
-        writer.WriteHeader(bingen::VornMHeader());
-        EXPECT_EQ(writer.Close().error, BinFileError::WriteFailed);
-    }
+    // A full disk is a failure, not a completed download, and the file it
+    // would have replaced stays as it was. A file-size limit stands for the
+    // full disk: a write past it fails with EFBIG.
+    const std::string earlier = folder.File("earlier.BIN");
+    bingen::WriteFile(earlier, Bytes(100, 7));
+    ASSERT_TRUE(writer.Open(earlier).Ok());
+    writer.WriteHeader(bingen::VornMHeader());
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const BinFileResult closed = writer.Close();
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(closed.error, BinFileError::WriteFailed);
+    EXPECT_NE(closed.message.find(earlier + " could not be written: File too large"), std::string::npos)
+        << closed.message;
+    EXPECT_EQ(ReadBytes(earlier), std::string(100, '\7'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2)
+        << "a temporary file was left";
     EXPECT_EQ(writer.Open(folder.File("no/such/folder.BIN")).error, BinFileError::WriteFailed);
 }
 

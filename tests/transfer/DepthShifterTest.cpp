@@ -262,6 +262,7 @@ TEST_F(DepthShifterTest, LasShapesWriteTheRowsTheFileHoldsOrSayWhy) {
         m_shifter.m_outputPath = m_dir.File("out.LAS");
         ASSERT_TRUE(m_shifter.m_outputFile.Open(m_shifter.m_outputPath));
         ASSERT_TRUE(m_shifter.OnGenerateCorrectedLas());
+        ASSERT_TRUE(m_shifter.m_outputFile.Finish());
         const std::string out = ReadBytes(m_shifter.m_outputPath);
         size_t at = out.find("#WELL DATA");
         ASSERT_NE(at, std::string::npos);
@@ -331,6 +332,9 @@ TEST_F(DepthShifterTest, EmbeddedWriterFillsTheGivenOutputAndLeavesTheCodeToItsC
     m_shifter.m_outputPath = m_dir.File("pass.LAS");
     ASSERT_TRUE(m_shifter.m_outputFile.Open(m_shifter.m_outputPath));
     ASSERT_TRUE(m_shifter.OnGenerateCorrectedLas());
+    // The file stays the caller's to store with its code.
+    EXPECT_FALSE(std::filesystem::exists(m_shifter.m_outputPath));
+    ASSERT_TRUE(m_shifter.m_outputFile.Finish());
     EXPECT_EQ(ReadBytes(m_shifter.m_outputPath), ReadBytes(DataPath("Pass12_Corr.LAS")));
     EXPECT_TRUE(m_host.sink.posted.empty());
     EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::SaveFile).empty());
@@ -354,6 +358,8 @@ TEST_F(DepthShifterTest, FailuresLeaveNoFileBehind) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(std::filesystem::exists(m_shifter.m_outputPath));
     EXPECT_EQ(Codes(), std::vector<int>{606});
+    // Said after "The requested file could not be opened".
+    EXPECT_EQ(m_host.sink.posted[0].text, ": " + m_shifter.m_outputPath + ": File too large");
 
     // A shift no file could hold is refused before a file is asked for.
     m_host.sink.posted.clear();

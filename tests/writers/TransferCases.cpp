@@ -6,14 +6,18 @@
 #include "tests/platform/TempDir.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/transfer/CollectionHost.h"
+#include "tests/transfer/DownloadDialogRigs.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/FenqJob.h"
 #include "tests/transfer/MergeFixtures.h"
 #include "transfer/ASCIIGenDlg.h"
 #include "transfer/DataCollectionDlg.h"
+#include "transfer/DepthShifter.h"
 #include "transfer/GradientFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,30 @@
 // summaries.
 namespace {
 
+// What the operator was told: every error posted, and success as the
+// writer says it.
+WriterOutcome Told(const fakedl::RecordingSink& sink,
+                   const std::function<bool(const fakedl::Posted&)>& success) {
+    WriterOutcome outcome;
+    for (const fakedl::Posted& p : sink.posted) {
+        outcome.said += std::to_string(p.code) + " " + p.text + "\n";
+        if (p.kind == MessageKind::ERROR) {
+            ++outcome.errors;
+            outcome.errorTexts.emplace_back(p.code, p.text);
+        }
+        outcome.successSaid = outcome.successSaid || success(p);
+    }
+    return outcome;
+}
+
 // What the operator was told: errors that name the file, and whether the
 // conversion said it created the file.
 WriterOutcome ConversionOutcome(const fakedl::RecordingSink& sink, const std::string& path) {
     WriterOutcome outcome;
     for (const fakedl::Posted& p : sink.posted) {
         outcome.said += std::to_string(p.code) + " " + p.text + "\n";
+        if (p.kind == MessageKind::ERROR)
+            outcome.errorTexts.emplace_back(p.code, p.text);
         if (p.kind == MessageKind::ERROR && p.text.find(path) != std::string::npos)
             ++outcome.errors;
         if (p.code == 309)
@@ -74,13 +96,17 @@ void SeedJob(const std::string& folder) {
 }
 
 VARDEX_WRITER_CASE(WriterCase{
-    "Conversion to LAS", SeedJob,
+    "Conversion to LAS",
+    SeedJob,
     [](const std::string& folder, const std::string& scratch) { return Convert(folder, scratch, "job.las"); },
-    8192});
+    8192,
+    {312}});
 VARDEX_WRITER_CASE(WriterCase{
-    "Conversion to text", SeedJob,
+    "Conversion to text",
+    SeedJob,
     [](const std::string& folder, const std::string& scratch) { return Convert(folder, scratch, "job.txt"); },
-    8192});
+    8192,
+    {312}});
 
 // ---------------------------------------------------------------------------
 // The collection grid's runs of files
@@ -110,29 +136,26 @@ WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int
     }
     dlg.m_stepIndex = 6; // 1 m
     dlg.OnMergeFiles();
-    WriterOutcome outcome;
-    for (const fakedl::Posted& p : host.sink.posted) {
-        outcome.said += std::to_string(p.code) + " " + p.text + "\n";
-        if (p.kind == MessageKind::ERROR)
-            ++outcome.errors;
-        if (p.stringId == completedId)
-            outcome.successSaid = true;
-    }
-    return outcome;
+    return Told(host.sink, [completedId](const fakedl::Posted& p) { return p.stringId == completedId; });
 }
 
 void SeedTimeFile(const std::string& folder) {
     WriteBytes(folder + "/JOB1.LAS", timedata::LasFile());
 }
 
-VARDEX_WRITER_CASE(WriterCase{"Merge into pass files", SeedTimeFile,
+// Killed, the merge dies in its first pass file: the re-run must number
+// its pass as a clean run does.
+VARDEX_WRITER_CASE(WriterCase{"Merge into pass files",
+                              SeedTimeFile,
                               [](const std::string& folder, const std::string& scratch) {
                                   return RunGrid(folder, scratch, 1,
                                                  {{"0.00", "100.300", "600.00", "150.700"},
                                                   {"700.00", "150.700", "1300.00", "100.300"}},
                                                  kDataMergingCompleted);
                               },
-                              8192});
+                              8192,
+                              {513},
+                              6000});
 VARDEX_WRITER_CASE(WriterCase{"Station extract files", SeedTimeFile,
                               [](const std::string& folder, const std::string& scratch) {
                                   return RunGrid(folder, scratch, 0, {{"0.00", "30.00"}, {"30.00", "60.00"}},
@@ -164,15 +187,7 @@ WriterOutcome WriteGradient(const std::string& folder, const std::string&) {
     rows.push_back({"", "", "", ""});
     ui.QueuePath(folder + "/JOB1_Gradient.LAS");
     GradientFile(c, rows);
-    WriterOutcome outcome;
-    for (const fakedl::Posted& p : sink.posted) {
-        outcome.said += std::to_string(p.code) + " " + p.text + "\n";
-        if (p.kind == MessageKind::ERROR)
-            ++outcome.errors;
-        if (p.code == 507)
-            outcome.successSaid = true;
-    }
-    return outcome;
+    return Told(sink, [](const fakedl::Posted& p) { return p.code == 507; });
 }
 
 } // namespace
@@ -182,3 +197,106 @@ VARDEX_WRITER_CASE(WriterCase{"Gradient file",
                                   WriteBytes(folder + "/JOB1_Gradient.LAS", "an earlier gradient file\r\n");
                               },
                               WriteGradient, 8192});
+
+// ---------------------------------------------------------------------------
+// The download of a recorded job over the files of an earlier one, both
+// roads, against the in-memory tools of the dialog's tests.
+
+namespace {
+
+// Errors posted, and whether the download said it completed.
+WriterOutcome DownloadOutcome(const fakedl::RecordingSink& sink) {
+    return Told(sink, [](const fakedl::Posted& p) { return p.stringId == download::kStringDownloaded; });
+}
+
+// Job 2 of the DALK head (four blocks) into job.las and job.BIN, the
+// operator saying Yes to replacing the earlier .BIN.
+WriterOutcome DownloadDalk(const std::string& folder, const std::string&) {
+    dlrig::DalkDialogRig rig;
+    ScopedScriptedUi ui;
+    rig.context.outputFolder = folder;
+    ui.QueuePath(rig.DataPath());
+    ui.QueueAnswer(UiServices::Yes);
+    CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+    if (!dialog.ListJobs())
+        return {1, false, "no job listed"};
+    dialog.OnDownload();
+    rig.Run(dialog);
+    return DownloadOutcome(rig.host.sink);
+}
+
+// Job 2 of the VORN-M, made 31 pages long, into vorn.bin.
+WriterOutcome DownloadVornM(const std::string& folder, const std::string&) {
+    dlrig::VornDialogRig rig;
+    ScopedScriptedUi ui;
+    rig.host.vornMJobs[1].lastPage = 40;
+    rig.tool.pages.resize(41 * 256, 0x5A);
+    rig.outputFolder = folder;
+    ui.QueuePath(rig.BinPath());
+    CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+    if (!dialog.ListJobs())
+        return {1, false, "no job listed"};
+    dialog.SelectJob(1);
+    dialog.OnDownload();
+    rig.Run(dialog);
+    return DownloadOutcome(rig.host.sink);
+}
+
+} // namespace
+
+VARDEX_WRITER_CASE(WriterCase{"DALK download over an earlier job",
+                              [](const std::string& folder) {
+                                  WriteBytes(folder + "/job.BIN", "an earlier job's raw data");
+                                  WriteBytes(folder + "/job.las", "an earlier job's data file\r\n");
+                              },
+                              DownloadDalk,
+                              2048,
+                              {},
+                              2048});
+VARDEX_WRITER_CASE(WriterCase{
+    "VORN-M download over an earlier job",
+    [](const std::string& folder) { WriteBytes(folder + "/vorn.bin", "an earlier job's raw data"); },
+    DownloadVornM,
+    2048,
+    {},
+    2048});
+
+// ---------------------------------------------------------------------------
+// The corrected LAS (Sensor Offset Shift) over an earlier one.
+
+namespace {
+
+WriterOutcome CorrectLas(const std::string& folder, const std::string&) {
+    ScopedScriptedUi ui;
+    fakedl::FakeHost host{1};
+    host.dataFolder = folder;
+    host.programFolder = folder;
+    CDepthShifter shifter{host};
+    const std::string input =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "depthshift" / "Pass12.LAS")
+            .string();
+    shifter.m_lasFile = *TextScanner::FromFile(input);
+    shifter.m_lasPath = input;
+    if (shifter.ReadLasFile() != 0)
+        return {1, false, "the input was refused"};
+    host.sink.posted.clear();
+    shifter.m_standalone = 1;
+    shifter.PrepareTable();
+    shifter.m_depthTexts = {"0.00", "-1.25", "0.75"};
+    shifter.m_generalOffsetText = "0.00";
+    ui.QueuePath(folder + "/Pass12_Corr.LAS");
+    shifter.OnGenerateCorrectedLas();
+    return Told(host.sink, [](const fakedl::Posted& p) { return p.code == 601; });
+}
+
+} // namespace
+
+// The corrected file is about 2.3 kB: no room at all makes the disk full.
+VARDEX_WRITER_CASE(WriterCase{"Corrected LAS over an earlier one",
+                              [](const std::string& folder) {
+                                  WriteBytes(folder + "/Pass12_Corr.LAS", "an earlier corrected file\r\n");
+                              },
+                              CorrectLas,
+                              0,
+                              {606},
+                              1000});

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The table every file writer of the program is driven through: each case
 // writes its file into a folder given to it, once into a normal folder (the
-// control), once into a full file system and once into a read-only folder.
+// control), once into a full file system and once into a read-only folder;
+// a case that gives killAt also in a process killed in the middle.
 // A case lives beside the writers of its folder (tests/writers/*Cases.cpp)
 // and registers itself with VARDEX_WRITER_CASE.
 
@@ -20,6 +22,8 @@ struct WriterOutcome {
     bool successSaid = false;
     // Whatever helps read a failing case (the messages, in order).
     std::string said;
+    // The errors posted, code and text, for cases whose messages are checked.
+    std::vector<std::pair<int, std::string>> errorTexts = {};
 };
 
 struct WriterCase {
@@ -34,6 +38,16 @@ struct WriterCase {
     // Bytes left free on the full file system: enough for a writer's first
     // block shows a file cut in the middle.
     uint64_t room = 0;
+    // On a full disk, an error with each of these codes names a file in the
+    // folder and the system's reason, once.
+    std::vector<int> namedFailures = {};
+    // Killed mid-write (0: the case is not run so): the writer runs in a
+    // child process that dies as a file it writes grows past this many
+    // bytes; then the earlier files must be as they were, no half file may
+    // stand under a name the writer makes, and a normal run after it must
+    // leave the folder as a clean run does (the dead run's temporaries
+    // removed, the same names).
+    uint64_t killAt = 0;
 };
 
 int RegisterWriterCase(WriterCase c);
