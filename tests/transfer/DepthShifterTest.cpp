@@ -342,24 +342,39 @@ TEST_F(DepthShifterTest, EmbeddedWriterFillsTheGivenOutputAndLeavesTheCodeToItsC
 
 TEST_F(DepthShifterTest, FailuresLeaveNoFileBehind) {
     ASSERT_EQ(ReadFixture("Pass12.LAS"), 0);
-    m_shifter.m_generalOffsetText = "0.00";
-    m_shifter.m_gridDepths = {0.0, -1.25, 0.75};
-    m_shifter.m_outputPath = m_dir.File("full.LAS");
-    ASSERT_TRUE(m_shifter.m_outputFile.Open(m_shifter.m_outputPath));
+    // An earlier corrected file of the name stays as it was.
+    const std::string path = m_dir.File("full.LAS");
+    WriteBytes(path, "an earlier corrected file\r\n");
     // A disk that takes no more than 1000 bytes.
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     const rlimit small{1000, limit.rlim_max};
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = m_shifter.OnGenerateCorrectedLas();
+    const bool written = Generate({"0.00", "-1.25", "0.75"}, "0.00", path);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
-    EXPECT_FALSE(std::filesystem::exists(m_shifter.m_outputPath));
+    EXPECT_EQ(ReadBytes(path), "an earlier corrected file\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1) << "a file left";
     EXPECT_EQ(Codes(), std::vector<int>{606});
     // Said after "The requested file could not be opened".
-    EXPECT_EQ(m_host.sink.posted[0].text, ": " + m_shifter.m_outputPath + ": File too large");
+    EXPECT_EQ(m_host.sink.posted[0].text, ": " + path + ": File too large");
+
+    // Embedded, the file is the caller's to store: a failed write shows
+    // there and leaves nothing.
+    m_host.sink.posted.clear();
+    m_shifter.m_standalone = 0;
+    m_shifter.m_outputPath = m_dir.File("pass.LAS");
+    ASSERT_TRUE(m_shifter.m_outputFile.Open(m_shifter.m_outputPath));
+    ASSERT_TRUE(m_shifter.OnGenerateCorrectedLas());
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_FALSE(m_shifter.m_outputFile.FinishCertified(m_shifter.m_verificationLineOffset));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(m_shifter.m_outputFile.Failure(), "File too large");
+    EXPECT_FALSE(std::filesystem::exists(m_shifter.m_outputPath));
 
     // A shift no file could hold is refused before a file is asked for.
     m_host.sink.posted.clear();

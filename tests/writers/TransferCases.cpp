@@ -143,8 +143,10 @@ void SeedTimeFile(const std::string& folder) {
     WriteBytes(folder + "/JOB1.LAS", timedata::LasFile());
 }
 
-// Killed, the merge dies in its first pass file: the re-run must number
-// its pass as a clean run does.
+// Full, the merge fails in its first _TEMP file (about 6 kB; with the
+// room of a whole pass file, that pass would be made whole and the next
+// would fail). Killed, it dies in its first pass file, the _TEMP file whole:
+// the re-run must number its pass as a clean run does.
 VARDEX_WRITER_CASE(WriterCase{"Merge into pass files",
                               SeedTimeFile,
                               [](const std::string& folder, const std::string& scratch) {
@@ -153,7 +155,7 @@ VARDEX_WRITER_CASE(WriterCase{"Merge into pass files",
                                                   {"700.00", "150.700", "1300.00", "100.300"}},
                                                  kDataMergingCompleted);
                               },
-                              8192,
+                              4096,
                               {513},
                               6000});
 VARDEX_WRITER_CASE(WriterCase{"Station extract files", SeedTimeFile,
@@ -204,8 +206,11 @@ VARDEX_WRITER_CASE(WriterCase{"Gradient file",
 
 namespace {
 
-// Errors posted, and whether the download said it completed.
-WriterOutcome DownloadOutcome(const fakedl::RecordingSink& sink) {
+// Errors posted, and whether the download said it completed. The missing
+// channel filter file (352) is told and the download goes on: not the
+// writer's error.
+WriterOutcome DownloadOutcome(fakedl::RecordingSink& sink) {
+    std::erase_if(sink.posted, [](const fakedl::Posted& p) { return p.code == 352; });
     return Told(sink, [](const fakedl::Posted& p) { return p.stringId == download::kStringDownloaded; });
 }
 
@@ -266,37 +271,42 @@ VARDEX_WRITER_CASE(WriterCase{
 
 namespace {
 
-WriterOutcome CorrectLas(const std::string& folder, const std::string&) {
+// A depth LAS of 2000 rows 0.5 m apart with two channels (about 70 kB).
+std::string DepthLas() {
+    std::string text = "~WELL INFORMATION BLOCK\nNULL.      -999.2500             : NULL VALUE\n#WELL DATA\n"
+                       "#    DEPT       PT100          GR\n~A Meters        degC        GAPI\n";
+    for (int k = 0; k < 2000; ++k)
+        text += numbers::Format("%9.3f%12.3f%12.3f\n", 100.0 + 0.5 * k, 20.0 + k % 7, 30.0 + k % 11);
+    return text;
+}
+
+WriterOutcome CorrectLas(const std::string& folder, const std::string& scratch) {
     ScopedScriptedUi ui;
     fakedl::FakeHost host{1};
     host.dataFolder = folder;
-    host.programFolder = folder;
+    host.programFolder = scratch;
     CDepthShifter shifter{host};
-    const std::string input =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "depthshift" / "Pass12.LAS")
-            .string();
-    shifter.m_lasFile = *TextScanner::FromFile(input);
-    shifter.m_lasPath = input;
+    shifter.m_lasFile = TextScanner(DepthLas());
+    shifter.m_lasPath = scratch + "/Pass.LAS";
     if (shifter.ReadLasFile() != 0)
         return {1, false, "the input was refused"};
     host.sink.posted.clear();
     shifter.m_standalone = 1;
     shifter.PrepareTable();
-    shifter.m_depthTexts = {"0.00", "-1.25", "0.75"};
+    shifter.m_depthTexts = {"-1.00", "0.50"};
     shifter.m_generalOffsetText = "0.00";
-    ui.QueuePath(folder + "/Pass12_Corr.LAS");
+    ui.QueuePath(folder + "/Pass_Corr.LAS");
     shifter.OnGenerateCorrectedLas();
     return Told(host.sink, [](const fakedl::Posted& p) { return p.code == 601; });
 }
 
 } // namespace
 
-// The corrected file is about 2.3 kB: no room at all makes the disk full.
-VARDEX_WRITER_CASE(WriterCase{"Corrected LAS over an earlier one",
-                              [](const std::string& folder) {
-                                  WriteBytes(folder + "/Pass12_Corr.LAS", "an earlier corrected file\r\n");
-                              },
-                              CorrectLas,
-                              0,
-                              {606},
-                              1000});
+// The corrected file is about 70 kB: the full disk and the kill cut it.
+VARDEX_WRITER_CASE(WriterCase{
+    "Corrected LAS over an earlier one",
+    [](const std::string& folder) { WriteBytes(folder + "/Pass_Corr.LAS", "an earlier corrected file\r\n"); },
+    CorrectLas,
+    8192,
+    {606},
+    8192});

@@ -195,7 +195,8 @@ TEST_P(WriterKilledTest, LeavesEarlierFilesAndNoHalfFile) {
     const WriterOutcome rerun = c.run(folder.Path(), folder.Scratch());
     EXPECT_EQ(rerun.errors, 0) << rerun.said;
     EXPECT_TRUE(rerun.successSaid) << rerun.said;
-    EXPECT_EQ(Names(Snapshot(folder.Path())), Names(whole)) << "the run after the killed one";
+    EXPECT_EQ(Names(Snapshot(folder.Path())), Names(whole))
+        << "the run after the killed one; the killed one left " << ::testing::PrintToString(Names(after));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterKilledTest, ::testing::ValuesIn(KilledCases()),
