@@ -62,6 +62,18 @@ bool TextFileWriter::Open(const std::string& path, const char* mode) {
     return m_file != nullptr;
 }
 
+bool TextFileWriter::Adopt(int fd) {
+    Close();
+    m_failed = false;
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return m_file != nullptr;
+}
+
 bool TextFileWriter::Write(std::string_view text) {
     if (!m_file)
         return false;

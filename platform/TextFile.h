@@ -21,6 +21,9 @@ public:
 
     // mode: "w" truncates, "a" appends, "r+" updates in place.
     bool Open(const std::string& path, const char* mode = "w");
+    // Writes into an open file descriptor, which is the writer's from then
+    // on (closed also when it cannot be taken).
+    bool Adopt(int fd);
     bool IsOpen() const { return m_file != nullptr; }
     // Writes text, each '\n' as CR LF. Returns false on a write error.
     bool Write(std::string_view text);
