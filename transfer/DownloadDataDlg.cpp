@@ -59,11 +59,8 @@ std::string WithExtension(const std::string& path, const char* extension) {
 // Why no file can be written as `path` ("" when one can): the folder is
 // probed with a temporary file beside the target, made and removed again,
 // so that an earlier file of that name stays untouched until the job has
-// come whole.
+// come whole. A target that is no regular file is refused here too.
 std::string WhyNotWritable(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
-        return "It is not a regular file";
     OutputFile probe;
     if (!probe.Open(path))
         return probe.Failure();
