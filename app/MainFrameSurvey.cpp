@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/xVORNM.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr size_t kKindByte = 63;
 constexpr uint8_t kVornMKind = 0x40;
 constexpr int kRotorColumnM = 12;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::string TitleOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -107,7 +103,7 @@ void CMainFrame::OnVornDataProcess() {
         messages.PostError(155, kRequestedFileNotOpened);
         return;
     }
-    ctx.m_outputFolder = FolderOf(path);
+    ctx.m_outputFolder = proposedpath::FolderOf(path);
     ctx.m_lastUserFolder = ctx.m_outputFolder;
     std::array<char, 64> head{};
     file.read(head.data(), std::streamsize(head.size()));

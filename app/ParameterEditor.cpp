@@ -2,6 +2,7 @@
 
 #include "app/VardexApp.h"
 #include "platform/Grid.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -42,10 +42,6 @@ protected:
 private:
     std::function<bool(QEvent*)> m_onEvent;
 };
-
-std::string FolderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
-}
 
 } // namespace
 
@@ -249,11 +245,13 @@ void CParameterEditor::OnExport() {
     const std::string path = AskExportPath(kFilter, "");
     if (path.empty())
         return;
-    if (!parameterfile::Export(path, m_params, m_context.m_versionText)) {
-        m_app.m_messages.PostError(554, kCouldNotOpenFile);
+    OutputFile file;
+    if (!file.Open(path) || !file.Write(parameterfile::ExportText(m_params, m_context.m_versionText)) ||
+        !file.Finish()) {
+        m_app.m_messages.PostError(554, kCouldNotOpenFile, ": " + path + " (" + file.Failure() + ")");
         return;
     }
-    m_context.m_outputFolder = FolderOf(path);
+    m_context.m_outputFolder = proposedpath::FolderOf(path);
 }
 
 void CParameterEditor::OnImport() {
@@ -266,7 +264,7 @@ void CParameterEditor::OnImport() {
         messages.PostError(173, kCouldNotOpenFile);
         return;
     }
-    m_context.m_outputFolder = FolderOf(path);
+    m_context.m_outputFolder = proposedpath::FolderOf(path);
     switch (result.status) {
     case parameterfile::ImportStatus::NotParameterFile:
         messages.PostError(174, kNotAParameterDefinition);

@@ -94,10 +94,6 @@ std::string ExportText(const ProgramParameters& parameters, const std::string& v
     return text;
 }
 
-bool Export(const std::string& path, const ProgramParameters& parameters, const std::string& versionText) {
-    return textfile::WriteAtomically(path, ExportText(parameters, versionText));
-}
-
 ImportResult Import(const std::string& path, ProgramParameters& parameters) {
     ImportResult result;
     std::vector<std::string> lines;

@@ -25,9 +25,6 @@ std::string FormatValue(const ProgramParameter& parameter, int index);
 
 // The whole file, lines ending in "\n".
 std::string ExportText(const ProgramParameters& parameters, const std::string& versionText);
-// Writes the file in one go (an existing file is replaced only once the new
-// one is complete). False when it could not be written.
-bool Export(const std::string& path, const ProgramParameters& parameters, const std::string& versionText);
 
 enum class ImportStatus {
     Imported,           // the entries were read (some may have been skipped)

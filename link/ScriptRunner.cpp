@@ -6,6 +6,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
+#include "platform/TextFile.h"
 #include "res/StringIds.h"
 
 #include <algorithm>
@@ -275,6 +276,7 @@ bool CScriptRunner::OpenReport(const std::string& proposedName) {
     if (!CloseReport())
         return false;
     auto report = std::make_unique<OutputFile>();
+    m_reportHadEarlier = textfile::Exists(path);
     if (!report->Open(path)) {
         m_context.sink->PostError(611, kRequestedFileNotOpened, ": " + path + " (" + report->Failure() + ")");
         return false;
@@ -299,7 +301,8 @@ void CScriptRunner::ReportFailed() {
     // the system's word for it.
     const std::string reason =
         m_reportFile->Failure().empty() ? std::strerror(errno) : m_reportFile->Failure();
-    m_context.sink->PostError(611, kScriptReportNotWritten, m_reportFile->Path() + " (" + reason + ")");
+    m_context.sink->PostError(611, m_reportHadEarlier ? kScriptReportNotWritten : kNewScriptReportNotWritten,
+                              m_reportFile->Path() + " (" + reason + ")");
     m_reportFile.reset();
 }
 

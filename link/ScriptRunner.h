@@ -217,6 +217,9 @@ private:
     File m_scriptFile;
     // Written beside its name and stored there only when whole.
     std::unique_ptr<OutputFile> m_reportFile;
+    // A file of the report's name was there when it was opened: a failure
+    // leaves it as it was.
+    bool m_reportHadEarlier = false;
 
     uint8_t m_reg8 = 0;
     uint16_t m_reg16 = 0;

@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/VerificationCode.h"
 #include "prompts/SetLatitude.h"
@@ -21,7 +22,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -890,6 +890,9 @@ void VORNM_Online::AppendGridRow(online_report::GridRow row) {
 // --- The online survey report ---
 
 bool VORNM_Online::WriteReportText(OutputFile& file, const CTime& when) {
+    // Whether a failure leaves an earlier report under the name: the
+    // writer never replaces it unless the new one is whole.
+    const bool earlier = textfile::Exists(file.Path());
     online_report::Header h;
     h.date = when.Format("%d-%m-%y, %H:%M:%S");
     h.wellName = m_strWellName;
@@ -910,7 +913,8 @@ bool VORNM_Online::WriteReportText(OutputFile& file, const CTime& when) {
     // The code is completed only over a file whose every byte was stored.
     if (file.FinishCertified(codeLine))
         return true;
-    m_host.Messages().PostError(kReportNotOpenedCode, kOnlineReportNotWritten,
+    m_host.Messages().PostError(kReportNotOpenedCode,
+                                earlier ? kOnlineReportNotWritten : kNewOnlineReportNotWritten,
                                 file.Path() + " (" + file.Failure() + ")");
     return false;
 }
@@ -933,7 +937,6 @@ std::unique_ptr<OutputFile> VORNM_Online::OpenReportFile(const std::string& filt
     }
     m_strReportPath = textPath;
     m_strReportPdfPath = online_report::PdfPathFor(chosen);
-    m_host.Context().SetOutputFolder(std::filesystem::path(textPath).parent_path().string());
     return file;
 }
 
@@ -947,6 +950,9 @@ void VORNM_Online::OnExportReport() {
     // A report not written whole is neither printed nor shown.
     if (!file || !WriteReportText(*file, now))
         return;
+    // The next report is proposed where this one was saved; a failed save
+    // leaves the proposal where it was.
+    m_host.Context().SetOutputFolder(proposedpath::FolderOf(m_strReportPath));
     const bool printed =
         m_host.PrintReportToPdf(m_strReportPath, m_strReportPdfPath, online_report::kDocumentName);
     // Without its PDF the text is the only copy of the report: it is kept

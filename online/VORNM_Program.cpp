@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -37,10 +38,6 @@ constexpr int kToolButtons[] = {
     CVORNM_Program::kSendToToolButton, CVORNM_Program::kResetJobsButton, CVORNM_Program::kSynchronizeButton,
     CVORNM_Program::kTurnOnButton,     CVORNM_Program::kCheckPos0Button, CVORNM_Program::kCheckPos180Button,
 };
-
-std::string FolderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
-}
 
 } // namespace
 
@@ -764,10 +761,12 @@ void CVORNM_Program::SaveCalibration(VornCalibrationImage::Status status) {
         return;
     // Half a calibration file must not stay behind to be written into a tool,
     // nor an earlier one be lost to a failed save.
-    if (!textfile::WriteAtomically(path, VornMSctText(tool)))
-        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile);
+    OutputFile file;
+    if (file.Open(path) && file.Write(VornMSctText(tool)) && file.Finish())
+        m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));
     else
-        m_host.Context().SetOutputFolder(FolderOf(path));
+        m_host.Messages().PostError(kReadCalCode, kCouldNotOpenFile,
+                                    ": " + path + " (" + file.Failure() + ")");
     UpdateWindow();
 }
 
@@ -783,7 +782,7 @@ void CVORNM_Program::OnWriteCalibration() {
         m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
         return;
     }
-    m_host.Context().SetCalibrationsFolder(FolderOf(path));
+    m_host.Context().SetCalibrationsFolder(proposedpath::FolderOf(path));
     VornM();
     const int32_t values = m_tools.ReadVornMCalibration(file);
     if (values < 1 || values > VornCalibrationImage::kMaxValues ||

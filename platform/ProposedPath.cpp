@@ -21,7 +21,11 @@ std::string Join(const std::string& folder, const std::string& name, const std::
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (slash == std::string::npos)
+        return {};
+    // "a//b" is "a/b"; a folder of only slashes is the root.
+    const size_t end = path.find_last_not_of('/', slash);
+    return end == std::string::npos ? std::string("/") : path.substr(0, end + 1);
 }
 
 } // namespace proposedpath

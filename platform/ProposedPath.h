@@ -14,7 +14,8 @@ std::string StartFolder(const std::string& folder, const std::string& fallback =
 // StartFolder joined with name by one '/'; an empty name gives the folder.
 std::string Join(const std::string& folder, const std::string& name, const std::string& fallback = {});
 // The folder of a path the user picked, to start the next dialog in: what
-// stands before its last '/', empty without one.
+// stands before its last '/' (no trailing '/'; "/" for a file at the root),
+// empty for a bare name. Only '/' separates: a backslash belongs to a name.
 std::string FolderOf(const std::string& path);
 
 } // namespace proposedpath

@@ -196,9 +196,13 @@ enum StringId : unsigned {
     kRowsEndAtBadRow = 2171,
     kWrappedLasNotRead = 2172,
     // Reports that could not be written whole (a full disk): nothing was
-    // kept under the name; the path and the system's reason follow.
+    // kept under the name; the path and the system's reason follow. The
+    // first two say an earlier file of that name is unchanged, the other
+    // two are for a name that held no file.
     kOnlineReportNotWritten = 2200,
     kScriptReportNotWritten = 2201,
+    kNewOnlineReportNotWritten = 2202,
+    kNewScriptReportNotWritten = 2203,
     // A file that could not be written whole (nothing of it is kept; the
     // path and the system's reason follow), and the summary of a run of
     // files of which some failed (the count follows).

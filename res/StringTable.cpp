@@ -233,6 +233,9 @@ const StringTableEntry kRows[] = {
                               "file of that name is unchanged): "},
     {kScriptReportNotWritten, "The script's report could not be written whole and was not saved (an earlier "
                               "file of that name is unchanged); no more of the script was run: "},
+    {kNewOnlineReportNotWritten, "The online report could not be written whole and was not saved: "},
+    {kNewScriptReportNotWritten,
+     "The script's report could not be written whole and was not saved; no more of the script was run: "},
     {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
     {kSettingsNotReadWhole, "The settings file could not be read whole, so the settings it does not give are "

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextScanner.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -263,11 +264,6 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 void RefuseStationFile(MessageSink& sink) {
     sink.PostError(kNotAStationFileCode, kNotAValidStationDefinition, {}, kCaption);
 }
@@ -281,7 +277,7 @@ std::optional<StationFileContent> ReadStationFileAt(const std::string& path, boo
         host.Messages().PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
         return std::nullopt;
     }
-    host.Context().SetOutputFolder(FolderOf(path));
+    host.Context().SetOutputFolder(proposedpath::FolderOf(path));
     return ReadStationFile(file->Text(), kind, vornM, 2 * VornStationTable::kMaxStations);
 }
 

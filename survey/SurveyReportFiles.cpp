@@ -42,11 +42,6 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string DefaultReportName(const std::string& wellName, const std::string& logPath,
                               const std::string& suffix) {
     std::string name = wellName;
@@ -113,7 +108,6 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
         return nullptr;
     }
     m_report.codeLine = -1;
-    m_host.Context().SetOutputFolder(surveyreport::FolderOf(m_report.path));
     return file;
 }
 
@@ -169,11 +163,18 @@ void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {
 bool VornSurvey::FinalizeReportFile(OutputFile& file) {
     // The code is computed only over a file whose every byte was stored.
     const bool stored = m_report.codeLine >= 0 && file.FinishCertified(m_report.codeLine);
-    return stored || ReportNotStored(file);
+    return stored ? ReportStored() : ReportNotStored(file);
 }
 
 bool VornSurvey::StoreReportFile(OutputFile& file) {
-    return file.Finish() || ReportNotStored(file);
+    return file.Finish() ? ReportStored() : ReportNotStored(file);
+}
+
+bool VornSurvey::ReportStored() {
+    // The next report is proposed where this one was saved; a save that
+    // failed leaves the proposal where it was.
+    m_host.Context().SetOutputFolder(proposedpath::FolderOf(m_report.path));
+    return true;
 }
 
 bool VornSurvey::ReportNotStored(OutputFile& file) {

@@ -447,6 +447,9 @@ public:
     bool StoreReportFile(OutputFile& file);
     // Gives up a report that could not be stored and posts 554; false.
     bool ReportNotStored(OutputFile& file);
+    // A report stored under its name: its folder is where the next report
+    // is proposed. True.
+    bool ReportStored();
     void OpenInNotepad(const std::string& path);
     // The report printed to a PDF beside it and shown.
     void ShowSurveyReport(const std::string& textPath, const std::string& documentName);

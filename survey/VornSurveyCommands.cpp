@@ -1,5 +1,6 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -71,7 +72,7 @@ void VornSurvey::OnChangeCalibration() {
         m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
         return;
     }
-    m_host.Context().SetCalibrationsFolder(surveyreport::FolderOf(path));
+    m_host.Context().SetCalibrationsFolder(proposedpath::FolderOf(path));
     if ((IsVornM() && m_tools.m_vornM == nullptr) || (!IsVornM() && m_tools.m_vornC == nullptr))
         m_tools.CreateTools();
     int32_t length = 0;

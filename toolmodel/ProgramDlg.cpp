@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/TaggedSections.h"
 #include "platform/TextFile.h"
@@ -206,8 +207,10 @@ bool CProgramDlg::SaveProgramFile(const std::string& path) {
     m_errorDisableFlags = ErrorDisableFromBoxes();
     const std::string text = programfile::ProgramFileText(*this, m_toolManager.ToolStringEntries(),
                                                           m_host.Context().m_versionText);
-    if (!textfile::WriteAtomically(path, text)) {
-        m_host.Messages().PostError(245, kCouldNotOpenFile, {}, kCaption);
+    OutputFile file;
+    if (!file.Open(path) || !file.Write(text) || !file.Finish()) {
+        m_host.Messages().PostError(245, kCouldNotOpenFile, ": " + path + " (" + file.Failure() + ")",
+                                    kCaption);
         return false;
     }
     m_host.Messages().LogMessage(246, kConfigurationFileSaved, path, kCaption);

@@ -5,7 +5,8 @@
 #include "datafiles/DepthQueries.h"
 #include "datafiles/SyncDepthLas.h"
 #include "platform/MessageSink.h"
-#include "platform/TextFile.h"
+#include "platform/OutputFile.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
@@ -20,11 +21,6 @@ namespace {
 
 // An offset beyond this (about 11.6 days) is a wrong date, not a lag.
 constexpr int64_t kMaxOffsetSeconds = 1000000;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -143,7 +139,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
         ClearDepthData();
         return false;
     }
-    const std::string folder = FolderOf(path);
+    const std::string folder = proposedpath::FolderOf(path);
     m_host->Context().SetLastUserFolder(folder);
     m_logs.depth.filePath = path;
     if (error == DepthLoadError::Wrapped) {
@@ -318,12 +314,13 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
     in.unitsMask = m_host->Units().mask;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.
-    if (!textfile::WriteAtomically(path, BuildSyncDepthLas(in))) {
-        messages.PostError(504, kCouldNotOpenFile);
+    OutputFile file;
+    if (!file.Open(path) || !file.Write(BuildSyncDepthLas(in)) || !file.Finish()) {
+        messages.PostError(504, kCouldNotOpenFile, ": " + path + " (" + file.Failure() + ")");
         return false;
     }
     m_logs.depth.filePath = path;
-    m_host->Context().SetOutputFolder(FolderOf(path));
+    m_host->Context().SetOutputFolder(proposedpath::FolderOf(path));
     record.startTime = logStart;
     for (int row = 0; row < record.rowCount; ++row)
         record.At(row, 0) += record.timeOffset;

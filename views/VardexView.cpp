@@ -4,6 +4,7 @@
 #include "datafiles/JobHeader.h"
 #include "datafiles/TimeDataLoader.h"
 #include "platform/MessageSink.h"
+#include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
@@ -19,12 +20,6 @@ namespace {
 
 const char kCaption[] = "Message";
 
-// The folder of a path, without its trailing separator.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The folder the title's file is in: the path up to where the title begins.
 std::string FolderBeforeTitle(const std::string& path, const std::string& title) {
     if (!title.empty() && path.size() > title.size() &&
@@ -34,7 +29,7 @@ std::string FolderBeforeTitle(const std::string& path, const std::string& title)
             folder.pop_back();
         return folder;
     }
-    return FolderOf(path);
+    return proposedpath::FolderOf(path);
 }
 
 std::string FileNameOf(const std::string& path) {

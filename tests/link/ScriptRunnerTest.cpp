@@ -266,7 +266,8 @@ TEST(ScriptRunner, AReportThatCannotBeStoredEndsTheScriptAndLeavesNothing) {
     ASSERT_EQ(rig.sink.posted.size(), 1u);
     EXPECT_EQ(rig.sink.posted[0].kind, MessageKind::ERROR);
     EXPECT_EQ(rig.sink.posted[0].code, 611);
-    EXPECT_EQ(rig.sink.posted[0].stringId, unsigned(kScriptReportNotWritten));
+    // No earlier report was there to stay unchanged.
+    EXPECT_EQ(rig.sink.posted[0].stringId, unsigned(kNewScriptReportNotWritten));
     EXPECT_EQ(rig.sink.posted[0].text.rfind(path + " (", 0), 0u) << rig.sink.posted[0].text;
     EXPECT_FALSE(rig.runner.ReportOpen());
     EXPECT_TRUE(rig.Written().empty());

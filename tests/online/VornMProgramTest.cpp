@@ -921,12 +921,17 @@ TEST_F(ProgramTest, ReadCalCancelPostsNothingAndAnUnopenableFilePosts135) {
     dialog->OnReadCalibration();
     Run();
     EXPECT_TRUE(host.sink.entries.empty());
-    ui.QueuePath(dir.File("no-such-folder/out.sct"));
+    const std::string out = dir.File("no-such-folder/out.sct");
+    ui.QueuePath(out);
     dialog->OnReadCalibration();
     Run();
     ASSERT_EQ(host.sink.entries.size(), 1u);
     EXPECT_EQ(host.sink.entries[0].code, 554);
-    EXPECT_EQ(host.sink.entries[0].text, "The requested file could not be opened");
+    // The file and the system's reason are named; the next save is still
+    // proposed where the last one went.
+    EXPECT_EQ(host.sink.entries[0].text,
+              "The requested file could not be opened: " + out + " (No such file or directory)");
+    EXPECT_EQ(host.outputFolder, dir.Path());
 }
 
 TEST_F(ProgramTest, GoneDeviceEndsWriteCal) {

@@ -74,6 +74,10 @@ TEST(SurveyReportFiles, DialogChoiceCancelAndUnwritableFolder) {
     auto file = f.survey->OpenReportFile("Roll Test (*.txt)|*.txt||", "_RollTest");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(f.survey->m_report.path, sub + "/Typed.txt");
+    // The next report is proposed in the chosen folder once this one is
+    // stored there, not before.
+    EXPECT_EQ(f.host.dataFolder, f.folder.Path());
+    ASSERT_TRUE(f.survey->StoreReportFile(*file));
     EXPECT_EQ(f.host.dataFolder, sub);
     const auto asked = f.ui.RecordsOf(Kind::SaveFile);
     ASSERT_EQ(asked.size(), 1u);

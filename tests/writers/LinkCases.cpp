@@ -3,6 +3,9 @@
 #include "link/ScriptRig.h"
 
 #include "link/ScriptRunner.h"
+#include "res/StringTable.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -16,7 +19,9 @@ constexpr int kBlocks = 40;
 constexpr size_t kBlockBytes = 1000;
 const std::string kDone = "Report written";
 
-WriterOutcome RunScriptReport(const std::string& folder, const std::string&) {
+// A report not written whole says an earlier report of that name is
+// unchanged only when one was there.
+WriterOutcome RunScriptReport(const std::string& folder, bool earlier) {
     WriterOutcome outcome;
     linktest::ScriptRig rig;
     rig.chosen = {folder + "/tool.zrp"};
@@ -28,8 +33,14 @@ WriterOutcome RunScriptReport(const std::string& folder, const std::string&) {
     rig.Run(script.Bytes());
     for (const linktest::Posted& p : rig.sink.posted) {
         outcome.said += "[" + std::to_string(p.code) + "] " + p.text + "; ";
-        if (p.kind == MessageKind::ERROR)
+        if (p.kind == MessageKind::ERROR) {
             ++outcome.errors;
+            const std::string text = LoadString(int(p.stringId)) + p.text;
+            if (text.find("could not be written whole") != std::string::npos) {
+                EXPECT_EQ(text.find("earlier file of that name is unchanged") != std::string::npos, earlier)
+                    << text;
+            }
+        }
         if (p.text == kDone)
             outcome.successSaid = true;
     }
@@ -43,4 +54,13 @@ VARDEX_WRITER_CASE(WriterCase{"Script runner report",
                                   std::ofstream(folder + "/tool.zrp", std::ios::binary)
                                       << "an earlier report";
                               },
-                              linkwritercases::RunScriptReport, 8192});
+                              [](const std::string& folder, const std::string&) {
+                                  return linkwritercases::RunScriptReport(folder, true);
+                              },
+                              8192});
+
+VARDEX_WRITER_CASE(WriterCase{"Script runner report under a new name", nullptr,
+                              [](const std::string& folder, const std::string&) {
+                                  return linkwritercases::RunScriptReport(folder, false);
+                              },
+                              8192});

@@ -33,14 +33,21 @@ void FillGrid(onlinetest::StationSession& s) {
 }
 
 // What was posted after `from` about the report at `path`: its errors, and
-// whether it was announced as saved.
-void Read(const RecordingSink& sink, size_t from, const std::string& path, WriterOutcome& outcome) {
+// whether it was announced as saved. A report not written whole says an
+// earlier file of that name is unchanged only when there was one.
+void Read(const RecordingSink& sink, size_t from, const std::string& path, bool earlier,
+          WriterOutcome& outcome) {
     int pathErrors = 0;
     for (size_t i = from; i < sink.entries.size(); ++i) {
         const RecordingSink::Entry& e = sink.entries[i];
         outcome.said += "[" + std::to_string(e.code) + "] " + e.text + "; ";
-        if (e.kind == MessageKind::ERROR && e.text.find(path) != std::string::npos)
+        if (e.kind == MessageKind::ERROR && e.text.find(path) != std::string::npos) {
             ++pathErrors;
+            if (e.text.find("could not be written whole") != std::string::npos) {
+                EXPECT_EQ(e.text.find("earlier file of that name is unchanged") != std::string::npos, earlier)
+                    << e.text;
+            }
+        }
         if (e.code == kReportSavedCode)
             outcome.successSaid = true;
     }
@@ -61,15 +68,18 @@ void ReadValidity(const std::string& path, const std::string& earlier, WriterOut
 
 const std::string kEarlier = "an earlier report\r\n";
 
-WriterOutcome ExportReport(const std::string& folder, const std::string&) {
+WriterOutcome ExportReport(const std::string& folder, bool earlier) {
     WriterOutcome outcome;
     onlinetest::StationSession s;
     FillGrid(s);
     const size_t from = s.host.sink.entries.size();
+    const std::string proposed = s.host.dataFolder;
     s.ui.QueuePath(folder + "/Survey.pdf");
     s.dialog->OnExportReport();
     const std::string text = folder + "/Survey.txt";
-    Read(s.host.sink, from, text, outcome);
+    Read(s.host.sink, from, text, earlier, outcome);
+    // The next report is proposed where this one was saved, and only then.
+    EXPECT_EQ(s.host.dataFolder, outcome.errors == 0 ? folder : proposed) << "the proposed folder";
     for (const StoringOnlineHost::Print& p : s.host.prints) {
         outcome.successSaid = true;
         outcome.said += "printed " + p.pdfPath + "; ";
@@ -82,7 +92,7 @@ WriterOutcome ExportReport(const std::string& folder, const std::string&) {
     return outcome;
 }
 
-WriterOutcome SaveAfterLostLink(const std::string& folder, const std::string&) {
+WriterOutcome SaveAfterLostLink(const std::string& folder, bool earlier) {
     WriterOutcome outcome;
     onlinetest::StationSession s;
     FillGrid(s);
@@ -95,7 +105,7 @@ WriterOutcome SaveAfterLostLink(const std::string& folder, const std::string&) {
     if (s.dialog->Text(VORNM_Online::kCmTimeText) != "Com is lost")
         outcome.said += "the link was not lost; ";
     const std::string path = folder + "/" + LostLinkReportName();
-    Read(s.host.sink, from, path, outcome);
+    Read(s.host.sink, from, path, earlier, outcome);
     ReadValidity(path, kEarlier, outcome);
     return outcome;
 }
@@ -109,7 +119,16 @@ VARDEX_WRITER_CASE(WriterCase{"Online report by Export Report",
                                   std::ofstream(folder + "/Survey.pdf", std::ios::binary)
                                       << "%PDF-1.4 an earlier print\n";
                               },
-                              onlinewritercases::ExportReport, 8192});
+                              [](const std::string& folder, const std::string&) {
+                                  return onlinewritercases::ExportReport(folder, true);
+                              },
+                              8192});
+
+VARDEX_WRITER_CASE(WriterCase{"Online report by Export Report under a new name", nullptr,
+                              [](const std::string& folder, const std::string&) {
+                                  return onlinewritercases::ExportReport(folder, false);
+                              },
+                              8192});
 
 VARDEX_WRITER_CASE(WriterCase{
     "Online report saved after a lost link",
@@ -117,4 +136,13 @@ VARDEX_WRITER_CASE(WriterCase{
         std::ofstream(folder + "/" + onlinewritercases::LostLinkReportName(), std::ios::binary)
             << onlinewritercases::kEarlier;
     },
-    onlinewritercases::SaveAfterLostLink, 8192});
+    [](const std::string& folder, const std::string&) {
+        return onlinewritercases::SaveAfterLostLink(folder, true);
+    },
+    8192});
+
+VARDEX_WRITER_CASE(WriterCase{"Online report saved after a lost link under a new name", nullptr,
+                              [](const std::string& folder, const std::string&) {
+                                  return onlinewritercases::SaveAfterLostLink(folder, false);
+                              },
+                              8192});

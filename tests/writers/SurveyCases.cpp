@@ -4,6 +4,8 @@
 #include "tests/survey/SurveyFixture.h"
 #include "tests/survey/SyntheticSurvey.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -31,15 +33,26 @@ WriterOutcome SurveyOutcome(const FakeSurveyHost& host, const ScriptedUiServices
     return outcome;
 }
 
-// Save Intervals of a table with two stations, as a Basic user (no dialog):
-// the list goes to the output folder. The command says nothing when it
-// saved, so its silence with the list on disk is its word of success.
-WriterOutcome SaveStationList(const std::string& folder, const std::string&) {
+// A report saved through the save dialog: the next one is proposed in its
+// folder; a save that failed leaves the proposal where it was.
+void ExpectProposedFolder(const FakeSurveyHost& host, const WriterOutcome& outcome, const std::string& before,
+                          const std::string& chosen) {
+    EXPECT_EQ(host.dataFolder, outcome.errors == 0 ? chosen : before) << "the proposed folder";
+}
+
+// Save Intervals of a table with two stations. A Basic user has no dialog:
+// the list goes to the output folder; anyone else picks the folder in the
+// save dialog, the output folder being elsewhere. The command says nothing
+// when it saved, so its silence with the list on disk is its word of
+// success.
+WriterOutcome SaveStationList(const std::string& folder, const std::string& scratch, bool basic) {
     ScopedScriptedUi ui;
     SurveyFixture f;
     f.Fill(5000.0, [](double, int column) { return column == 12 ? 0.0f : 1.0f; });
-    f.host.basicUser = true;
-    f.host.dataFolder = folder;
+    f.host.basicUser = basic;
+    f.host.dataFolder = basic ? folder : scratch;
+    if (!basic)
+        ui.QueuePath(folder + "/W1_JOB7_Intervals.rtf");
     f.survey->m_strWellName = "W1";
     f.survey->m_strBinPath = "/logs/JOB7.BIN";
     for (int s = 0; s < 2; ++s) {
@@ -54,13 +67,26 @@ WriterOutcome SaveStationList(const std::string& folder, const std::string&) {
         outcome.successSaid = true;
         outcome.said += "saved without a word\n";
     }
+    if (!basic)
+        ExpectProposedFolder(f.host, outcome, scratch, folder);
     return outcome;
 }
 
-VARDEX_WRITER_CASE(WriterCase{
-    "Station list",
-    [](const std::string& folder) { WriteBytes(folder + "/W1_JOB7_Intervals.rtf", "an earlier list\r\n"); },
-    SaveStationList, 0});
+void SeedStationList(const std::string& folder) {
+    WriteBytes(folder + "/W1_JOB7_Intervals.rtf", "an earlier list\r\n");
+}
+
+VARDEX_WRITER_CASE(WriterCase{"Station list", SeedStationList,
+                              [](const std::string& folder, const std::string& scratch) {
+                                  return SaveStationList(folder, scratch, true);
+                              },
+                              0});
+
+VARDEX_WRITER_CASE(WriterCase{"Station list saved through the dialog", SeedStationList,
+                              [](const std::string& folder, const std::string& scratch) {
+                                  return SaveStationList(folder, scratch, false);
+                              },
+                              0});
 
 // Eight stops of a horizontal tool at roll 0, 90, 180 and 270 degrees,
 // pointing east, then west.
@@ -105,8 +131,8 @@ VARDEX_WRITER_CASE(WriterCase{"Roll test report",
                               RunRollTest, 0});
 
 // The multishot survey of one station, saved over an earlier report of the
-// same name, then printed and shown.
-WriterOutcome RunMultishot(const std::string& folder, const std::string&) {
+// same name in a folder picked in the save dialog, then printed and shown.
+WriterOutcome RunMultishot(const std::string& folder, const std::string& scratch) {
     ScopedScriptedUi ui;
     SurveyFixture f;
     f.Fill(600.0, [](double t, int c) -> float {
@@ -118,10 +144,12 @@ WriterOutcome RunMultishot(const std::string& folder, const std::string&) {
     });
     const int a = f.AddStation(60, 99, 101, 104);
     f.table.SetText(a, T::kColDepth, "100.00");
-    f.host.dataFolder = folder;
+    f.host.dataFolder = scratch;
     ui.QueuePath(folder + "/Survey.pdf");
     f.survey->OnMultishotSurvey();
-    return SurveyOutcome(f.host, ui, folder + "/Survey.txt");
+    const WriterOutcome outcome = SurveyOutcome(f.host, ui, folder + "/Survey.txt");
+    ExpectProposedFolder(f.host, outcome, scratch, folder);
+    return outcome;
 }
 
 VARDEX_WRITER_CASE(WriterCase{
