@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -116,7 +118,7 @@ private:
 // in a large buffer written whole.
 class TimeRowWriter {
 public:
-    TimeRowWriter(TextFileWriter& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
+    TimeRowWriter(TextFileWriter& out, const TimeUnit& unit, uint8_t subsample, double t0Hours,
                   const std::vector<std::string>& valueFormats);
     bool Row(uint64_t counter, std::span<const double> values);
     // Writes what is gathered; false when anything failed to reach the file.
