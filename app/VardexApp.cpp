@@ -119,9 +119,9 @@ void CVardexApp::ApplyParameters() {
 }
 
 void CVardexApp::ApplyUnits(int32_t mask) {
-    const float timeFactor = units.timeFactor;
+    // The time unit's factor goes with its label: a label of one unit over
+    // values of another would disagree with every file written meanwhile.
     units = DisplayUnits::FromMask(mask, units);
-    units.timeFactor = timeFactor;
     m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
     m_tools.SetDisplayUnits(units);
 }

@@ -161,8 +161,7 @@ public:
     // units, plots, link and survey dialogs.
     void ApplyParameters();
     // The units of `mask`; a group the mask has no bit of keeps the units it
-    // had. The time factor stays until ApplyTimeUnitFactor: only start-up and
-    // the options dialog change it.
+    // had. The time unit comes whole (label, factor and file words).
     void ApplyUnits(int32_t mask);
     // A HURB gauge's raw counts into its temperature and the pressure in the
     // display unit, through the program's one converter (its negative-reading
@@ -170,7 +169,8 @@ public:
     void ConvertPressure(double* pressure, double* temperature, const double* calibration);
     // Empties the negative-reading ring before a job's records are decoded.
     void ClearDownloadScratch();
-    // Seconds per displayed time unit from units.mask (start-up and options).
+    // Seconds per displayed time unit from units.mask (start-up and options);
+    // ApplyUnits has already set it, so this only repeats it.
     void ApplyTimeUnitFactor();
     // Returns the accepted user mode (Basic for an unknown one) and fills the
     // context's command lock for it.

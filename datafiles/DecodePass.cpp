@@ -268,10 +268,10 @@ char* ValueFormat::Append(char* p, double value) const {
 
 // ---------------------------------------------------------------------------
 
-TimeRowWriter::TimeRowWriter(OutputFile& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
+TimeRowWriter::TimeRowWriter(OutputFile& out, const TimeUnit& unit, uint8_t subsample, double t0Hours,
                              const std::vector<std::string>& valueFormats)
-    : m_out(out), m_time(numbers::Format("%%12.%df", ChooseTimeUnit(unitsMask).decimals)),
-      m_factor(ChooseTimeUnit(unitsMask).factor), m_step(double(subsample)), m_t0(t0Hours) {
+    : m_out(out), m_time(numbers::Format("%%12.%df", unit.decimals)), m_factor(3600.0 / double(unit.factor)),
+      m_step(double(subsample)), m_t0(t0Hours) {
     m_rowMax = m_time.MaxLength() + 2;
     for (const std::string& format : valueFormats) {
         if (format.find('\n') != std::string::npos)

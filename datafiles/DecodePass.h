@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolmodel/UnitTables.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -117,7 +119,7 @@ private:
 // (and names) every failure.
 class TimeRowWriter {
 public:
-    TimeRowWriter(OutputFile& out, uint32_t unitsMask, uint8_t subsample, double t0Hours,
+    TimeRowWriter(OutputFile& out, const TimeUnit& unit, uint8_t subsample, double t0Hours,
                   const std::vector<std::string>& valueFormats);
     bool Row(uint64_t counter, std::span<const double> values);
     // Writes what is gathered; false when anything failed to reach the file.

@@ -41,20 +41,17 @@ std::string ConnectionLine(const char* label, const BinTime& t) {
 
 } // namespace
 
-TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask) {
-    if (unitsMask & UNITS_SECONDS)
-        return {"secs", "     secs ", 2, 3600.0};
-    if (unitsMask & UNITS_MINUTES)
-        return {"mins", "     mins ", 4, 60.0};
-    if (unitsMask & UNITS_HOURS)
-        return {"hr  ", "       hr ", 6, 1.0};
-    // No time bit: the rows are hours, and the heading names no unit.
-    return {"", "", 6, 1.0};
+std::string LasTimeCurveUnit(const TimeUnit& unit) {
+    std::string word = unit.word;
+    return word.size() >= 4 ? word : word + std::string(4 - word.size(), ' ');
+}
+
+std::string LasTimeColumnHeading(const TimeUnit& unit, size_t width) {
+    return PadLeft(unit.word, width) + " ";
 }
 
 std::string FormatTimeLasHeader(const TimeFileHeading& h) {
     const BinTime& t = h.connectionTime;
-    const TimeUnitColumn unit = ChooseTimeUnit(uint32_t(h.units.mask));
     std::string text = laslines::kVersionBlock;
     text += "#--------------------------------------------------\n";
     text += "#Original BIN File: " + h.binName + "\n";
@@ -83,7 +80,7 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
             "                   : LOGDATE {MM-DD-YYYY}\n";
     text += "UWI.                              : UNIQUE WELL IDENTIFIER\n";
     text += laslines::kCurveBlockTitle;
-    text += std::string("ELTIM.") + unit.curveUnit + "                    : Sample Time\n";
+    text += "ELTIM." + LasTimeCurveUnit(h.units.time) + "                    : Sample Time\n";
     std::string filters;
     std::string columns;
     for (const TimeFileHeading::Column& c : h.columns) {
@@ -109,7 +106,7 @@ std::string FormatTimeLasHeader(const TimeFileHeading& h) {
         text += std::string("#Filtered Channels - Siliding window ") + (h.filterTitleCapitalW ? "W" : "w") +
                 "idth (in seconds):\n" + filters;
     text += std::string(laslines::kWellData) + "#       Time " + columns + "\n";
-    return text + "~A " + unit.columnHeader + UnitHeaders(h) + "\n";
+    return text + "~A " + LasTimeColumnHeading(h.units.time, 9) + UnitHeaders(h) + "\n";
 }
 
 std::string FormatTimeTextHeader(const TimeFileHeading& h) {
@@ -120,7 +117,7 @@ std::string FormatTimeTextHeader(const TimeFileHeading& h) {
     text += "\tTime";
     for (const TimeFileHeading::Column& c : h.columns)
         text += c.columnHeader;
-    return text + "\n  " + ChooseTimeUnit(uint32_t(h.units.mask)).columnHeader + UnitHeaders(h) + "\n";
+    return text + "\n  " + LasTimeColumnHeading(h.units.time, 9) + UnitHeaders(h) + "\n";
 }
 
 std::vector<TimeFileHeading::Column> SelectedColumns(const CTOOLS& tools) {

@@ -44,16 +44,11 @@ struct TimeFileHeading {
     std::vector<Column> columns;
 };
 
-// The time unit of the rows: one unit is written even when the units mask
-// holds several time bits, chosen as the application's unit settings choose
-// it (seconds before minutes before hours).
-struct TimeUnitColumn {
-    const char* curveUnit;    // after "ELTIM."
-    const char* columnHeader; // of the "~A" line
-    int decimals;             // of the "%12.Nf" time
-    double factor;            // hours to the unit
-};
-TimeUnitColumn ChooseTimeUnit(uint32_t unitsMask);
+// The time column of a LAS file in the display time unit: the curve's unit
+// after "ELTIM." (the unit's file word in 4 characters, "hr  ") and its
+// heading on the "~A" line (the word right-aligned in `width`, then a blank).
+std::string LasTimeCurveUnit(const TimeUnit& unit);
+std::string LasTimeColumnHeading(const TimeUnit& unit, size_t width);
 
 // Lines every LAS heading of the program shares with the time-based one (the
 // merged depth files repeat them word for word), each with its line ends.

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.unitsMask = (pick & 1)   ? UNITS_HOURS | UNITS_FEET
                   : (pick & 2) ? UNITS_MINUTES | UNITS_METERS
                                : UNITS_SECONDS | UNITS_METERS;
-    c.timeUnitFactor = (pick & 1) ? 3600.0 : (pick & 2) ? 60.0 : 1.0;
-    c.fileTimeFormat = (pick & 1) ? "%12.6f" : (pick & 2) ? "%12.4f" : "%12.2f";
+    c.time = DisplayUnits::FromMask(int32_t(c.unitsMask)).time;
     c.localeName = (pick & 4) ? "esp" : "English";
     c.rowSkipBytes = (pick & 8) ? 10 : (pick & 16) ? 40 : 0;
     c.timeFactor = (pick & 32) ? 60.0f : 1.0f;

@@ -196,29 +196,12 @@ LogVerdict AppendMovementTable(std::string& out, const Movimiento* movements, in
 } // namespace
 
 std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
-    int decimals = -1;
-    const char* unit = "";
-    // Tested in this order, the last bit set wins.
-    if (mode.unitsMask & UNITS_HOURS) {
-        decimals = 6;
-        unit = " hr ";
-    }
-    if (mode.unitsMask & UNITS_MINUTES) {
-        decimals = 4;
-        unit = " min ";
-    }
-    if (mode.unitsMask & UNITS_SECONDS) {
-        decimals = 2;
-        unit = " sec ";
-    }
     if (mode.unitsMask & UNITS_ABSOLUTE_TIME)
         return CTime(SecondsToLogTime(mode.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
     if (mode.hmsFormat)
         return FormatHmsText(seconds);
-    if (decimals < 0)
-        return {};
-    const float value = seconds / float(mode.timeFactor != 0 ? mode.timeFactor : 1);
-    return numbers::Format("%0.*f", decimals, double(value)) + unit;
+    const float value = seconds / mode.unit.factor;
+    return numbers::Format("%0.*f", mode.unit.decimals, double(value)) + " " + mode.unit.label + " ";
 }
 
 const char* DepthUnitText(uint32_t unitsMask) {
@@ -413,7 +396,7 @@ std::string VornSurvey::FormatSurveyTime(float seconds) const {
     continuouslas::TimeTextMode mode;
     mode.unitsMask = m_time.unitsMask;
     mode.hmsFormat = m_bTimeFormatCheck;
-    mode.timeFactor = m_time.factor;
+    mode.unit = m_time.unit;
     mode.logStart = m_time.logStart;
     return continuouslas::FormatSurveyTime(mode, seconds);
 }
@@ -454,7 +437,7 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     continuouslas::TimeTextMode& time = c.time;
     time.unitsMask = m_time.unitsMask;
     time.hmsFormat = m_bTimeFormatCheck;
-    time.timeFactor = m_time.factor;
+    time.unit = m_time.unit;
     time.logStart = m_time.logStart;
 
     continuouslas::HeaderInfo& h = c.header;

@@ -16,13 +16,13 @@
 // survey gathers the values and writes these texts into the file in order.
 namespace continuouslas {
 
-// How the file writes times (units mask bits 0x8, 0x40, 0x80, 0x200 and the
-// HH:MM:SS box).
+// How the file writes times: as a date and clock (units mask bit 0x8), as
+// HH:MM:SS (the box), or as numbers of the display time unit.
 struct TimeTextMode {
     uint32_t unitsMask = UNITS_SECONDS;
     bool hmsFormat = false;
-    int timeFactor = 1; // seconds per number unit
-    CTime logStart;     // for calendar times
+    TimeUnit unit{};
+    CTime logStart; // for calendar times
 };
 std::string FormatSurveyTime(const TimeTextMode& mode, float seconds);
 

@@ -200,27 +200,14 @@ std::string NumberTimeText(double value, int decimals) {
     }
 }
 
-const char* SurveyTimeUnits::SetUnits(uint32_t mask) {
-    struct Units {
-        const char* unit;
-        const char* format;
-        int decimals;
-        int factor;
-        const char* viewUnit;
-    };
-    Units u{"sec", "%0.2f", 2, 1, "secs"};
-    if (mask & UNITS_HOURS)
-        u = {"hr", "%0.6f", 6, 3600, "hr"};
-    if (mask & UNITS_MINUTES)
-        u = {"min", "%0.4f", 4, 60, "mins"};
-    if (mask & UNITS_SECONDS)
-        u = {"sec", "%0.2f", 2, 1, "secs"};
-    unitsMask = mask;
-    unitText = u.unit;
-    format = u.format;
-    decimals = u.decimals;
-    factor = u.factor;
-    return u.viewUnit;
+const char* SurveyTimeUnits::SetUnits(const DisplayUnits& units) {
+    unitsMask = uint32_t(units.mask);
+    unit = units.time;
+    unitText = unit.label;
+    decimals = unit.decimals;
+    format = numbers::Format("%%0.%df", unit.decimals);
+    factor = int(unit.factor);
+    return unit.word;
 }
 
 void SurveyTimeUnits::SetLogStart(const std::array<uint8_t, 6>& s) {

@@ -72,14 +72,17 @@ struct SurveyTimeUnits {
     uint32_t unitsMask = 0;
     std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
     CTime logStart;
+    // The time unit, and its label, decimals, "%0.Nf" and factor as the
+    // table and its prompts use them.
+    TimeUnit unit{};
     std::string unitText = "sec";
     int decimals = 2; // of format
     std::string format = "%0.2f";
     int factor = 1;
 
-    // The units from a display units mask; where several time bits are set
-    // the last of hours, minutes, seconds wins. The time view's unit name.
-    const char* SetUnits(uint32_t mask);
+    // The units mask and the time unit of the display units. The time view's
+    // unit name.
+    const char* SetUnits(const DisplayUnits& units);
     // The start from the header's bytes, clamped into a valid calendar time.
     void SetLogStart(const std::array<uint8_t, 6>& bytes);
 };

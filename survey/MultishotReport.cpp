@@ -1,6 +1,7 @@
 #include "survey/MultishotReport.h"
 
 #include "platform/Numbers.h"
+#include "platform/Utilities.h"
 #include "survey/LogTime.h"
 #include "toolmodel/UnitTables.h"
 
@@ -8,75 +9,44 @@
 
 namespace {
 
-enum class TimeStyle { DateTime, Hms, Hours, Minutes, Seconds, None };
+enum class TimeStyle { DateTime, Hms, Elapsed };
 
-// The channel lines and the column header take the first unit that matches.
-TimeStyle FirstMatching(const ReportTimeMode& t) {
+TimeStyle StyleOf(const ReportTimeMode& t) {
     if (t.unitsMask & UNITS_ABSOLUTE_TIME)
         return TimeStyle::DateTime;
     if (t.hmsFormat)
         return TimeStyle::Hms;
-    if (t.unitsMask & UNITS_HOURS)
-        return TimeStyle::Hours;
-    if (t.unitsMask & UNITS_MINUTES)
-        return TimeStyle::Minutes;
-    if (t.unitsMask & UNITS_SECONDS)
-        return TimeStyle::Seconds;
-    return TimeStyle::None;
+    return TimeStyle::Elapsed;
 }
 
-// The unit texts and the number formats take the last unit bit set among
-// hours, minutes and seconds.
-TimeStyle LastSet(const ReportTimeMode& t) {
-    if (t.unitsMask & UNITS_ABSOLUTE_TIME)
-        return TimeStyle::DateTime;
-    if (t.hmsFormat)
-        return TimeStyle::Hms;
-    if (t.unitsMask & UNITS_SECONDS)
-        return TimeStyle::Seconds;
-    if (t.unitsMask & UNITS_MINUTES)
-        return TimeStyle::Minutes;
-    if (t.unitsMask & UNITS_HOURS)
-        return TimeStyle::Hours;
-    return TimeStyle::None;
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
 std::string TimeUnitText(const ReportTimeMode& t) {
-    switch (LastSet(t)) {
+    switch (StyleOf(t)) {
     case TimeStyle::DateTime:
         return " DD-MM-YY  HH:MM:SS ";
     case TimeStyle::Hms:
         return "     HH:MM:SS ";
-    case TimeStyle::Hours:
-        return "         hr ";
-    case TimeStyle::Minutes:
-        return "        min ";
-    case TimeStyle::Seconds:
-        return "        sec ";
-    case TimeStyle::None:
+    case TimeStyle::Elapsed:
         break;
     }
-    return {};
+    return utilities::PadLeft(t.unit.label, 11) + " ";
 }
 
 } // namespace
 
 std::string ReportTimeText(const ReportTimeMode& t, float seconds) {
-    switch (LastSet(t)) {
+    switch (StyleOf(t)) {
     case TimeStyle::DateTime:
         return CTime(SecondsToLogTime(t.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
     case TimeStyle::Hms:
         return "   " + FormatHmsText(seconds);
-    case TimeStyle::Hours:
-        return numbers::Format("%12.6f", double(seconds) / (t.timeFactor != 0 ? t.timeFactor : 1));
-    case TimeStyle::Minutes:
-        return numbers::Format("%12.4f", double(seconds) / (t.timeFactor != 0 ? t.timeFactor : 1));
-    case TimeStyle::Seconds:
-        return numbers::Format("%12.2f", double(seconds) / (t.timeFactor != 0 ? t.timeFactor : 1));
-    case TimeStyle::None:
+    case TimeStyle::Elapsed:
         break;
     }
-    return {};
+    return numbers::Format("%12.*f", t.unit.decimals, t.unit.Shown(seconds));
 }
 
 std::string MultishotHeaderText(const MultishotHeader& h) {
@@ -131,7 +101,7 @@ std::string NormalColumnHeader(const ReportColumns& c) {
 std::string CompleteChannelBlock(const ReportColumns& c, const ReportTimeMode& t,
                                  const std::string& tempLabel) {
     std::string out = "&Channels\n";
-    switch (FirstMatching(t)) {
+    switch (StyleOf(t)) {
     case TimeStyle::DateTime:
         out += "TSTRT.DD-MM-YY  HH:MM:SS      :Interval Start Time\n"
                "TEND.DD-MM-YY  HH:MM:SS       :Interval End Time\n";
@@ -140,19 +110,9 @@ std::string CompleteChannelBlock(const ReportColumns& c, const ReportTimeMode& t
         out += "TSTRT.HH:MM:SS                :Interval Start Time\n"
                "TEND.HH:MM:SS                 :Interval End Time\n";
         break;
-    case TimeStyle::Hours:
-        out += "TSTRT.hr                      :Interval Start Time\n"
-               "TEND.hr                       :Interval End Time\n";
-        break;
-    case TimeStyle::Minutes:
-        out += "TSTRT.min                     :Interval Start Time\n"
-               "TEND.min                      :Interval End Time\n";
-        break;
-    case TimeStyle::Seconds:
-        out += "TSTRT.sec                     :Interval Start Time\n"
-               "TEND.sec                      :Interval End Time\n";
-        break;
-    case TimeStyle::None:
+    case TimeStyle::Elapsed:
+        out += PadRight(std::string("TSTRT.") + t.unit.label, 30) + ":Interval Start Time\n" +
+               PadRight(std::string("TEND.") + t.unit.label, 30) + ":Interval End Time\n";
         break;
     }
     out += "TEMP." + tempLabel;
@@ -173,16 +133,14 @@ std::string CompleteChannelBlock(const ReportColumns& c, const ReportTimeMode& t
 std::string CompleteColumnHeader(const ReportColumns& c, const ReportTimeMode& t,
                                  const std::string& tempLabel) {
     std::string out;
-    switch (FirstMatching(t)) {
+    switch (StyleOf(t)) {
     case TimeStyle::DateTime:
         out = "             TSTRT                TEND         ";
         break;
     case TimeStyle::Hms:
         out = "         TSTRT          TEND      ";
         break;
-    case TimeStyle::None:
-        break;
-    default:
+    case TimeStyle::Elapsed:
         out = "       TSTRT        TEND      ";
         break;
     }
@@ -258,14 +216,14 @@ std::string UnlistedExtras(const double* r, bool differential, bool zOffset) {
 
 std::string RawSensorColumnHeader(const ReportTimeMode& t) {
     std::string out;
-    switch (FirstMatching(t)) {
+    switch (StyleOf(t)) {
     case TimeStyle::DateTime:
         out = "             TSTRT                TEND";
         break;
     case TimeStyle::Hms:
         out = "        TSTRT          TEND";
         break;
-    default:
+    case TimeStyle::Elapsed:
         out = "      TSTRT        TEND";
         break;
     }

@@ -14,13 +14,13 @@
 // the report file in order, with the verification line between a body's
 // channel block and its column header.
 
-// How the report's times are shown (units mask bits 0x8, 0x40, 0x80, 0x200
-// and the HH:MM:SS box).
+// How the report's times are shown: as a date and clock (units mask bit
+// 0x8), as HH:MM:SS (the box), or as numbers of the display time unit.
 struct ReportTimeMode {
     uint32_t unitsMask = UNITS_SECONDS;
     bool hmsFormat = false;
-    int timeFactor = 1; // seconds per number unit
-    CTime logStart;     // for calendar times
+    TimeUnit unit{};
+    CTime logStart; // for calendar times
 };
 
 // One time column of the complete body and the raw sensor table.

@@ -340,6 +340,10 @@ void SurveyDialog::MirrorGrid() {
     // grid's (the others hold merged headers wider than their cells).
     for (int c = VornStationTable::kColInclination; c <= VornStationTable::kColQuality; ++c)
         grid.WidenColumnToText(c);
+    // A date and clock is wider than the numbers the time columns were sized for.
+    if (m_survey->m_time.unitsMask & UNITS_ABSOLUTE_TIME)
+        for (int c : {VornStationTable::kColStart, VornStationTable::kColEnd, VornStationTable::kColStopTime})
+            grid.WidenColumnToText(c);
     grid.SetCurrent(std::min(row, table.Rows() - 1), col);
     grid.SetRedraw(redraw);
 }

@@ -173,22 +173,9 @@ void VornStationTable::Progress(int position) const {
 
 void VornStationTable::ApplyTimeHeader() {
     const uint32_t mask = m_survey.m_time.unitsMask;
-    std::string header = Text(0, kColStart);
-    if (mask & UNITS_HOURS) {
-        header = "Interval Time [hr]";
-        m_survey.m_time.factor = 3600;
-        m_strTableTimeUnit = "hr";
-    }
-    if (mask & UNITS_MINUTES) {
-        header = "Interval Time [mins]";
-        m_survey.m_time.factor = 60;
-        m_strTableTimeUnit = "min";
-    }
-    if (mask & UNITS_SECONDS) {
-        header = "Interval Time [secs]";
-        m_survey.m_time.factor = 1;
-        m_strTableTimeUnit = "sec";
-    }
+    const TimeUnit& unit = m_survey.m_time.unit;
+    std::string header = std::string("Interval Time [") + unit.word + "]";
+    m_strTableTimeUnit = unit.label;
     if (m_survey.m_bTimeFormatCheck) {
         header = "Interval Time [HH:MM:SS]";
         m_strTableTimeUnit.clear();
@@ -712,7 +699,7 @@ void VornStationTable::OnTimeFormat(bool hms) {
     }
     // The date-time and H:M:S rows of the header table do not apply here.
     const uint32_t mask = m_survey.m_time.unitsMask;
-    m_survey.m_time.unitsMask = mask & (UNITS_HOURS | UNITS_MINUTES | UNITS_SECONDS);
+    m_survey.m_time.unitsMask = mask & ~uint32_t(UNITS_ABSOLUTE_TIME);
     ApplyTimeHeader();
     m_survey.m_time.unitsMask = mask;
     SetText(1, kColStopTime, m_strTableTimeUnit);

@@ -282,7 +282,7 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    const char* viewUnit = m_time.SetUnits(uint32_t(m_host.Units().mask));
+    const char* viewUnit = m_time.SetUnits(m_host.Units());
 
     SurveyLog::LoadRequest request;
     request.path = m_strBinPath;

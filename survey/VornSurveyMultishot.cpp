@@ -348,7 +348,7 @@ MultishotReportData VornSurvey::GatherMultishotReport() {
 
     r.time.unitsMask = m_time.unitsMask;
     r.time.hmsFormat = m_bTimeFormatCheck;
-    r.time.timeFactor = m_time.factor;
+    r.time.unit = m_time.unit;
     r.time.logStart = m_time.logStart;
     r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_time.unitsMask & UNITS_FEET) != 0};
     if (earthRate) {

@@ -202,15 +202,13 @@ DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
             break;
         }
     }
-    if (mask & UNITS_SECONDS) {
-        units.timeLabel = "sec";
-        units.timeFactor = 1.0f;
-    } else if (mask & UNITS_MINUTES) {
-        units.timeLabel = "min";
-        units.timeFactor = 60.0f;
-    } else if (mask & UNITS_HOURS) {
-        units.timeLabel = "hr";
-        units.timeFactor = 3600.0f;
+    for (const TimeUnit& time : g_timeUnits) {
+        if (mask & time.bit) {
+            units.time = time;
+            units.timeLabel = time.label;
+            units.timeFactor = time.factor;
+            break;
+        }
     }
     if (mask & UNITS_METERS)
         units.depthLabel = "Meters";

@@ -52,11 +52,37 @@ enum UnitsMaskBit : int32_t {
 inline constexpr int32_t kDefaultUnitsMask =
     UNITS_PSIA | UNITS_CELSIUS | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_GCC;
 
+// A unit of elapsed time (seconds from the log start) with what the program
+// shows and writes for it. Every view, table and file takes its time unit
+// from DisplayUnits::time, so all of them agree.
+struct TimeUnit {
+    int32_t bit = UNITS_SECONDS; // its units-mask bit
+    float factor = 1.0f;         // seconds per unit: 1, 60 or 3600
+    int decimals = 2;            // of a time in this unit: 2, 4 or 6
+    const char* label = "sec";   // labels, table titles, the text pane, survey reports
+    const char* word = "secs";   // LAS curve units and time columns, station and merged files
+
+    bool operator==(const TimeUnit& other) const { return bit == other.bit; }
+    // A time in seconds in this unit.
+    double Shown(double seconds) const { return seconds / double(factor); }
+};
+
+// Seconds, minutes, hours, in the order the mask's time bits are tested.
+inline constexpr int kTimeUnitCount = 3;
+inline constexpr std::array<TimeUnit, kTimeUnitCount> g_timeUnits{{
+    {UNITS_SECONDS, 1.0f, 2, "sec", "secs"},
+    {UNITS_MINUTES, 60.0f, 4, "min", "mins"},
+    {UNITS_HOURS, 3600.0f, 6, "hr", "hr"},
+}};
+
 // The units the operator sees values in, built from the units mask. Values
 // are stored in seconds, degrees Celsius, bar and metres; a value built
 // without a mask shows them as stored and has no unit texts.
 struct DisplayUnits {
     int32_t mask = 0;
+    // The time unit: the first of the seconds, minutes and hours bits the
+    // mask has; timeFactor and timeLabel repeat its factor and label.
+    TimeUnit time{};
     float timeFactor = 1.0f; // seconds per shown time unit
     std::string timeLabel{};
     // shown = stored * factor + offset, stored in degrees Celsius

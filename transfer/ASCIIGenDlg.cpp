@@ -512,7 +512,7 @@ bool CASCIIGenDlg::WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t d
     std::vector<std::string> formats;
     for (int i = 0; i < m_toolString.m_selectedCount && i < CTOOLS::kMaxSelected; ++i)
         formats.push_back(m_toolString.m_channelFormats[size_t(i)]);
-    TimeRowWriter rows(out, uint32_t(m_host.Units().mask), m_toolString.m_subsample, t0Hours, formats);
+    TimeRowWriter rows(out, m_host.Units().time, m_toolString.m_subsample, t0Hours, formats);
     DecodePass pass(m_toolString);
     const uint64_t size = BinFileSize();
     const bool ran = pass.Run(

@@ -202,7 +202,7 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
     decoder.ResetHistory();
     m_recordsPerBlock = binfile::RecordsPerBlock(m_recordSize);
     m_timeBase = header.dalk.jobInitialDelay + 60.0;
-    m_unitsMask = uint32_t(m_host.Units().mask);
+    m_timeUnit = m_host.Units().time;
     m_prefixLeft = PrefixRecords(m_subsample);
     m_phase = Phase::Prefix;
     m_currentBlock = m_startBlock;
@@ -375,18 +375,12 @@ bool DalkDownload::WriteRecord(const std::vector<uint8_t>& record) {
 
 double DalkDownload::RowTime() const {
     const double seconds = m_timeBase + double(m_sampleCounter) * m_subsample / 15.0;
-    if (m_unitsMask & UNITS_SECONDS)
-        return seconds;
-    if (m_unitsMask & UNITS_MINUTES)
-        return seconds / 60.0;
-    return seconds / 3600.0;
+    return m_timeUnit.Shown(seconds);
 }
 
 bool DalkDownload::WriteRow() {
     const double t = RowTime();
-    std::string line = (m_unitsMask & UNITS_SECONDS)   ? numbers::Format("%12.2f", t)
-                       : (m_unitsMask & UNITS_MINUTES) ? numbers::Format("%12.4f", t)
-                                                       : numbers::Format("%12.6f", t);
+    std::string line = numbers::Format("%12.*f", m_timeUnit.decimals, t);
     line += m_host.Decoder().FilteredRowText();
     line += '\n';
     if (!m_data.Write(line)) {

@@ -2,6 +2,7 @@
 
 #include "datafiles/BinFile.h"
 #include "platform/OutputFile.h"
+#include "toolmodel/UnitTables.h"
 #include "transfer/DownloadStatus.h"
 
 #include <array>
@@ -121,7 +122,7 @@ private:
     int m_filterWidth = 0;
     int m_subsample = 15;
     double m_timeBase = 0.0; // seconds
-    uint32_t m_unitsMask = 0;
+    TimeUnit m_timeUnit{};   // of the rows
 
     Phase m_phase = Phase::Prefix;
     size_t m_prefixLeft = 0;

@@ -149,8 +149,7 @@ CDataCollectionDlg::CDataCollectionDlg(TransferHost& host)
 }
 
 float CDataCollectionDlg::TimeUnitFactor() const {
-    const float factor = m_host.Units().timeFactor;
-    return factor > 0.0f ? factor : 1.0f;
+    return m_host.Units().time.factor;
 }
 
 // --- Opening ---
@@ -159,17 +158,8 @@ bool CDataCollectionDlg::InitCollection() {
     const uint32_t mask = uint32_t(m_host.Units().mask);
     m_lastPassUpFile.clear();
     m_lastPassDownFile.clear();
-    m_absoluteTime = (mask & UNITS_ABSOLUTE_TIME) ? 1 : 0;
-    if (mask & UNITS_HOURS) {
-        m_gridTimeFormat = "%11.6f";
-        m_fileTimeFormat = "%12.6f";
-    } else if (mask & UNITS_MINUTES) {
-        m_gridTimeFormat = "%11.4f";
-        m_fileTimeFormat = "%12.4f";
-    } else {
-        m_gridTimeFormat = "%11.2f";
-        m_fileTimeFormat = "%12.2f";
-    }
+    m_absoluteTime = m_host.Units().AbsoluteTime() ? 1 : 0;
+    m_gridTimeFormat = numbers::Format("%%11.%df", m_host.Units().time.decimals);
 
     m_depthFactor = 1.0;
     if (m_host.Document().depth.loaded) {
@@ -200,7 +190,7 @@ bool CDataCollectionDlg::InitCollection() {
     m_collectButtonText = "Collect Point";
     m_timeSelector.m_bArmed = 0;
 
-    const std::string u = m_absoluteTime ? "" : m_host.Units().timeLabel;
+    const std::string u = m_absoluteTime ? "" : m_host.Units().time.label;
     const auto timeTitle = [&](const char* title) {
         return m_absoluteTime ? std::string(title) : std::string(title) + " [" + u + "]";
     };
@@ -622,7 +612,7 @@ void CDataCollectionDlg::OnGridClick(int row, int col) {
     } else {
         selector.SetMode(0, 1);
         selector.m_strValue = text;
-        selector.m_strUnits = m_host.Units().timeLabel;
+        selector.m_strUnits = m_host.Units().time.label;
         selector.m_divisor = int(TimeUnitFactor());
         selector.m_strFormat = m_gridTimeFormat;
         selector.m_nTargetColumn = col;
@@ -807,7 +797,6 @@ void CDataCollectionDlg::MergePasses() {
     c.tensionTrack = m_host.Document().depth.tensionTrack;
     c.speedTrack = m_host.Document().depth.speedTrack;
     c.units = m_host.Units();
-    c.units.timeFactor = TimeUnitFactor();
     c.dataFilePath = m_host.Document().time.filePath;
     c.depthFilePath = m_host.Document().depth.filePath;
     c.logStartTime = CTime(m_host.Document().logStartTime);
@@ -816,7 +805,6 @@ void CDataCollectionDlg::MergePasses() {
     c.well = header.m_well;
     c.field = header.m_field;
     c.depthFactor = m_depthFactor;
-    c.fileTimeFormat = m_fileTimeFormat;
     c.absoluteTime = m_absoluteTime != 0;
     c.formatGridTime = [this](double seconds) { return FormatGridTime(seconds); };
     c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
@@ -866,8 +854,7 @@ void CDataCollectionDlg::WriteStationFiles() {
     }
     c.depthFactor = m_depthFactor;
     c.unitsMask = uint32_t(m_host.Units().mask);
-    c.timeUnitFactor = TimeUnitFactor();
-    c.fileTimeFormat = m_fileTimeFormat;
+    c.time = m_host.Units().time;
     c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
     c.messages = &m_host.Messages();
     c.progressRange = [this](int low, int high) { SetProgressRange(low, high); };
@@ -907,9 +894,8 @@ void CDataCollectionDlg::WriteGradientFile() {
     c.outputFolder = m_host.Context().OutputFolder();
     const DisplayUnits& units = m_host.Units();
     c.unitsMask = uint32_t(units.mask);
-    c.timeUnitFactor = TimeUnitFactor();
+    c.time = units.time;
     c.pressureFactor = units.pressureFactor;
-    c.timeUnitLabel = units.timeLabel;
     c.depthUnitLabel = units.depthLabel;
     c.pressureUnitLabel = units.pressureLabel;
     c.tempUnitLabel = units.tempLabel;

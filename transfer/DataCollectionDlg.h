@@ -136,7 +136,6 @@ public:
     int m_topRow = 1;
     uint8_t m_absoluteTime = 0;
     std::string m_gridTimeFormat = "%11.2f";
-    std::string m_fileTimeFormat = "%12.2f";
     double m_cursorTime = 0.0;
     double m_cursorTimeShown = 0.0;
     double m_pointDepth = 0.0;

@@ -40,25 +40,19 @@ std::string BuildGradientFile(const GradientContext& c,
     text += " Depth File:" + c.depthFilePath + "\n";
     text += " Data  File:" + c.dataFilePath + "\n\n";
     text += "         Time         Depth      Pressure   Temperature         Dp/Dz         Dt/Dz \n";
-    text += Unit(c.timeUnitLabel) + Unit(c.depthUnitLabel) + Unit(c.pressureUnitLabel) +
-            Unit(c.tempUnitLabel) + Unit(densityUnit) + Unit(c.tempUnitLabel + "/" + c.depthUnitLabel) + "\n";
+    text += Unit(c.time.label) + Unit(c.depthUnitLabel) + Unit(c.pressureUnitLabel) + Unit(c.tempUnitLabel) +
+            Unit(densityUnit) + Unit(c.tempUnitLabel + "/" + c.depthUnitLabel) + "\n";
 
     struct Point {
         double time, depth, pressure, temperature;
     };
     const auto read = [&](const std::array<std::string, 4>& row) {
-        return Point{c.parseGridTime(row[0]) / c.timeUnitFactor, numbers::ParseDouble(row[1]),
+        return Point{c.time.Shown(c.parseGridTime(row[0])), numbers::ParseDouble(row[1]),
                      numbers::ParseDouble(row[2]), numbers::ParseDouble(row[3])};
     };
     const auto values = [&](const Point& p) {
-        std::string line;
-        if (c.unitsMask & UNITS_HOURS)
-            line = numbers::Format("%14.6f", p.time);
-        else if (c.unitsMask & UNITS_MINUTES)
-            line = numbers::Format("%14.4f", p.time);
-        else
-            line = numbers::Format("%14.2f", p.time);
-        return line + numbers::Format("%14.3f%14.2f%14.3f", p.depth, p.pressure, p.temperature);
+        return numbers::Format("%14.*f%14.3f%14.2f%14.3f", c.time.decimals, p.time, p.depth, p.pressure,
+                               p.temperature);
     };
     Point previous = read(gridRows[0]);
     text += values(previous) + "\n";

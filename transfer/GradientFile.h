@@ -20,10 +20,9 @@ struct GradientContext {
     std::string depthFilePath;
     std::string dataFilePath;
     std::string outputFolder;
-    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS;
-    double timeUnitFactor = 1.0;
+    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS; // its depth and density bits
+    TimeUnit time{};
     double pressureFactor = 1.0; // display pressure unit per bar
-    std::string timeUnitLabel = "Sec";
     std::string depthUnitLabel = "Mts";
     std::string pressureUnitLabel = "bar";
     std::string tempUnitLabel = "degC";

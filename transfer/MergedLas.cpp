@@ -217,14 +217,10 @@ void AppendDensityText(std::string& out, bool haveDensity, float density, bool k
         AppendFixed(out, kgm3 ? Fixed{10, 1} : Fixed{10, 3}, density);
 }
 
-std::string ElapsedTimeText(float seconds, Fixed format, double timeUnitFactor, uint32_t mask) {
-    const char* suffix = (mask & UNITS_HOURS)     ? " hr"
-                         : (mask & UNITS_MINUTES) ? " mins"
-                         : (mask & UNITS_SECONDS) ? " secs"
-                                                  : "";
+std::string ElapsedTimeText(float seconds, Fixed format, const TimeUnit& unit) {
     std::string text;
-    AppendFixed(text, format, seconds / timeUnitFactor);
-    return text + suffix;
+    AppendFixed(text, format, seconds / double(unit.factor));
+    return text + " " + unit.word;
 }
 
 std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLines) {
@@ -246,10 +242,6 @@ std::string HeaderText(const Header& hd) {
     const bool feet = (mask & UNITS_FEET) != 0;
     const bool meters = (mask & UNITS_METERS) != 0;
     const DepthRange& r = hd.range;
-    const char* timeCurve = (mask & UNITS_HOURS) ? "hr  " : (mask & UNITS_MINUTES) ? "mins" : "secs";
-    const char* timeColumn = (mask & UNITS_HOURS)     ? "         hr "
-                             : (mask & UNITS_MINUTES) ? "       mins "
-                                                      : "       secs ";
     const char* depthSuffix = feet ? "  Feet" : meters ? "  Meters" : "";
     std::string h = laslines::kVersionBlock;
     h += "#--------------------------------------------------\n";
@@ -294,9 +286,10 @@ std::string HeaderText(const Header& hd) {
     h += "UWI.                             : UNIQUE WELL IDENTIFIER\n";
     h += laslines::kCurveBlockTitle;
     h += std::string("DEPT.") + (feet ? "Feet  " : "Meters") + "                   : \n";
-    h += std::string("ELTIM.") + timeCurve + "                    : Elapsed Time\n";
+    h += "ELTIM." + LasTimeCurveUnit(hd.units.time) + "                    : Elapsed Time\n";
     std::string columnLine = "#    DEPT       ELTIM ";
-    std::string unitLine = std::string("~A ") + (feet ? "  Feet " : "Meters ") + timeColumn;
+    std::string unitLine =
+        std::string("~A ") + (feet ? "  Feet " : "Meters ") + LasTimeColumnHeading(hd.units.time, 11);
     for (const Header::Track& track : hd.tracks) {
         const std::string mnemonic = TrackMnemonic(track.label);
         std::string unit = TrackUnit(track.label);

@@ -118,7 +118,7 @@ void AppendDensityText(std::string& out, bool haveDensity, float density, bool k
 
 // A time since the log start in the file's time unit ("%W.Pf" and " secs",
 // " mins" or " hr").
-std::string ElapsedTimeText(float seconds, Fixed format, double timeUnitFactor, uint32_t unitsMask);
+std::string ElapsedTimeText(float seconds, Fixed format, const TimeUnit& unit);
 // The lines of a continuous-mode survey file that its passes carry: from
 // "# VORN-M SN:" up to the curve block.
 std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLines);

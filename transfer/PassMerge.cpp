@@ -238,11 +238,11 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     }
 
     // --- Text ---
-    const mergedlas::Fixed timeFormat = mergedlas::ParseFixed(c.fileTimeFormat);
+    const mergedlas::Fixed timeFormat{12, c.units.time.decimals};
     const auto timeText = [&](float seconds) {
         if (c.absoluteTime && c.formatGridTime)
             return c.formatGridTime(seconds);
-        return mergedlas::ElapsedTimeText(seconds, timeFormat, double(c.units.timeFactor), mask);
+        return mergedlas::ElapsedTimeText(seconds, timeFormat, c.units.time);
     };
     mergedlas::Header h;
     h.units = c.units;
@@ -280,7 +280,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
 
     mergedlas::RowFormat format;
     format.time = timeFormat;
-    format.timeUnitFactor = double(c.units.timeFactor);
+    format.timeUnitFactor = double(c.units.time.factor);
     format.tension = hasTension;
     format.speed = hasSpeed;
     format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, c.units);

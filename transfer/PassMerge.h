@@ -100,7 +100,6 @@ struct MergeContext {
 
     // The collection window's settings.
     double depthFactor = 1.0;
-    std::string fileTimeFormat = "%12.2f";
     bool absoluteTime = false;
     std::function<std::string(double seconds)> formatGridTime;
     std::function<float(const std::string& cell)> parseGridTime;

@@ -18,15 +18,6 @@ namespace {
 // The depth lines need a depth sample this close to the station time.
 constexpr float kNearSeconds = 10.0f;
 
-enum class TimeUnit { Hours, Minutes, Seconds };
-TimeUnit UnitOf(uint32_t mask) {
-    if (mask & UNITS_HOURS)
-        return TimeUnit::Hours;
-    if (mask & UNITS_MINUTES)
-        return TimeUnit::Minutes;
-    return TimeUnit::Seconds;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -41,67 +32,33 @@ std::string WithDecimal(std::string text, char decimal) {
     return text;
 }
 
+// A time unit's word as the time column of a data file spells it, in four
+// characters: "secs", "mins", " hr ".
+std::string ColumnWord(const TimeUnit& unit) {
+    const std::string word = unit.word;
+    return word.size() >= 4 ? word : " " + word + " ";
+}
+
 // The "~A" or units line with its time unit word set to the display unit.
-std::string DisplayTimeUnit(std::string line, TimeUnit unit) {
-    const auto swap = [&](std::string_view from, std::string_view to) {
+std::string DisplayTimeUnit(std::string line, const TimeUnit& unit) {
+    const std::string to = ColumnWord(unit);
+    for (const TimeUnit& other : g_timeUnits) {
+        if (other == unit)
+            continue;
+        const std::string from = ColumnWord(other);
         const size_t at = line.find(from);
         if (at != std::string::npos)
             line.replace(at, from.size(), to);
-    };
-    switch (unit) {
-    case TimeUnit::Hours:
-        swap("mins", " hr ");
-        swap("secs", " hr ");
-        break;
-    case TimeUnit::Minutes:
-        swap("secs", "mins");
-        swap(" hr ", "mins");
-        break;
-    case TimeUnit::Seconds:
-        swap("mins", "secs");
-        swap(" hr ", "secs");
-        break;
     }
     return line;
-}
-
-struct Fixed {
-    int width = 12;
-    int precision = 2;
-};
-Fixed ParseFixed(std::string_view format) {
-    Fixed f;
-    size_t i = format.find('%');
-    if (i == std::string_view::npos)
-        return f;
-    int width = 0;
-    for (++i; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i)
-        width = std::min(width * 10 + (format[i] - '0'), 64);
-    f.width = width;
-    if (i < format.size() && format[i] == '.') {
-        int precision = 0;
-        for (++i; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i)
-            precision = std::min(precision * 10 + (format[i] - '0'), 20);
-        f.precision = precision;
-    }
-    return f;
 }
 
 std::vector<std::string> StationLines(const StationContext& c, float startTime, float endTime) {
     const char decimal = DecimalOf(c);
     std::vector<std::string> lines;
-    const double shown = startTime / c.timeUnitFactor;
-    switch (UnitOf(c.unitsMask)) {
-    case TimeUnit::Hours:
-        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.6f hr", shown), decimal));
-        break;
-    case TimeUnit::Minutes:
-        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.4f mins", shown), decimal));
-        break;
-    case TimeUnit::Seconds:
-        lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.2f secs", shown), decimal));
-        break;
-    }
+    lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.*f %s", c.time.decimals,
+                                                c.time.Shown(startTime), c.time.word),
+                                decimal));
     const char* unit = (c.unitsMask & UNITS_METERS) ? "Mts" : (c.unitsMask & UNITS_FEET) ? "Feet" : nullptr;
     if (!c.depth || !c.depth->loaded || !unit)
         return lines;
@@ -126,7 +83,6 @@ std::vector<std::string> StationLines(const StationContext& c, float startTime, 
 bool CopyRows(const StationContext& c, TextFileReader& in, OutputFile& out, float startTime, float endTime,
               size_t prefixLength) {
     const char decimal = DecimalOf(c);
-    const Fixed timeFormat = ParseFixed(c.fileTimeFormat);
     std::string line;
     std::string block;
     bool good = true;
@@ -142,9 +98,7 @@ bool CopyRows(const StationContext& c, TextFileReader& in, OutputFile& out, floa
         if (seconds > endTime)
             break;
         block.append(line, 0, prefix);
-        block += WithDecimal(numbers::Format("%*.*f", timeFormat.width, timeFormat.precision,
-                                             double(seconds) / c.timeUnitFactor),
-                             decimal);
+        block += WithDecimal(numbers::Format("%12.*f", c.time.decimals, c.time.Shown(seconds)), decimal);
         block += scan.Text().substr(size_t(scan.Position()));
         block += '\n';
         if (block.size() > (1u << 16)) {
@@ -206,7 +160,6 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
     OutputFile out;
     if (!OpenBoth(c, in, out, path))
         return false;
-    const TimeUnit unit = UnitOf(c.unitsMask);
     std::string text;
     std::string line;
     size_t index = 0;
@@ -218,15 +171,14 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
                 text += station + "\n";
         ++index;
         if (Contains(line, "~A ")) {
-            text += DisplayTimeUnit(line, unit) + "\n";
+            text += DisplayTimeUnit(line, c.time) + "\n";
             marker = true;
             break;
         }
         if (!eltimDone && Contains(line, "ELTIM.")) {
             eltimDone = true;
-            text += unit == TimeUnit::Hours     ? "ELTIM.hr                      : Sample Time\n"
-                    : unit == TimeUnit::Minutes ? "ELTIM.mins                    : Sample Time\n"
-                                                : "ELTIM.secs                    : Sample Time\n";
+            std::string eltim = std::string("ELTIM.") + c.time.word;
+            text += eltim + std::string(30 - eltim.size(), ' ') + ": Sample Time\n";
             continue;
         }
         text += line + "\n";
@@ -253,7 +205,7 @@ bool WriteStationText(const StationContext& c, float startTime, float endTime, c
     if (in.ReadLine(line))
         text += line + "\n";
     if (in.ReadLine(line))
-        text += DisplayTimeUnit(line, UnitOf(c.unitsMask)) + "\n";
+        text += DisplayTimeUnit(line, c.time) + "\n";
     bool good = out.Write(text);
     const size_t prefix = c.rowSkipBytes > 0 ? size_t(c.rowSkipBytes - 1) : 0;
     good = CopyRows(c, in, out, startTime, endTime, prefix) && good;

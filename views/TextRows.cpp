@@ -105,20 +105,14 @@ int ChooseRow(const DataFileRecord& record, double cursorTime) {
 }
 
 std::string TimeCell(double rowTime, const DisplayUnits& units, int64_t logStartTime) {
-    const int32_t mask = units.mask;
-    if (mask & UNITS_ABSOLUTE_TIME) {
+    if (units.AbsoluteTime()) {
         // Whole seconds of the clock; no time far off the calendar can
-        // overflow the count.
+        // overflow the count. The leading blank keeps the clock apart from
+        // the block drawn to its left.
         const double seconds = std::isfinite(rowTime) ? std::clamp(std::floor(rowTime), -1e12, 1e12) : 0.0;
-        return CTime(logStartTime + static_cast<int64_t>(seconds)).Format("%d-%m-%y, %H:%M:%S ");
+        return CTime(logStartTime + static_cast<int64_t>(seconds)).Format(" %d-%m-%y, %H:%M:%S ");
     }
-    const double factor = units.timeFactor != 0.0f ? units.timeFactor : 1.0;
-    const double shown = rowTime / factor;
-    if (mask & UNITS_HOURS)
-        return " " + numbers::Format("%11.6f", shown);
-    if (mask & UNITS_MINUTES)
-        return " " + numbers::Format("%11.4f", shown);
-    return " " + numbers::Format("%11.2f", shown);
+    return " " + numbers::Format("%11.*f", units.time.decimals, units.time.Shown(rowTime));
 }
 
 std::string ValueCell(float value, const std::string& label, int decimals, const DisplayUnits& units) {
@@ -137,10 +131,10 @@ std::string DepthCell(float value, const std::string& label, int32_t unitsMask) 
 std::string NamesLine(const Block& block, const DisplayUnits& units) {
     if (!block.record || !block.axis)
         return {};
-    // The name heads the time column, as wide as its cells: 19 characters
-    // of clock time (the name in 18 and a blank), 12 of elapsed time.
-    const bool clock = (units.mask & UNITS_ABSOLUTE_TIME) != 0;
-    std::string line = PadLeft(" " + block.record->timeName, clock ? 18 : 12) + (clock ? " " : "");
+    // The name heads the time column, as wide as its cells: 20 characters
+    // of clock time (the name in 19 and a blank), 12 of elapsed time.
+    const bool clock = units.AbsoluteTime();
+    std::string line = PadLeft(" " + block.record->timeName, clock ? 19 : 12) + (clock ? " " : "");
     for (int c : ShownChannels(block))
         line += PadLeft(" " + block.record->channelName[size_t(c)], 10);
     return line;
@@ -149,16 +143,7 @@ std::string NamesLine(const Block& block, const DisplayUnits& units) {
 std::string UnitsLine(const Block& block, const DisplayUnits& units) {
     if (!block.record || !block.axis)
         return {};
-    const int32_t mask = units.mask;
-    std::string line;
-    if (mask & UNITS_ABSOLUTE_TIME)
-        line = "DD-MM-YY  HH:MM:SS ";
-    else if (mask & UNITS_HOURS)
-        line = "          hr";
-    else if (mask & UNITS_MINUTES)
-        line = "         min";
-    else
-        line = "         sec";
+    std::string line = units.AbsoluteTime() ? " DD-MM-YY  HH:MM:SS " : PadLeft(units.time.label, 12);
     for (int c : ShownChannels(block))
         line += PadLeft(" " + ShownUnit(block, c, units), 10);
     return line;

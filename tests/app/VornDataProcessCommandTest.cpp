@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ protected:
     void Close(SurveyDialog& dialog) {
         dialog.Window()->close();
         QCoreApplication::processEvents();
+    }
+    // Opens each survey dialog on its log under the application's font and
+    // the desktop's 9-point face, runs `body` on it and closes it again.
+    void InEachDialogAndFont(const std::function<void(SurveyDialog&, bool vornC, bool appFont)>& body) {
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(9);
+        const QFont original = QApplication::font();
+        for (const QFont& font : {original, desktop}) {
+            QApplication::setFont(font);
+            for (const bool vornC : {true, false}) {
+                SCOPED_TRACE(font.toString().toStdString() + (vornC ? " VORN-C" : " VORN-M"));
+                Open(WriteLog(vornC));
+                SurveyDialog& dialog = vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg)
+                                             : static_cast<SurveyDialog&>(m_app->m_vornMProcess);
+                EXPECT_TRUE(dialog.HasWindow());
+                if (dialog.HasWindow()) {
+                    QCoreApplication::processEvents();
+                    body(dialog, vornC, font == original);
+                    Close(dialog);
+                }
+            }
+        }
+        QApplication::setFont(original);
     }
     std::string LastBox() const {
         const auto boxes = m_ui.RecordsOf(Kind::Message);
@@ -589,27 +613,46 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
     }
 }
 
-TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
-    QFont desktop(QStringLiteral("DejaVu Sans"));
-    desktop.setPointSize(9);
-    const QFont original = QApplication::font();
-    for (const QFont& font : {original, desktop}) {
-        QApplication::setFont(font);
-        for (const bool vornC : {true, false}) {
-            SCOPED_TRACE(font.toString().toStdString() + (vornC ? " VORN-C" : " VORN-M"));
-            Open(WriteLog(vornC));
-            SurveyDialog& dialog = vornC ? static_cast<SurveyDialog&>(m_app->m_vornDataDlg)
-                                         : static_cast<SurveyDialog&>(m_app->m_vornMProcess);
-            ASSERT_TRUE(dialog.HasWindow());
+// With times shown as date and clock, every Start, End and STOP Time cell
+// shows its whole text, at the application's font and the desktop's; with
+// VARDEX_SCREENSHOT_DIR set, the dialog over the main window at 1000x650 and
+// maximised is kept for the eye.
+TEST_F(VornDataProcessCommandTest, ClockTimesShowWholeInTheStationTable) {
+    m_app->ApplyUnits(m_app->units.mask | UNITS_ABSOLUTE_TIME);
+    InEachDialogAndFont([&](SurveyDialog& dialog, bool vornC, bool appFont) {
+        const CMSFlexGrid& grid = *dialog.Grid();
+        ASSERT_GT(dialog.Survey().m_table.StationCount(), 0);
+        EXPECT_NE(grid.GetTextMatrix(2, VornStationTable::kColStart).find(", "), std::string::npos);
+        const QStringList cut = textsshown::CutGridCells(grid);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        if (!appFont || screenshots::Folder().empty())
+            return;
+        CMainFrame& frame = *m_app->MainFrame();
+        for (const bool maximised : {false, true}) {
+            if (maximised) {
+                frame.showMaximized();
+            } else {
+                frame.showNormal();
+                frame.resize(1000, 650);
+            }
             QCoreApplication::processEvents();
-            const QStringList cut = textsshown::CutTexts(*dialog.Window());
-            EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-            if (font == original)
-                screenshots::Keep(dialog.Window()->grab(), vornC ? "VornCSurvey.png" : "VornMSurvey.png");
-            Close(dialog);
+            QImage shot = frame.grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(0, 60, dialog.Window()->grab());
+            painter.end();
+            screenshots::Keep(shot, std::string(vornC ? "vorn-c" : "vorn-m") + "-absolute-" +
+                                        (maximised ? "maximised" : "1000x650") + ".png");
         }
-    }
-    QApplication::setFont(original);
+    });
+}
+
+TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
+    InEachDialogAndFont([](SurveyDialog& dialog, bool vornC, bool appFont) {
+        const QStringList cut = textsshown::CutTexts(*dialog.Window());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        if (appFont)
+            screenshots::Keep(dialog.Window()->grab(), vornC ? "VornCSurvey.png" : "VornMSurvey.png");
+    });
 }
 
 } // namespace

@@ -114,6 +114,22 @@ inline void CheckGroupTitle(const QGroupBox& group, QStringList& cut) {
         cut << Describe(group, group.title(), room, needed);
 }
 
+// The cells below a grid's fixed rows whose text is wider than its column.
+inline QStringList CutGridCells(const CMSFlexGrid& grid) {
+    const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    QStringList cut;
+    for (int row = grid.GetFixedRows(); row < grid.rowCount(); ++row)
+        for (int col = 0; col < grid.columnCount(); ++col) {
+            if (grid.isColumnHidden(col))
+                continue;
+            const QString text = QString::fromStdString(grid.GetTextMatrix(row, col));
+            const int needed = TextWidth(grid.fontMetrics(), text);
+            if (!text.isEmpty() && grid.columnWidth(col) - margin < needed)
+                cut << Describe(grid, text, grid.columnWidth(col) - margin, needed);
+        }
+    return cut;
+}
+
 // The header cells of a grid: its fixed rows, or a table's column header.
 inline void CheckGridHeaders(const QTableView& view, QStringList& cut) {
     const QStyle* style = view.style();

@@ -53,26 +53,25 @@ TEST(ContinuousLasTime, TextFollowsTheUnitsMaskAndTheTimeBox) {
     struct Case {
         uint32_t mask;
         bool hms;
-        int factor;
         float seconds;
         const char* text;
     };
     const Case cases[] = {
-        {UNITS_SECONDS, false, 1, 1234.5f, "1234.50 sec "},
-        {UNITS_MINUTES, false, 60, 90.0f, "1.5000 min "},
-        {UNITS_HOURS, false, 3600, 5400.0f, "1.500000 hr "},
-        {UNITS_HOURS | UNITS_SECONDS, false, 1, 12.0f, "12.00 sec "}, // the last unit tested wins
-        {UNITS_HOURS | UNITS_MINUTES, false, 60, 30.0f, "0.5000 min "},
-        {0, false, 1, 12.0f, ""},
-        {0, true, 1, 3725.5f, "01:02:05.50"},
-        {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true, 1, 90.7f,
+        {UNITS_SECONDS, false, 1234.5f, "1234.50 sec "},
+        {UNITS_MINUTES, false, 90.0f, "1.5000 min "},
+        {UNITS_HOURS, false, 5400.0f, "1.500000 hr "},
+        {UNITS_HOURS | UNITS_SECONDS, false, 12.0f, "12.00 sec "},
+        {UNITS_HOURS | UNITS_MINUTES, false, 30.0f, "0.5000 min "},
+        {0, false, 12.0f, "12.00 sec "},
+        {0, true, 3725.5f, "01:02:05.50"},
+        {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true, 90.7f,
          " 15-03-26, 10:22:00 "}, // date and time before HH:MM:SS
     };
     for (const Case& c : cases) {
         TimeTextMode mode;
         mode.unitsMask = c.mask;
         mode.hmsFormat = c.hms;
-        mode.timeFactor = c.factor;
+        mode.unit = DisplayUnits::FromMask(int32_t(c.mask)).time;
         mode.logStart = start;
         EXPECT_EQ(FormatSurveyTime(mode, c.seconds), c.text) << std::hex << c.mask;
     }

@@ -111,7 +111,7 @@ TEST(LogTime, SurveyUnitsTakeTheLastTimeUnitOfTheMask) {
     for (const Case& c : cases) {
         SurveyTimeUnits u;
         u.unitText = "x";
-        EXPECT_STREQ(u.SetUnits(c.mask), c.viewUnit) << c.mask;
+        EXPECT_STREQ(u.SetUnits(DisplayUnits::FromMask(int32_t(c.mask))), c.viewUnit) << c.mask;
         EXPECT_EQ(u.unitsMask, c.mask);
         EXPECT_EQ(u.unitText, c.unit) << c.mask;
         EXPECT_EQ(u.format, c.format) << c.mask;

@@ -113,7 +113,7 @@ TEST(MultishotReport, CompleteBodyByTimeMode) {
         ReportTimeMode t;
         t.unitsMask = c.mask;
         t.hmsFormat = c.hms;
-        t.timeFactor = c.mask & UNITS_HOURS ? 3600 : c.mask & UNITS_MINUTES ? 60 : 1;
+        t.unit = DisplayUnits::FromMask(int32_t(c.mask)).time;
         t.logStart = CTime(2026, 2, 1, 9, 0, 0);
         const std::string block = CompleteChannelBlock({false, false}, t, "degC");
         EXPECT_EQ(block.substr(10, std::string(c.channelLines).size()), c.channelLines) << c.mask;

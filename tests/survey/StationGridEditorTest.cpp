@@ -188,10 +188,9 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EditorFixture f;
-        f.survey->m_time.unitsMask = c.mask;
-        f.survey->m_time.factor = c.factor;
-        f.survey->m_time.decimals = c.decimals;
-        f.survey->m_time.format = numbers::Format("%%0.%df", c.decimals);
+        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
+        ASSERT_EQ(f.survey->m_time.factor, c.factor);
+        ASSERT_EQ(f.survey->m_time.decimals, c.decimals);
         f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
         f.table.ApplyTimeHeader();
         if (c.hms)

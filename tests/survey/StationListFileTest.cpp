@@ -127,8 +127,7 @@ TEST(StationListFile, ListWithRefStationsLoadsAndSavesBackLineForLine) {
 
 TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
     ListFixture f;
-    f.survey->m_time.unitsMask = UNITS_MINUTES; // minutes
-    f.survey->m_time.decimals = 4;
+    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
     f.table.SetupStationGrid();
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "0 ; 600 ; 10 ; -5 ; OK ;\n120 ; 99999 ; 10 ; 99999 ; OK ;\n");

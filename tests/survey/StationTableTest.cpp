@@ -1,9 +1,11 @@
+#include "tests/support/StoredUnits.h"
 #include <gtest/gtest.h>
 
 #include "SurveyFixture.h"
 
 #include "res/StringIds.h"
 #include "survey/LogTime.h"
+#include "survey/MultishotReport.h"
 #include "toolmodel/UnitTables.h"
 
 namespace {
@@ -51,7 +53,7 @@ TEST(StationTable, EmptyTableHasHeadersAndOneEmptyPair) {
     EXPECT_EQ(f.table.StationCount(), 0);
 }
 
-TEST(StationTable, TimeHeaderFollowsTheLastMatchingRow) {
+TEST(StationTable, TimeHeaderFollowsTheDisplayTimeUnit) {
     struct Case {
         uint32_t mask;
         bool hms;
@@ -67,12 +69,46 @@ TEST(StationTable, TimeHeaderFollowsTheLastMatchingRow) {
     };
     for (const Case& c : cases) {
         SurveyFixture f;
-        f.survey->m_time.unitsMask = c.mask;
+        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
         f.survey->m_bTimeFormatCheck = c.hms;
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
         EXPECT_EQ(f.survey->m_time.factor, c.factor) << c.mask;
         EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
+    }
+}
+
+// Every combination of the three time bits, and none: the table, the
+// continuous-mode texts and the report all show the display time unit, in
+// their words and in their numbers.
+TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
+    for (const int32_t mask : testunits::EveryTimeMask()) {
+        SCOPED_TRACE(mask);
+        SurveyFixture f;
+        f.host.units = DisplayUnits::FromMask(mask, f.host.units);
+        const TimeUnit& unit = f.host.units.time;
+        const auto number = [&](int width, double seconds) {
+            return numbers::Format("%*.*f", width, unit.decimals, seconds / double(unit.factor));
+        };
+        f.survey->m_time.SetUnits(f.host.Units());
+        f.table.SetupStationGrid();
+        EXPECT_EQ(f.Text(0, T::kColStart), std::string("Interval Time [") + unit.word + "]");
+        EXPECT_EQ(f.Text(1, T::kColStopTime), unit.label);
+        const int a = f.AddStation();
+        f.table.WriteGridTime(5400.0f, a, T::kColStart);
+        EXPECT_EQ(f.Text(a, T::kColStart), number(0, 5400.0));
+
+        EXPECT_EQ(f.survey->FormatSurveyTime(5400.0f), number(0, 5400.0) + " " + unit.label + " ");
+
+        ReportTimeMode report;
+        report.unitsMask = f.survey->m_time.unitsMask;
+        report.unit = f.survey->m_time.unit;
+        const std::string channels = CompleteChannelBlock({false, false}, report, "degC");
+        EXPECT_NE(channels.find(std::string("\nTSTRT.") + unit.label + " "), std::string::npos) << channels;
+        const std::string header = CompleteColumnHeader({false, false}, report, "degC");
+        EXPECT_NE(header.find(numbers::Format("\n%11s %11s ", unit.label, unit.label)), std::string::npos)
+            << header;
+        EXPECT_EQ(ReportTimeText(report, 5400.0f), number(12, 5400.0));
     }
 }
 
@@ -363,8 +399,7 @@ TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
 
 TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
     SurveyFixture f;
-    f.survey->m_time.unitsMask = UNITS_MINUTES;
-    f.survey->m_time.decimals = 4;
+    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.SetText(a, 1, "1.5000");
@@ -489,8 +524,7 @@ TEST(StationTableNumbers, DepthTextsThatHoldNoNumberReadAsNoDepth) {
 TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     SurveyFixture f;
     f.Fill(600, [](double, int) { return 0.0f; });
-    f.survey->m_time.unitsMask = UNITS_MINUTES;
-    f.survey->m_time.decimals = 4;
+    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.WriteGridTime(100.0f, a, T::kColStart);

@@ -175,7 +175,7 @@ TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
     std::filesystem::copy_file(data, sct);
     const int a = f.AddStation(90, 120);
     ASSERT_EQ(f.table.ReadGridTime(a, T::kColStart), 90.0f);
-    f.host.units.mask = UNITS_MINUTES;
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES, f.host.units);
     f.ui.QueuePath(sct);
     f.survey->OnChangeCalibration();
     ASSERT_EQ(f.survey->m_time.factor, 60);

@@ -82,7 +82,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_FLOAT_EQ(s.m_cal.limits[1], 92.0f / 400.0f);
     EXPECT_GT(s.m_cal.gyroGainAverage, 0.0f);
 
-    f.host.units.mask = UNITS_MINUTES; // minutes
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES, f.host.units);
     s.LoadBinSamples();
     const DataFileRecord& r = f.host.logs.time.record;
     // No filter file: the error is posted and every record is a row; the

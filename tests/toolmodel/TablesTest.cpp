@@ -1,3 +1,4 @@
+#include "tests/support/StoredUnits.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +336,8 @@ TEST(DisplayUnits, BuiltFromTheMask) {
         EXPECT_FLOAT_EQ(u.tempOffset, c.tempOffset);
         EXPECT_EQ(u.timeLabel, c.time);
         EXPECT_EQ(u.timeFactor, c.timeFactor);
+        EXPECT_STREQ(u.time.label, c.time);
+        EXPECT_EQ(u.time.factor, c.timeFactor);
         EXPECT_EQ(u.depthLabel, c.depth);
         EXPECT_EQ(u.Feet(), c.feet);
     }
@@ -346,6 +349,7 @@ TEST(DisplayUnits, BuiltFromTheMask) {
     EXPECT_EQ(later.tempLabel, "Kelvin");
     EXPECT_EQ(later.timeLabel, "hr");
     EXPECT_EQ(later.timeFactor, 3600.0f);
+    EXPECT_EQ(later.time, g_timeUnits[2]);
     EXPECT_EQ(later.depthLabel, "Feet");
     EXPECT_FALSE(later.Feet());
     EXPECT_TRUE(later.AbsoluteTime());
@@ -356,6 +360,21 @@ TEST(DisplayUnits, BuiltFromTheMask) {
     EXPECT_NEAR(shown.ShownTemperature(-40.0), -40.0, 1e-4);
     EXPECT_NEAR(shown.ShownPressure(1.01325f), 0.0f, 1e-3f);
     EXPECT_NEAR(shown.ShownPressure(11.0), 144.85, 1e-2);
+}
+
+// The one rule for the time unit: the first of the seconds, minutes and hours
+// bits; with none, seconds.
+TEST(UnitTables, TimeUnitIsTheFirstTimeBitOfTheMask) {
+    for (const int32_t mask : testunits::EveryTimeMask()) {
+        const TimeUnit expected = (mask & UNITS_SECONDS)   ? g_timeUnits[0]
+                                  : (mask & UNITS_MINUTES) ? g_timeUnits[1]
+                                  : (mask & UNITS_HOURS)   ? g_timeUnits[2]
+                                                           : g_timeUnits[0];
+        const DisplayUnits u = DisplayUnits::FromMask(mask | UNITS_ABSOLUTE_TIME);
+        EXPECT_EQ(u.time.bit, expected.bit) << mask;
+        EXPECT_EQ(u.timeLabel, u.time.label) << mask;
+        EXPECT_EQ(u.timeFactor, u.time.factor) << mask;
+    }
 }
 
 // Each unit against a known physical value, so a slipped factor or offset shows.

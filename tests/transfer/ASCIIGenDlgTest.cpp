@@ -1,6 +1,7 @@
 #include "tests/datafiles/BinFileGenerator.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/StoredUnits.h"
 #include "tests/support/TextsShown.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/FenqJob.h"
@@ -160,6 +161,33 @@ TEST_F(ASCIIGenDlgTest, ToolStringFileBecomesLasWithFilteredRows) {
 
 // What the conversion writes, the time view reads back: the same rows and
 // values in both layouts.
+// Every combination of the three time bits, and none: the curve, the
+// column heading and the rows take the display time unit.
+TEST_F(ASCIIGenDlgTest, TheTimeColumnTakesTheDisplayTimeUnit) {
+    WriteFilters("Filter Definition File\n&START  V1.t\nFENQ-GR                  1\n&END");
+    for (const int32_t mask : testunits::EveryTimeMask()) {
+        SCOPED_TRACE(mask);
+        m_host.units = DisplayUnits::FromMask(mask, m_host.units);
+        const TimeUnit& unit = m_host.units.time;
+        ASSERT_TRUE(Open(FenqDalkFile(40, 15, 120)));
+        const std::vector<std::string> lines = Lines(Convert(numbers::Format("out%x.las", unsigned(mask))));
+        if (m_dlg.m_binFile != nullptr)
+            std::fclose(m_dlg.m_binFile);
+        m_dlg.m_binFile = nullptr;
+        const auto eltim = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.rfind("ELTIM.", 0) == 0; });
+        ASSERT_NE(eltim, lines.end());
+        EXPECT_EQ(*eltim, numbers::Format("ELTIM.%-4s                    : Sample Time", unit.word));
+        const auto marker = std::find_if(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return l.rfind("~A ", 0) == 0; });
+        ASSERT_NE(marker, lines.end());
+        EXPECT_EQ(marker->substr(0, 13), numbers::Format("~A %9s ", unit.word));
+        ASSERT_NE(marker + 1, lines.end());
+        EXPECT_EQ((marker + 1)->substr(0, 12),
+                  numbers::Format("%12.*f", unit.decimals, 182.0 / double(unit.factor)));
+    }
+}
+
 TEST_F(ASCIIGenDlgTest, ConvertedFilesLoadBackIntoTheTimeView) {
     WriteFilters("Filter Definition File\n&START  V1.t\nFENQ-GR                  1\n&END");
     ASSERT_TRUE(Open(FenqDalkFile(40, 15, 120)));

@@ -3,6 +3,7 @@
 #include "transfer/DalkDownload.h"
 #include "platform/TextFile.h"
 #include "tests/datafiles/BinFileGenerator.h"
+#include "tests/support/StoredUnits.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/SessionTrail.h"
 #include "toolmodel/UnitTables.h"
@@ -194,6 +195,7 @@ TEST(DalkDownloadTest, PrefixAndHeadSearchReachIntoLaterBlocks) {
     rig.host.decoder.width = 2;
     rig.host.decoder.acceptsHead = [](auto) { return false; };
     rig.host.units.mask = UNITS_HOURS;
+    rig.host.units.time = DisplayUnits::FromMask(UNITS_HOURS).time;
     ASSERT_TRUE(rig.Run(rig.Request(0)));
     ASSERT_EQ(rig.download.State(), DownloadState::Completed);
 
@@ -227,6 +229,23 @@ TEST(DalkDownloadTest, WarmUpOfWidthZeroTakesNoRecord) {
     const auto rows = rig.Rows();
     ASSERT_EQ(rows.size(), 3 * 26 - 2u);
     EXPECT_EQ(rows[0], numbers::Format("%12.2f %9.3f", 182.0, ChannelValue(rig.Record(3, 2))));
+}
+
+// Every combination of the three time bits, and none: the rows' times are
+// in the display time unit with its decimals.
+TEST(DalkDownloadTest, RowsTakeTheDisplayTimeUnit) {
+    for (const int32_t mask : testunits::EveryTimeMask()) {
+        SCOPED_TRACE(mask);
+        DalkRig rig;
+        rig.host.decoder.width = 0;
+        rig.host.units = DisplayUnits::FromMask(mask);
+        const TimeUnit& unit = rig.host.units.time;
+        ASSERT_TRUE(rig.Run(rig.Request()));
+        const auto rows = rig.Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].substr(0, 12),
+                  numbers::Format("%12.*f", unit.decimals, 182.0 / double(unit.factor)));
+    }
 }
 
 TEST(DalkDownloadTest, EndMarkerEndsItsBlock) {

@@ -1,3 +1,4 @@
+#include "tests/support/StoredUnits.h"
 #include "transfer/DataCollectionDlg.h"
 
 #include "tests/support/LasJsCheck.h"
@@ -292,6 +293,76 @@ TEST_F(DataCollectionActionsTest, TheMergeButtonOfTheWindowMergesAndMovesTheProg
     EXPECT_GT(progress->maximum(), 0);
     EXPECT_EQ(progress->value(), progress->maximum());
     m_dlg.DestroyWindow();
+}
+
+// Every combination of the seconds, minutes and hours bits, and none: the
+// station, gradient and pass files all write the time unit the display
+// units hold, in their words and in their numbers.
+TEST_F(DataCollectionActionsTest, EveryFileWritesTheDisplayTimeUnit) {
+    ScriptedUiServices ui;
+    SetUi(&ui);
+    const auto lineWith = [](const std::string& text, const std::string& part) {
+        const size_t at = text.find(part);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = text.rfind('\n', at);
+        const size_t begin = start == std::string::npos ? 0 : start + 1;
+        return text.substr(begin, text.find('\r', begin) - begin);
+    };
+    for (const int32_t timeBits : testunits::EveryTimeMask()) {
+        const int32_t mask = timeBits | UNITS_METERS;
+        SCOPED_TRACE(numbers::Format("mask 0x%x", unsigned(mask)));
+        m_host.units = DisplayUnits::FromMask(mask);
+        const TimeUnit& unit = m_host.units.time;
+        const auto value = [&](int width, double seconds) {
+            return numbers::Format("%*.*f", width, unit.decimals, seconds / double(unit.factor));
+        };
+
+        // Station file of 30 s to 60 s.
+        Open(0);
+        SetRow(1, {m_dlg.FormatGridTime(30.0), m_dlg.FormatGridTime(60.0)});
+        m_dlg.OnMergeFiles();
+        const std::string station = ReadBytes(m_dir.File("JOB1_STATION_1.LAS"));
+        EXPECT_EQ(lineWith(station, "ELTIM."), numbers::Format("ELTIM.%-24s: Sample Time", unit.word));
+        EXPECT_EQ(lineWith(station, "#Station Time Offset:"),
+                  "#Station Time Offset: " + value(2, 30.0) + " " + unit.word);
+        const std::string rows = station.substr(station.find('\n', station.find("~A ")) + 1);
+        EXPECT_EQ(rows.substr(0, 12), value(12, 30.0));
+
+        // Gradient file of two points.
+        Open(3);
+        SetRow(1, {m_dlg.FormatGridTime(100.0), "1000.000", "100.0", "50.00"});
+        SetRow(2, {m_dlg.FormatGridTime(200.0), "1010.000", "101.0", "51.00"});
+        ui.QueuePath(m_dir.File("points_Gradient.LAS"));
+        m_dlg.OnMergeFiles();
+        const std::string gradient = ReadBytes(m_dir.File("points_Gradient.LAS"));
+        const std::string units = lineWith(gradient, "G/CC");
+        EXPECT_EQ(units.substr(0, 14), numbers::Format("%13s ", unit.label)) << units;
+        const size_t firstPoint = gradient.find('\n', gradient.find("G/CC")) + 1;
+        EXPECT_EQ(gradient.substr(firstPoint, 14), value(14, 100.0));
+
+        // Pass files.
+        Open(1);
+        m_dlg.AddPassIntervals();
+        m_dlg.m_stepIndex = 6;
+        m_dlg.OnMergeFiles();
+        const std::string pass = ReadBytes(m_dlg.m_lastPassDownFile);
+        EXPECT_EQ(lineWith(pass, "ELTIM."),
+                  numbers::Format("ELTIM.%-4s                    : Elapsed Time", unit.word));
+        const std::string initial = lineWith(pass, "# Initial Time:");
+        const std::string word = std::string(" ") + unit.word;
+        ASSERT_GT(initial.size(), word.size());
+        EXPECT_EQ(initial.substr(initial.size() - word.size()), word) << initial;
+        const size_t point = initial.find('.');
+        ASSERT_NE(point, std::string::npos) << initial;
+        EXPECT_EQ(initial.find(' ', point) - point - 1, size_t(unit.decimals)) << initial;
+        EXPECT_NE(lineWith(pass, "~A ").find(numbers::Format("%11s ", unit.word)), std::string::npos);
+
+        for (const std::string& name : Files())
+            if (name != "JOB1.LAS")
+                std::filesystem::remove(m_dir.File(name));
+    }
+    SetUi(nullptr);
 }
 
 } // namespace

@@ -62,7 +62,6 @@ public:
         logs.time.textFormat = true;
         logs.depth.depthTrack = 0;
         units.mask = UNITS_SECONDS | UNITS_METERS;
-        units.timeLabel = "secs";
         units.pressureFormat = " %9.3f";
         context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
         context.m_mergeStepValue = 2;
@@ -154,7 +153,8 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
                           Case{UNITS_HOURS, 3600, "   1.034849"},
                           Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "05-03-24, 11:02:05"}}) {
         m_host.units.mask = c.mask | UNITS_METERS;
-        m_host.units.timeFactor = c.factor;
+        m_host.units.time = DisplayUnits::FromMask(m_host.units.mask).time;
+        ASSERT_EQ(m_host.units.time.factor, c.factor);
         m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
@@ -180,7 +180,8 @@ TEST_F(DataCollectionTest, TimeFieldShowsTheGridPrecision) {
          {Case{UNITS_SECONDS, 1, "171.03"}, Case{UNITS_MINUTES, 60, "2.8505"},
           Case{UNITS_HOURS, 3600, "0.047508"}, Case{UNITS_ABSOLUTE_TIME | UNITS_SECONDS, 1, "171.03"}}) {
         m_host.units.mask = c.mask | UNITS_METERS;
-        m_host.units.timeFactor = c.factor;
+        m_host.units.time = DisplayUnits::FromMask(m_host.units.mask).time;
+        ASSERT_EQ(m_host.units.time.factor, c.factor);
         Open(0);
         m_dlg.m_cursorTime = double(171.02803f);
         m_dlg.ShowCursorTime();
@@ -196,11 +197,10 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
         std::string button;
     };
     for (const Case& c : {
-             Case{
-                 0, UNITS_SECONDS | UNITS_METERS, {"Start Time [secs]", "End Time [secs]"}, "Generate Files"},
+             Case{0, UNITS_SECONDS | UNITS_METERS, {"Start Time [sec]", "End Time [sec]"}, "Generate Files"},
              Case{1,
                   UNITS_SECONDS | UNITS_FEET,
-                  {"Start Time [secs]", "Start Depth [Feet]", "End Time [secs]", "End Depth [Feet]"},
+                  {"Start Time [sec]", "Start Depth [Feet]", "End Time [sec]", "End Depth [Feet]"},
                   "Merge Files"},
              Case{2, UNITS_ABSOLUTE_TIME | UNITS_METERS, {"Data Ref Time", "Depth Ref Time"}, "Synchronize"},
              Case{3,
@@ -347,7 +347,7 @@ TEST_F(DataCollectionTest, DoubleClickDeletesRowsAndFreesAWaitingStart) {
     // The top row keeps its titles whatever is double-clicked.
     m_dlg.OnGridDblClick(0);
     m_dlg.OnGridDblClick(1);
-    EXPECT_EQ(m_dlg.m_table.Cell(0, 0), "Start Time [secs]");
+    EXPECT_EQ(m_dlg.m_table.Cell(0, 0), "Start Time [sec]");
     EXPECT_EQ(Rows(), (Table{{"30.00", ""}, {"", ""}}));
 }
 

@@ -247,8 +247,7 @@ TEST_F(PassMergeTest, HeaderMatchesTheExpectedFile) {
                                                   "~CURVE INFORMATION BLOCK\nELTIM.secs : Sample Time\n");
     m_ctx.continuousMode = true;
     m_ctx.units.mask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG;
-    m_ctx.units.timeFactor = 60.0f;
-    m_ctx.fileTimeFormat = "%12.4f";
+    m_ctx.units.time = DisplayUnits::FromMask(m_ctx.units.mask).time;
     m_ctx.depthFactor = 3.2808399200439453;
     m_ctx.addChannel = true;
     m_ctx.densityFilter = 10.0f;
@@ -436,15 +435,13 @@ TEST(MergedLasText, NumbersTimesAndToolLines) {
     EXPECT_EQ(text, " -999.2500     1.035    1034.9");
 
     struct TimeCase {
-        uint32_t mask;
-        double factor;
+        int unit;
         const char* expected;
     };
     for (const TimeCase& c :
-         {TimeCase{UNITS_SECONDS, 1.0, "       90.00 secs"},
-          TimeCase{UNITS_MINUTES, 60.0, "        1.50 mins"},
-          TimeCase{UNITS_HOURS | UNITS_SECONDS, 3600.0, "        0.03 hr"}, TimeCase{0, 1.0, "       90.00"}})
-        EXPECT_EQ(mergedlas::ElapsedTimeText(90.0f, {12, 2}, c.factor, c.mask), c.expected) << c.mask;
+         {TimeCase{0, "       90.00 secs"}, TimeCase{1, "        1.50 mins"}, TimeCase{2, "        0.03 hr"}})
+        EXPECT_EQ(mergedlas::ElapsedTimeText(90.0f, {12, 2}, g_timeUnits[size_t(c.unit)]), c.expected)
+            << c.unit;
 
     EXPECT_EQ(mergedlas::ToolBlockLines({"~VERSION", "# VORN-M SN: 12 ", "# Well Latitude: 40.0000degrees",
                                          "~CURVE INFORMATION BLOCK", "# VORN-M SN: again"}),

@@ -91,8 +91,7 @@ TEST_F(StationFilesTest, LasStationsTakeFreeNumbersAndTheirIntervalsRows) {
 
 TEST_F(StationFilesTest, MinutesRewriteTheTimeUnitAndTheRowTimes) {
     m_ctx.unitsMask = UNITS_MINUTES; // no depth unit bit: no depth lines
-    m_ctx.timeUnitFactor = 60.0;
-    m_ctx.fileTimeFormat = "%12.4f";
+    m_ctx.time = DisplayUnits::FromMask(UNITS_MINUTES).time;
     m_ctx.depth = &m_depth;
     m_ctx.depthTrack = 0;
     const std::string path = m_dir.File("station.LAS");
@@ -185,7 +184,7 @@ TEST_F(GradientFileTest, DensityAndTemperatureGradients) {
         "Vardex QDX V3.0.3 - Gradient File\n\nSource Files:\n Depth File:/jobs/DEPTH.LAS\n"
         " Data  File:/jobs/JOB1.LAS\n\n"
         "         Time         Depth      Pressure   Temperature         Dp/Dz         Dt/Dz \n"
-        "          Sec           Mts           bar          degC          G/CC      degC/Mts \n";
+        "          sec           Mts           bar          degC          G/CC      degC/Mts \n";
     const std::string text = BuildGradientFile(m_ctx, {{"100", "1000", "100.0", "50"},
                                                        {"200", "1010", "101.0", "51"},
                                                        {"300", "1010", "101.5", "52"},
@@ -202,7 +201,7 @@ TEST_F(GradientFileTest, DensityAndTemperatureGradients) {
 
     // Feet, psi and KG/M3, minutes.
     m_ctx.unitsMask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_KGM3;
-    m_ctx.timeUnitFactor = 60.0;
+    m_ctx.time = DisplayUnits::FromMask(UNITS_MINUTES).time;
     m_ctx.pressureFactor = 14.5038;
     const std::string feet = BuildGradientFile(
         m_ctx, {{"60", "1000", "1450.38", "50"}, {"120", "1100", "1595.418", "51"}, {"", "", "", ""}});

@@ -1,8 +1,10 @@
 // The text pane's rows at the cursor: the row chosen for a cursor time, the
 // cells and lines of the two blocks, and where the plots put the marks.
 #include "views/TextRows.h"
+#include "tests/support/StoredUnits.h"
 
 #include "platform/CTime.h"
+#include "platform/Numbers.h"
 #include "tests/support/RecordFixtures.h"
 #include "toolmodel/UnitTables.h"
 
@@ -99,16 +101,14 @@ TEST(TextRowsTest, AgreesWithAFullScanOnUnevenSampling) {
 TEST(TextRowsTest, CellsShowTheChosenUnits) {
     DisplayUnits units = Seconds();
     EXPECT_EQ(textrows::TimeCell(10.0, units, 0), "       10.00");
-    units.mask = UNITS_MINUTES;
-    units.timeFactor = 60.0f;
+    units = DisplayUnits::FromMask(UNITS_MINUTES);
     EXPECT_EQ(textrows::TimeCell(90.0, units, 0), "      1.5000");
-    units.mask = UNITS_HOURS;
-    units.timeFactor = 3600.0f;
+    units = DisplayUnits::FromMask(UNITS_HOURS);
     EXPECT_EQ(textrows::TimeCell(1800.0, units, 0), "    0.500000");
     units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS;
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
-    EXPECT_EQ(textrows::TimeCell(7.0, units, start), "05-03-24, 14:30:07 ");
-    EXPECT_EQ(textrows::TimeCell(86400.0 + 3600.0, units, start), "06-03-24, 15:30:00 ");
+    EXPECT_EQ(textrows::TimeCell(7.0, units, start), " 05-03-24, 14:30:07 ");
+    EXPECT_EQ(textrows::TimeCell(86400.0 + 3600.0, units, start), " 06-03-24, 15:30:00 ");
 
     units = Seconds();
     EXPECT_EQ(textrows::ValueCell(14.7f, "Press [psia] ", 2, units), "     14.70");
@@ -175,11 +175,41 @@ TEST_F(TextBlockTest, ClockTimeWidensTheTimeColumn) {
     const std::string names = textrows::NamesLine(TimeBlock(), units);
     const std::string header = textrows::UnitsLine(TimeBlock(), units);
     const std::string row = textrows::RowLine(TimeBlock(), 3, units, start);
-    EXPECT_EQ(names.substr(0, 19), "              Time ");
-    EXPECT_EQ(header.substr(0, 19), "DD-MM-YY  HH:MM:SS ");
-    EXPECT_EQ(row.substr(0, 19), "05-03-24, 14:30:30 ");
+    EXPECT_EQ(names.substr(0, 20), "               Time ");
+    EXPECT_EQ(header.substr(0, 20), " DD-MM-YY  HH:MM:SS ");
+    EXPECT_EQ(row.substr(0, 20), " 05-03-24, 14:30:30 ");
     EXPECT_EQ(names.size(), row.size());
     EXPECT_EQ(header.size(), row.size());
+}
+
+// The depth block is drawn right after the time block's last value: its
+// clock must not run into that value, in any line of either block.
+TEST_F(TextBlockTest, EveryCellOfAClockRowStandsApartFromItsNeighbours) {
+    DisplayUnits units = Seconds();
+    units.mask |= UNITS_ABSOLUTE_TIME;
+    const int64_t start = CTime(2017, 12, 26, 20, 31, 12).GetTime();
+    for (const textrows::Block& block : {TimeBlock(), DepthBlock()}) {
+        for (const std::string& line : textrows::BlockLines(block, 0, units, start, 200)) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.front(), ' ') << "[" << line << "]";
+        }
+        const std::string row = textrows::RowLine(block, 0, units, start);
+        EXPECT_EQ(row.substr(0, 21), " 26-12-17, 20:31:12  ") << row;
+    }
+}
+
+// Every combination of the three time bits, and none: the time column
+// shows the display time unit's label and its numbers.
+TEST_F(TextBlockTest, TheTimeColumnShowsTheDisplayTimeUnit) {
+    for (const int32_t mask : testunits::EveryTimeMask()) {
+        SCOPED_TRACE(mask);
+        const DisplayUnits units = DisplayUnits::FromMask(mask);
+        const TimeUnit& unit = units.time;
+        EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units).substr(0, 12),
+                  numbers::Format("%12s", unit.label));
+        EXPECT_EQ(textrows::RowLine(DepthBlock(), 1, units, 0).substr(0, 12),
+                  numbers::Format(" %11.*f", unit.decimals, 10.0 / double(unit.factor)));
+    }
 }
 
 TEST_F(TextBlockTest, DepthBlockShowsFeetWhenChosen) {
