@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,13 @@ protected:
     CVardexDepthView& DepthView() { return *m_app->MainFrame()->DepthView(); }
 };
 
-QImage Picture(QWidget& view) {
-    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+// The plot as the pane paints it, without what follows the mouse.
+QImage Picture(CPlotView& view) {
+    QImage image(view.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.OnDraw(painter, QRect(QPoint(0, 0), QPoint(view.width(), view.height())));
+    return image;
 }
 
 // Another calibration fills the time record again with as many rows and
@@ -76,16 +82,32 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     ASSERT_GT(rows, 4 * view.width());
 
     const std::string sct = m_folder.File("other.sct");
-    std::filesystem::copy_file(
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "vornm.sct", sct);
+    std::filesystem::copy_file(std::filesystem::path(VARDEX_SOURCE_DIR) / "tests" / "data" / "vornm.sct",
+                               sct);
     m_ui.QueuePath(sct);
+    // The calibration moves the values of this synthetic log little; the
+    // log is written again with other gyro biases and noise (the same
+    // timing, so as many rows), so that the values read again differ
+    // plainly.
+    synthsurvey::SurveyPlan other = synthsurvey::DefaultPlan(4);
+    other.gyroBias = {40.0, -30.0, 25.0};
+    other.vibration = 0.05;
+    other.seed = 11;
+    ASSERT_TRUE(
+        bingen::WriteFile(log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(other)))));
     m_app->m_vornMProcess.Survey().OnChangeCalibration();
     ASSERT_EQ(m_app->logs.time.record.rowCount, rows);
 
-    // The same values loaded afresh into a document of their own.
+    const PlotState filled = m_app->logs.timeAxis;
+    view.m_zoomed = 1;
+    view.OnRButtonDblClk();
+    const QImage after = Picture(view);
+
+    // The same values loaded afresh into a document of their own (lent for
+    // the while).
     LogDocument fresh;
-    fresh.time = m_app->logs.time;
-    fresh.timeAxis = m_app->logs.timeAxis;
+    std::swap(fresh.time, m_app->logs.time);
+    fresh.timeAxis = filled;
     fresh.logStartTime = m_app->logs.logStartTime;
     CVardexView freshView(fresh);
     freshView.SetHost(&m_app->m_viewHost);
@@ -93,13 +115,11 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     fresh.Changed(LogChange::TimeRows);
     freshView.m_leftChannel = view.m_leftChannel;
     freshView.m_rightChannel = view.m_rightChannel;
-
-    for (CVardexView* pane : {&view, &freshView}) {
-        pane->m_zoomed = 1;
-        pane->OnRButtonDblClk();
-    }
-    const QImage after = Picture(view);
+    freshView.m_zoomed = 1;
+    freshView.OnRButtonDblClk();
     const QImage expected = Picture(freshView);
+    std::swap(fresh.time, m_app->logs.time);
+
     screenshots::Keep(after, "change_calibration_after.png");
     screenshots::Keep(expected, "change_calibration_fresh.png");
     EXPECT_NE(after, before);
