@@ -7,7 +7,6 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/xVORNM.h"
-#include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 

@@ -7,10 +7,8 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
-#include "views/AsciiView.h"
 #include "views/ViewHost.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <string>
