@@ -39,13 +39,6 @@ void CAppPlotViewHost::RepaintMainWindow() {
     }
 }
 
-void CAppPlotViewHost::TimeDataFullWindow(float& start, float& end) const {
-    const CVardexView* view = TimeViewOf(m_app);
-    const PlotState& full = view ? view->m_fullState : m_app.logs.timeAxis;
-    start = full.windowStart;
-    end = full.windowEnd;
-}
-
 bool CAppPlotViewHost::TimePlotSpan(int& left, int& right) const {
     const CVardexView* view = TimeViewOf(m_app);
     return view && view->ScreenPlotSpan(left, right);

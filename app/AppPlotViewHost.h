@@ -16,9 +16,6 @@ public:
     const DisplayUnits& Units() const override;
     void RepaintMainWindow() override;
 
-    // The time view's full view once it holds data; without it the time
-    // plot state's window stands in.
-    void TimeDataFullWindow(float& start, float& end) const override;
     bool TimePlotSpan(int& left, int& right) const override;
     void TimeFollowWindow() override;
     void TimeReturnToFullView() override;

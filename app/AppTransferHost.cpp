@@ -78,18 +78,9 @@ void CAppTransferHost::PostToMainWindow(int command) {
 }
 
 void CAppTransferHost::RepaintPlots() {
-    CMainFrame* frame = m_app.MainFrame();
-    if (!frame)
-        return;
-    frame->update();
-    if (frame->TimeView())
-        frame->TimeView()->update();
-    if (frame->DepthView())
-        frame->DepthView()->update();
-    // The text pane chooses its rows, and the plots' marks, at its paint: it
-    // must repaint too, or it shows the depth data where they were.
-    if (frame->TextPane())
-        frame->TextPane()->update();
+    // The collection moved the records on the clock: every pane follows
+    // (the text pane too, or it shows the depth data where they were).
+    m_app.logs.Changed(LogChange::Synchronisation);
 }
 
 bool CAppTransferHost::WriteSynchronizedDepthFile() {

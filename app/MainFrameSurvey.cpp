@@ -8,7 +8,6 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/xVORNM.h"
-#include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -71,15 +70,7 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
     m_logs.time.textFormat = false;
     view->m_filePath = path;
     view->m_fileTitle = TitleOf(path);
-    if (!view->LoadDataFile())
-        return false;
-    view->m_plotted = 1;
-    view->m_zoomBoxStartEnabled = 1;
-    view->m_zoomBoxApplyEnabled = 1;
-    view->update();
-    if (m_textPane != nullptr)
-        m_textPane->update();
-    return true;
+    return view->LoadDataFile();
 }
 
 void CMainFrame::OnVornDataProcess() {
@@ -127,14 +118,14 @@ void CMainFrame::OnVornDataProcess() {
     if (vornM && survey.m_tools.m_vornM != nullptr)
         survey.m_tools.m_vornM->m_invalidRecordCount = 0;
     survey.LoadBinSamples();
+    // Pos A reads 0 degrees and Pos B 180; references that make no span
+    // leave the counts as they are. (The VORN-C turns its rotor counts into
+    // degrees as its window opens.)
+    const int a = survey.m_cal.rotorPosA;
+    const int b = survey.m_cal.rotorPosB;
+    if (vornM && b > a)
+        m_logs.ScaleTimeChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
     if (view != nullptr) {
-        view->ShowSurveyRecord();
-        // Pos A reads 0 degrees and Pos B 180; references that make no span
-        // leave the counts as they are.
-        const int a = survey.m_cal.rotorPosA;
-        const int b = survey.m_cal.rotorPosB;
-        if (vornM && b > a)
-            view->ScaleChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
         view->m_zoomed = 1;
         view->OnRButtonDblClk();
     }
@@ -142,9 +133,6 @@ void CMainFrame::OnVornDataProcess() {
     dialog.HoldTimeView();
     m_app.survey.m_vornMProcessOpen = vornM ? 1 : 0;
     dialog.Create(this);
-    // The VORN-C turns its rotor counts into degrees as its window opens.
-    if (!vornM && view != nullptr)
-        view->ShowSurveyRecord();
     survey.ShowHeaderInfo();
     survey.m_strWellName = m_app.m_jobHeader.m_well;
     dialog.UpdateData(false);

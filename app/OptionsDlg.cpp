@@ -190,7 +190,9 @@ void COptionsDlg::ApplyChoices() {
     ChooseAxisSteps(app.logs.depthAxis, app.units);
     ChooseAxisSteps(app.logs.timeAxis, app.units);
 
-    // Every window shows units: all of them are painted again.
+    // Every pane shows units and follows the logs: each forms its texts
+    // anew. Other windows show units too: all of them are painted again.
+    app.logs.Changed(LogChange::Units);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* window : QApplication::topLevelWidgets())
             window->update();

@@ -162,10 +162,6 @@ public:
     JobHeader& Header() override { return header; }
     const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override {}
-    void TimeDataFullWindow(float& start, float& end) const override {
-        start = logs.timeAxis.windowStart;
-        end = logs.timeAxis.windowEnd;
-    }
     bool TimePlotSpan(int&, int&) const override { return false; }
     void TimeFollowWindow() override {}
     void TimeReturnToFullView() override {}

@@ -1,5 +1,6 @@
 #include "datafiles/LogDocument.h"
 
+#include "datafiles/DataFileQueries.h"
 #include "datafiles/DepthQueries.h"
 
 #include <algorithm>
@@ -36,7 +37,47 @@ void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
     time.loaded = true;
     time.fromSurvey = true;
     time.channelCount = time.record.Channels();
+    time.fullStart = timeAxis.windowStart;
+    time.fullEnd = timeAxis.windowEnd;
     SetTimeTitle(title);
+    Changed(LogChange::TimeRows);
+}
+
+void LogDocument::ClearTimeData() {
+    time.record.Clear();
+    time.loaded = false;
+    SetTimeTitle({});
+    Changed(LogChange::TimeRows);
+}
+
+void LogDocument::ClearDepthData() {
+    for (DataFileRecord& record : depth.records)
+        record.Clear();
+    depth.loaded = false;
+    depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
+    depth.meanSpeed = 0.1f;
+    depth.fewSpeedSamples = 1;
+    depth.fileDateKnown = false;
+    SetDepthTitle({});
+    Changed(LogChange::DepthRows);
+}
+
+void LogDocument::ScaleTimeChannel(int column, float gain, float offset) {
+    DataFileRecord& record = time.record;
+    if (column < 0 || column >= record.columnCount)
+        return;
+    ::ScaleChannel(record, timeAxis, nullptr, column, gain, offset);
+    // Times turned round are no longer in order for a search.
+    if (column == 0 && gain < 0.0f && record.rowCount > 1)
+        record.timesNonDecreasing = false;
+    LogChange change(LogChange::TimeValues);
+    change.column = column;
+    Changed(change);
+}
+
+void LogDocument::MoveDepthOnClock(float seconds) {
+    DepthRecord().timeOffset += seconds;
+    Changed(LogChange::Synchronisation);
 }
 
 int LogDocument::FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const {

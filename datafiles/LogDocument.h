@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/PlotState.h"
+#include "platform/CTime.h"
 
 #include <array>
 #include <cstdint>
@@ -11,15 +12,37 @@
 
 class CKestrin;
 
-// What a change to the loaded logs was about, so that an observer does only
-// its own part of the work.
-enum class LogChange {
-    Titles,    // a file title was set or cleared
-    TimeData,  // the time record or its plot state
-    DepthData, // the depth records, their offset or their plot state
-    // The operator plotted a depth file of his choice (Plot Depth): a survey
-    // working on the time data places it on their clock.
-    DepthFilePlotted,
+// What a change to the loaded logs was about, so that an observer rebuilds
+// only what it derives from that part.
+struct LogChange {
+    enum Kind {
+        Titles, // a file title was set or cleared
+        // The time record was filled, filled again or emptied (time.loaded
+        // says which); the time plot state holds the value ranges of its
+        // full view.
+        TimeRows,
+        // The values of one column of the time record (column below) were
+        // scaled; its plot ranges with them.
+        TimeValues,
+        // The depth record was loaded or emptied (depth.loaded says which);
+        // the depth plot state holds its full view.
+        DepthRows,
+        // The depth record moved on the time data's clock (its offset or
+        // start), or time 0 of the clock moved under it.
+        Synchronisation,
+        // The display units changed: every time and value text is formed
+        // anew.
+        Units,
+        // The operator plotted a depth file of his choice (Plot Depth): a
+        // survey working on the time data places it on their clock.
+        DepthFilePlotted,
+    };
+
+    LogChange(Kind k) : kind(k) {} // NOLINT(google-explicit-constructor): a kind is a change
+    bool operator==(const LogChange&) const = default;
+
+    Kind kind;
+    int column = -1; // TimeValues: the column, 0 for the time
 };
 
 // Told by the document whenever the loaded logs change.
@@ -72,6 +95,10 @@ public:
         int rowSkipBytes = 0;
         // hour, minute, second, day, month, year - 2000
         uint8_t startTimeParts[6] = {};
+        // The whole record's time window as its load gave it (seconds, the
+        // offset not added): the full view's.
+        float fullStart = 0.0f;
+        float fullEnd = 0.0f;
         int accelZChannel = -1;
         int pressureChannel = -1;
         int temperatureChannel = -1;
@@ -92,6 +119,11 @@ public:
         uint8_t offsetValid = 0;
         // The loaded file is itself a synchronised depth file.
         uint8_t synchronizedFile = 0;
+        // Every data row of the file begins with a token that is not a value.
+        bool rowLeadingToken = false;
+        // The start the file's header gives.
+        bool fileDateKnown = false;
+        CTime fileDate;
         std::string filePath;
         std::string title;
     };
@@ -101,16 +133,28 @@ public:
     LogDocument& operator=(const LogDocument&) = delete;
 
     // Observers join through a LogSubscription, which leaves at its end.
-    // Tells every observer; a writer calls it once its change is whole.
+    // Tells every observer; a writer calls it once its change is whole (the
+    // plain changes below call it themselves).
     void Changed(LogChange what);
 
     // The titles, with the observers told (the main window's title follows).
     void SetTimeTitle(const std::string& title);
     void SetDepthTitle(const std::string& title);
 
-    // A survey's log was decoded into the time record: it is the time data
-    // now, titled by its file, time 0 at logStart (seconds since 1970).
+    // A survey's log was decoded into the time record and the time plot
+    // state: it is the time data now, titled by its file, time 0 at
+    // logStart (seconds since 1970), its full view the state's window.
     void SurveyLogLoaded(const std::string& title, int64_t logStart);
+    // The time data are gone: the record emptied, its title cleared.
+    void ClearTimeData();
+    // The depth data are gone: every depth record emptied, the tracks and
+    // the speed back to none, the title cleared.
+    void ClearDepthData();
+    // Scales a column of the time record (value x gain + offset; column 0
+    // is the time), its plot ranges with it; observers are told.
+    void ScaleTimeChannel(int column, float gain, float offset);
+    // The depth record moves by seconds on the time data's clock.
+    void MoveDepthOnClock(float seconds);
 
     // --- Queries on the depth record (times on the time data's clock) ---
     const DataFileRecord& DepthRecord() const { return depth.records[0]; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void MinMaxPyramid::Clear() {
+    m_data = nullptr;
     m_rowCount = 0;
     m_columnCount = 0;
     m_levelBuckets.clear();
@@ -15,6 +16,7 @@ void MinMaxPyramid::Build(const PlotMatrix& matrix) {
     Clear();
     if (!matrix.data || matrix.rowCount <= 0 || matrix.columnCount < 2)
         return;
+    m_data = matrix.data;
     m_rowCount = matrix.rowCount;
     m_columnCount = matrix.columnCount;
     for (long rows = kFirstBucketRows; rows <= m_rowCount; rows *= 2) {

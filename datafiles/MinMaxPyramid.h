@@ -11,9 +11,11 @@
 // loose rows at each end. The full view of a long file then costs a few
 // look-ups per pixel column instead of a pass over every row.
 //
-// Built once when a load completes; a column whose values change later (a
-// rescaled channel) is rebuilt on its own. The pyramid keeps no pointer to
-// the matrix: every query is handed the matrix it was built from.
+// Built whenever the rows are loaded or filled again; a column whose values
+// change later (a rescaled channel) is rebuilt on its own. The owner hears
+// of both from the document. Every query is handed the matrix; one other
+// than the matrix the pyramid was built from (other rows, though of the
+// same counts) is scanned row by row, never looked up in stale envelopes.
 class MinMaxPyramid {
 public:
     static constexpr int kFirstBucketShift = 4;
@@ -32,7 +34,7 @@ public:
     void Clear();
 
     bool IsBuiltFor(const PlotMatrix& matrix) const {
-        return m_rowCount == matrix.rowCount && m_columnCount == matrix.columnCount;
+        return m_data == matrix.data && m_rowCount == matrix.rowCount && m_columnCount == matrix.columnCount;
     }
     int LevelCount() const { return static_cast<int>(m_levelBuckets.size()); }
 
@@ -62,6 +64,8 @@ private:
     void Walk(int first, int end, TakeRow takeRow, TakeBucket takeBucket) const;
     void BuildCoarserLevels(int column);
 
+    // The values the envelopes were built from (compared, never read).
+    const float* m_data = nullptr;
     int m_rowCount = 0;
     int m_columnCount = 0;
     std::vector<int> m_levelBuckets;  // bucket count of each level

@@ -52,24 +52,6 @@ std::string FileTitle(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 
-void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gain, float offset) {
-    if (column < 1 || column >= record.columnCount)
-        return;
-    for (int r = 0; r < record.rowCount; ++r)
-        record.At(r, column) = record.At(r, column) * gain + offset;
-    const size_t c = size_t(column - 1);
-    if (c < record.dataMin.size()) {
-        record.dataMin[c] = record.dataMin[c] * gain + offset;
-        record.dataMax[c] = record.dataMax[c] * gain + offset;
-    }
-    if (c < size_t(PlotState::kMaxChannels)) {
-        plot.scaleMin[c] = plot.scaleMin[c] * gain + offset;
-        plot.scaleMax[c] = plot.scaleMax[c] * gain + offset;
-    }
-}
-
-// ---------------------------------------------------------------------------
-
 VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
     : m_tools(host.Messages()), m_kind(kind), m_host(host) {
     m_tools.CreateTools();
@@ -549,9 +531,9 @@ void VornSurvey::RescaleRotorColumn() {
     const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);
     if (span == 0.0)
         return;
-    ScaleChannel(m_host.Document().time.record, m_host.Document().timeAxis,
-                 IsVornM() ? SurveyLog::kVornMRotorColumn : SurveyLog::kVornCRotorColumn, float(180.0 / span),
-                 float(-180.0 * m_cal.rotorPosA / span));
+    m_host.Document().ScaleTimeChannel(IsVornM() ? SurveyLog::kVornMRotorColumn
+                                                 : SurveyLog::kVornCRotorColumn,
+                                       float(180.0 / span), float(-180.0 * m_cal.rotorPosA / span));
 }
 
 // ---------------------------------------------------------------------------

@@ -540,7 +540,3 @@ public:
 // The attitude with its azimuth set to `azimuth` (degrees) and its angles
 // brought back into their normal ranges.
 POS_PARAM ForceAzimuth(float azimuth, POS_PARAM p);
-
-// Every row's value in the column becomes value x gain + offset, and so do
-// the record's and the plot's range of that channel.
-void ScaleChannel(DataFileRecord& record, PlotState& plot, int column, float gain, float offset);

@@ -63,7 +63,7 @@ void VornSurvey::SyncDepthData() {
         }
         quiet = true;
     }
-    m_host.Document().DepthRecord().timeOffset += offset;
+    m_host.Document().MoveDepthOnClock(offset);
     m_host.MarkViewsZoomed(true);
     m_host.WriteSynchronizedLas(quiet);
 }

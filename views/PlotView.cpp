@@ -32,7 +32,13 @@ CPlotView::CPlotView(LogDocument& logs, QWidget* parent, Pane pane)
 }
 
 void CPlotView::LogsChanged(LogChange what) {
-    (void)what;
+    if (what.kind == LogChange::Units) {
+        DataChanged();
+    } else if (what.kind == LogChange::Synchronisation) {
+        m_zoomed = 1;
+        DataChanged();
+    }
+    FollowLogs(what);
     update();
 }
 

@@ -41,7 +41,10 @@ public:
     enum class Pane { Time, Depth };
     CPlotView(LogDocument& logs, QWidget* parent, Pane pane);
 
-    // The logs changed: the pane shows them at its next paint.
+    // The logs changed: the pane rebuilds what it derives from the part
+    // that changed (envelopes, full view, whether it plots) and shows them
+    // at its next paint. Texts are formed anew after a change of units; a
+    // move of the depth record on the clock moves the full view of both.
     void LogsChanged(LogChange what) override;
     LogDocument& Logs() const { return m_logs; }
 
@@ -53,7 +56,8 @@ public:
     // 0.01 mm while m_printing is set), as the screen and the printer share it.
     void OnDraw(QPainter& painter, const QRect& area);
     virtual void DrawPlot(QPainter& painter, const QRect& area) = 0;
-    // The envelopes of the loaded data, built when a load completes.
+    // The envelopes of the plotted data, built whenever the document says
+    // they changed.
     const MinMaxPyramid& Pyramid() const { return m_pyramid; }
     // Renders of the plot into its cached image so far.
     int RenderCount() const { return m_renderCount; }
@@ -188,6 +192,8 @@ protected:
     virtual const float* TextMarkRow(double& time) const = 0;
     // What the pane's image depends on besides what both panes show.
     virtual void AddToPaintKey(plotpaint::CacheKey& key) const = 0;
+    // The pane's own part of following a change of the logs.
+    virtual void FollowLogs(LogChange what) = 0;
     // What a pane adds to the two dialogs before they open.
     virtual void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) = 0;
     virtual void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) = 0;
@@ -255,6 +261,10 @@ protected:
     void DrawCurve(QPainter& painter, const QRect& plot, TraceDecimator& decimator, int channel,
                    float pixelsPerUnit, JoinStyle style, const TracePens& pens,
                    std::vector<TracePrimitive>& primitives) const;
+    // The height of the job header band of an area from top to H: a fifth
+    // of it, and on the screen at least the room its rows take at the plot
+    // text size (paper keeps the fifth).
+    int HeaderBandHeight(const QPainter& painter, int top, int H) const;
     // The job header band above the plot, top its lower edge.
     void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H);
     // The text pane's cursor moves to a time clicked on the plot.

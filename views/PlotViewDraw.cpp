@@ -44,7 +44,9 @@ CPlotView::PlotTexts CPlotView::TextsFor(const QPainter& painter, int textScale,
     texts.tick = tickText.font;
     texts.gap = tickText.gap;
     texts.hasTitles = titleWidth != 0;
-    texts.title = printing && texts.hasTitles ? plotpaint::PlotFont(titleHeight, titleWidth) : texts.tick;
+    // A turned title keeps the face's own proportions at its height, so
+    // that it reads alike on a page of either orientation.
+    texts.title = printing && texts.hasTitles ? plotpaint::PlotFont(titleHeight, 0) : texts.tick;
     texts.hasCaption = captionWidth != 0;
     texts.caption =
         printing && texts.hasCaption ? plotpaint::PlotFont(captionHeight, captionWidth) : texts.tick;
@@ -248,6 +250,32 @@ void CPlotView::DrawTextMarks(QPainter& painter) const {
     }
 }
 
+namespace {
+
+// The screen's header rows: a thirtieth of the area apart, or a line and a
+// quarter of the font where that is more.
+int ScreenHeaderLineStep(const QFont& font, int H) {
+    const double line = QFontMetricsF(font).height();
+    return std::max(H / 30, static_cast<int>(std::ceil(line * 1.25)));
+}
+
+} // namespace
+
+int CPlotView::HeaderBandHeight(const QPainter& painter, int top, int H) const {
+    const int fifth = (H - top) / 5;
+    if (m_printing)
+        return fifth;
+    // The band's frame runs from H / 100 x 3 below its top edge to as far
+    // below its lower edge; the first row stands H / 20 below the top
+    // edge, the fifth four line steps further, and a quarter line of the
+    // frame is left under it.
+    const QFont font = plotpaint::ScreenTextFont(painter, Axis().textScale);
+    const double line = QFontMetricsF(font).height();
+    const int rows = H / 20 - H / 100 * 3 + 4 * ScreenHeaderLineStep(font, H) +
+                     static_cast<int>(std::ceil(line * 1.25)) + 1;
+    return std::max(fifth, rows);
+}
+
 void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H) {
     if (!m_host)
         return;
@@ -265,15 +293,23 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     if (m_textBoxes)
         m_textBoxes->AddFrame(painter, frame);
 
-    // The rows keep a quarter of a line between them: a face too tall for
-    // the line step is made smaller, its characters keeping their width.
+    // The rows keep a quarter of a line between them. On paper a face too
+    // tall for the line step is made smaller, its characters keeping their
+    // width; the screen writes them at the plot text size, in a band made
+    // tall enough for them.
     const int fontWidth = std::abs(W / 150);
-    const int lineStep = printing ? H / 45 : H / 30;
-    int fontHeight = printing ? std::abs(H / 50) : std::abs(H / 35);
-    QFont font = plotpaint::PlotFont(fontHeight, fontWidth);
-    while (fontHeight > 1 && QFontMetricsF(font).height() * 5 > std::abs(lineStep) * 4) {
-        fontHeight = std::max(1, std::min(fontHeight - 1, static_cast<int>(fontHeight * 0.95)));
+    int lineStep = H / 45;
+    QFont font;
+    if (printing) {
+        int fontHeight = std::abs(H / 50);
         font = plotpaint::PlotFont(fontHeight, fontWidth);
+        while (fontHeight > 1 && QFontMetricsF(font).height() * 5 > std::abs(lineStep) * 4) {
+            fontHeight = std::max(1, std::min(fontHeight - 1, static_cast<int>(fontHeight * 0.95)));
+            font = plotpaint::PlotFont(fontHeight, fontWidth);
+        }
+    } else {
+        font = plotpaint::ScreenTextFont(painter, Axis().textScale);
+        lineStep = ScreenHeaderLineStep(font, H);
     }
     painter.setFont(font);
     painter.setPen(Qt::black);

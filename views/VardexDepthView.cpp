@@ -2,7 +2,7 @@
 
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DepthFileReader.h"
-#include "datafiles/DepthQueries.h"
+#include "datafiles/LogLoads.h"
 #include "datafiles/SyncDepthLas.h"
 #include "platform/MessageSink.h"
 #include "platform/OutputFile.h"
@@ -10,17 +10,10 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
-#include "views/AsciiView.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-// An offset beyond this (about 11.6 days) is a wrong date, not a lag.
-constexpr int64_t kMaxOffsetSeconds = 1000000;
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,18 +57,11 @@ void CVardexDepthView::OnPlotDepth() {
     }
     if (!ChooseDepthFile())
         return;
-    m_plotted = 1;
-    m_zoomBoxApplyEnabled = 1;
-    m_zoomBoxStartEnabled = 1;
     m_logs.SetDepthTitle(m_logs.depth.records[0].title);
-    update();
-    if (m_textPane)
-        m_textPane->update();
     m_logs.Changed(LogChange::DepthFilePlotted);
 }
 
 bool CVardexDepthView::ChooseDepthFile() {
-    m_rowLeadingToken = 0;
     if (!m_host)
         return false;
     const std::string path = Ui().GetOpenFileName("Select Depth File", m_host->Context().LastUserFolder(),
@@ -87,189 +73,51 @@ bool CVardexDepthView::ChooseDepthFile() {
     return LoadDepthFile(path, fileName, true);
 }
 
-void CVardexDepthView::ReleaseData() {
-    for (DataFileRecord& record : m_logs.depth.records)
-        record.Clear();
-    m_logs.depth.depthTrack = m_logs.depth.speedTrack = m_logs.depth.tensionTrack = -1;
-    m_logs.depth.meanSpeed = 0.1f;
-    m_logs.depth.fewSpeedSamples = 1;
-    m_pyramid.Clear();
-    DataChanged();
-}
-
-void CVardexDepthView::ClearDepthData() {
-    m_plotted = 0;
-    m_zoomBoxApplyEnabled = 0;
-    m_zoomBoxStartEnabled = 0;
-    ReleaseData();
-    if (m_host) {
-        m_logs.depth.loaded = false;
-        m_logs.SetDepthTitle({});
-    }
-    update();
-    if (m_textPane)
-        m_textPane->update();
-}
-
-CTime CVardexDepthView::AutomaticStartTime() const {
-    return m_datePicker.m_depthFileDateKnown ? m_datePicker.m_depthFileDate : CTime(m_logs.logStartTime);
-}
-
-CTime CVardexDepthView::AskStartTime() {
+std::optional<CTime> CVardexDepthView::ConfirmStart(const DepthStartDates& dates) {
+    m_datePicker.m_initialDate = dates.initial;
+    m_datePicker.m_depthFileDateKnown = dates.depthFileDateKnown ? 1 : 0;
+    m_datePicker.m_depthFileDate = dates.depthFileDate;
+    m_datePicker.m_dataFileDateKnown = dates.dataFileDateKnown ? 1 : 0;
+    m_datePicker.m_dataFileDate = dates.dataFileDate;
     if (m_runDatePicker(m_datePicker) == DialogObject::IdOk)
         return m_datePicker.Chosen();
-    return AutomaticStartTime();
+    return std::nullopt;
 }
 
 bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string& fileName, bool confirmDate) {
     if (!m_host)
         return false;
-    MessageSink& messages = m_host->Messages();
-    m_datePicker.m_initialDate = CTime(2015, 1, 1, 0, 0, 0);
-    m_datePicker.m_depthFileDateKnown = 0;
-    m_rowLeadingToken = 0;
-    ReleaseData();
-
-    // Whatever the file holds, the old depth data are gone now; a file that
-    // does not read leaves the view empty rather than half-loaded.
-    DepthFileData data;
-    const DepthLoadError error = ReadDepthFile(path, m_host->Context().m_depthFileType, data);
-    if (error == DepthLoadError::NotOpened) {
-        messages.PostError(452, kCouldNotOpenFile);
-        ClearDepthData();
-        return false;
-    }
-    const std::string folder = proposedpath::FolderOf(path);
-    m_host->Context().SetLastUserFolder(folder);
-    m_logs.depth.filePath = path;
-    if (error == DepthLoadError::Wrapped) {
-        messages.PostError(454, kWrappedLasNotRead);
-        ClearDepthData();
-        return false;
-    }
-    if (error == DepthLoadError::NotANumber) {
-        messages.PostError(454, kFirstRowNotNumbers, StopPlace(data));
-        ClearDepthData();
-        return false;
-    }
-    if (error != DepthLoadError::None) {
-        messages.PostError(error == DepthLoadError::NoMarker ? 453 : 454, kIncorrectDepthDataFormat);
-        ClearDepthData();
-        return false;
-    }
-
-    if (data.stopColumn > 0)
-        messages.PostWarning(455, kRowsEndAtNotANumber, StopPlace(data));
-    else if (data.stopLine > 0)
-        messages.PostWarning(455, kRowsEndAtBadRow, std::to_string(data.stopLine));
-    m_logs.depth.synchronizedFile = data.synchronizedFile ? 1 : 0;
-    m_rowLeadingToken = data.rowLeadingToken ? 1 : 0;
-    if (data.dateKnown) {
-        m_datePicker.m_depthFileDate = data.fileDate;
-        m_datePicker.m_depthFileDateKnown = 1;
-    }
-
-    // The start of the depth record on the time data's clock.
-    const int64_t logStart = m_logs.logStartTime;
-    m_datePicker.m_initialDate = CTime(logStart);
-    m_datePicker.m_dataFileDateKnown = 0;
-    const bool timeData = m_logs.time.loaded;
-    if (timeData) {
-        m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = CTime(m_logs.logStartTime);
-    }
-    CTime start;
-    if (!m_logs.depth.synchronizedFile && confirmDate) {
-        if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
-            m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
-            start = m_datePicker.m_depthFileDate;
-        else
-            start = AskStartTime();
-    } else {
-        start = AutomaticStartTime();
-    }
-    m_logs.depth.loaded = true;
-    if (!timeData)
-        m_logs.logStartTime = start.GetTime();
-    int64_t offset = start.GetTime() - m_logs.logStartTime;
-    m_logs.depth.offsetValid = 1;
-    if (std::llabs(offset) > kMaxOffsetSeconds) {
-        m_logs.depth.offsetValid = 0;
-        offset = 0;
-    }
-
-    DataFileRecord& record = m_logs.depth.records[0];
-    record = std::move(data.record);
-    record.title = fileName;
-    record.startTime = start;
-    record.timeOffset = static_cast<float>(offset);
-    m_logs.depth.depthTrack = data.depthTrack;
-    m_logs.depth.speedTrack = data.speedTrack;
-    m_logs.depth.tensionTrack = data.tensionTrack;
-    m_pyramid.Build(record.Plot());
-    DataChanged();
-
-    PlotState& axis = m_logs.depthAxis;
-    const int tracks = record.Channels();
-    axis.channelCount = static_cast<uint8_t>(tracks);
-    axis.channelLabels = data.labels;
-    axis.timeLabel = data.timeLabel;
-    axis.timeFactor = 1.0f;
-    for (int t = 0; t < tracks; ++t) {
-        axis.scaleMin[t] = data.scaleMin[t];
-        axis.scaleMax[t] = data.scaleMax[t];
-        axis.penWidth[t] = data.penWidth[t];
-        axis.channelColor[t] = data.colors[t];
-        axis.hidden[t] = data.hidden[t];
-    }
-    axis.windowStart = record.firstTime + record.timeOffset;
-    axis.windowEnd = record.lastTime + record.timeOffset;
-    m_logs.ComputeMeanSpeed();
-    CopyPlotState(m_fullState, axis);
-    m_fullState.channelCount = axis.channelCount;
-
-    if (timeData) {
-        float dataStart = 0, dataEnd = 0;
-        m_host->TimeDataFullWindow(dataStart, dataEnd);
-        axis.windowStart = std::min(axis.windowStart, dataStart);
-        axis.windowEnd = std::max(axis.windowEnd, dataEnd);
-        PlotState& timeAxis = m_logs.timeAxis;
-        timeAxis.windowStart = axis.windowStart;
-        timeAxis.windowEnd = axis.windowEnd;
-    }
-
-    axis.loaded = 1;
-    ChooseAxisSteps(axis, m_host->Units());
-    if (timeData)
-        ChooseAxisSteps(m_logs.timeAxis, m_host->Units());
-    m_host->RepaintMainWindow();
-    messages.LogMessage(0, kDepthFilePlotted, m_logs.depth.filePath);
-    messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
-    return true;
+    DepthLoadRequest request;
+    request.path = path;
+    request.fileName = fileName;
+    request.fileType = m_host->Context().m_depthFileType;
+    request.confirmDate = confirmDate;
+    request.confirmStart = [this](const DepthStartDates& dates) { return ConfirmStart(dates); };
+    const DepthLoadResult result = LoadDepthData(m_logs, request, m_host->Units(), m_host->Messages());
+    if (result.opened)
+        m_host->Context().SetLastUserFolder(proposedpath::FolderOf(path));
+    return result.loaded;
 }
 
-void CVardexDepthView::ResyncStartTime() {
-    if (!m_host || !m_logs.depth.records[0].loaded)
-        return;
-    if (m_logs.time.loaded) {
-        m_datePicker.m_dataFileDateKnown = 1;
-        m_datePicker.m_dataFileDate = CTime(m_logs.logStartTime);
+void CVardexDepthView::FollowLogs(LogChange what) {
+    const DataFileRecord& record = m_logs.DepthRecord();
+    if (what.kind == LogChange::DepthRows) {
+        const bool loaded = m_logs.depth.loaded && record.loaded;
+        m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
+        if (loaded) {
+            m_pyramid.Build(record.Plot());
+            CopyPlotState(m_fullState, m_logs.depthAxis);
+            m_fullState.channelCount = m_logs.depthAxis.channelCount;
+        } else {
+            m_pyramid.Clear();
+        }
+        DataChanged();
     }
-    m_datePicker.m_initialDate = CTime(m_logs.logStartTime);
-    CTime start;
-    if (m_datePicker.m_depthFileDateKnown && m_datePicker.m_dataFileDateKnown &&
-        m_datePicker.m_depthFileDate == m_datePicker.m_dataFileDate)
-        start = m_datePicker.m_depthFileDate;
-    else
-        start = AskStartTime();
-    DataFileRecord& record = m_logs.depth.records[0];
-    record.startTime = start;
-    record.timeOffset = static_cast<float>(start.GetTime() - m_logs.logStartTime);
-    PlotState& axis = m_logs.depthAxis;
-    axis.windowStart = record.timeOffset + record.firstTime;
-    axis.windowEnd = record.lastTime + record.timeOffset;
-    m_fullState.windowStart = axis.windowStart;
-    m_fullState.windowEnd = axis.windowEnd;
+    if (what.kind == LogChange::DepthRows || what.kind == LogChange::Synchronisation) {
+        // The full view is where the record lies on the clock now.
+        m_fullState.windowStart = record.firstTime + record.timeOffset;
+        m_fullState.windowEnd = record.lastTime + record.timeOffset;
+    }
 }
 
 void CVardexDepthView::DepthFullWindow(float& start, float& end) const {

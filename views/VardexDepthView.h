@@ -11,11 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
-// The depth-plot pane, the second of the main window's three panes. It loads
-// one depth-recorder file into the document, placed on the time data's
-// clock, and plots it.
+// The depth-plot pane, the second of the main window's three panes. It has
+// one depth-recorder file loaded into the document, placed on the time
+// data's clock, and plots the depth record, following every change of it.
 class CVardexDepthView : public CPlotView, public DepthViewLink {
 public:
     explicit CVardexDepthView(LogDocument& logs, QWidget* parent = nullptr);
@@ -24,14 +25,16 @@ public:
     // --- Commands ---
     void OnPlotDepth();
     bool ChooseDepthFile();
+    // Loads the file into the document (the pane plots it as the document
+    // tells); confirmDate: the operator confirms the start.
     bool LoadDepthFile(const std::string& path, const std::string& fileName, bool confirmDate);
     // quiet: under the default name, without the save dialog.
     bool WriteSynchronizedLas(bool quiet);
-    void ResyncStartTime() override;
+    // The date picker over the dates; none for Cancel.
+    std::optional<CTime> ConfirmStart(const DepthStartDates& dates) override;
     // The depth view's full window, for the time view to cover both.
     void DepthFullWindow(float& start, float& end) const;
     void FullWindow(float* start, float* end) const override { DepthFullWindow(*start, *end); }
-    void ClearDepthData() override;
     void FollowWindow() override {
         m_zoomed = 1;
         update();
@@ -62,7 +65,6 @@ public:
                     int record);
 
     // --- Members ---
-    uint8_t m_rowLeadingToken = 0;
     CDatePickerDlg m_datePicker;
     double m_lastClickTime = 0;
 
@@ -83,10 +85,6 @@ protected:
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
     void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;
     void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) override;
-
-private:
-    // The start the operator confirms; Cancel takes the automatic one.
-    CTime AskStartTime();
-    CTime AutomaticStartTime() const;
-    void ReleaseData();
+    // The depth record was loaded, emptied or moved on the clock.
+    void FollowLogs(LogChange what) override;
 };

@@ -21,7 +21,8 @@ int CVardexDepthView::PlotChannels() const {
 }
 
 void CVardexDepthView::OtherFullWindow(float& start, float& end) const {
-    m_host->TimeDataFullWindow(start, end);
+    start = m_logs.time.fullStart;
+    end = m_logs.time.fullEnd;
 }
 
 void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
@@ -48,7 +49,7 @@ void CVardexDepthView::OnRButtonDblClk() {
     float timeStart = 0.0f;
     float timeEnd = 0.0f;
     if (timeData)
-        m_host->TimeDataFullWindow(timeStart, timeEnd);
+        OtherFullWindow(timeStart, timeEnd);
     // The depth view's full window is on the time data's clock, where the
     // last synchronisation put the data.
     DepthFullWindow(m_fullState.windowStart, m_fullState.windowEnd);

@@ -2,16 +2,14 @@
 
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/JobHeader.h"
-#include "datafiles/TimeDataLoader.h"
+#include "datafiles/LogLoads.h"
 #include "platform/MessageSink.h"
 #include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
-#include "views/AsciiView.h"
 #include "views/ViewHost.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -60,25 +58,11 @@ void CVardexView::OnPlotData() {
         m_host->Messages().ShowMessage(402, kClosePointsCollection, {}, kCaption);
         return;
     }
-    if (ChooseDataFile()) {
-        ShowPlotted();
+    if (ChooseDataFile())
         return;
-    }
-    m_plotted = 0;
     m_logs.time.loaded = false;
     m_logs.SetTimeTitle({});
-    update();
-    if (m_textPane)
-        m_textPane->update();
-}
-
-void CVardexView::ShowPlotted() {
-    m_plotted = 1;
-    m_zoomBoxStartEnabled = 1;
-    m_zoomBoxApplyEnabled = 1;
-    update();
-    if (m_textPane)
-        m_textPane->update();
+    m_logs.Changed(LogChange::TimeRows);
 }
 
 bool CVardexView::ChooseDataFile() {
@@ -93,7 +77,7 @@ bool CVardexView::ChooseDataFile() {
     if (LoweredExtension(FileNameOf(path)).empty() && !std::ifstream(path))
         path += ".txt";
     if (!std::ifstream(path, std::ios::binary)) {
-        ReportFailure(403, kCouldNotOpenFile, {});
+        m_host->Messages().PostError(403, kCouldNotOpenFile, {}, kCaption);
         return false;
     }
     m_filePath = path;
@@ -102,105 +86,59 @@ bool CVardexView::ChooseDataFile() {
     return LoadDataFile();
 }
 
-void CVardexView::ReportFailure(int code, unsigned stringId, const std::string& extraText) {
-    m_host->Messages().PostError(code, stringId, extraText, kCaption);
-}
-
-void CVardexView::CleanUpFailedLoad() {
-    m_logs.time.loaded = false;
-    m_logs.SetTimeTitle({});
-    m_logs.time.record.Clear();
-    m_pyramid.Clear();
-    DataChanged();
-}
-
 bool CVardexView::LoadDataFile() {
     if (!m_host)
         return false;
-    ViewHost& host = *m_host;
-    TimeDataLoader loader(m_logs.time.textFormat);
-    if (!loader.Open(m_filePath) || !loader.ReadHeader()) {
-        const auto& failure = loader.GetFailure();
-        ReportFailure(failure.code, failure.stringId, failure.extraText);
+    TimeLoadRequest request;
+    request.path = m_filePath;
+    request.title = m_fileTitle;
+    request.header = &m_host->Header();
+    if (m_depthLink)
+        request.confirmDepthStart = [this](const DepthStartDates& dates) {
+            return m_depthLink->ConfirmStart(dates);
+        };
+    const TimeLoadResult result = LoadTimeData(m_logs, request, m_host->Units(), m_host->Messages());
+    if (result.headerRead)
+        m_host->Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
+    if (!result.loaded)
         return false;
-    }
-
-    // The header is good: from here the previous data are gone.
-    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, m_logs.time.startTimeParts);
-    host.Header().m_startDateText = loader.StartDateText();
-    m_logs.time.record.Clear();
-    m_pyramid.Clear();
-    DataChanged();
-    m_logs.time.filePath = m_filePath;
-    host.Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
-    m_logs.SetTimeTitle(m_fileTitle);
-    m_logs.time.stem = m_fileTitle.substr(0, m_fileTitle.find('.'));
-    m_logs.time.loaded = true;
-
-    PlotState& axis = m_logs.timeAxis;
-    m_logs.time.rowSkipBytes = 0;
-    const bool columns = loader.ReadColumns(axis);
-    m_logs.time.rowSkipBytes = loader.RowSkipBytes();
-    if (!columns) {
-        const auto& failure = loader.GetFailure();
-        ReportFailure(failure.code, failure.stringId, failure.extraText);
-        CleanUpFailedLoad();
-        return false;
-    }
-    m_logs.time.channelCount = loader.ChannelCount();
-
-    MessageSink& sink = host.Messages();
-    const auto ask = [&sink] { return sink.AskQuestionUnlogged(410, kInvalidDataPoints, {}, kCaption) == 1; };
-    if (!loader.ReadData(axis, ask)) {
-        const auto& failure = loader.GetFailure();
-        // A refused question was the operator's own answer.
-        if (failure.code != 410)
-            ReportFailure(failure.code, failure.stringId, failure.extraText);
-        CleanUpFailedLoad();
-        return false;
-    }
-    if (loader.StopLine() > 0)
-        sink.PostWarning(412, kRowsEndAtBadRow, std::to_string(loader.StopLine()));
-    m_logs.time.accelZChannel = loader.AccelZChannel();
-    m_logs.time.pressureChannel = loader.PressureChannel();
-    m_logs.time.temperatureChannel = loader.TemperatureChannel();
-
-    // Finishing.
-    host.Header().m_endDateText = loader.EndDateText(axis.windowEnd);
-    loader.FinishRanges(axis);
-    m_logs.time.record = std::move(loader.Record());
-    m_logs.time.record.title = m_fileTitle;
-    m_pyramid.Build(m_logs.time.record.Plot());
-    DataChanged();
-    m_logs.logStartTime = m_logs.time.record.startTime.GetTime();
-    const bool depthLoaded = m_logs.depth.loaded && m_depthLink;
-    if (depthLoaded)
-        m_depthLink->ResyncStartTime();
-    CopyPlotState(m_fullState, axis);
-    if (depthLoaded) {
-        float start = axis.windowStart, end = axis.windowEnd;
-        m_depthLink->FullWindow(&start, &end);
-        axis.windowStart = std::min(axis.windowStart, start);
-        axis.windowEnd = std::max(axis.windowEnd, end);
-        m_logs.depthAxis.windowStart = axis.windowStart;
-        m_logs.depthAxis.windowEnd = axis.windowEnd;
-    }
-    axis.loaded = 1;
-    ChooseAxisSteps(axis, host.Units());
-    ChooseAxisSteps(m_logs.depthAxis, host.Units());
-    ChooseAxisSteps(axis, host.Units());
-
-    m_logs.time.fromSurvey = false;
     m_leftChannel = 0;
-    m_rightChannel = loader.ChannelCount() >= 2 ? 1 : 0;
+    m_rightChannel = m_logs.time.channelCount >= 2 ? 1 : 0;
     m_panning = false;
-
-    sink.LogMessage(0, kDataFilePlotted, m_filePath);
-    sink.LogMessage(0, kDataPlotReferenceTime, m_logs.time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
-    update();
-    if (QWidget* frame = window(); frame && frame != this)
-        frame->update();
     return true;
+}
+
+void CVardexView::FollowLogs(LogChange what) {
+    const DataFileRecord& record = m_logs.time.record;
+    if (what.kind == LogChange::TimeRows) {
+        // Loaded or filled again: the envelopes and the full view are the
+        // new rows'; emptied: nothing is plotted.
+        const bool loaded = m_logs.time.loaded && record.loaded && record.rowCount > 0;
+        m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
+        if (loaded) {
+            m_pyramid.Build(record.Plot());
+            CopyPlotState(m_fullState, m_logs.timeAxis);
+            m_fullState.windowStart = m_logs.time.fullStart;
+            m_fullState.windowEnd = m_logs.time.fullEnd;
+            const int channels = PlotChannels();
+            if (m_leftChannel >= channels)
+                m_leftChannel = 0;
+            if (m_rightChannel >= channels)
+                m_rightChannel = channels >= 2 ? 1 : 0;
+        } else {
+            m_pyramid.Clear();
+        }
+        DataChanged();
+    } else if (what.kind == LogChange::TimeValues) {
+        // A return to the full view keeps the scaling.
+        m_pyramid.RebuildColumn(record.Plot(), what.column);
+        const int channel = what.column - 1;
+        if (channel >= 0 && channel < PlotState::kMaxChannels) {
+            m_fullState.scaleMin[channel] = m_logs.timeAxis.scaleMin[channel];
+            m_fullState.scaleMax[channel] = m_logs.timeAxis.scaleMax[channel];
+        }
+        DataChanged();
+    }
 }
 
 float CVardexView::InterpolateAngle(float frac, int row, int column) const {
@@ -225,26 +163,4 @@ void CVardexView::ComputeMotionNoise(float* flags, float* noise, int halfWidth, 
 
 void CVardexView::FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const {
     ::FlagNoisyRows(m_logs.time.record, flags, halfWidth, threshold, channel);
-}
-
-void CVardexView::ScaleChannel(int column, float gain, float offset) {
-    if (!m_host)
-        return;
-    ::ScaleChannel(m_logs.time.record, m_logs.timeAxis, &m_fullState, column, gain, offset);
-    // Times turned round are no longer in order for a search.
-    if (column == 0 && gain < 0.0f && m_logs.time.record.rowCount > 1)
-        m_logs.time.record.timesNonDecreasing = false;
-    m_pyramid.RebuildColumn(m_logs.time.record.Plot(), column);
-    DataChanged();
-}
-
-void CVardexView::ShowSurveyRecord() {
-    m_pyramid.Build(m_logs.time.record.Plot());
-    DataChanged();
-    if (m_host)
-        CopyPlotState(m_fullState, m_logs.timeAxis);
-    m_plotted = 1;
-    m_zoomBoxStartEnabled = 1;
-    m_zoomBoxApplyEnabled = 1;
-    update();
 }

@@ -12,23 +12,25 @@
 
 class DepthViewLink;
 
-// The time-plot pane, the first of the main window's three panes: it loads
-// a converted time data file into the document's time record and plots it.
-// Loading needs the host.
+// The time-plot pane, the first of the main window's three panes: it has a
+// converted time data file loaded into the document's time record and plots
+// the time record, following every change of it. Loading needs the host.
 class CVardexView : public CPlotView {
 public:
     explicit CVardexView(LogDocument& logs, QWidget* parent = nullptr)
         : CPlotView(logs, parent, Pane::Time) {}
 
-    // The depth view, told when time data arrive; null without one.
+    // The depth view, asked when time data arrive; null without one.
     void SetDepthLink(DepthViewLink* link) { m_depthLink = link; }
 
     // Plot Data: refused while a survey dialog holds the view; otherwise the
-    // file dialog and the load. The plot shows only after a good load.
+    // file dialog and the load. The plot shows only after a good load; a
+    // Cancel or a failure leaves no time data.
     void OnPlotData();
     // The file dialog in front of the load; false on Cancel or a failed load.
     bool ChooseDataFile();
-    // Loads m_filePath in the layout m_textFormat names; true when plotted.
+    // Loads m_filePath in the layout the document's textFormat names; true
+    // when loaded (the pane plots it as the document tells).
     bool LoadDataFile();
 
     // Queries on the loaded data besides the shared ones.
@@ -38,11 +40,6 @@ public:
     float InterpolateArrayAtTime(float time, const float* perRow) const;
     void ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const;
     void FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const;
-    // Scales a column; a channel's shown range follows, in the full view too.
-    void ScaleChannel(int column, float gain, float offset);
-    // A survey log was decoded into Record() outside the loader: the
-    // envelopes, the full view and the plot follow it.
-    void ShowSurveyRecord();
 
     // --- Painting ---
     void DrawPlot(QPainter& painter, const QRect& area) override;
@@ -91,6 +88,8 @@ protected:
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
     void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;
     void SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) override;
+    // The time record was loaded, filled again, emptied or rescaled.
+    void FollowLogs(LogChange what) override;
 
 private:
     // The legend row under a point, or -1.
@@ -101,10 +100,6 @@ private:
     // (0 for no channel).
     std::vector<plotaxes::AxisTick> ScaleTicks(int channel, float pixelsPerUnit) const;
     int ScaleLabelWidth(const QFont& font, int channel) const;
-    void ReportFailure(int code, unsigned stringId, const std::string& extraText);
-    void CleanUpFailedLoad();
-    // The file's data are plotted: the zoom commands work on them.
-    void ShowPlotted();
 
     DepthViewLink* m_depthLink = nullptr;
 };

@@ -86,7 +86,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     int top = area.top();
     const int W = area.right();
     const int H = area.bottom();
-    m_headerBandHeight = (H - top) / 5;
+    m_headerBandHeight = HeaderBandHeight(painter, top, H);
     if (m_host->Header().m_showHeader) {
         top += m_headerBandHeight;
         DrawPrintHeader(painter, left, top, W, W, H);

@@ -67,21 +67,9 @@ void CVardexView::ClearPlots(int askUser) {
     }
     if (askUser == 1 && messages.AskQuestionUnlogged(413, kEraseAllPlots, {}, "ATTENTION") != 1)
         return;
-    m_plotted = 0;
-    m_zoomBoxStartEnabled = 0;
-    m_zoomBoxApplyEnabled = 0;
-    m_logs.time.record.Clear();
-    m_pyramid.Clear();
-    DataChanged();
-    if (askUser == 1 && m_depthLink)
-        m_depthLink->ClearDepthData();
-    m_logs.time.loaded = false;
-    m_logs.SetTimeTitle({});
-    update();
-    if (m_textPane)
-        m_textPane->update();
-    if (QWidget* frame = window(); frame && frame != this)
-        frame->update();
+    m_logs.ClearTimeData();
+    if (askUser == 1)
+        m_logs.ClearDepthData();
 }
 
 void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
@@ -140,8 +128,7 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
     if (!m_host || m_cursorMode)
         return;
     if (!m_plotted) {
-        if (ChooseDataFile())
-            ShowPlotted();
+        ChooseDataFile();
         return;
     }
     if (AboveHeaderBand(point))

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "datafiles/LogLoads.h"
 #include "toolmodel/UnitTables.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct JobHeader;
@@ -29,8 +31,6 @@ public:
     virtual void RepaintMainWindow() = 0;
 
     // --- The two plots in step ---
-    // The time view's full window on the clock (offset applied).
-    virtual void TimeDataFullWindow(float& start, float& end) const = 0;
     // The left and right edges of the time plot's area as its next paint
     // lays it out, so that both plots share one time axis; false when there
     // is none.
@@ -42,15 +42,15 @@ public:
     virtual void TimeReturnToFullView() = 0;
 };
 
-// What the time view hands to the depth view when time data arrive.
+// What the time view asks of the depth view.
 class DepthViewLink {
 public:
     virtual ~DepthViewLink() = default;
-    // Re-places the depth record on the clock of newly loaded time data.
-    virtual void ResyncStartTime() = 0;
+    // Time data arrived under depth data: the operator confirms the depth
+    // record's start on their clock; none for Cancel.
+    virtual std::optional<CTime> ConfirmStart(const DepthStartDates& dates) = 0;
     // The depth view's full-view window, seconds on the time data's clock.
     virtual void FullWindow(float* start, float* end) const = 0;
-    virtual void ClearDepthData() = 0;
     // The time view moved the shared window: the depth plot shows it as a
     // zoomed view.
     virtual void FollowWindow() {}

@@ -180,6 +180,13 @@ TEST_F(DialogTextsTest, DialogsOfTheApplicationShowTheirTextsWhole) {
         Expect(channels, "ChannelSelection");
         CDatePickerDlg date;
         Expect(date, "DatePicker");
+        // As the depth pane asks for a depth file's start: a longer title.
+        CDatePickerDlg depthStart;
+        depthStart.m_offerFileDates = 1;
+        EXPECT_TRUE(
+            textsshown::OpenAndFindCutTexts(depthStart, "DatePickerDepthStart", false, [](QDialog& window) {
+                ExpectWhole(window);
+            }).isEmpty());
         AcimutDesambiguacion azimuth;
         Expect(azimuth, "AzimuthDisambiguation");
         NIBRRefCalDialog nibr(sink);

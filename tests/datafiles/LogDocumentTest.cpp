@@ -23,18 +23,62 @@ TEST(LogDocumentTest, TitlesTellEveryObserverUntilItLeaves) {
     EXPECT_EQ(logs.time.title, "run.las");
     first.reset();
     logs.SetDepthTitle("run.dtr");
-    logs.Changed(LogChange::DepthData);
+    logs.Changed(LogChange::DepthRows);
     EXPECT_EQ(a.seen, (std::vector<LogChange>{LogChange::Titles}));
-    EXPECT_EQ(b.seen, (std::vector<LogChange>{LogChange::Titles, LogChange::Titles, LogChange::DepthData}));
+    EXPECT_EQ(b.seen, (std::vector<LogChange>{LogChange::Titles, LogChange::Titles, LogChange::DepthRows}));
 }
 
-// A pane the process lets go after the application (and its logs) ended.
+// A pane the process lets go after the application (and its logs) ended:
+// its subscription leaves nothing of the gone list behind and takes nothing
+// from a document made later, and no later change reaches it.
 TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
-    LogChangeRecorder pane;
+    LogChangeRecorder pane, later;
     auto logs = std::make_unique<LogDocument>();
-    LogSubscription subscription(*logs, &pane);
+    auto subscription = std::make_unique<LogSubscription>(*logs, &pane);
+    logs->SetTimeTitle("run.las");
     logs.reset();
-    SUCCEED();
+    auto next = std::make_unique<LogDocument>();
+    LogSubscription laterSubscription(*next, &later);
+    next->ClearTimeData();
+    subscription.reset();
+    next->Changed(LogChange::Units);
+    EXPECT_EQ(pane.seen, (std::vector<LogChange>{LogChange::Titles}));
+    EXPECT_EQ(later.seen, (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Units}));
+}
+
+// Each plain change says what it changed, once it is whole.
+TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
+    LogDocument logs;
+    testrecords::FillRows(logs.time.record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
+    logs.time.loaded = true;
+    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {1, 101}});
+    logs.depth.loaded = true;
+    logs.depth.depthTrack = 0;
+    struct Seen : LogDocumentObserver {
+        explicit Seen(LogDocument& logs) : logs(logs) {}
+        void LogsChanged(LogChange what) override {
+            seen.push_back(what);
+            // Told only once the change is whole.
+            values.push_back(what.kind == LogChange::TimeValues ? logs.time.record.At(2, what.column)
+                                                                : logs.DepthRecord().timeOffset);
+        }
+        LogDocument& logs;
+        std::vector<LogChange> seen;
+        std::vector<float> values;
+    } observer(logs);
+    LogSubscription subscription(logs, &observer);
+    logs.ScaleTimeChannel(2, 2.0f, 1.0f);
+    logs.ScaleTimeChannel(9, 2.0f, 1.0f); // no such column: nothing
+    logs.MoveDepthOnClock(30.0f);
+    logs.ClearDepthData();
+    LogChange scaled(LogChange::TimeValues);
+    scaled.column = 2;
+    EXPECT_EQ(observer.seen, (std::vector<LogChange>{scaled, LogChange::Synchronisation, LogChange::Titles,
+                                                     LogChange::DepthRows}));
+    EXPECT_EQ(observer.values, (std::vector<float>{61.0f, 30.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(logs.depth.loaded);
+    EXPECT_EQ(logs.depth.depthTrack, -1);
+    EXPECT_EQ(logs.DepthRecord().rowCount, 0);
 }
 
 // The depth questions read record 0 with the document's depth track and

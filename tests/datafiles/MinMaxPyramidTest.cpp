@@ -86,14 +86,18 @@ TEST(MinMaxPyramidTest, ARescaledColumnIsRebuiltOnItsOwn) {
 }
 
 TEST(MinMaxPyramidTest, AnotherMatrixIsScannedNotLookedUp) {
-    Fixture built = RandomMatrix(2000, 3, 1);
-    Fixture other = RandomMatrix(2500, 3, 2);
-    MinMaxPyramid pyramid;
-    pyramid.Build(built.matrix);
-    EXPECT_FALSE(pyramid.IsBuiltFor(other.matrix));
-    ExpectAllRangesMatch(pyramid, other.matrix, 1, 3);
-    pyramid.RebuildColumn(other.matrix, 1); // ignored: not the matrix it was built from
-    ExpectAllRangesMatch(pyramid, built.matrix, 1, 4);
+    // Of other counts, and of the same counts (a record filled again).
+    for (int rows : {2500, 2000}) {
+        SCOPED_TRACE(rows);
+        Fixture built = RandomMatrix(2000, 3, 1);
+        Fixture other = RandomMatrix(rows, 3, 2);
+        MinMaxPyramid pyramid;
+        pyramid.Build(built.matrix);
+        EXPECT_FALSE(pyramid.IsBuiltFor(other.matrix));
+        ExpectAllRangesMatch(pyramid, other.matrix, 1, 3);
+        pyramid.RebuildColumn(other.matrix, 1); // ignored: not the matrix it was built from
+        ExpectAllRangesMatch(pyramid, built.matrix, 1, 4);
+    }
 }
 
 } // namespace

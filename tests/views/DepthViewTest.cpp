@@ -39,8 +39,7 @@ public:
     std::vector<Posted> posts;
 };
 
-// The application as far as the depth view sees it: the time view's full
-// window is its own.
+// The application as far as the depth view sees it.
 class FakeHost : public FakeViewHost<RecordingSink> {
 public:
     FakeHost() {
@@ -49,12 +48,6 @@ public:
         units.pressureLabel = "bar";
         depthFileType = DEPTH_FILE_DTR;
     }
-    void TimeDataFullWindow(float& start, float& end) const override {
-        start = timeStart;
-        end = timeEnd;
-    }
-
-    float timeStart = 0, timeEnd = 0;
 };
 
 const CTime kFileStart(2021, 3, 15, 14, 30, 0);
@@ -96,8 +89,8 @@ protected:
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
         host->logs.time.loaded = true;
         host->logs.logStartTime = kFileStart.GetTime() + shift;
-        host->timeStart = start;
-        host->timeEnd = end;
+        host->logs.time.fullStart = start;
+        host->logs.time.fullEnd = end;
     }
 
     // The widgets application comes before the view.
@@ -130,7 +123,8 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     // the depth file's own start.
     answerOk = false;
     TimeDataAt(-3600);
-    view.ResyncStartTime();
+    ResyncDepthStart(host->logs, [this](const DepthStartDates& dates) { return view.ConfirmStart(dates); });
+    host->logs.Changed(LogChange::Synchronisation);
     EXPECT_EQ(asked, 2);
     EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 3600.0f);
     EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, 3600.0f);
@@ -313,7 +307,7 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
     view.OnPlotDepth();
     EXPECT_TRUE(host->sink.Has(451));
 
-    view.ClearDepthData();
+    host->logs.ClearDepthData();
     EXPECT_EQ(view.m_plotted, 0);
     EXPECT_FALSE(host->logs.depth.loaded);
     EXPECT_EQ(host->logs.depth.title, "");

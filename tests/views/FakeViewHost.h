@@ -26,11 +26,6 @@ public:
     const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override { ++repaints; }
 
-    // The time plot state's window stands in for the time view's full view.
-    void TimeDataFullWindow(float& start, float& end) const override {
-        start = logs.timeAxis.windowStart;
-        end = logs.timeAxis.windowEnd;
-    }
     bool TimePlotSpan(int& left, int& right) const override {
         (void)left;
         (void)right;

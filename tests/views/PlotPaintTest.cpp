@@ -278,7 +278,7 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_FALSE(timeView->m_marksFresh);
 
     // A scaled channel and a narrower window both paint afresh.
-    timeView->ScaleChannel(timeView->m_leftChannel + 1, 0.5f, 0.0f);
+    timeHost.logs.ScaleTimeChannel(timeView->m_leftChannel + 1, 0.5f, 0.0f);
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
@@ -417,15 +417,14 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
 
 class LinkToDepth : public DepthViewLink {
 public:
-    void ResyncStartTime() override {}
+    std::optional<CTime> ConfirmStart(const DepthStartDates&) override { return std::nullopt; }
     void FullWindow(float* start, float* end) const override {
         *start = -30;
         *end = 20;
     }
-    void ClearDepthData() override { ++cleared; }
     void FollowWindow() override { ++followed; }
     void ReturnToFullView() override { ++returned; }
-    int cleared = 0, followed = 0, returned = 0;
+    int followed = 0, returned = 0;
 };
 
 void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
@@ -528,6 +527,7 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     timeView->SetDepthLink(&link);
     LoadTime("five.las", timedata::LasFile());
     timeHost.logs.time.loaded = 1;
+    timeHost.logs.depth.loaded = true;
     timeHost.sink.codes.clear();
 
     timeHost.logs.surveyHoldsTimeView = true;
@@ -546,12 +546,13 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     EXPECT_EQ(timeView->m_plotted, 0);
     EXPECT_FALSE(timeHost.logs.time.record.loaded);
     EXPECT_EQ(timeHost.logs.time.loaded, 0);
-    EXPECT_EQ(link.cleared, 1);
+    EXPECT_FALSE(timeHost.logs.depth.loaded);
     // Without asking: the time plot alone.
     LoadTime("five.las", timedata::LasFile());
+    timeHost.logs.depth.loaded = true;
     timeView->ClearPlots(0);
     EXPECT_EQ(timeView->m_plotted, 0);
-    EXPECT_EQ(link.cleared, 1);
+    EXPECT_TRUE(timeHost.logs.depth.loaded);
 }
 
 TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
@@ -987,6 +988,25 @@ plotpaint::TextBoxes PaintPaper(CPlotView& view, QPageLayout::Orientation orient
 
 const QSize kScreenSizes[] = {{800, 500}, {1000, 650}, {1600, 1000}, {2560, 1440}};
 
+// The job header on the screen: every row at least as tall as the value
+// labels (the plot text size), all of them inside the band's frame.
+void ExpectHeaderAtPlotTextSize(const plotpaint::TextBoxes& boxes) {
+    double tickHeight = 0.0;
+    for (const auto& text : boxes.texts)
+        if (text.role == TextRole::ValueLabel)
+            tickHeight = std::max(tickHeight, text.box.height());
+    ASSERT_GT(tickHeight, 0.0);
+    ASSERT_FALSE(boxes.frames.empty());
+    const QRectF band = boxes.frames.front();
+    EXPECT_GE(Count(boxes, TextRole::Header), 9);
+    for (const auto& text : boxes.texts) {
+        if (text.role != TextRole::Header)
+            continue;
+        EXPECT_GE(text.box.height() + 0.5, tickHeight) << Describe(text);
+        EXPECT_TRUE(band.contains(text.box)) << Describe(text);
+    }
+}
+
 TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
     for (const LayoutCase& c : kLayoutCases) {
         SetUpTime(c);
@@ -1005,6 +1025,8 @@ TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
             EXPECT_GE(Count(boxes, TextRole::ValueLabel), 2);
             EXPECT_EQ(Count(boxes, TextRole::Title), 2);
             EXPECT_EQ(timeView->m_legendRows.size(), size_t(c.channels));
+            if (c.header)
+                ExpectHeaderAtPlotTextSize(boxes);
         }
         for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
             const std::string what =
@@ -1021,6 +1043,28 @@ TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
             EXPECT_EQ(Count(boxes, TextRole::Title), 2);
         }
     }
+}
+
+// A turned title reads alike on a portrait and a landscape page: its
+// length to its thickness does not change with the page.
+TEST_F(PlotTextLayoutTest, PrintedTitlesKeepTheirProportionsOnEitherPage) {
+    SetUpTime(kLayoutCases[1]);
+    std::map<QString, double> landscape;
+    for (const auto orientation : {QPageLayout::Landscape, QPageLayout::Portrait}) {
+        const plotpaint::TextBoxes boxes = PaintPaper(*timeView, orientation, folder.File("titles.pdf"));
+        for (const auto& text : boxes.texts) {
+            if (text.role != TextRole::Title)
+                continue;
+            const double ratio =
+                std::max(text.box.width(), text.box.height()) / std::min(text.box.width(), text.box.height());
+            if (orientation == QPageLayout::Landscape)
+                landscape[text.text] = ratio;
+            else
+                EXPECT_NEAR(ratio, landscape[text.text], landscape[text.text] * 0.05)
+                    << text.text.toStdString();
+        }
+    }
+    EXPECT_EQ(landscape.size(), 2u);
 }
 
 TEST_F(PlotTextLayoutTest, DepthPlotTextsNeverCollideOnScreenOrPaper) {

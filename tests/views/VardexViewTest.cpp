@@ -8,6 +8,7 @@
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/views/FakeViewHost.h"
 #include "views/ViewHost.h"
@@ -59,13 +60,15 @@ public:
 
 class FakeDepthLink : public DepthViewLink {
 public:
-    void ResyncStartTime() override { ++resyncs; }
+    std::optional<CTime> ConfirmStart(const DepthStartDates&) override {
+        ++asks;
+        return std::nullopt;
+    }
     void FullWindow(float* start, float* end) const override {
         *start = -100;
         *end = 20;
     }
-    void ClearDepthData() override {}
-    int resyncs = 0;
+    int asks = 0;
 };
 
 class VardexViewTest : public ::testing::Test {
@@ -132,7 +135,7 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_FLOAT_EQ(View().ValueAtTime(75, 2), 25);
     EXPECT_FLOAT_EQ(View().ValueAtTime(500, 2), -1);
     EXPECT_NEAR(View().PressureAtTime(15), (2.026779f + 3.040308f) / 2, 2e-5);
-    View().ScaleChannel(2, 2, 0);
+    m_host.logs.ScaleTimeChannel(2, 2, 0);
     EXPECT_FLOAT_EQ(View().GetValue(1, 2), 200);
     EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
 }
@@ -218,9 +221,13 @@ TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
 TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     FakeDepthLink link;
     View().SetDepthLink(&link);
+    // Depth rows from -100 to 20 s on a clock of their own: Cancel places
+    // them at time 0 of the new one.
+    testrecords::FillRows(m_host.logs.DepthRecord(), {{-100, 100}, {20, 120}});
     m_host.logs.depth.loaded = 1;
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_EQ(link.resyncs, 1);
+    EXPECT_EQ(link.asks, 1);
+    EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.logStartTime);
     EXPECT_EQ(m_host.logs.timeAxis.windowStart, -100);
     EXPECT_EQ(m_host.logs.timeAxis.windowEnd, 60);
     EXPECT_EQ(m_host.logs.depthAxis.windowStart, -100);

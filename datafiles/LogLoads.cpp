@@ -1,0 +1,248 @@
+#include "datafiles/LogLoads.h"
+
+#include "datafiles/DepthFileReader.h"
+#include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
+#include "datafiles/TimeDataLoader.h"
+#include "platform/MessageSink.h"
+#include "res/StringIds.h"
+#include "toolmodel/UnitTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const char kCaption[] = "Message";
+
+// An offset beyond this (about 11.6 days) is a wrong date, not a lag.
+constexpr int64_t kMaxOffsetSeconds = 1000000;
+
+void Report(MessageSink& messages, const TimeDataLoader::Failure& failure) {
+    messages.PostError(failure.code, failure.stringId, failure.extraText, kCaption);
+}
+
+// The start the depth file gives, else time 0 of the clock.
+CTime AutomaticStart(const LogDocument& logs) {
+    return logs.depth.fileDateKnown ? logs.depth.fileDate : CTime(logs.logStartTime);
+}
+
+DepthStartDates DatesOf(const LogDocument& logs) {
+    DepthStartDates dates;
+    dates.initial = CTime(logs.logStartTime);
+    dates.depthFileDateKnown = logs.depth.fileDateKnown;
+    dates.depthFileDate = logs.depth.fileDate;
+    dates.dataFileDateKnown = logs.time.loaded;
+    if (dates.dataFileDateKnown)
+        dates.dataFileDate = CTime(logs.logStartTime);
+    return dates;
+}
+
+// The operator's start, unless both dates are known and agree.
+CTime ConfirmedStart(const LogDocument& logs, const ConfirmDepthStart& confirmStart) {
+    const DepthStartDates dates = DatesOf(logs);
+    if (dates.depthFileDateKnown && dates.dataFileDateKnown && dates.depthFileDate == dates.dataFileDate)
+        return dates.depthFileDate;
+    if (confirmStart)
+        if (const std::optional<CTime> chosen = confirmStart(dates))
+            return *chosen;
+    return AutomaticStart(logs);
+}
+
+} // namespace
+
+TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, const DisplayUnits& units,
+                            MessageSink& messages) {
+    TimeLoadResult result;
+    TimeDataLoader loader(logs.time.textFormat);
+    if (!loader.Open(request.path) || !loader.ReadHeader()) {
+        Report(messages, loader.GetFailure());
+        return result;
+    }
+
+    // The header is good: from here the previous data are gone.
+    result.headerRead = true;
+    LogDocument::TimeLog& time = logs.time;
+    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, time.startTimeParts);
+    if (request.header)
+        request.header->m_startDateText = loader.StartDateText();
+    time.record.Clear();
+    time.filePath = request.path;
+    time.stem = request.title.substr(0, request.title.find('.'));
+    time.loaded = true;
+    logs.SetTimeTitle(request.title);
+
+    PlotState& axis = logs.timeAxis;
+    time.rowSkipBytes = 0;
+    const bool columns = loader.ReadColumns(axis);
+    time.rowSkipBytes = loader.RowSkipBytes();
+    if (!columns) {
+        Report(messages, loader.GetFailure());
+        logs.ClearTimeData();
+        return result;
+    }
+    time.channelCount = loader.ChannelCount();
+
+    const auto ask = [&messages] {
+        return messages.AskQuestionUnlogged(410, kInvalidDataPoints, {}, kCaption) == 1;
+    };
+    if (!loader.ReadData(axis, ask)) {
+        // A refused question was the operator's own answer.
+        if (loader.GetFailure().code != 410)
+            Report(messages, loader.GetFailure());
+        logs.ClearTimeData();
+        return result;
+    }
+    if (loader.StopLine() > 0)
+        messages.PostWarning(412, kRowsEndAtBadRow, std::to_string(loader.StopLine()));
+    time.accelZChannel = loader.AccelZChannel();
+    time.pressureChannel = loader.PressureChannel();
+    time.temperatureChannel = loader.TemperatureChannel();
+
+    if (request.header)
+        request.header->m_endDateText = loader.EndDateText(axis.windowEnd);
+    loader.FinishRanges(axis);
+    time.record = std::move(loader.Record());
+    time.record.title = request.title;
+    time.fullStart = axis.windowStart;
+    time.fullEnd = axis.windowEnd;
+    time.fromSurvey = false;
+    logs.logStartTime = time.record.startTime.GetTime();
+
+    // Depth data go on the new clock, and both windows cover both logs.
+    const bool depthLoaded = ResyncDepthStart(logs, request.confirmDepthStart);
+    if (depthLoaded) {
+        const DataFileRecord& depth = logs.DepthRecord();
+        axis.windowStart = std::min(axis.windowStart, depth.firstTime + depth.timeOffset);
+        axis.windowEnd = std::max(axis.windowEnd, depth.lastTime + depth.timeOffset);
+        logs.depthAxis.windowStart = axis.windowStart;
+        logs.depthAxis.windowEnd = axis.windowEnd;
+    }
+    axis.loaded = 1;
+    ChooseAxisSteps(axis, units);
+    ChooseAxisSteps(logs.depthAxis, units);
+    ChooseAxisSteps(axis, units);
+
+    messages.LogMessage(0, kDataFilePlotted, request.path);
+    messages.LogMessage(0, kDataPlotReferenceTime, time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
+    logs.Changed(LogChange::TimeRows);
+    if (depthLoaded)
+        logs.Changed(LogChange::Synchronisation);
+    result.loaded = true;
+    return result;
+}
+
+bool ResyncDepthStart(LogDocument& logs, const ConfirmDepthStart& confirmStart) {
+    DataFileRecord& record = logs.DepthRecord();
+    if (!logs.depth.loaded || !record.loaded)
+        return false;
+    const CTime start = ConfirmedStart(logs, confirmStart);
+    record.startTime = start;
+    record.timeOffset = static_cast<float>(start.GetTime() - logs.logStartTime);
+    logs.depthAxis.windowStart = record.firstTime + record.timeOffset;
+    logs.depthAxis.windowEnd = record.lastTime + record.timeOffset;
+    return true;
+}
+
+DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, const DisplayUnits& units,
+                              MessageSink& messages) {
+    DepthLoadResult result;
+    LogDocument::DepthLog& depth = logs.depth;
+    for (DataFileRecord& record : depth.records)
+        record.Clear();
+    depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
+    depth.meanSpeed = 0.1f;
+    depth.fewSpeedSamples = 1;
+    depth.fileDateKnown = false;
+    depth.rowLeadingToken = false;
+
+    // Whatever the file holds, the old depth data are gone now; a file that
+    // does not read leaves none rather than half of them.
+    DepthFileData data;
+    const DepthLoadError error = ReadDepthFile(request.path, request.fileType, data);
+    if (error == DepthLoadError::NotOpened) {
+        messages.PostError(452, kCouldNotOpenFile);
+        logs.ClearDepthData();
+        return result;
+    }
+    result.opened = true;
+    depth.filePath = request.path;
+    if (error != DepthLoadError::None) {
+        if (error == DepthLoadError::Wrapped)
+            messages.PostError(454, kWrappedLasNotRead);
+        else if (error == DepthLoadError::NotANumber)
+            messages.PostError(454, kFirstRowNotNumbers, StopPlace(data));
+        else
+            messages.PostError(error == DepthLoadError::NoMarker ? 453 : 454, kIncorrectDepthDataFormat);
+        logs.ClearDepthData();
+        return result;
+    }
+
+    if (data.stopColumn > 0)
+        messages.PostWarning(455, kRowsEndAtNotANumber, StopPlace(data));
+    else if (data.stopLine > 0)
+        messages.PostWarning(455, kRowsEndAtBadRow, std::to_string(data.stopLine));
+    depth.synchronizedFile = data.synchronizedFile ? 1 : 0;
+    depth.rowLeadingToken = data.rowLeadingToken;
+    depth.fileDateKnown = data.dateKnown;
+    if (data.dateKnown)
+        depth.fileDate = data.fileDate;
+
+    // The start of the depth record on the time data's clock.
+    const bool timeData = logs.time.loaded;
+    const CTime start = !depth.synchronizedFile && request.confirmDate
+                            ? ConfirmedStart(logs, request.confirmStart)
+                            : AutomaticStart(logs);
+    depth.loaded = true;
+    if (!timeData)
+        logs.logStartTime = start.GetTime();
+    int64_t offset = start.GetTime() - logs.logStartTime;
+    depth.offsetValid = 1;
+    if (std::llabs(offset) > kMaxOffsetSeconds) {
+        depth.offsetValid = 0;
+        offset = 0;
+    }
+
+    DataFileRecord& record = depth.records[0];
+    record = std::move(data.record);
+    record.title = request.fileName;
+    record.startTime = start;
+    record.timeOffset = static_cast<float>(offset);
+    depth.depthTrack = data.depthTrack;
+    depth.speedTrack = data.speedTrack;
+    depth.tensionTrack = data.tensionTrack;
+
+    PlotState& axis = logs.depthAxis;
+    const int tracks = record.Channels();
+    axis.channelCount = static_cast<uint8_t>(tracks);
+    axis.channelLabels = data.labels;
+    axis.timeLabel = data.timeLabel;
+    axis.timeFactor = 1.0f;
+    for (int t = 0; t < tracks; ++t) {
+        axis.scaleMin[t] = data.scaleMin[t];
+        axis.scaleMax[t] = data.scaleMax[t];
+        axis.penWidth[t] = data.penWidth[t];
+        axis.channelColor[t] = data.colors[t];
+        axis.hidden[t] = data.hidden[t];
+    }
+    axis.windowStart = record.firstTime + record.timeOffset;
+    axis.windowEnd = record.lastTime + record.timeOffset;
+    logs.ComputeMeanSpeed();
+
+    if (timeData) {
+        axis.windowStart = std::min(axis.windowStart, logs.time.fullStart);
+        axis.windowEnd = std::max(axis.windowEnd, logs.time.fullEnd);
+        logs.timeAxis.windowStart = axis.windowStart;
+        logs.timeAxis.windowEnd = axis.windowEnd;
+    }
+    axis.loaded = 1;
+    ChooseAxisSteps(axis, units);
+    if (timeData)
+        ChooseAxisSteps(logs.timeAxis, units);
+    messages.LogMessage(0, kDepthFilePlotted, depth.filePath);
+    messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
+    logs.Changed(LogChange::DepthRows);
+    result.loaded = true;
+    result.start = start;
+    return result;
+}
