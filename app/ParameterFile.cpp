@@ -101,7 +101,7 @@ bool Export(const std::string& path, const ProgramParameters& parameters, const 
 ImportResult Import(const std::string& path, ProgramParameters& parameters) {
     ImportResult result;
     std::vector<std::string> lines;
-    if (!textfile::ReadLines(path, lines)) {
+    if (!textfile::ReadLines(path, lines, kMaxFileBytes, &result.failure)) {
         result.status = ImportStatus::NotOpened;
         return result;
     }

@@ -1,3 +1,4 @@
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
@@ -9,6 +10,7 @@
 #include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ProgramContext.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
 
@@ -67,8 +69,9 @@ void VornSurvey::OnChangeCalibration() {
     if (path.empty())
         return;
     std::string text;
-    if (!textfile::ReadAll(path, text)) {
-        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
+    std::string failure;
+    if (!textfile::ReadAll(path, text, CTOOLS::kMaxCalibrationFileBytes, &failure)) {
+        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile, inputfile::Said(path, failure));
         return;
     }
     m_host.Context().SetCalibrationsFolder(surveyreport::FolderOf(path));
@@ -76,7 +79,7 @@ void VornSurvey::OnChangeCalibration() {
         m_tools.CreateTools();
     int32_t length = 0;
     if ((IsVornM() || m_ids.hasVornC) && IsCalibrationOf(IsVornM(), text)) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = inputfile::OpenStream(path, "rb", CTOOLS::kMaxCalibrationFileBytes);
         if (file != nullptr)
             length = IsVornM() ? m_tools.ReadVornMCalibration(file) : m_tools.ReadVornCCalibration(file);
     }

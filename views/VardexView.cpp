@@ -3,6 +3,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/JobHeader.h"
 #include "datafiles/TimeDataLoader.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -95,10 +95,10 @@ bool CVardexView::ChooseDataFile() {
     if (path.empty())
         return false;
     // A name typed without its extension is a text file.
-    if (LoweredExtension(FileNameOf(path)).empty() && !std::ifstream(path))
+    if (LoweredExtension(FileNameOf(path)).empty() && !inputfile::CanRead(path))
         path += ".txt";
-    if (!std::ifstream(path, std::ios::binary)) {
-        ReportFailure(403, kCouldNotOpenFile, {});
+    if (std::string failure; !inputfile::CanRead(path, &failure)) {
+        ReportFailure(403, kCouldNotOpenFile, inputfile::Said(path, failure));
         return false;
     }
     m_filePath = path;
