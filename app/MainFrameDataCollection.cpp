@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "platform/InputFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "views/AsciiView.h"
@@ -11,7 +12,6 @@
 #include "views/VardexView.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <string>
 #include <utility>
@@ -159,8 +159,9 @@ void CMainFrame::OnVornDataMerge() {
         RefuseCollection(149, kCloseVornIntervalSelection);
         return;
     }
-    if (!std::ifstream(m_logs.time.filePath, std::ios::binary)) {
-        m_app.m_messages.PostError(155, kRequestedFileNotOpened);
+    if (std::string failure; !inputfile::CanRead(m_logs.time.filePath, &failure)) {
+        m_app.m_messages.PostError(155, kRequestedFileNotOpened,
+                                   inputfile::Said(m_logs.time.filePath, failure));
         return;
     }
     if (!IsContinuousModeFile(m_logs.time.filePath)) {

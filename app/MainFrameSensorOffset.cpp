@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "platform/InputFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ToolTables.h"
@@ -16,9 +17,10 @@ void CMainFrame::OnSensorOffsetShift() {
         Ui().GetOpenFileName("Open", app.context.m_outputFolder, "Well Log LAS files (*.las *.LAS)");
     if (path.empty())
         return;
-    std::optional<TextScanner> file = TextScanner::FromFile(path);
+    std::string failure;
+    std::optional<TextScanner> file = TextScanner::FromFile(path, nullptr, &failure);
     if (!file) {
-        app.m_messages.PostError(158, kRequestedFileNotOpened);
+        app.m_messages.PostError(158, kRequestedFileNotOpened, inputfile::Said(path, failure));
         return;
     }
     app.context.m_outputFolder = std::filesystem::path(path).parent_path().string();

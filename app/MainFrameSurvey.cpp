@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "platform/InputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -12,7 +13,6 @@
 #include "views/VardexView.h"
 
 #include <array>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -89,18 +89,17 @@ void CMainFrame::OnVornDataProcess() {
 
     // The survey only reads its log: it is opened read-only, so a log
     // another program holds open is read all the same.
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        messages.PostError(155, kRequestedFileNotOpened);
+    inputfile::InputFile file;
+    if (!file.Open(path)) {
+        messages.PostError(155, kRequestedFileNotOpened, inputfile::Said(path, file.Failure()));
         return;
     }
     ctx.m_outputFolder = proposedpath::FolderOf(path);
     ctx.m_lastUserFolder = ctx.m_outputFolder;
     std::array<char, 64> head{};
-    file.read(head.data(), std::streamsize(head.size()));
-    const bool vornM =
-        file.gcount() == std::streamsize(head.size()) && uint8_t(head[kKindByte]) == kVornMKind;
-    file.close();
+    const bool vornM = file.Read(head.data(), int64_t(head.size())) == int64_t(head.size()) &&
+                       uint8_t(head[kKindByte]) == kVornMKind;
+    file.Close();
 
     SurveyDialog& dialog = vornM ? static_cast<SurveyDialog&>(m_app.m_vornMProcess) : m_app.m_vornDataDlg;
     VornSurvey& survey = dialog.Survey();

@@ -2,6 +2,7 @@
 
 #include "app/VardexApp.h"
 #include "platform/Grid.h"
+#include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
@@ -261,7 +262,7 @@ void CParameterEditor::OnImport() {
     CMessagesWindow& messages = m_app.m_messages;
     const parameterfile::ImportResult result = parameterfile::Import(path, m_params);
     if (result.status == parameterfile::ImportStatus::NotOpened) {
-        messages.PostError(173, kCouldNotOpenFile);
+        messages.PostError(173, kCouldNotOpenFile, inputfile::Said(path, result.failure));
         return;
     }
     m_context.m_outputFolder = proposedpath::FolderOf(path);

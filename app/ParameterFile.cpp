@@ -97,7 +97,7 @@ std::string ExportText(const ProgramParameters& parameters, const std::string& v
 ImportResult Import(const std::string& path, ProgramParameters& parameters) {
     ImportResult result;
     std::vector<std::string> lines;
-    if (!textfile::ReadLines(path, lines)) {
+    if (!textfile::ReadLines(path, lines, kMaxFileBytes, &result.failure)) {
         result.status = ImportStatus::NotOpened;
         return result;
     }

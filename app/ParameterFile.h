@@ -4,6 +4,7 @@
 #include "toolmodel/ProgramParameter.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ using ProgramParameters = std::array<ProgramParameter, kProgramParameterCount>;
 // Files are exchanged between users, so they are written with CR LF like
 // every text file of the program.
 namespace parameterfile {
+
+// Three header lines and 36 entries; even with every text a long path the
+// file stays below 200 KB. A larger file is refused unread.
+constexpr int64_t kMaxFileBytes = 1 << 20;
 
 inline constexpr double kDefinitionVersion = 1.1;
 
@@ -35,6 +40,8 @@ enum class ImportStatus {
 
 struct ImportResult {
     ImportStatus status = ImportStatus::NotOpened;
+    // Why a file was NotOpened (no regular file, too large, the system's reason).
+    std::string failure;
     // Entry lines (counted from 1 in the file) that were not entries.
     std::vector<int> skippedLines;
 };

@@ -6,6 +6,7 @@
 #include "app/MessagesWindowDlg.h"
 #include "app/VardexApp.h"
 #include "kestrin/Kestrin.h"
+#include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramIdentity.h"
@@ -15,6 +16,8 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "toolmodel/TOOLS.h"
+#include "toolmodel/ToolCatalogue.h"
 #include "toolmodel/ToolTables.h"
 #include "toolmodel/UnitTables.h"
 #include "toolmodel/xTOOL.h"
@@ -31,9 +34,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +53,12 @@ constexpr size_t kFilterNameColumn = 25;
 
 // First line of a small sysfs attribute file, without surrounding blanks.
 std::string ReadAttribute(const fs::path& path) {
-    std::ifstream in(path);
+    // Attributes show as regular files of a page or so.
+    constexpr int64_t kAttributeBytes = 1 << 16;
     std::string text;
-    std::getline(in, text);
+    if (!inputfile::ReadBytes(path.string(), text, kAttributeBytes))
+        return {};
+    text.erase(std::min(text.find('\n'), text.size()));
     const auto notBlank = [](unsigned char c) { return !std::isspace(c); };
     text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
     text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
@@ -74,19 +79,24 @@ std::string CommandLineFile(const std::vector<std::string>& arguments) {
     return {};
 }
 
-// Why the file at path cannot be read to its end: 0 when it can, else the
-// system's error number (ENOENT when it is not there).
-int ReadError(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char block[4096];
-    ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)) {
-    }
-    const int error = n < 0 ? errno : 0;
-    ::close(fd);
-    return error;
+// Whether anything at all stands at path: a link (even to nothing), a pipe
+// or a folder is there, and start-up never makes a file in its place.
+bool Present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Why the file at path cannot be read to its end as a regular file of at most
+// maxBytes: "" when it can. notThere tells a file that is not there (or a
+// link to nothing) apart.
+std::string ReadFailure(const std::string& path, int64_t maxBytes, bool& notThere) {
+    inputfile::InputFile file;
+    std::string bytes;
+    notThere = false;
+    if (file.Open(path, maxBytes) && file.ReadRest(bytes))
+        return {};
+    notThere = file.Error() == ENOENT;
+    return file.Failure();
 }
 
 std::string WithReason(const std::string& path, const std::string& reason) {
@@ -170,16 +180,17 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     std::error_code ec;
     if (fs::is_directory(context.m_mainProgramFolder, ec)) {
         const std::string toolList = context.m_mainProgramFolder + "/ToolList.txt";
-        if (const int error = ReadError(toolList); error == ENOENT)
+        bool notThere = false;
+        if (const std::string failure = ReadFailure(toolList, ToolCatalogue::kMaxBytes, notThere); notThere)
             m_startupFaults.push_back({kToolListMissing, toolList, true});
-        else if (error != 0)
-            m_startupFaults.push_back({kToolListNotRead, WithReason(toolList, std::strerror(error)), true});
+        else if (!failure.empty())
+            m_startupFaults.push_back({kToolListNotRead, WithReason(toolList, failure), true});
         const std::string filters = context.ChannelFiltersPath();
-        if (const int error = ReadError(filters); error == ENOENT)
+        if (const std::string failure = ReadFailure(filters, ChannelFilterFile::kMaxBytes, notThere);
+            notThere)
             m_startupFaults.push_back({kChannelFiltersMissing, WithReason(filters, filtersFailure), true});
-        else if (error != 0)
-            m_startupFaults.push_back(
-                {kChannelFiltersNotRead, WithReason(filters, std::strerror(error)), true});
+        else if (!failure.empty())
+            m_startupFaults.push_back({kChannelFiltersNotRead, WithReason(filters, failure), true});
     }
     // Said once the event loop runs, with the main window up.
     if (!m_startupFaults.empty())
@@ -296,8 +307,13 @@ std::string CVardexApp::ChannelFiltersText() {
 
 std::string CVardexApp::CreateChannelFiltersFile() {
     const std::string path = context.ChannelFiltersPath();
-    if (textfile::Exists(path))
-        return {};
+    // Whatever stands there stays: a link, even one to nothing, is never
+    // replaced by a file of its own (start-up says what is wrong with it).
+    if (Present(path)) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) != 0 && errno == ENOENT ? "a link to nothing stands in its place"
+                                                                 : std::string();
+    }
     // Whole or not at all; start-up says when it is missing, and the filter
     // reader reports the missing file when it needs it.
     OutputFile out;

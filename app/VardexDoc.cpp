@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/VardexApp.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
@@ -34,15 +35,17 @@ void CVardexDoc::OnFileOpen() {
 
 bool CVardexDoc::OpenBinFile(std::string path) {
     MessageSink& messages = m_app.m_messages;
-    std::FILE* file = std::fopen(path.c_str(), "rb+");
+    std::string failure;
+    std::FILE* file = inputfile::OpenStream(path, "rb+", inputfile::kNoLimit, &failure);
     if (file == nullptr) {
         // A file that reads but does not open for writing is held elsewhere
         // (or is read-only).
-        if (std::FILE* readOnly = std::fopen(path.c_str(), "rb")) {
+        if (std::FILE* readOnly = inputfile::OpenStream(path, "rb")) {
             std::fclose(readOnly);
             messages.PostError(kCodeInUse, kRequestedFileInUse, {}, "Message");
         } else {
-            messages.PostError(kCodeNotOpened, kRequestedFileNotOpened, {}, "Message");
+            messages.PostError(kCodeNotOpened, kRequestedFileNotOpened, inputfile::Said(path, failure),
+                               "Message");
         }
         return false;
     }

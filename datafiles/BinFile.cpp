@@ -9,6 +9,7 @@
 #include "kestrin/Kestrin.h"
 #include "platform/Bytes.h"
 #include "platform/DayCount.h"
+#include "platform/InputFile.h"
 
 using namespace binfile;
 
@@ -525,11 +526,11 @@ uint64_t BinFileReader::FileSize() const {
 
 BinFileResult BinFileReader::Open(const std::string& path) {
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string failure;
+    std::FILE* file = inputfile::OpenStream(path, "rb", inputfile::kNoLimit, &failure);
     if (file == nullptr)
         return BinFileResult::Refused(BinFileError::Unreadable,
-                                      "Binary file " + path +
-                                          " could not be opened: " + std::strerror(errno));
+                                      "Binary file " + path + " could not be opened: " + failure);
     off_t size = -1;
     if (fseeko(file, 0, SEEK_END) == 0)
         size = ftello(file);

@@ -1,5 +1,6 @@
 #include "datafiles/JobHeader.h"
 
+#include "platform/InputFile.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 
@@ -128,7 +129,8 @@ bool JobHeader::SaveFile(const std::string& path, const std::string& depthUnitLa
 
 JobHeader::LoadResult JobHeader::LoadFile(const std::string& path, const std::string& depthUnitLabel,
                                           double& gaugeSerialNumber) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    // Only the head is read, so no bound is needed; a pipe is never read.
+    std::FILE* in = inputfile::OpenStream(path, "rb");
     if (!in)
         return LoadResult::NotOpened;
     // Only the first eleven lines matter, and a longer one refuses the file:

@@ -1,11 +1,11 @@
 #include "datafiles/PressureCalFile.h"
 
+#include "platform/InputFile.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace {
 
@@ -107,19 +107,16 @@ PressureCalResult ParsePressureCalText(std::string_view text, PressureCalFile& o
 }
 
 PressureCalResult ReadPressureCalFile(const std::string& path, PressureCalFile& out) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {PressureCalError::Unreadable, "the file could not be opened"};
-    if (st.st_size < 0 || uint64_t(st.st_size) > PressureCalFile::kMaxFileSize)
-        return {PressureCalError::TooLarge, "the file is too large"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {PressureCalError::Unreadable, "the file could not be opened"};
+    inputfile::InputFile in;
+    if (!in.Open(path, int64_t(PressureCalFile::kMaxFileSize)))
+        return {in.Error() == EFBIG ? PressureCalError::TooLarge : PressureCalError::Unreadable,
+                in.Error() == EFBIG ? "the file is too large"
+                                    : "the file could not be opened (" + in.Failure() + ")"};
     // Read at most one byte past the limit, in case the file grew meanwhile.
     std::string text(PressureCalFile::kMaxFileSize + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    if (in.bad())
+    const int64_t got = in.Read(text.data(), int64_t(text.size()));
+    if (got < 0)
         return {PressureCalError::Unreadable, "the file could not be read"};
-    text.resize(size_t(in.gcount()));
+    text.resize(size_t(got));
     return ParsePressureCalText(text, out);
 }

@@ -4,6 +4,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/LasLines.h"
 #include "datafiles/PlotState.h"
+#include "platform/InputFile.h"
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
@@ -345,9 +346,10 @@ bool TimeDataLoader::Fail(int code, unsigned stringId, std::string extraText) {
 }
 
 bool TimeDataLoader::Open(const std::string& path) {
-    auto scanner = TextScanner::FromFile(path);
+    std::string failure;
+    auto scanner = TextScanner::FromFile(path, nullptr, &failure);
     if (!scanner)
-        return Fail(403, kCouldNotOpenFile);
+        return Fail(403, kCouldNotOpenFile, inputfile::Said(path, failure));
     m_scanner = std::move(*scanner);
     m_record.path = path;
     m_fromFile = true;

@@ -3,6 +3,7 @@
 #include "link/LinkSenders.h"
 #include "link/Port.h"
 #include "platform/Clock.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -256,15 +257,16 @@ void CScriptRunner::SetContext(Context context) {
 }
 
 bool CScriptRunner::OpenScript(const std::string& path) {
-    m_scriptFile.reset(std::fopen(path.c_str(), "rb+"));
+    std::string failure;
+    m_scriptFile.reset(inputfile::OpenStream(path, "rb+", inputfile::kNoLimit, &failure));
     if (m_scriptFile)
         return true;
     // Readable but not writable: another program holds it.
-    if (File readOnly{std::fopen(path.c_str(), "rb")}) {
+    if (File readOnly{inputfile::OpenStream(path, "rb")}) {
         m_context.sink->PostError(612, kRequestedFileInUse);
         return false;
     }
-    m_context.sink->PostError(611, kRequestedFileNotOpened);
+    m_context.sink->PostError(611, kRequestedFileNotOpened, inputfile::Said(path, failure));
     return false;
 }
 

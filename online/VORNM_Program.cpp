@@ -7,6 +7,7 @@
 #include "online/VornMProgramHost.h"
 #include "online/VornMSctWriter.h"
 #include "platform/Clock.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -15,6 +16,7 @@
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/xVORNM.h"
 
 #include <algorithm>
@@ -777,9 +779,10 @@ void CVORNM_Program::OnWriteCalibration() {
                                                   "GYRO correction table (*.sct *.SCT)");
     if (path.empty())
         return;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::string failure;
+    std::FILE* file = inputfile::OpenStream(path, "r", CTOOLS::kMaxCalibrationFileBytes, &failure);
     if (file == nullptr) {
-        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
+        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile, inputfile::Said(path, failure));
         return;
     }
     m_host.Context().SetCalibrationsFolder(proposedpath::FolderOf(path));

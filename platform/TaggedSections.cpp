@@ -61,7 +61,7 @@ int ReadSection(const std::string& path, const std::string& startTag, const std:
                 std::vector<std::string>& out) {
     out.clear();
     std::string text;
-    if (!textfile::ReadAll(path, text))
+    if (!textfile::ReadAll(path, text, kMaxFileBytes))
         return FileNotOpened;
 
     enum { LookingForStart, InSection, Done } state = LookingForStart;

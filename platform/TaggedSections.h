@@ -8,6 +8,10 @@
 // UserSession.txt, the tool programming files and the tool catalogue use them.
 namespace tagged {
 
+// Session and program files are a few KB of short tokens; a file beyond this
+// is refused rather than read.
+constexpr long long kMaxFileBytes = 1 << 20;
+
 enum ReadResult {
     SectionRead = 0,
     FileNotOpened = 1,

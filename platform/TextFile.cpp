@@ -138,9 +138,9 @@ TextFileReader::~TextFileReader() {
     Close();
 }
 
-bool TextFileReader::Open(const std::string& path) {
+bool TextFileReader::Open(const std::string& path, int64_t maxBytes) {
     Close();
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = inputfile::OpenStream(path, "rb", maxBytes, &m_failure);
     return m_file != nullptr;
 }
 
@@ -190,28 +190,20 @@ void TextFileReader::Close() {
 
 namespace textfile {
 
-bool ReadAll(const std::string& path, std::string& text) {
+bool ReadAll(const std::string& path, std::string& text, int64_t maxBytes, std::string* failure) {
     text.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
     std::string raw;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        raw.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok)
+    if (!inputfile::ReadBytes(path, raw, maxBytes, failure))
         return false;
     text = FoldCrLf(raw);
     return true;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, int64_t maxBytes,
+               std::string* failure) {
     lines.clear();
     std::string text;
-    if (!ReadAll(path, text))
+    if (!ReadAll(path, text, maxBytes, failure))
         return false;
     size_t start = 0;
     while (start < text.size()) {

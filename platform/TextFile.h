@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/InputFile.h"
+
 // Text files as the program writes and reads them: written with CR LF line
 // ends, as the Windows program wrote them (verification codes and files
 // exchanged with Windows users depend on it); read with CR LF and LF alike,
@@ -55,8 +57,11 @@ public:
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    bool Open(const std::string& path);
+    // A regular file only (see InputFile), at most maxBytes long; false with
+    // the reason in Failure().
+    bool Open(const std::string& path, int64_t maxBytes = inputfile::kNoLimit);
     bool IsOpen() const { return m_file != nullptr; }
+    const std::string& Failure() const { return m_failure; }
     // The next line without its line end; false at end of file.
     bool ReadLine(std::string& line);
     // Byte position on disk of the next line to be read.
@@ -67,13 +72,17 @@ public:
 
 private:
     FILE* m_file = nullptr;
+    std::string m_failure;
 };
 
 namespace textfile {
-// Whole file with CR LF folded to LF; false when it cannot be read.
-bool ReadAll(const std::string& path, std::string& text);
+// Whole file with CR LF folded to LF; false when it cannot be read, is no
+// regular file or is larger than maxBytes, with the reason in failure.
+bool ReadAll(const std::string& path, std::string& text, int64_t maxBytes = inputfile::kNoLimit,
+             std::string* failure = nullptr);
 // Whole file as lines without line ends.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines);
+bool ReadLines(const std::string& path, std::vector<std::string>& lines,
+               int64_t maxBytes = inputfile::kNoLimit, std::string* failure = nullptr);
 // Writes text (each '\n' as CR LF) as `path`, whole or not at all, through
 // an OutputFile: a failure leaves no new file and an old one untouched.
 bool WriteAtomically(const std::string& path, std::string_view text);

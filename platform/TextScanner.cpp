@@ -1,18 +1,21 @@
 #include "platform/TextScanner.h"
 
+#include "platform/InputFile.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <system_error>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,6 +222,20 @@ size_t FoldCopy(const char* src, size_t n, char* dst) {
     return out;
 }
 
+// Reads exactly n bytes; false on an error or a file shorter than that.
+bool ReadFully(int fd, char* to, size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
 } // namespace
 
 TextScanner::TextScanner(std::string_view bytes) {
@@ -226,22 +243,26 @@ TextScanner::TextScanner(std::string_view bytes) {
     m_text = std::string_view(m_storage.get(), FoldCopy(bytes.data(), bytes.size(), m_storage.get()));
 }
 
-std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadError* error) {
+std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadError* error,
+                                                 std::string* failure) {
     if (error)
         *error = LoadError::None;
-    const auto fail = [error](LoadError why) -> std::optional<TextScanner> {
+    if (failure)
+        failure->clear();
+    inputfile::InputFile in;
+    const auto fail = [&](LoadError why) -> std::optional<TextScanner> {
         if (error)
             *error = why;
+        if (failure)
+            *failure = !in.Failure().empty()        ? in.Failure()
+                       : why == LoadError::TooLarge ? std::string("it is too large to hold")
+                                                    : std::string("it could not be read whole");
         return std::nullopt;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Log files have no bound; pipes, devices and folders are never read.
+    if (!in.Open(path))
         return fail(LoadError::NotOpened);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in)
-        return fail(LoadError::NotOpened);
+    const int64_t size = in.Size();
     if (uint64_t(size) > uint64_t(std::numeric_limits<ptrdiff_t>::max()))
         return fail(LoadError::TooLarge);
     TextScanner scanner;
@@ -263,7 +284,7 @@ std::optional<TextScanner> TextScanner::FromFile(const std::string& path, LoadEr
     size_t held = 0;
     while (left > 0) {
         const size_t piece = std::min(left, kPiece);
-        if (!in.read(buffer.get() + held, static_cast<std::streamsize>(piece)))
+        if (!ReadFully(in.Fd(), buffer.get() + held, piece))
             return fail(LoadError::NotOpened);
         left -= piece;
         size_t have = held + piece;

@@ -186,7 +186,9 @@ public:
 
     // Reads the file whole; a file that cannot be read or held gives nullopt
     // and the reason in error.
-    static std::optional<TextScanner> FromFile(const std::string& path, LoadError* error = nullptr);
+    // Only a regular file is read (see InputFile); failure gets the reason.
+    static std::optional<TextScanner> FromFile(const std::string& path, LoadError* error = nullptr,
+                                               std::string* failure = nullptr);
 
     std::string_view Text() const { return m_text; }
     int64_t Size() const { return static_cast<int64_t>(m_text.size()); }

@@ -1,5 +1,6 @@
 #include "platform/VerificationCode.h"
 
+#include "platform/InputFile.h"
 #include "platform/TextFile.h"
 
 #include <cstdio>
@@ -16,8 +17,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// The files certified are data files and reports of any size; only regular
+// files are opened.
 FilePtr OpenFile(const std::string& path, const char* mode) {
-    return FilePtr(fopen(path.c_str(), mode));
+    return FilePtr(inputfile::OpenStream(path, mode));
 }
 
 char HexDigit(int value) {

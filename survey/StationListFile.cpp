@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/LogDocument.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -272,9 +273,11 @@ void RefuseStationFile(MessageSink& sink) {
 // folder is where the next file dialog starts, whatever the file holds.
 std::optional<StationFileContent> ReadStationFileAt(const std::string& path, bool vornM, SurveyHost& host) {
     const StationFileKind kind = StationFileKindOf(path);
-    const std::optional<TextScanner> file = TextScanner::FromFile(path);
+    std::string failure;
+    const std::optional<TextScanner> file = TextScanner::FromFile(path, nullptr, &failure);
     if (!file) {
-        host.Messages().PostError(kOpenFailedCode, kCouldNotOpenFile, {}, kCaption);
+        host.Messages().PostError(kOpenFailedCode, kCouldNotOpenFile, inputfile::Said(path, failure),
+                                  kCaption);
         return std::nullopt;
     }
     host.Context().SetOutputFolder(proposedpath::FolderOf(path));

@@ -4,6 +4,7 @@
 #include "datafiles/DecodePass.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "res/StringIds.h"
 #include "survey/SurveyHost.h"
@@ -123,7 +124,8 @@ uint64_t DecodeLogRows(CTOOLS& tools, MessageSink& messages, const std::string& 
     tools.m_units.tempOffset = 0.0f;
 
     uint64_t emitted = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::string failure;
+    if (std::FILE* file = inputfile::OpenStream(path, "rb", inputfile::kNoLimit, &failure)) {
         FileCloser closer(file);
         DecodePass pass(tools);
         pass.Run(file, plan, [&](uint64_t counter, std::span<const double> values) {
@@ -134,7 +136,7 @@ uint64_t DecodeLogRows(CTOOLS& tools, MessageSink& messages, const std::string& 
         });
         emitted = pass.Rows();
     } else {
-        messages.PostError(155, kRequestedFileNotOpened);
+        messages.PostError(155, kRequestedFileNotOpened, inputfile::Said(path, failure));
     }
     tools.m_units = units;
     return emitted;

@@ -1,3 +1,4 @@
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProposedPath.h"
@@ -10,6 +11,7 @@
 #include "survey/SurveyReportFiles.h"
 #include "survey/VornSurvey.h"
 #include "toolmodel/ProgramContext.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/xVORNC.h"
 #include "toolmodel/xVORNM.h"
 
@@ -68,8 +70,9 @@ void VornSurvey::OnChangeCalibration() {
     if (path.empty())
         return;
     std::string text;
-    if (!textfile::ReadAll(path, text)) {
-        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
+    std::string failure;
+    if (!textfile::ReadAll(path, text, CTOOLS::kMaxCalibrationFileBytes, &failure)) {
+        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile, inputfile::Said(path, failure));
         return;
     }
     m_host.Context().SetCalibrationsFolder(proposedpath::FolderOf(path));
@@ -77,7 +80,7 @@ void VornSurvey::OnChangeCalibration() {
         m_tools.CreateTools();
     int32_t length = 0;
     if ((IsVornM() || m_ids.hasVornC) && IsCalibrationOf(IsVornM(), text)) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = inputfile::OpenStream(path, "rb", CTOOLS::kMaxCalibrationFileBytes);
         if (file != nullptr)
             length = IsVornM() ? m_tools.ReadVornMCalibration(file) : m_tools.ReadVornCCalibration(file);
     }

@@ -1,5 +1,6 @@
 #include "toolmodel/ProgramDlg.h"
 
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -227,8 +228,9 @@ void CProgramDlg::OnLoadFile() {
 bool CProgramDlg::LoadProgramFile(const std::string& path) {
     MessageSink& messages = m_host.Messages();
     std::string text;
-    if (!textfile::ReadAll(path, text)) {
-        messages.PostError(247, kCouldNotOpenFile, {}, kCaption);
+    std::string failure;
+    if (!textfile::ReadAll(path, text, tagged::kMaxFileBytes, &failure)) {
+        messages.PostError(247, kCouldNotOpenFile, inputfile::Said(path, failure), kCaption);
         return false;
     }
     const programfile::Contents contents = programfile::ParseProgramFile(text);

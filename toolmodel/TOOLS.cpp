@@ -393,7 +393,7 @@ uint8_t CTOOLS::LoadChannelFilters() {
     for (auto& row : m_history)
         row.fill(0.0);
     std::string text;
-    if (!textfile::ReadAll(m_channelFiltersPath, text)) {
+    if (!textfile::ReadAll(m_channelFiltersPath, text, ChannelFilterFile::kMaxBytes)) {
         m_maxFilterWidth = 0;
         return 0;
     }

@@ -26,6 +26,11 @@ class xVORNM;
 // ChannelFilters.txt as tokens: what follows "&START" (and whether "V1.t"
 // says the widths are seconds), with each channel's first entry.
 struct ChannelFilterFile {
+    // A line a channel (some 40 bytes) for every channel there could be: the
+    // file made at start-up is about 4 KB; anything near this is no filter
+    // file.
+    static constexpr int64_t kMaxBytes = 1 << 20;
+
     bool hasStart = false;
     bool inSeconds = false;
     // Name without blanks and the number after it (0 when none could be read).
@@ -105,6 +110,9 @@ public:
     uint8_t LoadChannelFilters();
 
     // The calibration readers close the file. A refusal is posted.
+    // Gyro correction tables (.sct) hold a few hundred numbers, about 1 KB;
+    // a file beyond this bound is refused unread.
+    static constexpr int64_t kMaxCalibrationFileBytes = 1 << 20;
     int32_t ReadVornBCalibration(std::FILE* file);
     int32_t ReadVornCCalibration(std::FILE* file);
     int32_t ReadVornMCalibration(std::FILE* file);

@@ -52,9 +52,9 @@ std::string CutName(std::string_view name) {
 
 } // namespace
 
-std::optional<ToolCatalogue> ToolCatalogue::Load(const std::string& path) {
+std::optional<ToolCatalogue> ToolCatalogue::Load(const std::string& path, std::string* failure) {
     std::string text;
-    if (!textfile::ReadAll(path, text))
+    if (!textfile::ReadAll(path, text, kMaxBytes, failure))
         return std::nullopt;
     return Parse(text);
 }

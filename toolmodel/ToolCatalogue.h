@@ -37,8 +37,14 @@ struct ToolStructNode {
 // the drawing kind).
 class ToolCatalogue {
 public:
-    // Nothing when the file cannot be read.
-    static std::optional<ToolCatalogue> Load(const std::string& path);
+    // The shipped catalogue is 1.4 KB; a catalogue of every module ever made
+    // stays far below this. A larger file is refused before it is read: its
+    // tokens would take some thirty times its size.
+    static constexpr int64_t kMaxBytes = 1 << 20;
+
+    // Nothing when the file cannot be read (no regular file, or larger than
+    // kMaxBytes); the reason in failure.
+    static std::optional<ToolCatalogue> Load(const std::string& path, std::string* failure = nullptr);
     static ToolCatalogue Parse(std::string_view text);
 
     // The editor's reader: a block belongs to names[i] when its tag is

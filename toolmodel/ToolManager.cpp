@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/SingleValueInput.h"
@@ -61,7 +62,20 @@ CToolManager::CToolManager(MessageSink& messages, std::string programFolder, std
 }
 
 void CToolManager::PostCatalogueMissing(int code) {
-    m_messages.PostError(code, kCatalogueMissingText, {}, "Message");
+    m_messages.PostError(code, kCatalogueMissingText, inputfile::Said(m_cataloguePath, m_catalogueFailure),
+                         "Message");
+}
+
+const ToolCatalogue* CToolManager::Catalogue(int failureCode) {
+    if (!m_catalogueHeld) {
+        m_catalogue = ToolCatalogue::Load(m_cataloguePath, &m_catalogueFailure);
+        m_catalogueHeld = m_windowOpen;
+    }
+    if (!m_catalogue) {
+        PostCatalogueMissing(failureCode);
+        return nullptr;
+    }
+    return &*m_catalogue;
 }
 
 // ---------------------------------------------------------------------------
@@ -84,11 +98,9 @@ void CToolManager::SetToolString(const std::vector<std::string>& namesAndSerials
 
 int CToolManager::ReadToolStructures() {
     m_structHead.clear();
-    const std::optional<ToolCatalogue> catalogue = ToolCatalogue::Load(m_cataloguePath);
-    if (!catalogue) {
-        PostCatalogueMissing(618);
+    const ToolCatalogue* catalogue = Catalogue(618);
+    if (!catalogue)
         return 0;
-    }
     if (m_toolNames.empty())
         return 0;
     m_structHead = catalogue->FirstBlocksContaining(m_toolNames);
@@ -104,9 +116,7 @@ bool CToolManager::HasToolAddress(int address) const {
 }
 
 void CToolManager::RebuildStructures() {
-    const std::optional<ToolCatalogue> catalogue = ToolCatalogue::Load(m_cataloguePath);
-    if (!catalogue)
-        PostCatalogueMissing(617);
+    const ToolCatalogue* catalogue = Catalogue(617);
     m_structHead.clear();
     if (m_stringList.empty() || !catalogue)
         return;
@@ -135,9 +145,7 @@ void CToolManager::FillLists() {
     m_availableList.clear();
     m_accessoryList.clear();
     m_stringSelection = m_availableSelection = m_accessorySelection = -1;
-    const std::optional<ToolCatalogue> catalogue = ToolCatalogue::Load(m_cataloguePath);
-    if (!catalogue)
-        PostCatalogueMissing(616);
+    const ToolCatalogue* catalogue = Catalogue(616);
     for (const ToolStructNode& node : m_structHead)
         m_stringList.push_back({node.name, int(node.Serial())});
     if (!catalogue)
@@ -254,8 +262,8 @@ void CToolManager::ConfirmString() {
 bool CToolManager::LoadFromPrg(const std::string& path) {
     TextFileReader file;
     std::string line;
-    if (!file.Open(path)) {
-        m_messages.PostError(619, kFileNotOpenedText, {}, "Message");
+    if (!file.Open(path, tagged::kMaxFileBytes)) {
+        m_messages.PostError(619, kFileNotOpenedText, inputfile::Said(path, file.Failure()), "Message");
         return false;
     }
     file.ReadLine(line);
@@ -365,9 +373,17 @@ void CToolManager::BuildWindow(QDialog& window) {
 }
 
 bool CToolManager::OnInitDialog() {
+    m_windowOpen = true;
+    m_catalogueHeld = false;
     FillLists();
     ShowLists();
     return true;
+}
+
+void CToolManager::OnDestroy() {
+    m_windowOpen = false;
+    m_catalogueHeld = false;
+    m_catalogue.reset();
 }
 
 void CToolManager::OnOK() {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,13 @@ public:
 protected:
     void BuildWindow(QDialog& window) override;
     bool OnInitDialog() override;
+    void OnDestroy() override;
 
 private:
+    // The catalogue, or nullptr with the error code posted. The window reads
+    // it once when it opens and works from that until it closes; outside the
+    // window every call reads it.
+    const ToolCatalogue* Catalogue(int failureCode);
     void PostCatalogueMissing(int code);
     // Rebuild and show after an edit.
     void Edited();
@@ -132,6 +138,10 @@ private:
     void TakeSelections();
 
     MessageSink& m_messages;
+    std::optional<ToolCatalogue> m_catalogue;
+    std::string m_catalogueFailure;
+    bool m_catalogueHeld = false;
+    bool m_windowOpen = false;
     QListWidget* m_stringBox = nullptr;
     QListWidget* m_availableBox = nullptr;
     QListWidget* m_accessoryBox = nullptr;

@@ -4,6 +4,7 @@
 #include "datafiles/DecodePass.h"
 #include "datafiles/JobHeader.h"
 #include "platform/Bytes.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -15,6 +16,7 @@
 #include "prompts/SetLatitude.h"
 #include "res/StringIds.h"
 #include "toolmodel/ProgramContext.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/xDALK.h"
 #include "toolmodel/xFENQ.h"
 #include "toolmodel/xHURB.h"
@@ -645,7 +647,7 @@ std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::str
     path = Ui().GetOpenFileName("Open", m_calibrationsFolder, filter);
     if (path.empty())
         return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = inputfile::OpenStream(path, "r", CTOOLS::kMaxCalibrationFileBytes);
     if (file != nullptr)
         m_calibrationsFolder = proposedpath::FolderOf(path);
     return file;
@@ -788,7 +790,7 @@ void CASCIIGenDlg::RecalibrateVornM() {
         } else if (result == recal::VornMTableResult::Rebuilt) {
             // The file under the name is a new one; its items moved.
             CloseBinFile();
-            m_binFile = std::fopen(m_binPath.c_str(), "rb+");
+            m_binFile = inputfile::OpenStream(m_binPath, "rb+");
             if (m_binFile == nullptr)
                 m_host.Messages().PostError(kCodeVornMTableNotOpened, kRequestedFileNotOpened, m_binPath);
             ScanRecords();

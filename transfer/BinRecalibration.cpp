@@ -3,6 +3,7 @@
 #include "datafiles/BinFile.h"
 #include "datafiles/PressureCalFile.h"
 #include "platform/Bytes.h"
+#include "platform/InputFile.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -91,11 +92,15 @@ public:
     BinFileForPatch& operator=(const BinFileForPatch&) = delete;
 
     PatchResult Open(const std::string& path, Road road, int flags = O_RDWR) {
-        m_fd = ::open(path.c_str(), flags | O_CLOEXEC);
+        // Not blocking on a pipe; only a regular file is patched.
+        m_fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (m_fd < 0)
             return PatchResult::NotOpened;
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return PatchResult::NotOpened;
+        const int fileFlags = ::fcntl(m_fd, F_GETFL);
+        if (fileFlags < 0 || ::fcntl(m_fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
             return PatchResult::NotOpened;
         m_size = uint64_t(st.st_size);
         if (m_size < m_header.size() || !ReadFully(m_fd, 0, m_header.data(), m_header.size()))
@@ -387,7 +392,8 @@ bool IsBlank(char c) {
 
 HurbCalRead ReadHurbCalFile(const std::string& path, std::array<double, 30>& coefficients) {
     HurbCalRead read;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    // The bound is checked below, on what is read.
+    std::FILE* in = inputfile::OpenStream(path, "rb");
     if (!in)
         return read;
     read.opened = true;

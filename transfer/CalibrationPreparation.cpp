@@ -2,9 +2,11 @@
 
 #include "datafiles/PressureCalFile.h"
 #include "platform/Bytes.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
+#include "toolmodel/TOOLS.h"
 #include "toolmodel/xFENQ.h"
 #include "toolmodel/xHURB.h"
 #include "toolmodel/xNIBR.h"
@@ -180,9 +182,10 @@ int CalibrationPreparation::LoadCorrectionTable(bool vornC) {
         Ui().GetOpenFileName(kOpenCaption, m_calibrationsFolder, vornC ? kVornCFilter : kVornBFilter);
     if (path.empty())
         return 0;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::string failure;
+    std::FILE* file = inputfile::OpenStream(path, "r", CTOOLS::kMaxCalibrationFileBytes, &failure);
     if (!file) {
-        m_messages.PostError(114, kCouldNotOpenFile);
+        m_messages.PostError(114, kCouldNotOpenFile, inputfile::Said(path, failure));
         return 0;
     }
     RememberFolder(path);

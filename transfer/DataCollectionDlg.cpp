@@ -6,6 +6,7 @@
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
 #include "platform/Grid.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/TaggedSections.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 
 namespace {
 
@@ -123,12 +123,11 @@ bool HeaderMarksContinuousMode(std::string_view head, bool vornCOnly) {
 bool IsContinuousModeFile(const std::string& path, bool vornCOnly) {
     // Twenty header lines never need more than this, whatever their line ends.
     constexpr size_t kHeadBytes = 2 * kHeaderLines * kHeaderLineBuffer;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    inputfile::InputFile file;
+    if (!file.Open(path))
         return false;
     std::string head(kHeadBytes, '\0');
-    file.read(head.data(), std::streamsize(head.size()));
-    head.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    head.resize(size_t(std::max<int64_t>(file.Read(head.data(), int64_t(head.size())), 0)));
     return HeaderMarksContinuousMode(head, vornCOnly);
 }
 

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DepthQueries.h"
 #include "datafiles/TimeLasHeader.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -13,10 +14,12 @@
 #include "transfer/MergedLas.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,10 +48,10 @@ void RemoveFile(const std::string& path) {
 std::string NextFreeNumberedFile(const std::string& prefix, const std::string& suffix) {
     for (int n = 1;; ++n) {
         std::string path = prefix + std::to_string(n) + suffix;
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        if (!f)
+        // Anything under the name takes the number, also a pipe or a link.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
             return path;
-        std::fclose(f);
     }
 }
 

@@ -122,7 +122,7 @@ bool Finish(const StationContext& c, OutputFile& out, bool good) {
 
 bool OpenBoth(const StationContext& c, TextFileReader& in, OutputFile& out, const std::string& path) {
     if (!in.Open(c.dataFilePath)) {
-        c.messages->PostError(504, kCouldNotOpenFile, ": " + c.dataFilePath);
+        c.messages->PostError(504, kCouldNotOpenFile, inputfile::Said(c.dataFilePath, in.Failure()));
         return false;
     }
     if (out.Open(path))
@@ -141,7 +141,7 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
     {
         TextFileReader scan;
         if (!scan.Open(c.dataFilePath)) {
-            c.messages->PostError(504, kCouldNotOpenFile);
+            c.messages->PostError(504, kCouldNotOpenFile, inputfile::Said(c.dataFilePath, scan.Failure()));
             return false;
         }
         std::string line;

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogLoads.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/ProposedPath.h"
 #include "platform/UiServices.h"
@@ -11,7 +12,6 @@
 #include "views/ViewHost.h"
 
 #include <cctype>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -74,10 +74,10 @@ bool CVardexView::ChooseDataFile() {
     if (path.empty())
         return false;
     // A name typed without its extension is a text file.
-    if (LoweredExtension(FileNameOf(path)).empty() && !std::ifstream(path))
+    if (LoweredExtension(FileNameOf(path)).empty() && !inputfile::CanRead(path))
         path += ".txt";
-    if (!std::ifstream(path, std::ios::binary)) {
-        m_host->Messages().PostError(403, kCouldNotOpenFile, {}, kCaption);
+    if (std::string failure; !inputfile::CanRead(path, &failure)) {
+        m_host->Messages().PostError(403, kCouldNotOpenFile, inputfile::Said(path, failure), kCaption);
         return false;
     }
     m_filePath = path;

@@ -4,6 +4,8 @@
 #include "app/VardexDoc.h"
 
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,21 +55,30 @@ TEST_F(DocumentTest, OpenHandsTheFileToTheConversion) {
 }
 
 TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReported) {
-    // A path that opens for reading but not for writing: what another
-    // program's lock or a read-only attribute gives (a folder does so even
-    // for root).
+    // A file that opens for reading but not for writing: what another
+    // program's lock or a read-only attribute gives (root writes it anyway).
     const std::string held = m_folder.File("HELD.BIN");
-    std::filesystem::create_directory(held);
+    WriteBytes(held, std::string(400, '\0'));
+    std::filesystem::permissions(held, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    const std::string folder = m_folder.File("FOLDER.BIN");
+    std::filesystem::create_directory(folder);
     struct Case {
         std::string path;
         const char* type;
-        const char* text;
+        std::string text;
     };
-    const Case cases[] = {
-        {m_folder.File("MISSING.BIN"), "ERROR611", "The requested file could not be opened"},
-        {held, "ERROR612",
-         "The requested file could not be opened because it is being used by another application"},
+    std::vector<Case> cases = {
+        {m_folder.File("MISSING.BIN"), "ERROR611",
+         "The requested file could not be opened: " + m_folder.File("MISSING.BIN") +
+             " (No such file or directory)"},
+        {folder, "ERROR611",
+         "The requested file could not be opened: " + folder + " (it is a folder, not a file)"},
     };
+    if (::geteuid() != 0)
+        cases.push_back(
+            {held, "ERROR612",
+             "The requested file could not be opened because it is being used by another application"});
     for (const Case& c : cases) {
         m_app->m_messages.m_types.clear();
         m_app->m_messages.m_texts.clear();

@@ -107,10 +107,12 @@ TEST_F(ParameterEditorTest, ImportRefusesForeignFilesAndSkipsBrokenLines) {
         std::string content; // nullptr-like "" with create=false: no file
         bool create;
         const char* type; // the listed entry
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
-        {"missing file", "", false, "ERROR173", "The requested file could not be opened"},
+        {"missing file", "", false, "ERROR173",
+         "The requested file could not be opened: " + m_folder.File("in.rtf") +
+             " (No such file or directory)"},
         {"foreign title", "Some other file\nParameter Definition Version: 1.1\n# Parameters: 1\n01.I: 5\n",
          true, "ERROR174", "The requested file is not a valid Parameter Definition"},
         {"newer version",

@@ -27,6 +27,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,7 +92,8 @@ bool WaitFor(const std::function<bool()>& done, milliseconds limit) {
     return true;
 }
 
-// What is under root: each file's bytes, each link's target, each folder.
+// What is under root: each file's bytes (a large one's size and time), each
+// link's target, each folder, pipe and device.
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> seen;
     std::error_code ec;
@@ -102,6 +104,11 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
             seen[path] = "link to " + fs::read_symlink(path, ec).string();
         else if (it->is_directory())
             seen[path] = "folder";
+        else if (!it->is_regular_file())
+            seen[path] = "no regular file";
+        else if (it->file_size() > (1u << 20))
+            seen[path] = "size " + std::to_string(it->file_size()) + ", written " +
+                         std::to_string(it->last_write_time().time_since_epoch().count());
         else
             seen[path] = ReadBytes(path);
     }
@@ -112,14 +119,20 @@ struct StartCase {
     const char* name;
     // Lays out the files and changes the environment before the start.
     std::function<void(const std::string& root, Environment& env)> prepare;
-    unsigned said;            // the fault's string, 0: none
-    const char* logFolder;    // where the session log goes, under root; nullptr: nowhere
-    const char* saidAbout;    // the path the fault names, under root
-    rlim_t fileSizeLimit = 0; // 0: none
+    unsigned said;                // the fault's string, 0: none
+    const char* logFolder;        // where the session log goes, under root; nullptr: nowhere
+    const char* saidAbout;        // the path the fault names, under root
+    rlim_t fileSizeLimit = 0;     // 0: none
+    const char* reason = nullptr; // the reason said after the path, when given
 };
 
 const std::string kSettings = "/config/Orvan Technologies/Vardex QDX V3.0.3.ini";
 const std::string kSettingsText = "[Program%20Parameters]\nGeneral%20-%20Units=66642\n";
+
+void ProgramFolderWithPipe(const std::string& root, const std::string& name) {
+    fs::create_directories(root + "/program");
+    ASSERT_EQ(::mkfifo((root + "/program/" + name).c_str(), 0600), 0);
+}
 
 void ProgramFolderWith(const std::string& root, const std::string& name, bool folderInPlace) {
     fs::create_directories(root + "/program");
@@ -237,6 +250,35 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
         {"ChannelFilters.txt unreadable",
          [](const std::string& root, Environment&) { ProgramFolderWith(root, "ChannelFilters.txt", true); },
          kChannelFiltersNotRead, "/program", "/program/ChannelFilters.txt"},
+        // Read with blocking reads to its end, these held start-up for good.
+        {"ToolList.txt a named pipe",
+         [](const std::string& root, Environment&) { ProgramFolderWithPipe(root, "ToolList.txt"); },
+         kToolListNotRead, "/program", "/program/ToolList.txt", 0, "it is a pipe, not a file"},
+        {"ToolList.txt a link to an endless device",
+         [](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             fs::create_symlink("/dev/zero", root + "/program/ToolList.txt");
+         },
+         kToolListNotRead, "/program", "/program/ToolList.txt", 0, "it is a device, not a file"},
+        {"ToolList.txt of 100 MB",
+         [](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             WriteBytes(root + "/program/ToolList.txt", "&STARTLIST\nDALK\n&ENDLIST\n&END\n");
+             fs::resize_file(root + "/program/ToolList.txt", 100u << 20);
+         },
+         kToolListNotRead, "/program", "/program/ToolList.txt", 0,
+         "it is 104857600 bytes, more than the 1048576 such a file may hold"},
+        {"ChannelFilters.txt a named pipe",
+         [](const std::string& root, Environment&) { ProgramFolderWithPipe(root, "ChannelFilters.txt"); },
+         kChannelFiltersNotRead, "/program", "/program/ChannelFilters.txt", 0, "it is a pipe, not a file"},
+        // A link stays a link, never a file of the program's own in its place.
+        {"ChannelFilters.txt a link to nothing",
+         [](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             fs::create_symlink(root + "/elsewhere/filters.txt", root + "/program/ChannelFilters.txt");
+         },
+         kChannelFiltersMissing, "/program", "/program/ChannelFilters.txt", 0,
+         "a link to nothing stands in its place"},
         {"the program folder's path is a file",
          [](const std::string& root, Environment&) { WriteBytes(root + "/program", "not a folder"); },
          kProgramFolderNotMade, nullptr, "/program"},
@@ -307,7 +349,8 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
             continue;
         }
         // Said once, naming the file or folder.
-        const std::string said = LoadString(static_cast<int>(c.said)) + root.Path() + c.saidAbout;
+        const std::string said = LoadString(static_cast<int>(c.said)) + root.Path() + c.saidAbout +
+                                 (c.reason ? std::string(" (") + c.reason + ")" : std::string());
         const size_t at = log.find(said);
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(LoadString(static_cast<int>(c.said)), at + 1), std::string::npos) << log;

@@ -237,7 +237,11 @@ TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
         std::string type = m_app->m_messages.m_types.back();
         type.erase(std::remove(type.begin(), type.end(), ' '), type.end());
         EXPECT_EQ(type, c.type);
-        EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text);
+        // A file that does not open is named with the reason.
+        const std::string missing = std::string(c.type) == "ERROR155"
+                                        ? ": " + m_folder.File(c.file) + " (No such file or directory)"
+                                        : std::string();
+        EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text + missing);
         EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
         EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
         EXPECT_FALSE(m_app->logs.surveyHoldsTimeView);

@@ -245,6 +245,16 @@ TEST_F(ToolManagerTest, MissingCatalogueIsReportedByEveryReader) {
     }
 }
 
+TEST_F(ToolManagerTest, OversizedCatalogueIsRefusedWithItsSize) {
+    std::filesystem::resize_file(m_folder.File("ToolList.txt"), 100u << 20);
+    m_manager.FillLists();
+    EXPECT_TRUE(m_manager.m_availableList.empty());
+    ASSERT_EQ(m_sink.Codes(), (std::vector<int>{616}));
+    EXPECT_EQ(m_sink.m_entries[0].extra,
+              ": " + m_folder.File("ToolList.txt") +
+                  " (it is 104857600 bytes, more than the 1048576 such a file may hold)");
+}
+
 TEST_F(ToolManagerTest, ProgramFileGivesItsToolString) {
     m_manager.SetToolString({"DALK", "3"});
     EXPECT_FALSE(m_manager.LoadFromPrg(m_folder.File("absent.prg")));
@@ -386,6 +396,31 @@ TEST_F(ToolSketchTest, OperatorComposesAStringInTheWindow) {
     EXPECT_EQ(m_manager.m_toolNames, (Strings{"DALK", "HURB"}));
     EXPECT_EQ(Serials(), (std::vector<uint32_t>{4, 0}));
     EXPECT_EQ(m_manager.m_structHead[0].bottomOffset, 90.0f);
+}
+
+// The window reads the catalogue when it opens and works from it until it
+// closes; the next opening reads it again.
+TEST_F(ToolSketchTest, CatalogueIsReadOncePerOpening) {
+    m_manager.SetToolString({"DALK", "4"});
+    const auto openAndAddHurb = [&] {
+        QTimer::singleShot(0, [&] {
+            std::filesystem::remove(m_folder.File("ToolList.txt"));
+            m_manager.m_availableSelection = IndexOf(m_manager.m_availableList, "HURB");
+            m_manager.MoveIn();
+            m_manager.OnOkButton();
+        });
+        return m_manager.DoModal();
+    };
+    EXPECT_EQ(openAndAddHurb(), DialogObject::IdOk);
+    EXPECT_TRUE(m_sink.m_entries.empty()) << "the edit worked from the catalogue read at opening";
+    EXPECT_EQ(NodeNames(), (Strings{"DALK", "HURB"}));
+
+    m_manager.SetToolString({"DALK", "4"});
+    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{618})) << "outside the window it is read afresh";
+    std::filesystem::copy_file(toolstringtest::ShippedToolList(), m_folder.File("ToolList.txt"));
+    m_manager.SetToolString({"DALK", "4"});
+    EXPECT_EQ(openAndAddHurb(), DialogObject::IdOk);
+    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{618}));
 }
 
 } // namespace
