@@ -120,7 +120,9 @@ void CVardexApp::ApplyParameters() {
 
 void CVardexApp::ApplyUnits(int32_t mask) {
     const float timeFactor = units.timeFactor;
-    units = DisplayUnits::FromMask(mask, units);
+    // A stored mask may lack a group (a hand edit, an older version): that
+    // group shows in its default unit, and the options show every group.
+    units = DisplayUnits::FromMask(WithEveryUnitGroup(mask), units);
     units.timeFactor = timeFactor;
     m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
     m_tools.SetDisplayUnits(units);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Units, channel mnemonics with their plot colours, and depth steps. Tables of
 // one subject are parallel: row n of each describes the same unit, channel or
@@ -51,6 +52,12 @@ enum UnitsMaskBit : int32_t {
 // The mask a first start uses: psia, degrees Celsius, seconds, metres, g/cc.
 inline constexpr int32_t kDefaultUnitsMask =
     UNITS_PSIA | UNITS_CELSIUS | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_GCC;
+
+// The mask with a unit of every group (pressure, temperature, time, depth,
+// density): a group `mask` has no bit of takes its bit of the default mask,
+// and its name ("temperature") is added to `filled` when given. A group with
+// several bits is left as it is (its first unit is the one read).
+int32_t WithEveryUnitGroup(int32_t mask, std::vector<std::string>* filled = nullptr);
 
 // The units the operator sees values in, built from the units mask. Values
 // are stored in seconds, degrees Celsius, bar and metres; a value built
