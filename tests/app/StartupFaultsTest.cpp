@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +95,31 @@ std::vector<std::string> SaidAtStartup(CVardexApp& app) {
     QCoreApplication::processEvents();
     EXPECT_LE(shown, 1);
     return app.m_messages.m_texts;
+}
+
+TEST(StartupFaults, ALogFolderOpenToOthersIsClosedToThemAndThatIsSaid) {
+    apptest::EnsureQtApplication();
+    apptest::TempFolder root;
+    apptest::WriteBytes(root.File("program"), "not a folder");
+    const std::string logFolder = root.File("vardex-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(logFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(logFolder.c_str(), 0755), 0);
+    const ScopedTmpdir tmpdir(root.Path());
+    programfolder::SetPathForTesting(root.File("program"));
+    ScopedScriptedUi ui;
+
+    auto app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(root.File("settings.ini")));
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(SaidAtStartup(*app),
+              std::vector<std::string>{LoadString(kProgramFolderNotMade) + root.File("program") +
+                                       " (Not a directory). " + LoadString(kSessionLogKeptIn) + logFolder +
+                                       " (it was open to others and is now this user's alone)"});
+    struct stat st {};
+    ASSERT_EQ(::stat(logFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(app->m_messages.m_logPath.rfind(logFolder + "/", 0), 0u) << "the log is kept there";
+    app->ExitInstance();
+    programfolder::SetPathForTesting("");
 }
 
 TEST(StartupFaults, DamagedSettingsValuesAreAtTheirDefaultsAndToldUntilTheFileIsClean) {
