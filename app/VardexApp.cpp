@@ -119,9 +119,11 @@ void CVardexApp::ApplyParameters() {
 }
 
 void CVardexApp::ApplyUnits(int32_t mask) {
-    // The time unit's factor goes with its label: a label of one unit over
+    // A stored mask may lack a group (a hand edit, an older version): that
+    // group shows in its default unit, and the options show every group. The
+    // time unit's factor goes with its label: a label of one unit over
     // values of another would disagree with every file written meanwhile.
-    units = DisplayUnits::FromMask(mask, units);
+    units = DisplayUnits::FromMask(WithEveryUnitGroup(mask), units);
     m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
     m_tools.SetDisplayUnits(units);
 }

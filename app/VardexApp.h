@@ -160,8 +160,9 @@ public:
     // Copies the parameters into the context's working members and into the
     // units, plots, link and survey dialogs.
     void ApplyParameters();
-    // The units of `mask`; a group the mask has no bit of keeps the units it
-    // had. The time unit comes whole (label, factor and file words).
+    // The units of `mask`; a group the mask has no bit of takes the default
+    // mask's unit (units.mask then holds that bit). The time unit comes whole
+    // (label, factor and file words).
     void ApplyUnits(int32_t mask);
     // A HURB gauge's raw counts into its temperature and the pressure in the
     // display unit, through the program's one converter (its negative-reading

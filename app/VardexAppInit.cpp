@@ -103,6 +103,24 @@ std::string WithReason(const std::string& path, const std::string& reason) {
     return reason.empty() ? path : path + " (" + reason + ")";
 }
 
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Why the settings did not all come from the file: what kept it from being
+// read whole, and the values that held nothing of their kind.
+std::string SettingsNotReadReason(const SettingsStore& store) {
+    std::string reason = store.ReadProblem();
+    const std::vector<std::string> damaged = store.DamagedValues();
+    if (!damaged.empty())
+        reason += (reason.empty() ? "" : "; ") + Joined(damaged) +
+                  (damaged.size() == 1 ? " holds no valid value" : " hold no valid values");
+    return reason;
+}
+
 } // namespace
 
 bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
@@ -111,8 +129,12 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
 
     m_startupFaults.clear();
     LoadSettings();
-    if (const std::string& problem = Settings().ReadProblem(); !problem.empty())
-        m_startupFaults.push_back({kSettingsNotReadWhole, WithReason(Settings().FilePath(), problem), true});
+    if (const std::string reason = SettingsNotReadReason(Settings()); !reason.empty())
+        m_startupFaults.push_back({kSettingsNotReadWhole, WithReason(Settings().FilePath(), reason), true});
+    std::vector<std::string> defaultUnitGroups;
+    WithEveryUnitGroup(context.m_parameters[PARAM_UNITS].m_intValue, &defaultUnitGroups);
+    if (!defaultUnitGroups.empty())
+        m_startupFaults.push_back({kUnitsAtDefaults, Joined(defaultUnitGroups), true});
     m_document.LoadRecentFiles(Settings());
     m_openDocumentFile = [this](const std::string& path) { return m_document.OpenBinFile(path); };
 
@@ -208,9 +230,11 @@ void CVardexApp::OpenSessionLog() {
         if (reason.empty())
             reason = std::strerror(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
         std::string fallbackFailure;
-        const std::string fallback = programfolder::LogFallbackFolder(&fallbackFailure);
-        const std::string where = fallback.empty() ? LoadString(kNoSessionLog) + fallbackFailure
-                                                   : LoadString(kSessionLogKeptIn) + fallback;
+        std::string fallbackNote;
+        const std::string fallback = programfolder::LogFallbackFolder(&fallbackFailure, &fallbackNote);
+        const std::string where = fallback.empty()
+                                      ? LoadString(kNoSessionLog) + fallbackFailure
+                                      : LoadString(kSessionLogKeptIn) + WithReason(fallback, fallbackNote);
         m_startupFaults.push_back({kProgramFolderNotMade, WithReason(folder, reason) + ". " + where, true});
         folder = fallback;
     }

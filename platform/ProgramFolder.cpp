@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
@@ -158,25 +159,36 @@ std::string MakeFailure() {
     return g_makeFailure;
 }
 
-std::string LogFallbackFolder(std::string* failure) {
-    // A folder under a shared /tmp is taken only when it is this user's own
-    // and nobody else's to write: never a link, never another's folder.
+std::string LogFallbackFolder(std::string* failure, std::string* note) {
+    // A folder under a shared /tmp is taken only when it is this user's own:
+    // never a link, never another's folder. It is looked at and tightened
+    // through one handle, so that nothing can be put in its place between.
     // The temporary folder as Qt takes it: TMPDIR when set, else /tmp.
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string base = tmpdir && *tmpdir ? WithoutTrailingSlash(tmpdir) : std::string("/tmp");
     const std::string folder = base + "/vardex-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    const auto refuse = [&](const std::string& why) {
         if (failure)
-            *failure = folder + ": " + std::strerror(errno);
-        return {};
-    }
+            *failure = folder + ": " + why;
+        return std::string();
+    };
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return refuse(std::strerror(errno));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(errno == ENOTDIR || errno == ELOOP ? std::string("not a private folder of this user")
+                                                         : std::string(std::strerror(errno)));
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        if (failure)
-            *failure = folder + ": not a private folder of this user";
-        return {};
-    }
+    std::string why;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        why = "not a private folder of this user";
+    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        why = std::string("it is open to others and could not be closed to them: ") + std::strerror(errno);
+    ::close(fd);
+    if (!why.empty())
+        return refuse(why);
+    if (note)
+        *note = (st.st_mode & 077) ? "it was open to others and is now this user's alone" : "";
     return folder;
 }
 

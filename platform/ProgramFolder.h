@@ -16,8 +16,10 @@ const std::string& Path();
 std::string MakeFailure();
 // Where the session log goes when the program folder cannot be made: a
 // folder of this user's own under the temporary folder (TMPDIR, else /tmp),
-// made on first call. "" when there is none; failure then says why.
-std::string LogFallbackFolder(std::string* failure);
+// made on first call, that only this user can enter (mode 0700). One found
+// open to others is closed to them first, and note then says so. "" when
+// there is none; failure then says why.
+std::string LogFallbackFolder(std::string* failure, std::string* note = nullptr);
 // Path() + "/" + name.
 std::string File(const std::string& name);
 // Tests and start-up may point the folder elsewhere; the next Path() creates

@@ -39,12 +39,18 @@ QString Key(const std::string& section, const std::string& name) {
 }
 
 // A stored integer, blanks around it allowed (a hand-edited file); none when
-// the value is missing or is no number.
+// the value is no number. The whole text must be the number: the conversion
+// below alone stops at a NUL byte and takes "66\0garbage" for 66.
 std::optional<int> StoredInt(const QVariant& v) {
-    if (!v.isValid())
+    const QString text = v.toString().trimmed();
+    const qsizetype first = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    if (first == text.size())
         return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
     bool ok = false;
-    const int value = v.toString().trimmed().toInt(&ok);
+    const int value = text.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
@@ -113,40 +119,77 @@ bool SettingsStore::Contains(const std::string& section, const std::string& name
     return Value(Key(section, name)).isValid();
 }
 
+void SettingsStore::NoteDamaged(const QString& key, const std::string& name,
+                                const QVariant& defaultValue) const {
+    for (Damaged& d : m_damaged)
+        if (d.key == key) {
+            d.defaultValue = defaultValue;
+            return;
+        }
+    m_damaged.push_back({key, name, defaultValue, false});
+}
+
+void SettingsStore::Forget(const QString& key) {
+    m_cutKeys.erase(key);
+    for (Damaged& d : m_damaged)
+        if (d.key == key)
+            d.replaced = true;
+}
+
+std::vector<std::string> SettingsStore::DamagedValues() const {
+    std::vector<std::string> names;
+    for (const Damaged& d : m_damaged)
+        names.push_back(d.name);
+    return names;
+}
+
 int SettingsStore::GetInt(const std::string& section, const std::string& name, int defaultValue) const {
-    return StoredInt(Value(Key(section, name))).value_or(defaultValue);
+    const QString key = Key(section, name);
+    const QVariant v = Value(key);
+    if (!v.isValid())
+        return defaultValue;
+    if (const std::optional<int> value = StoredInt(v))
+        return *value;
+    NoteDamaged(key, name, defaultValue);
+    return defaultValue;
 }
 
 bool SettingsStore::SetInt(const std::string& section, const std::string& name, int value) {
-    m_cutKeys.erase(Key(section, name));
+    Forget(Key(section, name));
     m_settings->setValue(Key(section, name), value);
     return Sync();
 }
 
 std::string SettingsStore::GetString(const std::string& section, const std::string& name,
                                      const std::string& defaultValue) const {
-    const QVariant v = Value(Key(section, name));
+    const QString key = Key(section, name);
+    const QVariant v = Value(key);
     if (!v.isValid())
         return defaultValue;
     // A value edited by hand with an unquoted comma comes back as a list.
-    if (v.metaType().id() == QMetaType::QStringList)
-        return v.toStringList().join(u',').toStdString();
-    return v.toString().toStdString();
+    const QString text =
+        v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+    // No text the program stores holds a NUL byte (no path or date can).
+    if (text.contains(QChar(u'\0'))) {
+        NoteDamaged(key, name, QString::fromStdString(defaultValue));
+        return defaultValue;
+    }
+    return text.toStdString();
 }
 
 bool SettingsStore::SetString(const std::string& section, const std::string& name, const std::string& value) {
-    m_cutKeys.erase(Key(section, name));
+    Forget(Key(section, name));
     m_settings->setValue(Key(section, name), QString::fromStdString(value));
     return Sync();
 }
 
 float SettingsStore::GetFloatBits(const std::string& section, const std::string& name,
                                   float defaultValue) const {
-    const std::optional<int> bits = StoredInt(Value(Key(section, name)));
-    if (!bits)
-        return defaultValue;
+    int32_t defaultBits;
+    std::memcpy(&defaultBits, &defaultValue, sizeof defaultBits);
+    const int bits = GetInt(section, name, defaultBits);
     float value;
-    std::memcpy(&value, &*bits, sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
@@ -157,13 +200,20 @@ bool SettingsStore::SetFloatBits(const std::string& section, const std::string& 
 }
 
 void SettingsStore::Remove(const std::string& section, const std::string& name) {
+    Forget(Key(section, name));
     m_settings->remove(Key(section, name));
     Sync();
 }
 
 bool SettingsStore::Sync() {
     // Every change reaches the file at once, as a registry write did: a crash
-    // or a killed session loses nothing already set.
+    // or a killed session loses nothing already set. The file is written
+    // whole each time: a damaged value goes in as the default it was read as.
+    for (Damaged& d : m_damaged)
+        if (!d.replaced) {
+            m_settings->setValue(d.key, d.defaultValue);
+            d.replaced = true;
+        }
     m_settings->sync();
     if (!m_formatError)
         return m_settings->status() == QSettings::NoError;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QSettings;
-class QVariant;
 
 // The program's stored settings (what the Windows program kept in the
 // registry): sections of named values in an INI file in the user's config
@@ -32,6 +33,12 @@ public:
     // not be opened, it is damaged, it ends in the middle of a line). The
     // values it did give whole are used; the others read as their defaults.
     const std::string& ReadProblem() const { return m_readProblem; }
+    // Values asked for that hold no value of their kind (a number with
+    // letters or a NUL byte in it, a text with a NUL byte): each read as the
+    // default it was asked with, and the next write of the file stores that
+    // default in its place, so the damage is never written back. Their names,
+    // in the order they were asked for.
+    std::vector<std::string> DamagedValues() const;
 
     bool Contains(const std::string& section, const std::string& name) const;
     int GetInt(const std::string& section, const std::string& name, int defaultValue) const;
@@ -50,6 +57,8 @@ private:
     void CheckRead();
     // A stored value; none for a key whose line was cut.
     QVariant Value(const QString& key) const;
+    void NoteDamaged(const QString& key, const std::string& name, const QVariant& defaultValue) const;
+    void Forget(const QString& key);
 
     std::unique_ptr<QSettings> m_settings;
     std::string m_readProblem;
@@ -58,4 +67,12 @@ private:
     bool m_formatError = false;
     // Keys whose value stood on the line a cut-short file ends in.
     std::set<QString> m_cutKeys;
+    // Damaged values met by a read, with the default they were read as.
+    struct Damaged {
+        QString key;
+        std::string name;
+        QVariant defaultValue;
+        bool replaced; // by that default or a value set since
+    };
+    mutable std::vector<Damaged> m_damaged;
 };

@@ -219,6 +219,8 @@ enum StringId : unsigned {
     kToolListNotRead = 2226,
     kChannelFiltersMissing = 2227,
     kChannelFiltersNotRead = 2228,
+    // The stored units choose no unit of some quantities (their names follow).
+    kUnitsAtDefaults = 2229,
     // A job download that ended unfinished; the job ("Job #: 3 \n") and the
     // reason follow.
     kJobDownloadFailed = 2230,

@@ -251,6 +251,8 @@ const StringTableEntry kRows[] = {
     {kChannelFiltersMissing, "The channel filter file is missing and could not be made, so the channels are "
                              "not filtered: "},
     {kChannelFiltersNotRead, "The channel filter file could not be read, so the channels are not filtered: "},
+    {kUnitsAtDefaults, "The stored units choose no unit of these quantities, so they are shown in their "
+                       "default units: "},
     {kJobDownloadFailed, "Download failed, "},
     {kPutManualIntoFolder, "The document was not found. Put VardexQDX_OperacionBasicaVORNM.pdf into "},
     {kRowsEndAtNotANumber, "A data row holds a value that is not a number: the rows before it were loaded, "

@@ -182,6 +182,28 @@ constinit const std::array<const char*, kScaleStepCount> g_scaleStepTextsB = std
 constinit const std::array<float, kScaleStepCount> g_scaleStepsB =
     std::to_array<float>({0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 20.0f, 30.0f});
 
+int32_t WithEveryUnitGroup(int32_t mask, std::vector<std::string>* filled) {
+    struct Group {
+        const char* name;
+        int32_t bits;
+    };
+    static constexpr Group kGroups[] = {
+        {"pressure", UNITS_BAR | UNITS_PSIA | UNITS_KG_CM2 | UNITS_KPA | UNITS_PSIG},
+        {"temperature", UNITS_CELSIUS | UNITS_FAHRENHEIT | UNITS_KELVIN | UNITS_RANKINE},
+        {"time", UNITS_SECONDS | UNITS_MINUTES | UNITS_HOURS},
+        {"depth", UNITS_METERS | UNITS_FEET},
+        {"density", UNITS_DENSITY_GCC | UNITS_DENSITY_PPG | UNITS_DENSITY_KGM3},
+    };
+    for (const Group& group : kGroups) {
+        if (mask & group.bits)
+            continue;
+        mask |= kDefaultUnitsMask & group.bits;
+        if (filled)
+            filled->push_back(group.name);
+    }
+    return mask;
+}
+
 DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
     DisplayUnits units = kept;
     units.mask = mask;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Units, channel mnemonics with their plot colours, and depth steps. Tables of
 // one subject are parallel: row n of each describes the same unit, channel or
@@ -74,6 +75,12 @@ inline constexpr std::array<TimeUnit, kTimeUnitCount> g_timeUnits{{
     {UNITS_MINUTES, 60.0f, 4, "min", "mins"},
     {UNITS_HOURS, 3600.0f, 6, "hr", "hr"},
 }};
+
+// The mask with a unit of every group (pressure, temperature, time, depth,
+// density): a group `mask` has no bit of takes its bit of the default mask,
+// and its name ("temperature") is added to `filled` when given. A group with
+// several bits is left as it is (its first unit is the one read).
+int32_t WithEveryUnitGroup(int32_t mask, std::vector<std::string>* filled = nullptr);
 
 // The units the operator sees values in, built from the units mask. Values
 // are stored in seconds, degrees Celsius, bar and metres; a value built

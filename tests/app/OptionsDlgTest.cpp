@@ -33,14 +33,17 @@ TEST_F(OptionsDlgTest, StoredMaskShowsItsUnitsAndOkRebuildsTheMask) {
     const Case cases[] = {
         // The default: psia, Celsius, seconds, metres, g/cc.
         {66642, "PSIA", "Celsius", "Seconds", "Meters", "G/CC", 66642},
-        // Two time bits show the first; OK keeps that one only.
+        // Two time bits show the first; OK keeps that one only. A group with
+        // no bit (density here) shows the default's unit.
         {UNITS_BAR | UNITS_CELSIUS | UNITS_SECONDS | UNITS_MINUTES | UNITS_METERS, "BAR", "Celsius",
-         "Seconds", "Meters", "", 0x1 | 0x10 | 0x40 | 0x400},
-        // Bits the dialog does not show are dropped; no density bit adds none.
+         "Seconds", "Meters", "G/CC", 0x1 | 0x10 | 0x40 | 0x400 | 0x10000},
+        // Bits the dialog does not show are dropped.
         {0x100 | UNITS_KG_CM2 | UNITS_FAHRENHEIT | UNITS_HOURS | UNITS_FEET | 0x1000000, "Kg/cm2",
-         "Fahrenheit", "Hours", "Feet", "", 0x4 | 0x20 | 0x200 | 0x800},
-        {UNITS_KPA | UNITS_KELVIN | UNITS_MINUTES | UNITS_DENSITY_PPG, "Kpa", "Kelvin", "Minutes", "", "PPG",
-         0x1000 | 0x2000 | 0x80 | 0x20000},
+         "Fahrenheit", "Hours", "Feet", "G/CC", 0x4 | 0x20 | 0x200 | 0x800 | 0x10000},
+        {UNITS_KPA | UNITS_KELVIN | UNITS_MINUTES | UNITS_DENSITY_PPG, "Kpa", "Kelvin", "Minutes", "Meters",
+         "PPG", 0x1000 | 0x2000 | 0x80 | 0x400 | 0x20000},
+        // Nothing but the absolute-time bit: every group shows the default's unit.
+        {UNITS_ABSOLUTE_TIME, "PSIA", "Celsius", "Seconds", "Meters", "G/CC", 66642 | UNITS_ABSOLUTE_TIME},
         {UNITS_PSIG | UNITS_RANKINE | UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3, "PSIG", "Rankine",
          "Seconds", "Meters", "KG/M3", 0x8000 | 0x4000 | 0x40 | 0x400 | 0x40000},
     };
@@ -54,7 +57,7 @@ TEST_F(OptionsDlgTest, StoredMaskShowsItsUnitsAndOkRebuildsTheMask) {
         EXPECT_EQ(dialog.m_time, c.time);
         EXPECT_EQ(dialog.m_depth, c.depth);
         EXPECT_EQ(dialog.m_density, c.density);
-        EXPECT_EQ(dialog.m_absoluteTime, 0);
+        EXPECT_EQ(dialog.m_absoluteTime, (c.stored & UNITS_ABSOLUTE_TIME) ? 1 : 0);
         EXPECT_EQ(dialog.BuildUnitsMask(), c.rebuilt);
     }
 }

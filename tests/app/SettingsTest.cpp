@@ -173,23 +173,28 @@ TEST_F(SettingsTest, DownloadScratchClearsTheNegativeReadingRing) {
         EXPECT_EQ(v, 0.0);
 }
 
-TEST_F(SettingsTest, MaskWithoutAGroupKeepsItsMembers) {
-    // A fresh object starts from the default mask's units, so a stored mask
-    // without pressure or temperature bits never leaves a factor of 0.
+TEST_F(SettingsTest, MaskWithoutAGroupTakesTheDefaultUnitOfIt) {
+    // A stored mask without pressure, temperature, depth or density bits
+    // never leaves a factor of 0 or an empty unit: each takes the default's.
     Store().SetInt("Program Parameters", "General - Units", UNITS_MINUTES);
     m_app->LoadSettings();
+    EXPECT_EQ(m_app->units.mask,
+              UNITS_MINUTES | UNITS_PSIA | UNITS_CELSIUS | UNITS_METERS | UNITS_DENSITY_GCC);
     EXPECT_EQ(m_app->units.pressureLabel, "psia");
     EXPECT_EQ(BitsOf(m_app->units.pressureFactor), BitsOf(1.0f / 0.06894757f));
     EXPECT_EQ(m_app->units.tempLabel, "degC");
     EXPECT_EQ(m_app->units.tempFactor, 1.0f);
     EXPECT_EQ(m_app->units.timeLabel, "min");
     EXPECT_EQ(m_app->units.depthLabel, "Meters");
+    EXPECT_EQ(m_app->context.m_parameters[PARAM_UNITS].m_intValue, UNITS_MINUTES) << "the stored mask stays";
 
-    // A group already chosen stays when a later mask lacks it.
-    m_app->ApplyUnits(UNITS_FAHRENHEIT);
+    // The default, not a unit chosen before, fills a group a later mask lacks.
+    m_app->ApplyUnits(UNITS_FAHRENHEIT | UNITS_FEET);
     m_app->ApplyUnits(UNITS_PSIG);
-    EXPECT_EQ(m_app->units.tempLabel, "degF");
+    EXPECT_EQ(m_app->units.tempLabel, "degC");
     EXPECT_EQ(m_app->units.pressureLabel, "psig");
+    EXPECT_EQ(m_app->units.depthLabel, "Meters");
+    EXPECT_FALSE(m_app->units.Feet());
 }
 
 TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
@@ -200,9 +205,10 @@ TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
         m_app->ApplyTimeUnitFactor();
         EXPECT_EQ(m_app->units.timeFactor, factor) << mask;
     }
+    // No time bit: the default's seconds.
     m_app->ApplyUnits(UNITS_PSIA);
     m_app->ApplyTimeUnitFactor();
-    EXPECT_EQ(m_app->units.timeFactor, 3600.0f);
+    EXPECT_EQ(m_app->units.timeFactor, 1.0f);
 }
 
 TEST_F(SettingsTest, ParametersRoundTripThroughTheStore) {

@@ -3,8 +3,10 @@
 #include "AppTestSupport.h"
 
 #include "app/MessagesWindow.h"
+#include "app/OptionsDlg.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
+#include "toolmodel/UnitTables.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +15,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,119 @@ TEST(StartupFaults, AreListedTogetherOnceTheMainWindowIsUp) {
 
     app->ExitInstance();
     programfolder::SetPathForTesting("");
+}
+
+// What start-up says once the main window is up (the boxes are counted, not shown).
+std::vector<std::string> SaidAtStartup(CVardexApp& app) {
+    int shown = 0;
+    app.m_messages.m_runModal = [&] { ++shown; };
+    for (int i = 0; i < 100 && shown == 0; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_LE(shown, 1);
+    return app.m_messages.m_texts;
+}
+
+TEST(StartupFaults, ALogFolderOpenToOthersIsClosedToThemAndThatIsSaid) {
+    apptest::EnsureQtApplication();
+    apptest::TempFolder root;
+    apptest::WriteBytes(root.File("program"), "not a folder");
+    const std::string logFolder = root.File("vardex-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(logFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(logFolder.c_str(), 0755), 0);
+    const ScopedTmpdir tmpdir(root.Path());
+    programfolder::SetPathForTesting(root.File("program"));
+    ScopedScriptedUi ui;
+
+    auto app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(root.File("settings.ini")));
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(SaidAtStartup(*app),
+              std::vector<std::string>{LoadString(kProgramFolderNotMade) + root.File("program") +
+                                       " (Not a directory). " + LoadString(kSessionLogKeptIn) + logFolder +
+                                       " (it was open to others and is now this user's alone)"});
+    struct stat st {};
+    ASSERT_EQ(::stat(logFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(app->m_messages.m_logPath.rfind(logFolder + "/", 0), 0u) << "the log is kept there";
+    app->ExitInstance();
+    programfolder::SetPathForTesting("");
+}
+
+TEST(StartupFaults, DamagedSettingsValuesAreAtTheirDefaultsAndToldUntilTheFileIsClean) {
+    using namespace std::string_literals;
+    apptest::EnsureQtApplication();
+    struct Case {
+        const char* name;
+        std::string units; // the bytes after "General%20-%20Units="
+        std::vector<std::string> said;
+        int32_t unitsInUse;
+        bool toldAgain; // after a save of another setting
+    };
+    const std::string notNumber =
+        std::string(LoadString(kSettingsNotReadWhole)) + "%s (General - Units holds no valid value)";
+    const Case cases[] = {
+        {"a NUL and garbage after a number", "66\0garbage\x01\xff"s, {notNumber}, kDefaultUnitsMask, false},
+        {"letters", "66abc", {notNumber}, kDefaultUnitsMask, false},
+        // psia, minutes and nothing else: the other groups take the default's units.
+        {"no temperature, depth or density",
+         std::to_string(UNITS_PSIA | UNITS_MINUTES),
+         {std::string(LoadString(kUnitsAtDefaults)) + "temperature, depth, density"},
+         UNITS_PSIA | UNITS_MINUTES | UNITS_CELSIUS | UNITS_METERS | UNITS_DENSITY_GCC,
+         true},
+        {"no time or depth",
+         std::to_string(UNITS_BAR | UNITS_KELVIN | UNITS_DENSITY_PPG),
+         {std::string(LoadString(kUnitsAtDefaults)) + "time, depth"},
+         UNITS_BAR | UNITS_KELVIN | UNITS_DENSITY_PPG | UNITS_SECONDS | UNITS_METERS,
+         true},
+        // Two bits of one group are no fault: the first is read, nothing is said.
+        {"two time bits",
+         std::to_string(kDefaultUnitsMask | UNITS_HOURS),
+         {},
+         kDefaultUnitsMask | UNITS_HOURS,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::TempFolder root;
+        const std::string ini = root.File("settings.ini");
+        apptest::WriteBytes(ini, "[Program%20Parameters]\nGeneral%20-%20Units=" + c.units +
+                                     "\nGeneral%20-%20UserMode=2\n");
+        programfolder::SetPathForTesting(root.File("program"));
+        ScopedScriptedUi ui;
+        std::vector<std::string> said;
+        for (const std::string& text : c.said) {
+            const size_t at = text.find("%s");
+            said.push_back(at == std::string::npos ? text : text.substr(0, at) + ini + text.substr(at + 2));
+        }
+        {
+            auto app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(ini));
+            ASSERT_TRUE(app->InitInstance());
+            EXPECT_EQ(SaidAtStartup(*app), said);
+            EXPECT_EQ(app->units.mask, c.unitsInUse);
+            EXPECT_EQ(app->context.m_userMode, USER_NORMAL) << "the values beside it are read";
+            // The options show a unit of every group.
+            COptionsDlg options(*app);
+            options.LoadFromApplication();
+            for (const std::string* box : {&options.m_pressure, &options.m_temperature, &options.m_time,
+                                           &options.m_depth, &options.m_density})
+                EXPECT_FALSE(box->empty());
+            // Any save writes the file whole, with no damaged value in it.
+            ASSERT_TRUE(app->context.SaveParameter(PARAM_USER_MODE));
+            app->ExitInstance();
+        }
+        const std::string bytes = apptest::ReadBytes(ini);
+        EXPECT_EQ(bytes.find("garbage"), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+
+        auto again = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(ini));
+        ASSERT_TRUE(again->InitInstance());
+        EXPECT_EQ(SaidAtStartup(*again), c.toldAgain ? said : std::vector<std::string>{});
+        EXPECT_EQ(again->units.mask, c.unitsInUse);
+        again->ExitInstance();
+        programfolder::SetPathForTesting("");
+    }
 }
 
 } // namespace

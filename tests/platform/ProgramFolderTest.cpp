@@ -119,20 +119,44 @@ TEST_F(ProgramFolderTest, TheLogFallbackIsAPrivateFolderUnderTmpdir) {
     setenv("TMPDIR", tmp.Path().c_str(), 1);
     const std::string own = tmp.File("vardex-" + std::to_string(::getuid()));
     std::string failure;
-    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), own);
+    std::string note = "x";
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure, &note), own);
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), own) << "found again";
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure, &note), own) << "found again";
+    EXPECT_EQ(note, "");
 
-    // A name someone else made is never taken: a link, or a folder others write.
+    // A folder of this user's own that others may enter is closed to them
+    // first, and that is said.
+    for (const fs::perms wider : {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec,
+                                  fs::perms::all}) {
+        fs::permissions(own, wider);
+        EXPECT_EQ(programfolder::LogFallbackFolder(&failure, &note), own);
+        EXPECT_EQ(fs::status(own).permissions() & fs::perms::mask, fs::perms::owner_all);
+        EXPECT_EQ(note, "it was open to others and is now this user's alone");
+    }
+
+    // A name someone else made is never taken: a link to a folder.
     fs::remove(own);
     fs::create_directory(tmp.File("elsewhere"));
+    fs::permissions(tmp.File("elsewhere"), fs::perms::all);
     fs::create_directory_symlink(tmp.File("elsewhere"), own);
-    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), "");
-    EXPECT_NE(failure.find(own), std::string::npos);
-    fs::remove(own);
-    fs::create_directory(own);
-    fs::permissions(own, fs::perms::all);
-    EXPECT_EQ(programfolder::LogFallbackFolder(&failure), "");
+    failure.clear();
+    EXPECT_EQ(programfolder::LogFallbackFolder(&failure, &note), "");
+    EXPECT_EQ(failure, own + ": not a private folder of this user");
+    EXPECT_EQ(fs::status(tmp.File("elsewhere")).permissions() & fs::perms::all, fs::perms::all)
+        << "what the link names is left as it is";
+    // Another user's folder (only root can give one away): refused, untouched.
+    if (::geteuid() == 0) {
+        fs::remove(own);
+        fs::create_directory(own);
+        fs::permissions(own, fs::perms::all);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(programfolder::LogFallbackFolder(&failure, &note), "");
+        EXPECT_EQ(failure, own + ": not a private folder of this user");
+        EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::all);
+    }
 
     // No temporary folder at all.
     fs::remove(own);

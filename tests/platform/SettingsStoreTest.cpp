@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,64 @@ TEST(SettingsStore, ADamagedFileTakesANewValue) {
     EXPECT_EQ(again.ReadProblem(), "");
     EXPECT_EQ(again.GetInt("Program Parameters", "General - Units", 0), 66642);
     EXPECT_EQ(again.GetInt("Program Parameters", "General - UserMode", 0), 4);
+}
+
+TEST(SettingsStore, ADamagedValueReadsAsItsDefaultAndIsNeverWrittenBack) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string stored; // the bytes after "Value="
+        bool text;          // asked for as text, else as an integer
+        std::string read;   // what the program gets (its default "9" when damaged)
+    };
+    const Case cases[] = {
+        {"a NUL and garbage after a number", "66\0\x7f\x01garbage"s, false, "9"},
+        {"letters after a number", "66abc", false, "9"},
+        {"letters", "abc", false, "9"},
+        {"a sign alone", "-", false, "9"},
+        {"blanks around a number", "  -66 ", false, "-66"},
+        {"a NUL in a text", "/data\0garbage"s, true, "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("settings.ini");
+        WriteBytes(path, "[Program%20Parameters]\nValue=" + c.stored + "\nOther=1\n");
+        const bool damaged = c.read == "9";
+        {
+            SettingsStore s(path);
+            EXPECT_EQ(c.text ? s.GetString("Program Parameters", "Value", "9")
+                             : std::to_string(s.GetInt("Program Parameters", "Value", 9)),
+                      c.read);
+            EXPECT_EQ(s.DamagedValues(),
+                      damaged ? std::vector<std::string>{"Value"} : std::vector<std::string>{});
+            // Any write stores the file whole: the default takes the damaged value's place.
+            ASSERT_TRUE(s.SetInt("Program Parameters", "Other", 2));
+            EXPECT_EQ(s.DamagedValues().size(), damaged ? 1u : 0u) << "what was read stays told";
+        }
+        const std::string bytes = ReadBytes(path);
+        EXPECT_EQ(bytes.find("garbage"), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+        SettingsStore again(path);
+        EXPECT_EQ(c.text ? again.GetString("Program Parameters", "Value", "0")
+                         : std::to_string(again.GetInt("Program Parameters", "Value", 0)),
+                  c.read);
+        EXPECT_TRUE(again.DamagedValues().empty()) << "the file is clean";
+    }
+}
+
+TEST(SettingsStore, ADamagedValueSetAgainKeepsTheNewValue) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    WriteBytes(path, "[Program%20Parameters]\nUnits=66abc\nLatitude=1x\n");
+    SettingsStore s(path);
+    EXPECT_EQ(s.GetInt("Program Parameters", "Units", 66642), 66642);
+    EXPECT_EQ(s.GetFloatBits("Program Parameters", "Latitude", 0.5f), 0.5f);
+    EXPECT_EQ(s.DamagedValues(), (std::vector<std::string>{"Units", "Latitude"}));
+    ASSERT_TRUE(s.SetInt("Program Parameters", "Units", 66));
+    SettingsStore again(path);
+    EXPECT_EQ(again.GetInt("Program Parameters", "Units", 0), 66);
+    EXPECT_EQ(again.GetFloatBits("Program Parameters", "Latitude", 0.0f), 0.5f);
 }
 
 TEST(SettingsStore, UserFileLivesUnderTheMakersName) {
