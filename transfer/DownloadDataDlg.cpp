@@ -313,9 +313,7 @@ bool CDownloadDataDlg::PrepareDalk() {
     if (path.empty())
         return false;
     path = WithExtension(path, ".las");
-    const std::string folder = proposedpath::FolderOf(path);
-    const std::string binPath =
-        (folder.empty() ? "" : folder + "/") + std::filesystem::path(path).stem().string() + ".BIN";
+    const std::string binPath = std::filesystem::path(path).replace_extension(".BIN").string();
     // The save dialog asked only about the data file; a .BIN of an earlier
     // download is the job's only raw copy.
     std::error_code error;
@@ -334,7 +332,7 @@ bool CDownloadDataDlg::PrepareDalk() {
     m_jobText = download::JobNumberText(job) + "LAS File: " + path;
     m_binPath = binPath;
     if (m_context.rememberFolder)
-        m_context.rememberFolder(folder);
+        m_context.rememberFolder(proposedpath::FolderOf(path));
     m_textOutput = LowerExtension(path) == "txt" ? 1 : 0;
 
     uint16_t first = 0, end = 0;
