@@ -1,12 +1,16 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/InputFile.h"
 #include "platform/ProgramIdentity.h"
 
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -56,16 +60,35 @@ std::optional<int> StoredInt(const QVariant& v) {
 
 } // namespace
 
-SettingsStore::SettingsStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QString::fromUtf8(identity::kMaker),
-                                             QString::fromUtf8(identity::kApplicationName))) {
-    CheckRead();
+// The program writes a few kilobytes (parameters, folders, recent files).
+constexpr int64_t kMaxSettingsBytes = 1 << 20;
+
+SettingsStore::SettingsStore() {
+    // Where QSettings keeps a user's INI file of this maker and program.
+    OpenFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+             QString::fromUtf8(identity::kMaker) + u'/' + QString::fromUtf8(identity::kApplicationName) +
+             QStringLiteral(".ini"));
 }
 
-SettingsStore::SettingsStore(const std::string& iniPath)
-    : m_settings(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {
-    CheckRead();
+SettingsStore::SettingsStore(const std::string& iniPath) {
+    OpenFile(QString::fromStdString(iniPath));
+}
+
+void SettingsStore::OpenFile(const QString& path) {
+    m_path = path.toStdString();
+    inputfile::InputFile file;
+    // Only a file that is there and odd is kept from QSettings; one that is
+    // missing or may not be read is QSettings' to meet as it always did.
+    if (file.Open(m_path, kMaxSettingsBytes) || (file.Error() != EINVAL && file.Error() != EFBIG)) {
+        file.Close();
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        CheckRead();
+        return;
+    }
+    m_readProblem = file.Failure();
+    m_standIn = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QSettings>(m_standIn->filePath(QStringLiteral("settings.ini")),
+                                             QSettings::IniFormat);
 }
 
 void SettingsStore::CheckRead() {
@@ -112,7 +135,7 @@ QVariant SettingsStore::Value(const QString& key) const {
 SettingsStore::~SettingsStore() = default;
 
 std::string SettingsStore::FilePath() const {
-    return m_settings->fileName().toStdString();
+    return m_path;
 }
 
 bool SettingsStore::Contains(const std::string& section, const std::string& name) const {

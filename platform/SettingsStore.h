@@ -10,6 +10,7 @@
 #include <vector>
 
 class QSettings;
+class QTemporaryDir;
 
 // The program's stored settings (what the Windows program kept in the
 // registry): sections of named values in an INI file in the user's config
@@ -60,6 +61,16 @@ private:
     void NoteDamaged(const QString& key, const std::string& name, const QVariant& defaultValue) const;
     void Forget(const QString& key);
 
+    // Opens the settings file at path, unless it is no regular file or far
+    // larger than any settings file (a pipe would hold start-up for good):
+    // then the values are its defaults, kept for this run in a file of its
+    // own, and the odd file is neither read nor written.
+    void OpenFile(const QString& path);
+
+    std::string m_path;
+    // Where the settings of this run go when the file could not be used;
+    // declared before m_settings, which writes into it until it goes.
+    std::unique_ptr<QTemporaryDir> m_standIn;
     std::unique_ptr<QSettings> m_settings;
     std::string m_readProblem;
     // The file as it was could not be parsed. QSettings keeps that error

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,7 +109,7 @@ TEST(SettingsStore, AFileNotReadWholeIsToldAndItsGoodValuesAreUsed) {
         {"name cut", good + "General%20-%20UserM", false, "it is damaged", 66642},
         {"value cut", "[Program%20Folders]\nOutput=/data\n\n[Program%20Parameters]\nGeneral%20-%20Units=666",
          false, "it ends in the middle of a line", 7},
-        {"folder in its place", "", true, "it could not be opened", 7},
+        {"folder in its place", "", true, "it is a folder, not a file", 7},
         {"a later value cut", good + "General%20-%20UserMode=", false, "it ends in the middle of a line",
          66642},
     };
@@ -203,6 +210,66 @@ TEST(SettingsStore, UserFileLivesUnderTheMakersName) {
     const std::string tail = "/Orvan Technologies/Vardex QDX V3.0.3.ini";
     ASSERT_GE(path.size(), tail.size());
     EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+}
+
+// A settings file that is no file, or far larger than any, is neither read
+// nor written: the program starts on its defaults and says why. Each case
+// runs in a child, so a read that blocks shows as a hang, not a stuck test.
+TEST(SettingsStore, AnOddSettingsFileIsNeitherReadNorWritten) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "pipe"},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder"},
+        {"a link to dev zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "device"},
+        {"a file of 64 MB",
+         [](const std::string& p) {
+             ASSERT_TRUE(textfile::WriteAtomically(p, "[General]\n"));
+             ASSERT_EQ(::truncate(p.c_str(), 64 << 20), 0);
+         },
+         "bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string("settings ") + c.name + ".ini");
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsStore s(path);
+            const bool told = s.ReadProblem().find(c.said) != std::string::npos && s.FilePath() == path;
+            const bool defaults = s.GetInt("Program Parameters", "Units", 66642) == 66642;
+            const bool kept = s.SetInt("Program Parameters", "Units", 66) && s.Sync() &&
+                              s.GetInt("Program Parameters", "Units", 0) == 66;
+            ::_exit(told && defaults && kept ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 200 && done == 0; ++waited) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "reading the settings hung";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not told, not on defaults or not kept";
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+    }
 }
 
 } // namespace
