@@ -178,7 +178,6 @@ void COptionsDlg::ApplyChoices() {
     app.ApplySurveyOptions();
 
     app.ApplyUnits(mask);
-    app.ApplyTimeUnitFactor();
     app.context.m_parameters[PARAM_UNITS].m_intValue = mask;
     app.context.SaveParameter(PARAM_UNITS);
 

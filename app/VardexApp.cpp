@@ -136,10 +136,6 @@ void CVardexApp::ClearDownloadScratch() {
     m_pressureConverter.ClearDownloadScratch();
 }
 
-void CVardexApp::ApplyTimeUnitFactor() {
-    units.timeFactor = DisplayUnits::FromMask(units.mask, units).timeFactor;
-}
-
 uint8_t CVardexApp::ApplyUserModeLock(uint8_t mode) {
     bool accepted = false;
     for (uint8_t value : g_userModeValues)

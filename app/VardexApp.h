@@ -170,9 +170,6 @@ public:
     void ConvertPressure(double* pressure, double* temperature, const double* calibration);
     // Empties the negative-reading ring before a job's records are decoded.
     void ClearDownloadScratch();
-    // Seconds per displayed time unit from units.mask (start-up and options);
-    // ApplyUnits has already set it, so this only repeats it.
-    void ApplyTimeUnitFactor();
     // Returns the accepted user mode (Basic for an unknown one) and fills the
     // context's command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);

@@ -142,7 +142,6 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), titles.m_versionBytes);
     titles.m_revisionText = identity::kRevisionText;
 
-    ApplyTimeUnitFactor();
     logs.logStartTime = static_cast<int64_t>(std::time(nullptr));
     logs.surveyHoldsTimeView = false;
     survey.m_vornMProcessOpen = 0;

@@ -202,12 +202,10 @@ TEST_F(SettingsTest, TimeUnitFactorFollowsTheFirstTimeBit) {
         {UNITS_SECONDS | UNITS_HOURS, 1.0f}, {UNITS_MINUTES | UNITS_HOURS, 60.0f}, {UNITS_HOURS, 3600.0f}};
     for (const auto& [mask, factor] : cases) {
         m_app->ApplyUnits(mask);
-        m_app->ApplyTimeUnitFactor();
         EXPECT_EQ(m_app->units.timeFactor, factor) << mask;
     }
     // No time bit: the default's seconds.
     m_app->ApplyUnits(UNITS_PSIA);
-    m_app->ApplyTimeUnitFactor();
     EXPECT_EQ(m_app->units.timeFactor, 1.0f);
 }
 
