@@ -6,6 +6,7 @@
 #include "datafiles/PlotState.h"
 #include "toolmodel/UnitTables.h"
 #include "views/ChannelPropierties.h"
+#include "views/PaneLayout.h"
 #include "views/PickingHooks.h"
 #include "views/PlotAxes.h"
 #include "views/PlotInteraction.h"
@@ -261,12 +262,16 @@ protected:
     void DrawCurve(QPainter& painter, const QRect& plot, TraceDecimator& decimator, int channel,
                    float pixelsPerUnit, JoinStyle style, const TracePens& pens,
                    std::vector<TracePrimitive>& primitives) const;
-    // The height of the job header band of an area from top to H: a fifth
-    // of it, and on the screen at least the room its rows take at the plot
-    // text size (paper keeps the fifth).
-    int HeaderBandHeight(const QPainter& painter, int top, int H) const;
-    // The job header band above the plot, top its lower edge.
-    void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H);
+    // The job header band of an area from top to H whose plot keeps
+    // plotMargins above and below it: a fifth of it in five rows, and on
+    // the screen at least the room its rows take at the plot text size, in
+    // fewer rows where five would leave the plot less than half the area
+    // (paper keeps the fifth).
+    panelayout::HeaderBand HeaderBandHeight(const QPainter& painter, int top, int H, int plotMargins) const;
+    // The job header band above the plot, top its lower edge, its entries
+    // in `rows` rows.
+    void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H,
+                         int rows = panelayout::kHeaderRows);
     // The text pane's cursor moves to a time clicked on the plot.
     void SetTextCursor(double time, int source);
     // A cursor-mode click: a pick for the points collection, otherwise (when

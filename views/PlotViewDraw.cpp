@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 using plotpaint::HAlign;
 using plotpaint::Text;
@@ -261,22 +262,26 @@ int ScreenHeaderLineStep(const QFont& font, int H) {
 
 } // namespace
 
-int CPlotView::HeaderBandHeight(const QPainter& painter, int top, int H) const {
+panelayout::HeaderBand CPlotView::HeaderBandHeight(const QPainter& painter, int top, int H,
+                                                   int plotMargins) const {
     const int fifth = (H - top) / 5;
     if (m_printing)
-        return fifth;
+        return {fifth, panelayout::kHeaderRows};
     // The band's frame runs from H / 100 x 3 below its top edge to as far
     // below its lower edge; the first row stands H / 20 below the top
-    // edge, the fifth four line steps further, and a quarter line of the
-    // frame is left under it.
+    // edge, the others a line step apart, and a quarter line of the frame
+    // is left under the last.
     const QFont font = plotpaint::ScreenTextFont(painter, Axis().textScale);
     const double line = QFontMetricsF(font).height();
-    const int rows = H / 20 - H / 100 * 3 + 4 * ScreenHeaderLineStep(font, H) +
-                     static_cast<int>(std::ceil(line * 1.25)) + 1;
-    return std::max(fifth, rows);
+    const int step = ScreenHeaderLineStep(font, H);
+    const auto rowsHeight = [&](int rows) {
+        return H / 20 - H / 100 * 3 + (rows - 1) * step + static_cast<int>(std::ceil(line * 1.25)) + 1;
+    };
+    return panelayout::ScreenHeaderBand(H - top, plotMargins,
+                                        std::max(fifth, rowsHeight(panelayout::kHeaderRows)), rowsHeight);
 }
 
-void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H) {
+void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H, int rows) {
     if (!m_host)
         return;
     using plotpaint::TextRole;
@@ -317,41 +322,69 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     const QFontMetricsF metrics(font);
     const int y0 = top + H / 20 - band;
     const int leftColumn = left + 2 * e;
-    const int rightColumn = left + (printing ? 60 : 80) * fontWidth + 2 * e;
-    // Values 18 characters after their captions, or after the longest
-    // caption of the column where that is wider; a value longer than its
-    // room ends in an ellipsis rather than running into the next column.
-    const auto valueOffset = [&](std::initializer_list<const char*> captions) {
-        double widest = 0.0;
-        for (const char* caption : captions)
-            widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption)));
-        return std::max(18 * fontWidth, static_cast<int>(std::ceil(widest)));
-    };
-    const int leftValues =
-        valueOffset({"Client: ", "Field: ", "Well Name: ", "Job Description: ", "Starting Date: "});
-    const int rightValues = valueOffset({"Test Operator: ", "Comments: ", "Ending Date: "});
-    const int space = static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char(' '))));
-    auto line = [&](int x, int valueX, int end, int k, const char* caption, const std::string& value) {
-        const int y = y0 + k * lineStep;
-        if (*caption != '\0')
-            plotpaint::DrawText(painter, x, y, QString::fromLatin1(caption), HAlign::Left, VAlign::Top,
-                                m_textBoxes, TextRole::Header);
-        const QString text =
-            metrics.elidedText(Text(value), Qt::ElideRight, std::max(0, end - valueX - space));
-        if (!text.isEmpty())
-            plotpaint::DrawText(painter, valueX, y, text, HAlign::Left, VAlign::Top, m_textBoxes,
-                                TextRole::Header);
-    };
-    const int leftEnd = rightColumn;
     const int rightEnd = right - e;
-    line(leftColumn, leftColumn + leftValues, leftEnd, 0, "Client: ", header.m_client);
-    line(leftColumn, leftColumn + leftValues, leftEnd, 1, "Field: ", header.m_field);
-    line(leftColumn, leftColumn + leftValues, leftEnd, 2, "Well Name: ", header.m_well);
-    line(leftColumn, leftColumn + leftValues, leftEnd, 3, "Job Description: ", header.m_jobDescription);
-    line(leftColumn, leftColumn + leftValues, leftEnd, 4, "Starting Date: ", header.m_startDateText);
-    line(rightColumn, rightColumn + rightValues, rightEnd, 0, "Test Operator: ", header.m_testOperator);
-    line(rightColumn, rightColumn + rightValues, rightEnd, 1, "Comments: ", header.m_comments);
-    line(rightColumn, rightColumn + rightValues, rightEnd, 2, "", header.m_comments2);
-    line(rightColumn, rightColumn + rightValues, rightEnd, 4, "Ending Date: ", header.m_endDateText);
+    // The standard band's second column stands 80 characters in (60 on
+    // paper); a band of fewer rows shares its width among more columns.
+    const int columns = panelayout::HeaderColumns(rows);
+    const auto columnX = [&](int column) {
+        if (rows >= panelayout::kHeaderRows)
+            return column == 0 ? leftColumn : left + (printing ? 60 : 80) * fontWidth + 2 * e;
+        return leftColumn + static_cast<int>(int64_t(rightEnd - leftColumn) * column / columns);
+    };
+    const std::vector<panelayout::HeaderSlot> placed = panelayout::HeaderSlots(rows);
+    // Each entry's caption and text, in the order of the entries.
+    struct EntryText {
+        const char* caption;
+        const std::string JobHeader::*value;
+    };
+    static constexpr EntryText kEntryTexts[] = {
+        {"Client: ", &JobHeader::m_client},
+        {"Field: ", &JobHeader::m_field},
+        {"Well Name: ", &JobHeader::m_well},
+        {"Job Description: ", &JobHeader::m_jobDescription},
+        {"Starting Date: ", &JobHeader::m_startDateText},
+        {"Test Operator: ", &JobHeader::m_testOperator},
+        {"Comments: ", &JobHeader::m_comments},
+        {"", &JobHeader::m_comments2},
+        {"Ending Date: ", &JobHeader::m_endDateText},
+    };
+    static_assert(std::size(kEntryTexts) == size_t(panelayout::HeaderEntry::EndingDate) + 1);
+    const auto caption = [](panelayout::HeaderEntry entry) { return kEntryTexts[size_t(entry)].caption; };
+    const auto value = [&header](panelayout::HeaderEntry entry) -> const std::string& {
+        return header.*kEntryTexts[size_t(entry)].value;
+    };
+    // Values 18 characters after their captions, or after the longest
+    // caption of the column where that is wider (in a band of more columns
+    // right after it); a value longer than its room ends in an ellipsis
+    // rather than running into the next column. A column too narrow for
+    // its captions and a useful part of its values shows the values alone.
+    const auto valueOffset = [&](int column, int end) {
+        double widest = 0.0;
+        for (const panelayout::HeaderSlot& slot : placed)
+            if (slot.column == column)
+                widest =
+                    std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption(slot.entry))));
+        const int captions = static_cast<int>(std::ceil(widest));
+        if (rows >= panelayout::kHeaderRows)
+            return std::max(18 * fontWidth, captions);
+        return 3 * captions <= 2 * (end - columnX(column)) ? captions : 0;
+    };
+    const int space = static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char(' '))));
+    for (const panelayout::HeaderSlot& slot : placed) {
+        const int x = columnX(slot.column);
+        const int end = slot.column + 1 < columns ? columnX(slot.column + 1) : rightEnd;
+        const int offset = valueOffset(slot.column, end);
+        const int valueX = x + offset;
+        const int y = y0 + slot.row * lineStep;
+        const char* const text = caption(slot.entry);
+        if (*text != '\0' && offset > 0)
+            plotpaint::DrawText(painter, x, y, QString::fromLatin1(text), HAlign::Left, VAlign::Top,
+                                m_textBoxes, TextRole::Header);
+        const QString shown =
+            metrics.elidedText(Text(value(slot.entry)), Qt::ElideRight, std::max(0, end - valueX - space));
+        if (!shown.isEmpty())
+            plotpaint::DrawText(painter, valueX, y, shown, HAlign::Left, VAlign::Top, m_textBoxes,
+                                TextRole::Header);
+    }
     painter.restore();
 }

@@ -95,7 +95,7 @@ private:
     // The legend row under a point, or -1.
     int LegendRowAt(const QPoint& point) const;
     bool AboveHeaderBand(const QPoint& point) const;
-    void DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W);
+    void DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W, int bottom);
     // A channel's value ticks, and the widest of their labels in the font
     // (0 for no channel).
     std::vector<plotaxes::AxisTick> ScaleTicks(int channel, float pixelsPerUnit) const;

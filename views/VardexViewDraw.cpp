@@ -3,8 +3,10 @@
 // screen, in the preview and on paper.
 #include "views/VardexView.h"
 
+#include "datafiles/ChannelLabels.h"
 #include "datafiles/JobHeader.h"
 #include "toolmodel/UnitTables.h"
+#include "views/PaneLayout.h"
 #include "views/PlotAxes.h"
 #include "views/PlotPrint.h"
 #include "views/TraceDecimator.h"
@@ -86,12 +88,6 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     int top = area.top();
     const int W = area.right();
     const int H = area.bottom();
-    m_headerBandHeight = HeaderBandHeight(painter, top, H);
-    if (m_host->Header().m_showHeader) {
-        top += m_headerBandHeight;
-        DrawPrintHeader(painter, left, top, W, W, H);
-    }
-
     const int textScale = axis.textScale;
     // The margins hold the texts as measured in their fonts.
     const PlotTexts texts = TextsFor(painter, textScale, W, textScale * std::abs(W / 69) / 100,
@@ -102,6 +98,13 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     const Margins margins = PlotMargins(texts, std::max(leftLabels, rightLabels), W, H);
     const int LM = margins.side;
     const int BM = margins.band;
+    // The band shares the area with the plot and its margins.
+    const panelayout::HeaderBand band = HeaderBandHeight(painter, top, H, 2 * BM);
+    m_headerBandHeight = band.height;
+    if (m_host->Header().m_showHeader) {
+        top += m_headerBandHeight;
+        DrawPrintHeader(painter, left, top, W, W, H, band.rows);
+    }
     m_plotRect = QRect(QPoint(left + LM, top + BM), QPoint(W - W / 6 - LM, H - BM));
     const int plotLeft = m_plotRect.left();
     const int plotTop = m_plotRect.top();
@@ -155,7 +158,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
             DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, m_rightChannel), 270);
         }
     }
-    DrawLegend(painter, texts, top + BM, W);
+    DrawLegend(painter, texts, top + BM, W, H);
 
     if (m_logs.time.record.loaded && m_logs.time.record.rowCount > 0) {
         m_currentRecord = 0;
@@ -164,9 +167,10 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     painter.restore();
 }
 
-void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W) {
-    // One row a channel at the plot text's size at the least; channels
-    // beyond the plot's height go on in further columns.
+void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top, int W, int bottom) {
+    // One row a channel at the plot text's size at the least; on the screen
+    // rows beyond the plot's height go on below it to the area's bottom,
+    // and beyond that in further columns.
     const bool printing = m_printing != 0;
     const PlotState& axis = m_logs.timeAxis;
     const DisplayUnits& units = m_host->Units();
@@ -191,21 +195,30 @@ void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top,
     const QFontMetricsF metrics(font);
     const int line = static_cast<int>(std::ceil(metrics.height()));
     rowHeight = std::max(rowHeight, line + std::max(1, line / 8));
-    const int rowsPerColumn = std::max(1, plotHeight / rowHeight);
+    const int rowsRoom = printing ? plotHeight : std::max(plotHeight, bottom - texts.gap - top);
+    const int rowsPerColumn = std::max(1, rowsRoom / rowHeight);
     const int columns = (channels + rowsPerColumn - 1) / rowsPerColumn;
     const int zoneLeft = W * 5 / 6;
     const int columnWidth = (W - zoneLeft) / columns;
+    // A title wider than its column is shortened so that it still tells
+    // its channel from the others.
+    std::vector<panelayout::LegendName> names;
+    for (int c = 0; c < channels; ++c) {
+        std::string name;
+        labels::SplitChannelLabel(ChannelLabel(axis, c), &name, nullptr);
+        names.push_back({ChannelTitle(axis, units, c).toStdString(), name});
+    }
+    const std::vector<std::string> shown = panelayout::LegendTexts(
+        names, std::max(0, columnWidth - texts.gap),
+        [&metrics](const std::string& text) { return metrics.horizontalAdvance(Text(text)); });
     for (int c = 0; c < channels; ++c) {
         const int column = c / rowsPerColumn;
         const int y = top + (c % rowsPerColumn + 1) * rowHeight;
         const int columnLeft = columns == 1 ? zoneLeft : zoneLeft + column * columnWidth;
         const int x = columns == 1 ? W * 11 / 12 : columnLeft + columnWidth / 2;
         painter.setPen(ChannelTitleColor(axis, c));
-        // A title wider than its column ends in an ellipsis.
-        const QString title = metrics.elidedText(ChannelTitle(axis, units, c), Qt::ElideRight,
-                                                 std::max(0, columnWidth - texts.gap));
-        plotpaint::DrawText(painter, x, y, title, HAlign::Center, VAlign::Bottom, m_textBoxes,
-                            plotpaint::TextRole::Legend);
+        plotpaint::DrawText(painter, x, y, Text(shown[size_t(c)]), HAlign::Center, VAlign::Bottom,
+                            m_textBoxes, plotpaint::TextRole::Legend);
         // The row across its column of the legend zone, as clicks find it.
         const int columnRight = columns == 1 ? W : columnLeft + columnWidth - 1;
         m_legendRows.push_back(QRect(QPoint(columnLeft, y - rowHeight), QPoint(columnRight, y - 1)));

@@ -4,6 +4,9 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "platform/CommandMap.h"
+#include "tests/datafiles/JobHeaderSample.h"
+#include "tests/support/PlotTextChecks.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "views/VardexView.h"
 
@@ -84,6 +87,37 @@ TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
     EXPECT_EQ(m_app->logs.timeAxis.leftCurveWidth, 3);
     EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[0], 4);
     EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[1], 4);
+}
+
+// A DALK job with the job header shown, in the main window at a laptop's
+// 1000x650 and at a screen's full size: the header band leaves the time plot
+// half its pane, and the legend's rows still tell the sixteen channels apart.
+TEST_F(PlotDataCommandTest, TheTimePaneKeepsItsPlotAndLegendReadableAtLaptopSize) {
+    const std::string path = m_folder.File("JOB1_DALK.las");
+    apptest::WriteBytes(path, timedata::DalkJobLas(61));
+    m_ui.QueuePath(path);
+    PlotData();
+    ASSERT_EQ(m_app->logs.time.channelCount, 16);
+    jobheadertest::Fill(m_app->m_jobHeader);
+    m_app->m_jobHeader.m_showHeader = true;
+    CMainFrame& frame = *m_app->MainFrame();
+    CVardexView& view = *frame.TimeView();
+    frame.resize(1000, 650);
+    frame.show();
+    for (const QSize size : {QSize(1000, 650), QSize(1366, 740)}) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(what);
+        frame.resize(size);
+        QApplication::processEvents();
+        const plotpaint::TextBoxes boxes = plottexts::Paint(view);
+        EXPECT_GE(view.m_plotRect.height() * 2, view.height()) << "a pane " << view.height() << " high";
+        const std::vector<QString> legend = plottexts::Of(boxes, plotpaint::TextRole::Legend);
+        ASSERT_EQ(legend.size(), 16u);
+        const QString faults = legendchecks::Faults(legend, m_app->logs.timeAxis, m_app->units);
+        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+        screenshots::Keep(frame.grab(), "time_pane_dalk_header_" + what + ".png");
+    }
+    frame.hide();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <string>
 
 // Small converted time data files, as the conversion writes them (CR LF).
@@ -72,6 +73,30 @@ inline std::string LasFile() {
            WithCrLf("        0.00     14.696     -20.00     -2.000      3.000      0.000\n"
                     "       30.00     29.392      92.50      5.000      4.000      0.000\n"
                     "       60.00     14.696      40.00      1.000      3.500      0.000\n");
+}
+
+// The sixteen channels of a DALK job as its conversion names them (four
+// collar locators and their sum, three temperatures among them), `rows`
+// rows 10 s apart.
+inline std::string DalkJobLas(int rows) {
+    const char* const names[] = {"GR",   "GRTemp", "GR-5V", "PT100", "PTemp", "Press", "HU-5V", "CCL1",
+                                 "CCL2", "CCL3",   "CCL4",  "CCL",   "HVolt", "HCurr", "Temp",  "BVolt"};
+    const char* const units[] = {"GAPI", "degC", "Volt", "degC", "degC", "psia", "Volt", "MOHM",
+                                 "MOHM", "MOHM", "MOHM", "MOHM", "Volt", "mA",   "degC", "Volt"};
+    std::string curves, columns, unitLine;
+    for (size_t c = 0; c < std::size(names); ++c) {
+        curves += std::string(names[c]) + "." + units[c] + " : " + names[c] + "\n";
+        columns += std::string("  ") + names[c];
+        unitLine += std::string("  ") + units[c];
+    }
+    std::string text = LasHeader(curves, columns, unitLine);
+    for (int r = 0; r < rows; ++r) {
+        std::string row = std::to_string(r * 10);
+        for (size_t c = 0; c < std::size(names); ++c)
+            row += " " + std::to_string(20.0 + 10.0 * double(c) + double((r * 7 + int(c) * 3) % 11));
+        text += row + "\r\n";
+    }
+    return text;
 }
 
 } // namespace timedata

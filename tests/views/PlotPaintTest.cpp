@@ -12,6 +12,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/PlotTextChecks.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
@@ -909,16 +910,7 @@ const LayoutCase kLayoutCases[] = {
 class PlotTextLayoutTest : public PlotPaintTest {
 protected:
     void SetUpTime(const LayoutCase& c) {
-        timeHost.header.m_showHeader = c.header;
-        timeHost.header.m_client = "ACME Wireline Services International";
-        timeHost.header.m_field = "North Field";
-        timeHost.header.m_well = "Kestrel-7";
-        timeHost.header.m_jobDescription = "Production logging, memory mode, three passes";
-        timeHost.header.m_startDateText = "15-Mar-19, 10:20";
-        timeHost.header.m_endDateText = "15-Mar-19, 10:30";
-        timeHost.header.m_testOperator = "J. Smith";
-        timeHost.header.m_comments = "Tool string: head, gamma ray, pressure, temperature";
-        timeHost.header.m_comments2 = "Second comment line";
+        ShowHeader(c.header);
         timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
         PlotState& axis = timeHost.logs.timeAxis;
@@ -935,6 +927,18 @@ protected:
                 axis.scaleStep[ch] = 1.0f;
             }
         }
+    }
+    void ShowHeader(bool show) {
+        timeHost.header.m_showHeader = show;
+        timeHost.header.m_client = "ACME Wireline Services International";
+        timeHost.header.m_field = "North Field";
+        timeHost.header.m_well = "Kestrel-7";
+        timeHost.header.m_jobDescription = "Production logging, memory mode, three passes";
+        timeHost.header.m_startDateText = "15-Mar-19, 10:20";
+        timeHost.header.m_endDateText = "15-Mar-19, 10:30";
+        timeHost.header.m_testOperator = "J. Smith";
+        timeHost.header.m_comments = "Tool string: head, gamma ray, pressure, temperature";
+        timeHost.header.m_comments2 = "Second comment line";
     }
     void SetUpDepth(const LayoutCase& c) {
         depthHost->units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
@@ -957,15 +961,8 @@ protected:
 
 plotpaint::TextBoxes PaintScreen(CPlotView& view, QSize size, const std::string& keep) {
     view.resize(size);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    plotpaint::TextBoxes boxes;
-    view.m_textBoxes = &boxes;
-    {
-        QPainter painter(&image);
-        view.OnDraw(painter, QRect(QPoint(0, 0), QPoint(size.width(), size.height())));
-    }
-    view.m_textBoxes = nullptr;
+    QImage image;
+    const plotpaint::TextBoxes boxes = plottexts::Paint(view, &image);
     if (!keep.empty())
         Keep(image, keep);
     return boxes;
@@ -1042,6 +1039,31 @@ TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
             EXPECT_GE(Count(boxes, TextRole::TimeLabel), 2);
             EXPECT_EQ(Count(boxes, TextRole::Title), 2);
         }
+    }
+}
+
+// The time pane of a main window at a laptop's 1000x650 (plots of 200 to
+// 240 pixels) and of larger screens, a DALK job's sixteen channels, the job
+// header shown: the band leaves the plot half the pane, and every legend row
+// tells its channel from the others.
+TEST_F(PlotTextLayoutTest, HeaderAndLegendLeaveASmallPaneReadable) {
+    ShowHeader(true);
+    LoadTime("dalk.las", timedata::DalkJobLas(61));
+    timeView->m_rightChannel = 15;
+    const QSize panes[] = {{1000, 200}, {1000, 240}, {800, 200}, {1366, 280}, {1000, 650}, {1920, 420}};
+    for (const QSize size : panes) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(what);
+        const plotpaint::TextBoxes boxes =
+            PaintScreen(*timeView, size, size.height() <= 280 ? "layout_time_dalk_header_" + what : "");
+        ExpectLegible(boxes, what);
+        ExpectHeaderAtPlotTextSize(boxes);
+        EXPECT_GE(timeView->m_plotRect.height() * 2, size.height());
+        const std::vector<QString> legend = plottexts::Of(boxes, TextRole::Legend);
+        ASSERT_EQ(legend.size(), 16u);
+        const QString faults = legendchecks::Faults(legend, timeHost.logs.timeAxis, timeHost.units);
+        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+        EXPECT_EQ(timeView->m_legendRows.size(), 16u);
     }
 }
 

@@ -1,0 +1,166 @@
+#include "views/PaneLayout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+namespace panelayout {
+
+namespace {
+
+constexpr HeaderEntry kHeaderOrder[] = {
+    HeaderEntry::Client,         HeaderEntry::Field,         HeaderEntry::WellName,
+    HeaderEntry::JobDescription, HeaderEntry::StartingDate,  HeaderEntry::TestOperator,
+    HeaderEntry::Comments,       HeaderEntry::SecondComment, HeaderEntry::EndingDate,
+};
+constexpr int kHeaderEntries = static_cast<int>(std::size(kHeaderOrder));
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Where each character starts, and the end: a text is cut between
+// characters, never inside one.
+std::vector<size_t> CharacterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The text's first `head` and last `tail` characters with the ellipsis
+// between them; empty when a cut would leave a space beside the ellipsis.
+std::string Shortened(const std::string& text, const std::vector<size_t>& starts, int head, int tail) {
+    const size_t characters = starts.size() - 1;
+    const std::string front = text.substr(0, starts[size_t(head)]);
+    const std::string back = text.substr(starts[characters - size_t(tail)]);
+    if ((!front.empty() && front.back() == ' ') || (!back.empty() && back.front() == ' '))
+        return {};
+    return front + kEllipsis + back;
+}
+
+// The head lengths to try for `kept` characters: the even split first,
+// then further from it, so that both ends of the text keep what they can.
+std::vector<int> HeadsToTry(int kept) {
+    std::vector<int> heads;
+    const int even = (kept + 1) / 2;
+    for (int d = 0; d <= kept; ++d) {
+        for (const int head : {even - d, even + d}) {
+            if (head >= 1 && head <= kept && std::find(heads.begin(), heads.end(), head) == heads.end())
+                heads.push_back(head);
+        }
+    }
+    return heads;
+}
+
+} // namespace
+
+const char* const kEllipsis = "\xE2\x80\xA6";
+
+std::vector<HeaderSlot> HeaderSlots(int rows) {
+    std::vector<HeaderSlot> slots;
+    if (rows >= kHeaderRows) {
+        const int standard[][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 4}};
+        for (int k = 0; k < kHeaderEntries; ++k)
+            slots.push_back({kHeaderOrder[k], standard[k][0], standard[k][1]});
+        return slots;
+    }
+    rows = std::max(1, rows);
+    for (int k = 0; k < kHeaderEntries; ++k)
+        slots.push_back({kHeaderOrder[k], k / rows, k % rows});
+    return slots;
+}
+
+int HeaderColumns(int rows) {
+    if (rows >= kHeaderRows)
+        return 2;
+    rows = std::max(1, rows);
+    return (kHeaderEntries + rows - 1) / rows;
+}
+
+HeaderBand ScreenHeaderBand(int paneHeight, int plotMargins, int standardHeight,
+                            const std::function<int(int rows)>& rowsHeight) {
+    // The plot keeps at least half the pane when the band is no taller.
+    const int room = paneHeight / 2 - plotMargins;
+    if (standardHeight <= room)
+        return {standardHeight, kHeaderRows};
+    for (int rows = kHeaderRows - 1; rows >= 1; --rows) {
+        const int needed = rowsHeight(rows);
+        if (needed <= room)
+            return {std::max(needed, std::min(paneHeight / 5, room)), rows};
+    }
+    return {rowsHeight(1), 1};
+}
+
+bool ReadsAs(const std::string& shown, const std::string& text) {
+    const size_t at = shown.find(kEllipsis);
+    if (at == std::string::npos)
+        return shown == text;
+    const std::string head = shown.substr(0, at);
+    const std::string tail = shown.substr(at + std::char_traits<char>::length(kEllipsis));
+    return text.size() > head.size() + tail.size() && text.starts_with(head) && text.ends_with(tail);
+}
+
+std::vector<std::string> LegendTexts(const std::vector<LegendName>& names, double width,
+                                     const TextWidth& textWidth) {
+    std::vector<std::string> texts(names.size());
+    const auto fits = [&](const std::string& text) { return textWidth(text) <= width; };
+    // Whether the text could be read as another channel's name or title.
+    const auto ambiguous = [&](size_t self, const std::string& text) {
+        for (size_t j = 0; j < names.size(); ++j) {
+            if (j != self &&
+                (ReadsAs(text, Trimmed(names[j].name)) || ReadsAs(text, Trimmed(names[j].title))))
+                return true;
+        }
+        return false;
+    };
+    // The longest shortening of text that fits and, when `unique`, reads as
+    // no other channel's; empty when there is none.
+    const auto shorten = [&](size_t self, const std::string& text, bool unique) -> std::string {
+        const std::vector<size_t> starts = CharacterStarts(text);
+        const int characters = static_cast<int>(starts.size()) - 1;
+        for (int kept = characters - 1; kept >= 2; --kept) {
+            for (const int head : HeadsToTry(kept)) {
+                const std::string shown = Shortened(text, starts, head, kept - head);
+                if (!shown.empty() && fits(shown) && (!unique || !ambiguous(self, shown)))
+                    return shown;
+            }
+        }
+        return {};
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& title = names[i].title;
+        const std::string name = Trimmed(names[i].name);
+        const std::string fullTitle = Trimmed(title);
+        if (fits(title)) {
+            texts[i] = title;
+            continue;
+        }
+        if (!name.empty() && fits(name) && !ambiguous(i, name)) {
+            texts[i] = name;
+            continue;
+        }
+        const std::string& shortest = name.empty() ? fullTitle : name;
+        std::string shown = shorten(i, shortest, true);
+        if (shown.empty())
+            shown = shorten(i, fullTitle, true);
+        // Too narrow to tell them apart: as much of the name as there is
+        // room for, its first character at the least.
+        if (shown.empty())
+            shown = shorten(i, shortest, false);
+        if (shown.empty()) {
+            const std::vector<size_t> starts = CharacterStarts(shortest);
+            shown = starts.size() > 2 ? shortest.substr(0, starts[1]) + kEllipsis : shortest;
+        }
+        texts[i] = shown;
+    }
+    return texts;
+}
+
+} // namespace panelayout
