@@ -11,6 +11,7 @@
 #include "views/VardexView.h"
 
 #include <QAction>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,11 +105,20 @@ TEST_F(PlotDataCommandTest, TheTimePaneKeepsItsPlotAndLegendReadableAtLaptopSize
     CVardexView& view = *frame.TimeView();
     frame.resize(1000, 650);
     frame.show();
-    for (const QSize size : {QSize(1000, 650), QSize(1366, 740)}) {
-        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
-        SCOPED_TRACE(what);
-        frame.resize(size);
+    for (const bool maximised : {false, true}) {
+        // Maximised: the whole of a screen larger than the laptop's, or a
+        // laptop screen's size where the screen is smaller (the offscreen
+        // platform's).
+        const QRect screen = frame.screen()->availableGeometry();
+        if (!maximised)
+            frame.resize(1000, 650);
+        else if (screen.width() > 1000 && screen.height() > 650)
+            frame.setGeometry(screen);
+        else
+            frame.resize(1366, 740);
         QApplication::processEvents();
+        const std::string what = maximised ? "maximised" : "1000x650";
+        SCOPED_TRACE(what + " " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
         const plotpaint::TextBoxes boxes = plottexts::Paint(view);
         EXPECT_GE(view.m_plotRect.height() * 2, view.height()) << "a pane " << view.height() << " high";
         const std::vector<QString> legend = plottexts::Of(boxes, plotpaint::TextRole::Legend);
