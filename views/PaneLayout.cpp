@@ -125,7 +125,24 @@ std::vector<std::string> LegendTexts(const std::vector<LegendName>& names, doubl
     const auto shorten = [&](size_t self, const std::string& text, bool unique) -> std::string {
         const std::vector<size_t> starts = CharacterStarts(text);
         const int characters = static_cast<int>(starts.size()) - 1;
-        for (int kept = characters - 1; kept >= 2; --kept) {
+        // The most characters an even split keeps in the width, found by
+        // halving, bounds the search: a long label costs no more than a
+        // short one.
+        const auto evenFits = [&](int kept) {
+            const int head = (kept + 1) / 2;
+            const size_t tailStart = starts[size_t(characters - (kept - head))];
+            return fits(text.substr(0, starts[size_t(head)]) + kEllipsis + text.substr(tailStart));
+        };
+        int low = 2;
+        int high = characters - 1;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (evenFits(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        for (int kept = std::min(characters - 1, low + 2); kept >= 2; --kept) {
             for (const int head : HeadsToTry(kept)) {
                 const std::string shown = Shortened(text, starts, head, kept - head);
                 if (!shown.empty() && fits(shown) && (!unique || !ambiguous(self, shown)))

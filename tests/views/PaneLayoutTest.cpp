@@ -84,6 +84,14 @@ TEST(PaneLayoutTest, ChannelsOfOneNameKeepTheirUnits) {
     EXPECT_EQ(shown[2], "GR");
 }
 
+TEST(PaneLayoutTest, ALongLabelIsShortenedToItsRoom) {
+    const std::string longName = "Pressure" + std::string(400, 'x') + "Gauge2";
+    const std::vector<panelayout::LegendName> names = Names({{longName, "psia"}, {"Pressure1", "psia"}});
+    const std::vector<std::string> shown = panelayout::LegendTexts(names, 7.0 * 12, FixedWidth);
+    EXPECT_EQ(shown[0], "Pressu\u2026auge2");
+    EXPECT_EQ(shown[1], "Pressure1");
+}
+
 TEST(PaneLayoutTest, NoRoomAtAllStillShowsTheNamesFirstCharacter) {
     const std::vector<panelayout::LegendName> names = Names({{"GR", "GAPI"}, {"Press", "psia"}});
     const std::vector<std::string> shown = panelayout::LegendTexts(names, 0.0, FixedWidth);
