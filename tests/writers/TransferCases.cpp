@@ -1,6 +1,7 @@
 #include "WriterCases.h"
 
 #include "platform/Numbers.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
@@ -15,9 +16,13 @@
 #include "transfer/DepthShifter.h"
 #include "transfer/GradientFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +270,75 @@ VARDEX_WRITER_CASE(WriterCase{
     2048,
     {},
     2048});
+
+// ---------------------------------------------------------------------------
+// A download over an earlier job whose disk fails in a last step: an I/O
+// error at the sync or the rename of either file. The earlier job's files
+// stay byte for byte, nothing new is left, and the failure says that the
+// earlier files are unchanged.
+
+namespace {
+
+struct StoreFault {
+    const char* name;
+    bool dalk;
+    outputfile::faults::Step step;
+    const char* file; // how the failing file's path ends
+};
+
+class DownloadStoreFaultTest : public ::testing::TestWithParam<StoreFault> {};
+
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+TEST_P(DownloadStoreFaultTest, EarlierJobStaysWholeAndTheMessageSaysSo) {
+    const StoreFault& f = GetParam();
+    TempDir folder;
+    std::vector<std::string> earlier = {folder.File(f.dalk ? "job.BIN" : "vorn.bin")};
+    if (f.dalk)
+        earlier.push_back(folder.File("job.las"));
+    for (const std::string& path : earlier)
+        WriteBytes(path, "an earlier job's file " + path);
+    const auto before = FolderBytes(folder.Path());
+    int hits = 0;
+    const auto previous =
+        outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+            const std::string end = f.file;
+            const bool match = step == f.step && path.size() >= end.size() &&
+                               path.compare(path.size() - end.size(), end.size(), end) == 0;
+            hits += match ? 1 : 0;
+            return match ? EIO : 0;
+        });
+    const WriterOutcome outcome = f.dalk ? DownloadDalk(folder.Path(), {}) : DownloadVornM(folder.Path(), {});
+    outputfile::faults::Set(previous);
+    SCOPED_TRACE(outcome.said);
+    ASSERT_EQ(hits, 1) << "the fault was not reached";
+    EXPECT_FALSE(outcome.successSaid);
+    ASSERT_EQ(outcome.errorTexts.size(), 1u);
+    EXPECT_EQ(FolderBytes(folder.Path()), before) << "an earlier file changed or a new one was left";
+    const std::string& text = outcome.errorTexts.front().second;
+    EXPECT_NE(text.find(std::strerror(EIO)), std::string::npos);
+    const std::string unchanged =
+        f.dalk ? "The earlier files " + earlier[0] + " and " + earlier[1] + " are unchanged."
+               : "The earlier file " + earlier[0] + " is unchanged.";
+    EXPECT_NE(text.find(unchanged), std::string::npos);
+}
+
+using Step = outputfile::faults::Step;
+INSTANTIATE_TEST_SUITE_P(Writers, DownloadStoreFaultTest,
+                         ::testing::Values(StoreFault{"DalkBinSync", true, Step::Sync, ".BIN"},
+                                           StoreFault{"DalkDataSync", true, Step::Sync, ".las"},
+                                           StoreFault{"DalkBinRename", true, Step::Rename, ".BIN"},
+                                           StoreFault{"DalkDataRename", true, Step::Rename, ".las"},
+                                           StoreFault{"VornMSync", false, Step::Sync, ".bin"},
+                                           StoreFault{"VornMRename", false, Step::Rename, ".bin"}),
+                         [](const ::testing::TestParamInfo<StoreFault>& info) { return info.param.name; });
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The corrected LAS (Sensor Offset Shift) over an earlier one.
