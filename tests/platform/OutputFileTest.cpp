@@ -176,6 +176,27 @@ bool AsUser(uid_t user, const std::function<bool()>& body) {
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A folder another user can reach: the test run's own temporary folder is
+// often private to root, /tmp never is.
+class SharedFolder {
+public:
+    SharedFolder() {
+        std::string pattern = "/tmp/vardex-users-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        ::chmod(m_path.c_str(), 0777);
+    }
+    ~SharedFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -204,12 +225,13 @@ TEST(OutputFile, RefusesAFileTheUserMayNotWrite) {
             std::printf("skipped (%s): another user's file needs the tests to run as root\n", c.name);
             continue;
         }
-        TempDir dir;
-        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        SharedFolder dir;
+        ASSERT_FALSE(dir.Path().empty());
         const std::string path = dir.File("job.las");
         WriteBytes(path, "an earlier job\r\n");
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        }
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const auto write = [&] {
             OutputFile file;
