@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,10 @@ struct StoreFault {
     outputfile::faults::Step step;
     const char* file; // how the failing file's path ends
 };
+
+void PrintTo(const StoreFault& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class DownloadStoreFaultTest : public ::testing::TestWithParam<StoreFault> {};
 
