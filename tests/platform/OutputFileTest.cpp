@@ -254,6 +254,19 @@ TEST(OutputFile, RefusesAFileTheUserMayNotWrite) {
         ASSERT_TRUE(file.Open(path)) << file.Failure();
         EXPECT_TRUE(file.Write("new\n") && file.Finish());
         EXPECT_EQ(ModeOf(path), 0444u);
+
+        // A user's file that root replaces stays the user's.
+        const std::string users = dir.File("users.las");
+        WriteBytes(users, "the user's job\r\n");
+        ASSERT_EQ(::chown(users.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
+        OutputFile replaced;
+        ASSERT_TRUE(replaced.Open(users) && replaced.Write("new\n") && replaced.Finish());
+        struct stat st {};
+        ASSERT_EQ(::stat(users.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(st.st_gid, kOther);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
     }
 }
 
