@@ -25,6 +25,9 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The writers of the transfer folder as their commands run them: the
@@ -342,6 +345,69 @@ INSTANTIATE_TEST_SUITE_P(Writers, DownloadStoreFaultTest,
                                            StoreFault{"VornMSync", false, Step::Sync, ".bin"},
                                            StoreFault{"VornMRename", false, Step::Rename, ".bin"}),
                          [](const ::testing::TestParamInfo<StoreFault>& info) { return info.param.name; });
+
+// A download over files the user may not write, run as a second user (uid
+// 65534) where the tests run as root: a colleague's pair in a shared folder
+// and a read-only .BIN of the user's own. The download is refused with the
+// path and "Permission denied", says nothing of success, and every earlier
+// file stays byte for byte and its owner's.
+TEST(DownloadPermission, FilesTheUserMayNotWriteAreRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the download as a second user";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char* name;
+        bool dalk;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {{"DALK over a colleague's pair", true, 0, 0644},
+                          {"VORN-M over a read-only .BIN of its own", false, kOther, 0444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string root = "/tmp/vardex-users-XXXXXX";
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+        ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+        const std::string scratch = root + "/scratch";
+        ASSERT_EQ(::mkdir(scratch.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(scratch.c_str(), 0777), 0);
+        const std::vector<std::string> earlier =
+            c.dalk ? std::vector<std::string>{root + "/job.BIN", root + "/job.las"}
+                   : std::vector<std::string>{root + "/vorn.bin"};
+        for (const std::string& path : earlier) {
+            WriteBytes(path, "an earlier job's file");
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", scratch.c_str(), 1);
+            if (::setgid(kOther) != 0 || ::setuid(kOther) != 0)
+                ::_exit(3);
+            const WriterOutcome outcome = c.dalk ? DownloadDalk(root, scratch) : DownloadVornM(root, scratch);
+            bool named = false;
+            for (const auto& [code, text] : outcome.errorTexts)
+                for (const std::string& path : earlier)
+                    named = named || (text.find(path) != std::string::npos &&
+                                      text.find(std::strerror(EACCES)) != std::string::npos);
+            if (outcome.successSaid || !named)
+                std::fprintf(stderr, "%s\n", outcome.said.c_str());
+            ::_exit(!outcome.successSaid && named ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the download was not refused with the path and the reason (wait status " << status << ")";
+        for (const std::string& path : earlier) {
+            EXPECT_EQ(ReadBytes(path), "an earlier job's file") << path;
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner) << path;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+}
 
 } // namespace
 
