@@ -292,7 +292,8 @@ bool OutputFile::OpenNumbered(const std::string& prefix, const std::string& suff
     return Begin(path, path);
 }
 
-// `target` given: the new name the file is stored under, never followed.
+// `given`: the new name a numbered file stands for, taken as it is (no
+// file stands there, and nothing is followed).
 bool OutputFile::Begin(const std::string& path, const std::string& given) {
     m_path = path;
     m_failure.clear();

@@ -53,9 +53,9 @@
 // of this user with exactly that name whose lock the cleanup can take. The
 // lock belongs to the open file, not to a process id, so a writer in
 // another PID namespace (a container) or on another machine of a network
-// folder keeps its temporary. Where the file system takes no locks the
-// process id decides as before: kept while the system says the process
-// exists. Temporaries named with the cleaning process's own id are never
+// folder keeps its temporary. Where the file system takes no locks (or the
+// temporary cannot be opened to try) the process id decides: kept while
+// the system says the process exists. Temporaries named with the cleaning process's own id are never
 // taken (that process's other writers). Nothing else is ever removed.
 //
 // Numbered names (OpenNumbered): the file takes the smallest free number
@@ -130,7 +130,7 @@ public:
     const std::string& Failure() const { return m_failure; }
 
 private:
-    bool Begin(const std::string& path, const std::string& target);
+    bool Begin(const std::string& path, const std::string& given);
     bool Refuse(std::string failure);
     bool Fail();
     bool FailWith(int error);
