@@ -725,8 +725,7 @@ BinFileResult BinFileWriter::WriteGyroRegion(std::span<const double> block) {
 }
 
 BinFileResult BinFileWriter::WriteFailed() {
-    return BinFileResult::Refused(BinFileError::WriteFailed, "Binary file " + m_out.Path() +
-                                                                 " could not be written: " + m_out.Failure());
+    return BinFileResult::Refused(BinFileError::WriteFailed, FailureText());
 }
 
 BinFileResult BinFileWriter::Append(std::span<const uint8_t> data) {
@@ -738,17 +737,8 @@ BinFileResult BinFileWriter::Append(std::span<const uint8_t> data) {
     return {};
 }
 
-BinFileResult BinFileWriter::Flush() {
-    if (!m_out.IsOpen())
-        return BinFileResult::Refused(BinFileError::NotOpen, "No binary file is open for writing.");
-    errno = 0;
-    if (m_out.Good() && m_out.Writer().Sync())
-        return {};
-    const std::string reason = !m_out.Failure().empty() ? m_out.Failure()
-                               : errno != 0             ? std::string(std::strerror(errno))
-                                                        : std::string("The file could not be written");
-    return BinFileResult::Refused(BinFileError::WriteFailed,
-                                  "Binary file " + m_out.Path() + " could not be written: " + reason);
+std::string BinFileWriter::FailureText() const {
+    return "Binary file " + m_out.Path() + " could not be written: " + m_out.Failure();
 }
 
 BinFileResult BinFileWriter::Close() {

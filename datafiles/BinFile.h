@@ -385,9 +385,10 @@ public:
     BinFileResult WriteGyroRegion(std::span<const double> block);
     // A DALK record or a VORN-M page: bytes appended as they are.
     BinFileResult Append(std::span<const uint8_t> bytes);
-    // Puts everything written on the disk without giving the file its name
-    // yet, so that a job of two files can store both before either is named.
-    BinFileResult Flush();
+    // The file itself, for a job whose files are stored together
+    // (OutputFile::StoreTogether); FailureText() then says what went wrong.
+    OutputFile& File() { return m_out; }
+    std::string FailureText() const;
     // Stores the file under its name; the result tells whether everything
     // reached the file (an earlier file stays when it did not).
     BinFileResult Close();

@@ -3,6 +3,7 @@
 // says so. Whatever the file holds, a failure leaves it byte-identical and no
 // temporary file stays behind.
 #include "FuzzFile.h"
+#include "platform/OutputFile.h"
 #include "transfer/BinRecalibration.h"
 
 #include <cstdlib>
@@ -35,14 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int writes = 0;
     recal::RebuildFileOps ops = recal::RebuildFileOps::Default();
     const auto write = ops.write;
-    ops.write = [&](std::FILE* out, const uint8_t* bytes, size_t n) {
+    ops.write = [&](OutputFile& out, const uint8_t* bytes, size_t n) {
         return ++writes != failingWrite && write(out, bytes, n);
     };
     const recal::VornMTableResult result = recal::WriteVornMTable(path, table, ops);
 
+    // Nothing but the file stays in its folder.
     std::error_code ec;
-    if (std::filesystem::exists(recal::RebuildPath(path), ec))
-        std::abort();
+    for (auto it = std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().rfind(".vardex-", 0) == 0)
+            std::abort();
     const std::vector<uint8_t> after = ReadAll(path);
     switch (result) {
     case recal::VornMTableResult::Failed:

@@ -1,16 +1,19 @@
 #include "platform/OutputFile.h"
 
+#include "platform/OutputFileFaults.h"
 #include "platform/VerificationCode.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +22,24 @@
 namespace {
 
 constexpr std::string_view kTempPrefix = ".vardex-";
+constexpr std::string_view kKeptSuffix = ".earlier";
 constexpr size_t kPidDigits = 10;
 constexpr size_t kRandomChars = 6;
 constexpr size_t kTempNameSize = kTempPrefix.size() + kPidDigits + 1 + kRandomChars;
 constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Numbers a numbered series tries before it gives up.
+constexpr int kMaxNumber = 1000000;
+
+outputfile::faults::Hook& FaultHook() {
+    static outputfile::faults::Hook hook;
+    return hook;
+}
+
+// The error a test put into this step, 0 for none.
+int InjectedFault(outputfile::faults::Step step, const std::string& path) {
+    const auto& hook = FaultHook();
+    return hook ? hook(step, path) : 0;
+}
 
 // The folder of a path ("." for a bare name, "/" for a name at the root)
 // and the name in it. Kept here: the writer needs a folder it can open,
@@ -54,7 +71,8 @@ std::string NotARegularFile(mode_t mode) {
 
 // The file that writing `path` replaces or makes: `path` itself, or the
 // file a link leads to. False with the reason for anything else.
-bool ChooseTarget(const std::string& path, std::string& target, std::string& failure) {
+bool ChooseTarget(const std::string& path, std::string& target, bool& exists, std::string& failure) {
+    exists = false;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || path.empty()) {
@@ -82,23 +100,58 @@ bool ChooseTarget(const std::string& path, std::string& target, std::string& fai
         failure = NotARegularFile(st.st_mode);
         return false;
     }
+    exists = true;
     return true;
 }
 
-std::string TemporaryName() {
+// Whether this user may write the existing file `name`, decided as
+// fopen("w") decides it: by opening it for writing, which changes nothing.
+int WriteAccess(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+// The umask, read without changing it (other threads create files too);
+// where the system does not say, it is set and put back at once.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+std::string RandomChars() {
     static std::atomic<uint64_t> counter{0};
     uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
         bits = 0;
     bits ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
             (counter++ * 0x9E3779B97F4A7C15ull);
-    const std::string pid = std::to_string(::getpid());
-    std::string name = std::string(kTempPrefix);
-    name.append(kPidDigits > pid.size() ? kPidDigits - pid.size() : 0, '0');
-    name += pid + "-";
+    std::string chars;
     for (size_t i = 0; i < kRandomChars; ++i, bits /= kRandomAlphabet.size())
-        name += kRandomAlphabet[bits % kRandomAlphabet.size()];
-    return name;
+        chars += kRandomAlphabet[bits % kRandomAlphabet.size()];
+    return chars;
+}
+
+std::string PidText(pid_t pid) {
+    const std::string digits = std::to_string(pid);
+    return std::string(kPidDigits > digits.size() ? kPidDigits - digits.size() : 0, '0') + digits;
+}
+
+std::string TemporaryName() {
+    return std::string(kTempPrefix) + PidText(::getpid()) + "-" + RandomChars();
 }
 
 // The process that made the temporary `name`; 0 when `name` is none.
@@ -118,6 +171,45 @@ pid_t WriterOf(std::string_view name) {
     return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `fd` is what `name` in the folder names now.
+bool NamedBy(int folder, const std::string& name, int fd) {
+    struct stat byName {
+    }, byFd{};
+    return ::fstatat(folder, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &byFd) == 0 &&
+           SameFile(byName, byFd);
+}
+
+bool LockBusy(int error) {
+    return error == EWOULDBLOCK || error == EAGAIN || error == EINTR;
+}
+
+// Removes the temporary `name` of the open folder when its writer is gone:
+// its lock can be taken (and the name still names the locked file), or,
+// where the file system takes no lock, its process does not exist.
+void RemoveIfDead(int folder, const std::string& name, pid_t pid) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        if (regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (NamedBy(folder, name, fd))
+                ::unlinkat(folder, name.c_str(), 0);
+            ::close(fd);
+            return;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (!regular || LockBusy(error))
+            return;
+    }
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
 // Removes from the open folder the temporaries whose writer no longer runs.
 void RemoveDeadTemporaries(int folder) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,25 +220,43 @@ void RemoveDeadTemporaries(int folder) {
         ::close(listing);
         return;
     }
-    std::vector<std::string> dead;
+    std::vector<std::pair<std::string, pid_t>> candidates;
     const uid_t user = ::geteuid();
+    const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t pid = WriterOf(entry->d_name);
-        if (pid == 0)
+        if (pid == 0 || pid == self)
             continue;
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != user)
             continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
-            dead.emplace_back(entry->d_name);
+        candidates.emplace_back(entry->d_name, pid);
     }
     ::closedir(dir);
-    for (const std::string& name : dead)
-        ::unlinkat(folder, name.c_str(), 0);
+    for (const auto& [name, pid] : candidates)
+        RemoveIfDead(folder, name, pid);
+}
+
+// Locks a new temporary as its writer's. False when the cleanup of another
+// writer holds it or already took its name: the writer makes another.
+bool HoldAsWriter(int folder, const std::string& name, int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && LockBusy(errno))
+        return false;
+    return NamedBy(folder, name, fd);
 }
 
 } // namespace
+
+namespace outputfile::faults {
+
+Hook Set(Hook hook) {
+    Hook previous = std::move(FaultHook());
+    FaultHook() = std::move(hook);
+    return previous;
+}
+
+} // namespace outputfile::faults
 
 OutputFile::~OutputFile() {
     Discard();
@@ -161,11 +271,37 @@ bool OutputFile::Refuse(std::string failure) {
 
 bool OutputFile::Open(const std::string& path) {
     Discard();
+    m_prefix.clear();
+    m_suffix.clear();
+    m_number = 0;
+    return Begin(path, {});
+}
+
+bool OutputFile::OpenNumbered(const std::string& prefix, const std::string& suffix) {
+    Discard();
+    m_prefix = prefix;
+    m_suffix = suffix;
+    // The first free name stands for the file until it is stored.
+    std::string path;
+    for (m_number = 1; m_number < kMaxNumber; ++m_number) {
+        path = prefix + std::to_string(m_number) + suffix;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+            break;
+    }
+    return Begin(path, path);
+}
+
+// `given`: the new name a numbered file stands for, taken as it is (no
+// file stands there, and nothing is followed).
+bool OutputFile::Begin(const std::string& path, const std::string& given) {
     m_path = path;
     m_failure.clear();
     m_failed = false;
-    std::string target, failure;
-    if (!ChooseTarget(path, target, failure))
+    m_replaces = false;
+    m_earlierKept = true;
+    std::string target = given, failure;
+    if (given.empty() && !ChooseTarget(path, target, m_replaces, failure))
         return Refuse(failure);
     m_name = NameOf(target);
     if (m_name.empty() || m_name == "." || m_name == "..")
@@ -174,20 +310,34 @@ bool OutputFile::Open(const std::string& path) {
     m_folder = ::open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         return Refuse(SystemText(errno));
+    // A file this user may not write is not replaced behind the user's back.
+    if (m_replaces)
+        if (const int error = WriteAccess(m_folder, m_name); error != 0)
+            return Refuse(SystemText(error));
     RemoveDeadTemporaries(m_folder);
     // A new name each time (O_EXCL), in the target's folder so that the
-    // final rename stays within one file system; made as the file will be
-    // (0666 less the umask).
+    // final rename stays within one file system; private while it is
+    // written, locked as this writer's.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         m_temp = TemporaryName();
-        fd = ::openat(m_folder, m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(m_folder, m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0 && !HoldAsWriter(m_folder, m_temp, fd)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         const int error = errno;
         m_temp.clear();
+        return Refuse(SystemText(error));
+    }
+    m_lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lock < 0) {
+        const int error = errno;
+        ::close(fd);
         return Refuse(SystemText(error));
     }
     if (!m_writer.Adopt(fd))
@@ -210,6 +360,11 @@ bool OutputFile::Fail() {
         m_failure = SystemText(errno);
     }
     return false;
+}
+
+bool OutputFile::FailWith(int error) {
+    errno = error;
+    return Fail();
 }
 
 bool OutputFile::Write(std::string_view text) {
@@ -235,40 +390,175 @@ bool OutputFile::FinishCertified(int64_t lineOffset) {
 }
 
 bool OutputFile::Store(int64_t lineOffset, bool certify) {
-    if (!Good()) {
+    if (!Prepare(lineOffset, certify) || !Place()) {
         Discard();
         return false;
     }
+    Close();
+    return true;
+}
+
+bool OutputFile::Prepare(int64_t lineOffset, bool certify) {
+    using outputfile::faults::Step;
+    if (!Good())
+        return false;
     errno = 0;
-    if (!m_writer.Flush()) {
-        Fail();
-        Discard();
-        return false;
-    }
+    if (!m_writer.Flush())
+        return Fail();
     // The code goes in before the file is put on the disk, so that the
     // file that takes the name carries it there.
-    if (certify && !verification::CompleteFile(TemporaryPath(), lineOffset)) {
-        errno = errno ? errno : EIO;
-        Fail();
-        Discard();
-        return false;
-    }
-    // A replaced file keeps its permissions.
-    struct stat old {};
-    if (::fstatat(m_folder, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-        ::fchmodat(m_folder, m_temp.c_str(), old.st_mode & 07777, 0);
+    if (certify && !verification::CompleteFile(TemporaryPath(), lineOffset))
+        return FailWith(errno ? errno : EIO);
+    if (const int error = InjectedFault(Step::Sync, m_path))
+        return FailWith(error);
     errno = 0;
-    if (!m_writer.Sync() || !m_writer.Close() ||
-        ::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
-        Fail();
-        Discard();
+    if (!m_writer.Sync())
+        return Fail();
+    if (const int error = InjectedFault(Step::Close, m_path))
+        return FailWith(error);
+    errno = 0;
+    if (!m_writer.Close())
+        return Fail();
+    SetFinalMode();
+    return true;
+}
+
+void OutputFile::SetFinalMode() {
+    struct stat old {
+    }, own{};
+    const bool replaces = m_prefix.empty() &&
+                          ::fstatat(m_folder, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(old.st_mode);
+    if (!replaces) {
+        ::fchmod(m_lock, 0666 & ~CurrentUmask());
+        return;
+    }
+    // The replaced file's owner and group where the system lets them be
+    // given; set-id bits only where the owner stays.
+    bool sameOwner = ::fstat(m_lock, &own) == 0 && own.st_uid == old.st_uid;
+    if (!sameOwner || own.st_gid != old.st_gid) {
+        if (::fchown(m_lock, old.st_uid, old.st_gid) == 0)
+            sameOwner = true;
+        else
+            ::fchown(m_lock, uid_t(-1), old.st_gid);
+    }
+    ::fchmod(m_lock, old.st_mode & (sameOwner ? 07777 : 0777));
+}
+
+bool OutputFile::Place() {
+    if (!m_prefix.empty())
+        return PlaceNumbered();
+    if (const int error = InjectedFault(outputfile::faults::Step::Rename, m_path))
+        return FailWith(error);
+    if (::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0)
+        return Fail();
+    m_temp.clear();
+    return true;
+}
+
+// Takes the smallest free number of the series: a rename that refuses an
+// existing name, or where the file system has none a hard link (which
+// refuses one too); only a file system with neither checks and renames.
+bool OutputFile::PlaceNumbered() {
+    if (const int error = InjectedFault(outputfile::faults::Step::Rename, m_path))
+        return FailWith(error);
+    for (int n = 1; n < kMaxNumber; ++n) {
+        const std::string name = NameOf(m_prefix) + std::to_string(n) + m_suffix;
+        int rc = ::renameat2(m_folder, m_temp.c_str(), m_folder, name.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+            rc = ::linkat(m_folder, m_temp.c_str(), m_folder, name.c_str(), 0);
+            if (rc == 0) {
+                ::unlinkat(m_folder, m_temp.c_str(), 0);
+            } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+                struct stat st {};
+                if (::fstatat(m_folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    continue;
+                rc = ::renameat(m_folder, m_temp.c_str(), m_folder, name.c_str());
+            }
+        }
+        if (rc == 0) {
+            m_temp.clear();
+            m_name = name;
+            m_path = m_prefix + std::to_string(n) + m_suffix;
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail();
+    }
+    return FailWith(EEXIST);
+}
+
+void OutputFile::KeepEarlier() {
+    m_kept.clear();
+    if (!m_prefix.empty())
+        return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string kept = TemporaryName() + std::string(kKeptSuffix);
+        if (::linkat(m_folder, m_name.c_str(), m_folder, kept.c_str(), 0) == 0) {
+            m_kept = kept;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+void OutputFile::TakeBack() {
+    if (!m_kept.empty()) {
+        if (::renameat(m_folder, m_kept.c_str(), m_folder, m_name.c_str()) == 0)
+            m_kept.clear();
+        else
+            m_earlierKept = false;
+        return;
+    }
+    // A name this run made goes; a replaced file without a kept link
+    // cannot come back.
+    if (m_replaces)
+        m_earlierKept = false;
+    else if (NamedBy(m_folder, m_name, m_lock))
+        ::unlinkat(m_folder, m_name.c_str(), 0);
+}
+
+void OutputFile::DropKept() {
+    if (!m_kept.empty())
+        ::unlinkat(m_folder, m_kept.c_str(), 0);
+    m_kept.clear();
+}
+
+bool OutputFile::StoreTogether(std::span<OutputFile* const> files) {
+    bool ok = true;
+    for (OutputFile* file : files)
+        ok = ok && file->Prepare(0, false);
+    if (!ok) {
+        for (OutputFile* file : files)
+            file->Discard();
         return false;
     }
-    m_temp.clear();
-    // The rename lives in the folder: make it durable too.
+    for (size_t i = 0; i < files.size(); ++i) {
+        OutputFile& file = *files[i];
+        // The last rename has nothing after it that could fail.
+        if (i + 1 < files.size())
+            file.KeepEarlier();
+        if (file.Place())
+            continue;
+        file.DropKept();
+        for (size_t j = 0; j < i; ++j)
+            files[j]->TakeBack();
+        for (OutputFile* other : files)
+            other->Discard();
+        return false;
+    }
+    for (OutputFile* file : files) {
+        file->DropKept();
+        file->Close();
+    }
+    return true;
+}
+
+// After the name was taken: the rename made durable, the lock let go.
+void OutputFile::Close() {
     ::fsync(m_folder);
     Discard();
-    return true;
 }
 
 void OutputFile::Discard() {
@@ -276,6 +566,17 @@ void OutputFile::Discard() {
     if (!m_temp.empty()) {
         ::unlinkat(m_folder, m_temp.c_str(), 0);
         m_temp.clear();
+    }
+    if (!m_kept.empty()) {
+        // A kept link that could not go back over its name stays: it holds
+        // the only copy of the earlier file.
+        if (m_earlierKept)
+            ::unlinkat(m_folder, m_kept.c_str(), 0);
+        m_kept.clear();
+    }
+    if (m_lock >= 0) {
+        ::close(m_lock);
+        m_lock = -1;
     }
     if (m_folder >= 0) {
         ::close(m_folder);

@@ -208,6 +208,8 @@ enum StringId : unsigned {
     // files of which some failed (the count follows).
     kFileNotWrittenWhole = 2210,
     kSomeFilesNotMade = 2211,
+    // A run of files in which no row named a file.
+    kNoMergedFileMade = 2212,
     // Start-up faults, said once the main window is up, and the session log
     // that cannot be written (said once a session, never logged).
     kSettingsNotReadWhole = 2220,

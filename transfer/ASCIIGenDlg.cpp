@@ -781,12 +781,13 @@ void CASCIIGenDlg::RecalibrateVornM() {
     if (LoadVornMTable() < 1)
         return;
     if (Ask(kCodeAskGyroTable, kOverwriteGyroTableQuestion)) {
-        m_recalPath = recal::RebuildPath(m_binPath);
+        std::string failure;
         const recal::VornMTableResult result =
-            recal::WriteVornMTable(m_binPath, m_toolString.m_vornM->m_calBlock);
+            recal::WriteVornMTable(m_binPath, m_toolString.m_vornM->m_calBlock, &failure);
         if (result == recal::VornMTableResult::Failed) {
             m_host.Messages().PostError(kCodeAskGyroTable, kBlankText,
-                                        "The binary file could not be written: " + m_binPath);
+                                        "The binary file could not be written: " + m_binPath +
+                                            (failure.empty() ? std::string() : ": " + failure));
         } else if (result == recal::VornMTableResult::Rebuilt) {
             // The file under the name is a new one; its items moved.
             CloseBinFile();

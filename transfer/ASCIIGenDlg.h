@@ -67,7 +67,6 @@ public:
     CTOOLS m_toolString;
     int m_vornMSerial = 0;
     int m_viduMSerial = 0;
-    std::string m_recalPath;
     int m_tableSize = 0;
     std::string m_headerText;
     std::string m_outTitle;

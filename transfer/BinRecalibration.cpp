@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/InputFile.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -214,18 +215,10 @@ PatchResult WriteConnectionTime(const std::string& binPath, bool vornMFile,
 
 RebuildFileOps RebuildFileOps::Default() {
     RebuildFileOps ops;
-    ops.write = [](std::FILE* file, const uint8_t* data, size_t size) {
-        return size == 0 || std::fwrite(data, 1, size, file) == size;
-    };
-    ops.rename = [](const std::string& from, const std::string& to) {
-        return std::rename(from.c_str(), to.c_str()) == 0;
+    ops.write = [](OutputFile& file, const uint8_t* data, size_t size) {
+        return size == 0 || file.WriteCrLfText(std::string_view(reinterpret_cast<const char*>(data), size));
     };
     return ops;
-}
-
-std::string RebuildPath(const std::string& binPath) {
-    const size_t keep = binPath.size() >= 4 ? binPath.size() - 4 : binPath.size();
-    return binPath.substr(0, keep) + "_recal.BIN";
 }
 
 namespace {
@@ -257,27 +250,19 @@ std::vector<ItemHead> ScanItems(int fd, uint64_t size) {
     return {};
 }
 
-// The new file of a rebuild: every write checked, removed unless it is
-// finished and has taken the original's name.
+// The new file of a rebuild, written by the shared writer beside the
+// original (or the file a link leads to) and stored under its name only
+// when whole; it takes the original's mode. Every write is checked.
 class RebuiltFile {
 public:
-    RebuiltFile(std::string path, const RebuildFileOps& ops) : m_path(std::move(path)), m_ops(ops) {}
-    ~RebuiltFile() {
-        if (m_file)
-            std::fclose(m_file);
-        if (m_created && !m_renamed)
-            std::remove(m_path.c_str());
-    }
-    RebuiltFile(const RebuiltFile&) = delete;
-    RebuiltFile& operator=(const RebuiltFile&) = delete;
+    explicit RebuiltFile(const RebuildFileOps& ops) : m_ops(ops) {}
 
-    bool Create() {
-        m_file = std::fopen(m_path.c_str(), "wb");
-        m_created = m_file != nullptr;
-        return m_created;
+    bool Create(const std::string& path) {
+        m_ok = m_out.Open(path);
+        return m_ok;
     }
     bool Put(std::span<const uint8_t> data) {
-        m_ok = m_ok && m_ops.write(m_file, data.data(), data.size());
+        m_ok = m_ok && m_ops.write(m_out, data.data(), data.size());
         return m_ok;
     }
     // Copies bytes [from, to) of the source.
@@ -290,33 +275,32 @@ public:
         }
         return m_ok;
     }
-    // Brings the content to the disk and moves the file over `target`.
-    bool Replace(const std::string& target) {
-        m_ok = m_ok && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        m_ok = m_ok && closed && m_ops.rename(m_path, target);
-        m_renamed = m_ok;
+    // Brings the content to the disk and gives it the original's name.
+    bool Replace() {
+        m_ok = m_ok && m_out.Finish();
+        if (!m_ok)
+            m_out.Discard();
         return m_ok;
+    }
+    std::string Failure() const {
+        return m_out.Failure().empty() ? std::string("The file could not be written") : m_out.Failure();
     }
 
 private:
-    std::string m_path;
     const RebuildFileOps& m_ops;
-    std::FILE* m_file = nullptr;
-    bool m_created = false;
-    bool m_renamed = false;
+    OutputFile m_out;
     bool m_ok = true;
 };
 
 } // namespace
 
-VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values) {
-    return WriteVornMTable(binPath, values, RebuildFileOps::Default());
+VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values,
+                                 std::string* failure) {
+    return WriteVornMTable(binPath, values, RebuildFileOps::Default(), failure);
 }
 
 VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values,
-                                 const RebuildFileOps& ops) {
+                                 const RebuildFileOps& ops, std::string* failure) {
     // The item's length and byte count are 16-bit.
     constexpr size_t kMaxValues = (UINT16_MAX - binfile::kItemHeaderSize) / 4;
     if (values.empty() || values.size() > kMaxValues)
@@ -348,9 +332,12 @@ VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const dou
                    : VornMTableResult::Failed;
     }
 
-    RebuiltFile rebuilt(RebuildPath(binPath), ops);
-    if (!rebuilt.Create())
+    RebuiltFile rebuilt(ops);
+    if (!rebuilt.Create(binPath)) {
+        if (failure)
+            *failure = rebuilt.Failure();
         return VornMTableResult::Failed;
+    }
     auto header = file.Header();
     header[kRecalibratedMarkOffset] = binfile::kRecalibratedMark;
     rebuilt.Put(header);
@@ -364,7 +351,11 @@ VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const dou
             rebuilt.Copy(file.Fd(), it->offset, it->offset + binfile::kItemHeaderSize + it->length);
         }
     }
-    return rebuilt.Replace(binPath) ? VornMTableResult::Rebuilt : VornMTableResult::Failed;
+    if (rebuilt.Replace())
+        return VornMTableResult::Rebuilt;
+    if (failure)
+        *failure = rebuilt.Failure();
+    return VornMTableResult::Failed;
 }
 
 // --- Pressure calibration file -------------------------------------------------

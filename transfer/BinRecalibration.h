@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+class OutputFile;
+
 // Byte patches of an opened .BIN file for the recalibration buttons of the
 // conversion dialog: a value the operator replaced is written back into the
 // file, so that every later conversion of the job uses it. Plain functions,
@@ -46,34 +48,31 @@ PatchResult WriteConnectionTime(const std::string& binPath, bool vornMFile,
 
 enum class VornMTableResult { InPlace, Rebuilt, Failed };
 
-// The file steps of the VORN-M rebuild. Tests replace them to make one fail;
-// everyone else uses the defaults (fwrite and rename).
+// The writes of the VORN-M rebuild. Tests replace them to make one fail;
+// everyone else uses the default (the shared writer's).
 struct RebuildFileOps {
     // Writes size bytes to the new file; false when they were not all written.
-    std::function<bool(std::FILE* file, const uint8_t* data, size_t size)> write;
-    // Moves the finished file over the original.
-    std::function<bool(const std::string& from, const std::string& to)> rename;
+    std::function<bool(OutputFile& file, const uint8_t* data, size_t size)> write;
 
     static RebuildFileOps Default();
 };
 
-// Where the rebuild writes its new file: binPath without its last four
-// characters (the extension), followed by "_recal.BIN".
-std::string RebuildPath(const std::string& binPath);
-
 // The VORN-M calibration item (id 481): written in place when 4n + 4 fits its
 // length (the payload's count and values replaced, the bytes after them
-// kept); otherwise the whole file is rebuilt into RebuildPath, with the new
-// item in the old one's place and header byte 28 set to 0xC1, and renamed
-// over the original. The items are walked from 320 as the conversion walks
-// them (at most 100, up to the end item 493); nothing is written unless the
-// end item was found, and nothing when the file ends inside an item. On any
-// failure the original stays byte-identical and the new file is removed.
-// After Rebuilt the caller must open the file at binPath again: it is a new
-// file.
-VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values);
+// kept); otherwise the whole file is rebuilt through the shared writer (a
+// temporary beside the file, no fixed name, the file's mode kept; a link
+// stays a link), with the new item in the old one's place and header byte
+// 28 set to 0xC1, and stored under the original's name. The items are
+// walked from 320 as the conversion walks them (at most 100, up to the end
+// item 493); nothing is written unless the end item was found, and nothing
+// when the file ends inside an item. On any failure the original stays
+// byte-identical, nothing new is left, and `failure` (when given) says
+// what the system said, if it said anything. After Rebuilt the caller must
+// open the file at binPath again: it is a new file.
 VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values,
-                                 const RebuildFileOps& ops);
+                                 std::string* failure = nullptr);
+VornMTableResult WriteVornMTable(const std::string& binPath, std::span<const double> values,
+                                 const RebuildFileOps& ops, std::string* failure = nullptr);
 
 // The HURB .cal reading of "Load pressure calibration": sections
 // &PRESSURE_COEFFICIENTS (20 numbers -> 0..19), &TEMP_COEFFICIENTS (4 ->

@@ -407,27 +407,13 @@ void DalkDownload::Finish() {
             ++m_sampleCounter;
         }
     }
-    // Both files reach the disk before either takes its name, so that a
-    // failure leaves the earlier job's pair as it was; the renames that
-    // follow do not need room.
-    const BinFileResult flushed = m_bin.Flush();
-    if (!flushed.Ok()) {
-        Fail(kCodeFileFailed, FailureCause::Other, flushed.message);
-        return;
-    }
-    errno = 0;
-    if (!m_data.Good() || !m_data.Writer().Sync()) {
-        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
-        return;
-    }
-    const BinFileResult closed = m_bin.Close();
-    if (!closed.Ok()) {
-        Fail(kCodeFileFailed, FailureCause::Other, closed.message);
-        return;
-    }
-    m_binOpen = false;
-    if (!m_data.Finish()) {
-        Fail(kCodeFileFailed, FailureCause::Other, DataFileFailure());
+    // Both files reach the disk before either takes its name, and a
+    // failed second name takes the first back: a failure leaves the earlier
+    // job's pair as it was.
+    OutputFile* const files[] = {&m_bin.File(), &m_data};
+    if (!OutputFile::StoreTogether(files)) {
+        Fail(kCodeFileFailed, FailureCause::Other,
+             m_bin.File().Failure().empty() ? DataFileFailure() : m_bin.FailureText());
         return;
     }
     m_binOpen = false;
@@ -486,7 +472,9 @@ void DalkDownload::Fail(int code, FailureCause cause, const std::string& reason)
     // The files of a job that did not come whole go; the operator is told
     // how far it came.
     const bool hadFiles = m_binOpen && m_dataOpen;
+    const bool anyFile = m_binOpen || m_dataOpen;
     CloseFiles();
+    const std::string earlier = anyFile ? EarlierFilesText({&m_bin.File(), &m_data}) : std::string();
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
     m_progress.position = m_progress.high;
@@ -497,6 +485,8 @@ void DalkDownload::Fail(int code, FailureCause cause, const std::string& reason)
         text +=
             numbers::Format("\n%u of %u blocks had come; the unfinished .BIN and data files were deleted.",
                             unsigned(m_blocksDone), unsigned(m_endBlock - m_startBlock));
+    if (!earlier.empty())
+        text += (hadFiles ? " " : "\n") + earlier;
     PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "res/StringIds.h"
+
+#include <vector>
 
 namespace download {
 
@@ -20,6 +23,28 @@ void PostFailure(MessageSink& messages, FailureCause cause, int code, int jobInd
     if (cause == FailureCause::ToolSilent)
         messages.ShowError(code, kStringTimeout, {}, "Connection Error");
     messages.PostError(code, kJobDownloadFailed, JobNumberText(jobIndex) + reason);
+}
+
+std::string EarlierFilesText(std::initializer_list<const OutputFile*> files) {
+    std::vector<std::string> kept, lost;
+    for (const OutputFile* file : files)
+        if (file->Replaces())
+            (file->EarlierKept() ? kept : lost).push_back(file->Path());
+    const auto names = [](const std::vector<std::string>& paths) {
+        std::string text;
+        for (size_t i = 0; i < paths.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+        return text;
+    };
+    std::string text;
+    if (!kept.empty())
+        text = (kept.size() == 1 ? "The earlier file " : "The earlier files ") + names(kept) +
+               (kept.size() == 1 ? " is unchanged." : " are unchanged.");
+    if (!lost.empty())
+        text += std::string(text.empty() ? "" : " ") +
+                (lost.size() == 1 ? "The earlier file " : "The earlier files ") + names(lost) +
+                " could not be put back.";
+    return text;
 }
 
 } // namespace download

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class MessageSink;
+class OutputFile;
 
 // Where a download stands, for the dialog that shows it.
 enum class DownloadState { Idle, Running, Completed, Failed, Canceled };
@@ -62,6 +64,12 @@ std::string JobNumberText(int jobIndex);
 // silent tool does (that box itself is neither listed nor logged).
 void PostFailure(MessageSink& messages, FailureCause cause, int code, int jobIndex,
                  const std::string& reason);
+
+// What a failed download says of the files it was to replace: "The earlier
+// file <path> is unchanged." or "The earlier files <a> and <b> are
+// unchanged."; a file that could not be put back is named as such. Empty
+// when the download replaced nothing.
+std::string EarlierFilesText(std::initializer_list<const OutputFile*> files);
 
 inline const char* const kStatusCompleted = "Download Completed";
 inline const char* const kStatusFailed = "Download Failed";

@@ -357,8 +357,10 @@ bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
     if (c.saveParameter)
         c.saveParameter(5, stepIndex);
     shifter.m_channels.resize(ownChannels);
-    // "Completed" only when every pass file was made.
-    if (failed == 0)
+    // "Completed" only when every pass file was made, and some was.
+    if (attempted == 0)
+        c.messages->LogAndShowMessage(508, kNoMergedFileMade, {}, "Message");
+    else if (failed == 0)
         c.messages->LogAndShowMessage(508, kDataMergingCompleted, {}, "Message");
     else
         c.messages->PostError(508, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
@@ -382,7 +384,10 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     const std::string& data = c.dataFilePath;
     const std::string base = data.substr(0, data.size() >= 4 ? data.size() - 4 : 0);
     const bool down = startDepth < endDepth;
-    const std::string passPath = NextFreeNumberedFile(base + (down ? "_PASS_DOWN_" : "_PASS_UP_"), ".LAS");
+    const std::string series = base + (down ? "_PASS_DOWN_" : "_PASS_UP_");
+    // The number is the first free one now; the pass takes the first free
+    // one when it is stored (another merge of the same data may take this).
+    std::string passPath = NextFreeNumberedFile(series, ".LAS");
     const std::string mergedPath = passPath.substr(0, passPath.size() - 4) + "_TEMP.LAS";
     if (!WriteMergedLas(startTime, endTime, mergedPath, startDepth, endDepth))
         return false;
@@ -428,7 +433,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     for (CDepthShifter::Channel& channel : shifter.m_channels)
         channel.width = std::max(channel.width, shifter.m_nullLength + 1);
     shifter.m_outputPath = passPath;
-    if (!shifter.m_outputFile.Open(passPath))
+    if (!shifter.m_outputFile.OpenNumbered(series, ".LAS"))
         return abandon(shifter.m_outputFile.Failure());
     // The shifter reports its own failure (606) and leaves nothing new.
     if (!shifter.OnGenerateCorrectedLas())
@@ -437,6 +442,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     // The pass takes its name whole and with its code, or not at all.
     if (!shifter.m_outputFile.FinishCertified(shifter.m_verificationLineOffset))
         return abandon(shifter.m_outputFile.Failure());
+    passPath = shifter.m_outputFile.Path();
     (down ? m_lastPassDownFile : m_lastPassUpFile) = passPath;
     messages.LogAndShowMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
     return true;

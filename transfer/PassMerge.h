@@ -136,9 +136,12 @@ public:
     // The merge of the grid: each row with both times becomes a pass file
     // (507), a row whose times are equal gets 516, a pass whose merged file
     // cannot be written is abandoned (513) and the next row merged; at the
-    // end 508 "Data merging completed!" when every pass file was made, else
-    // one error that says how many of how many failed, and parameter 5
-    // saved. True when every pass file was made. densityEntry is the shifter's WDENS
+    // end 508 "Data merging completed!" when every pass file was made, a
+    // message that no file was made when no row named one, else one error
+    // that says how many of how many failed, and parameter 5 saved. True
+    // when every pass file was made. A pass takes the first free number
+    // when it is stored, so two merges of one data file at once never take
+    // the same one. densityEntry is the shifter's WDENS
     // channel, counted for the merge when the density column is added.
     // confirmOffsets shows the shifter's dialog (LAS data that is not
     // continuous-mode only); the merge goes on whatever it returns.

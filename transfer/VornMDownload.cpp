@@ -248,6 +248,7 @@ void VornMDownload::Fail(int code, FailureCause cause, const std::string& why) {
     const bool hadFile = m_binOpen;
     if (m_binOpen)
         m_bin.Discard();
+    const std::string earlier = hadFile ? EarlierFilesText({&m_bin.File()}) : std::string();
     m_binOpen = false;
     m_state = DownloadState::Failed;
     m_progress.status = kStatusFailed;
@@ -258,6 +259,8 @@ void VornMDownload::Fail(int code, FailureCause cause, const std::string& why) {
     if (hadFile)
         text += numbers::Format("\n%u of %u pages had come; the unfinished .BIN file was deleted.",
                                 m_currentPage - m_firstPage, m_lastPage - m_firstPage + 1);
+    if (!earlier.empty())
+        text += " " + earlier;
     PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);
 }
 

@@ -1,11 +1,17 @@
 #include "platform/OutputFile.h"
+#include "platform/OutputFileFaults.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sched.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +161,307 @@ TEST(OutputFile, NextWriteRemovesTheTemporaryOfADeadWriterOnly) {
         if (name.size() == 25 && name.rfind(TemporaryName(live.Pid(), ""), 0) == 0)
             expected.erase(name);
     EXPECT_EQ(Names(dir.Path()), expected);
+}
+
+// Runs `body` in a child process under another user id (root tests only);
+// its result as the child's exit status.
+bool AsUser(uid_t user, const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder another user can reach: the test run's own temporary folder is
+// often private to root, /tmp never is.
+class SharedFolder {
+public:
+    SharedFolder() {
+        std::string pattern = "/tmp/vardex-users-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        ::chmod(m_path.c_str(), 0777);
+    }
+    ~SharedFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file the user may not write is refused as fopen("w") refuses it, with
+// the system's reason, and stays as it was; one the user may write is
+// replaced and keeps its mode. Root, who may write anything, passes.
+TEST(OutputFile, RefusesAFileTheUserMayNotWrite) {
+    constexpr uid_t kOther = 65534;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        uid_t owner; // of the earlier file; the writer is kOther as root
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a read-only file of the writer's own", kOther, 0444, true},
+        {"another user's file in a shared folder", 0, 0644, true},
+        {"the writer's own file", kOther, 0640, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && c.owner != kOther) {
+            std::printf("skipped (%s): another user's file needs the tests to run as root\n", c.name);
+            continue;
+        }
+        SharedFolder dir;
+        ASSERT_FALSE(dir.Path().empty());
+        const std::string path = dir.File("job.las");
+        WriteBytes(path, "an earlier job\r\n");
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const auto write = [&] {
+            OutputFile file;
+            if (!file.Open(path))
+                return c.refused && file.Failure() == std::strerror(EACCES);
+            return !c.refused && file.Write("new\n") && file.Finish();
+        };
+        EXPECT_TRUE(root ? AsUser(kOther, write) : write());
+        EXPECT_EQ(ReadBytes(path), c.refused ? "an earlier job\r\n" : "new\r\n");
+        EXPECT_EQ(ModeOf(path), c.mode);
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"job.las"});
+    }
+    if (root) {
+        // As fopen("w") lets root write a read-only file, so does the writer.
+        TempDir dir;
+        const std::string path = dir.File("job.las");
+        WriteBytes(path, "an earlier job\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        OutputFile file;
+        ASSERT_TRUE(file.Open(path)) << file.Failure();
+        EXPECT_TRUE(file.Write("new\n") && file.Finish());
+        EXPECT_EQ(ModeOf(path), 0444u);
+
+        // A user's file that root replaces stays the user's.
+        const std::string users = dir.File("users.las");
+        WriteBytes(users, "the user's job\r\n");
+        ASSERT_EQ(::chown(users.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
+        OutputFile replaced;
+        ASSERT_TRUE(replaced.Open(users) && replaced.Write("new\n") && replaced.Finish());
+        struct stat st {};
+        ASSERT_EQ(::stat(users.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(st.st_gid, kOther);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+// Nobody else can read the new text while it is written: the temporary is
+// private until it takes its name and its final mode.
+TEST(OutputFile, TheTemporaryIsPrivateUntilItTakesItsName) {
+    TempDir dir;
+    const mode_t umask = ::umask(022);
+    const std::string secret = dir.File("secret.txt");
+    WriteBytes(secret, "old\r\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    OutputFile file;
+    ASSERT_TRUE(file.Open(secret));
+    ASSERT_TRUE(file.Write(std::string(100000, 'x')) && file.Writer().Flush());
+    std::set<std::string> names = Names(dir.Path());
+    names.erase("secret.txt");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ModeOf(dir.File(*names.begin())), 0600u) << "the temporary is readable by others";
+    EXPECT_TRUE(file.Finish());
+    EXPECT_EQ(ModeOf(secret), 0600u);
+
+    // A new file gets 0666 less the umask once it has its name.
+    ::umask(027);
+    const std::string fresh = dir.File("fresh.txt");
+    OutputFile made;
+    ASSERT_TRUE(made.Open(fresh) && made.Write("new\n"));
+    names = Names(dir.Path());
+    names.erase("secret.txt");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ModeOf(dir.File(*names.begin())), 0600u);
+    EXPECT_TRUE(made.Finish());
+    EXPECT_EQ(ModeOf(fresh), 0640u);
+    ::umask(umask);
+}
+
+// A numbered file takes the first number free when it is stored: two
+// writers of one series that both saw number 1 free get 1 and 2, and a
+// file that appeared under a number meanwhile is never replaced.
+TEST(OutputFile, NumberedFilesNeverShareANumber) {
+    TempDir dir;
+    const std::string series = dir.File("JOB_PASS_DOWN_");
+    OutputFile first, second;
+    ASSERT_TRUE(first.OpenNumbered(series, ".LAS") && first.Write("first\n"));
+    ASSERT_TRUE(second.OpenNumbered(series, ".LAS") && second.Write("second\n"));
+    EXPECT_EQ(first.Path(), series + "1.LAS");
+    EXPECT_EQ(second.Path(), series + "1.LAS");
+    ASSERT_TRUE(second.Finish());
+    WriteBytes(series + "2.LAS", "made by someone else");
+    ASSERT_TRUE(first.Finish());
+    EXPECT_EQ(second.Path(), series + "1.LAS");
+    EXPECT_EQ(first.Path(), series + "3.LAS");
+    EXPECT_EQ(ReadBytes(series + "1.LAS"), "second\r\n");
+    EXPECT_EQ(ReadBytes(series + "2.LAS"), "made by someone else");
+    EXPECT_EQ(ReadBytes(series + "3.LAS"), "first\r\n");
+    EXPECT_EQ(Names(dir.Path()).size(), 3u);
+}
+
+// Files stored together: a failure at any last step of either file leaves
+// the earlier pair byte for byte (or no file where there was none) and
+// nothing new; without a failure both take their names.
+TEST(OutputFile, FilesStoredTogetherStandOrFallTogether) {
+    using outputfile::faults::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int file; // 0 or 1: which file's step fails
+        bool earlier;
+    };
+    const Case cases[] = {
+        {"sync of the first", Step::Sync, 0, true},
+        {"sync of the second", Step::Sync, 1, true},
+        {"close of the second", Step::Close, 1, true},
+        {"rename of the first", Step::Rename, 0, true},
+        {"rename of the second", Step::Rename, 1, true},
+        {"rename of the second, no pair before", Step::Rename, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::array<std::string, 2> paths = {dir.File("job.BIN"), dir.File("job.las")};
+        if (c.earlier) {
+            WriteBytes(paths[0], "earlier raw data");
+            WriteBytes(paths[1], "earlier data file");
+        }
+        const auto before = Names(dir.Path());
+        OutputFile bin, data;
+        ASSERT_TRUE(bin.Open(paths[0]) && bin.Write("new raw data"));
+        ASSERT_TRUE(data.Open(paths[1]) && data.Write("new data file"));
+        const auto previous = outputfile::faults::Set([&](Step step, const std::string& path) {
+            return step == c.step && path == paths[size_t(c.file)] ? EIO : 0;
+        });
+        OutputFile* const files[] = {&bin, &data};
+        EXPECT_FALSE(OutputFile::StoreTogether(files));
+        outputfile::faults::Set(previous);
+        EXPECT_EQ((c.file == 0 ? bin : data).Failure(), std::strerror(EIO));
+        EXPECT_TRUE(bin.EarlierKept() && data.EarlierKept());
+        EXPECT_EQ(Names(dir.Path()), before);
+        if (c.earlier) {
+            EXPECT_EQ(ReadBytes(paths[0]), "earlier raw data");
+            EXPECT_EQ(ReadBytes(paths[1]), "earlier data file");
+        }
+    }
+    TempDir dir;
+    OutputFile bin, data;
+    ASSERT_TRUE(bin.Open(dir.File("job.BIN")) && bin.Write("raw"));
+    ASSERT_TRUE(data.Open(dir.File("job.las")) && data.Write("data"));
+    OutputFile* const files[] = {&bin, &data};
+    EXPECT_TRUE(OutputFile::StoreTogether(files));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"job.BIN", "job.las"}));
+    EXPECT_EQ(ReadBytes(dir.File("job.las")), "data");
+}
+
+// A writer in another PID namespace (a container) is alive though its
+// process id means nothing here: its temporary stays through the next
+// write into the folder, and the writer stores its file.
+TEST(OutputFile, ALiveWriterInAnotherPidNamespaceKeepsItsTemporary) {
+    int probe[2], answer[2], ready[2], go[2];
+    ASSERT_EQ(::pipe(probe) | ::pipe(answer) | ::pipe(ready) | ::pipe(go), 0);
+    TempDir dir;
+    const std::string path = dir.File("ns.txt");
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        // The namespace's first process (its init) forks writers until one
+        // has an id no process has out here, so the id alone would call it
+        // dead.
+        if (::unshare(CLONE_NEWPID) != 0) {
+            const char no = 'u';
+            ::_exit(::write(probe[1], &no, 1) == 1 ? 2 : 3);
+        }
+        const pid_t init = ::fork();
+        if (init == 0) {
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                const pid_t writer = ::fork();
+                if (writer == 0) {
+                    const pid_t self = ::getpid();
+                    char reply = 0;
+                    if (::write(probe[1], "p", 1) != 1 ||
+                        ::write(probe[1], &self, sizeof self) != sizeof self ||
+                        ::read(answer[0], &reply, 1) != 1 || reply != 'y')
+                        ::_exit(4);
+                    OutputFile file;
+                    bool ok =
+                        file.Open(path) && file.Write("written in a container\n") && file.Writer().Flush();
+                    char said = ok ? 'y' : 'n';
+                    char proceed = 0;
+                    ok = ::write(ready[1], &said, 1) == 1 && ::read(go[0], &proceed, 1) == 1 && ok &&
+                         file.Finish();
+                    ::_exit(ok ? 0 : 1);
+                }
+                int status = 0;
+                ::waitpid(writer, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 4)
+                    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+            }
+            ::_exit(5);
+        }
+        int status = 0;
+        ::waitpid(init, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    bool started = false;
+    for (int attempt = 0; attempt < 200 && !started; ++attempt) {
+        char kind = 0;
+        if (::read(probe[0], &kind, 1) != 1 || kind != 'p')
+            break;
+        pid_t inner = 0;
+        ASSERT_EQ(::read(probe[0], &inner, sizeof inner), ssize_t(sizeof inner));
+        started = ::kill(inner, 0) != 0 && errno == ESRCH;
+        const char reply = started ? 'y' : 'n';
+        ASSERT_EQ(::write(answer[1], &reply, 1), 1);
+    }
+    if (!started) {
+        int status = 0;
+        ::waitpid(outer, &status, 0);
+        GTEST_SKIP() << "no PID namespace could be made here (unshare(CLONE_NEWPID) needs root or a user "
+                        "namespace)";
+    }
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ASSERT_EQ(said, 'y');
+    const auto withWriter = Names(dir.Path());
+    ASSERT_EQ(withWriter.size(), 1u);
+
+    OutputFile next;
+    ASSERT_TRUE(next.Open(dir.File("next.txt")));
+    EXPECT_TRUE(next.Write("next\n") && next.Finish());
+    EXPECT_EQ(Names(dir.Path()).count(*withWriter.begin()), 1u) << "the live writer's temporary was removed";
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(outer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer could not store its file";
+    EXPECT_EQ(ReadBytes(path), "written in a container\r\n");
+    for (int fd : {probe[0], probe[1], answer[0], answer[1], ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
 }
 
 } // namespace

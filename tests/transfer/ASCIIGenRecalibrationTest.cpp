@@ -222,8 +222,9 @@ TEST_F(ASCIIGenRecalibrationTest, LongerVornMTableRebuildsTheFileAndRescansItsIt
     m_dlg.OnVornCCal();
 
     EXPECT_EQ(Sink().Questions(), std::vector<int>{314});
-    EXPECT_EQ(m_dlg.m_recalPath, m_folder.File("job_recal.BIN"));
-    EXPECT_FALSE(std::filesystem::exists(m_dlg.m_recalPath));
+    // Nothing but the job is left in its folder.
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".vardex-", 0), std::string::npos) << entry.path();
     const Bytes after = ReadAll(m_path);
     ASSERT_GT(after.size(), 28u);
     EXPECT_EQ(after[28], 0xC1);

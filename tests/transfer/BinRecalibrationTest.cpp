@@ -1,16 +1,21 @@
 #include "transfer/BinRecalibration.h"
 
 #include "platform/Bytes.h"
+#include "platform/OutputFile.h"
+#include "platform/OutputFileFaults.h"
 #include "tests/datafiles/BinFileGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +82,14 @@ protected:
     static Bytes Patched(Bytes bytes, size_t offset, const Bytes& patch) {
         std::copy(patch.begin(), patch.end(), bytes.begin() + std::ptrdiff_t(offset));
         return bytes;
+    }
+
+    // The names in the folder.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
     }
 
     bingen::TempFolder m_folder;
@@ -263,7 +276,11 @@ TEST_F(BinRecalibrationTest, VornMTableOneLongerRebuildsTheFileUnderItsName) {
     std::vector<double> table(41);
     std::iota(table.begin(), table.end(), -20.0);
 
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_EQ(recal::WriteVornMTable(path, table), VornMTableResult::Rebuilt);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the job's mode is kept";
     const Bytes after = Read(path);
     EXPECT_EQ(after.size(), original.size() + 4);
     EXPECT_EQ(after[28], 0xC1);
@@ -279,7 +296,7 @@ TEST_F(BinRecalibrationTest, VornMTableOneLongerRebuildsTheFileUnderItsName) {
     EXPECT_EQ(Bytes(after.begin() + std::ptrdiff_t(layout.calibration.End()), after.end()),
               Bytes(original.begin() + std::ptrdiff_t(before.calibration.End()), original.end()));
     EXPECT_EQ(layout.sampleCount, before.sampleCount);
-    EXPECT_FALSE(fs::exists(recal::RebuildPath(path)));
+    EXPECT_EQ(Names(), std::set<std::string>{fs::path(path).filename().string()});
 
     // A second recalibration works on the new lengths: now in place.
     table.pop_back();
@@ -335,24 +352,40 @@ TEST_F(BinRecalibrationTest, FailedRebuildLeavesTheOriginalByteIdentical) {
         int writes = 0;
         recal::RebuildFileOps ops = recal::RebuildFileOps::Default();
         const auto write = ops.write;
-        ops.write = [&](std::FILE* file, const uint8_t* data, size_t size) {
+        ops.write = [&](OutputFile& file, const uint8_t* data, size_t size) {
             return ++writes != c.failingWrite && write(file, data, size);
         };
-        if (c.renameFails)
-            ops.rename = [](const std::string&, const std::string&) { return false; };
-        EXPECT_EQ(recal::WriteVornMTable(path, longer, ops), VornMTableResult::Failed);
+        const auto previous = outputfile::faults::Set([&](outputfile::faults::Step step, const std::string&) {
+            return c.renameFails && step == outputfile::faults::Step::Rename ? EIO : 0;
+        });
+        std::string failure;
+        EXPECT_EQ(recal::WriteVornMTable(path, longer, ops, &failure), VornMTableResult::Failed);
+        outputfile::faults::Set(previous);
         EXPECT_EQ(Read(path), original);
-        EXPECT_FALSE(fs::exists(recal::RebuildPath(path)));
+        EXPECT_EQ(Names(), std::set<std::string>{fs::path(path).filename().string()});
+        if (c.renameFails) {
+            EXPECT_EQ(failure, std::strerror(EIO));
+        }
         if (c.failingWrite > 0) {
             EXPECT_GE(writes, c.failingWrite) << "the fault was never reached";
         }
     }
 
-    // The new file cannot be created.
+    // A file or a link of the name the rebuild once used is the user's: it
+    // is neither written nor followed.
     const std::string path = Write(original);
-    fs::create_directory(recal::RebuildPath(path));
-    EXPECT_EQ(recal::WriteVornMTable(path, longer), VornMTableResult::Failed);
-    EXPECT_EQ(Read(path), original);
+    const std::string users = path.substr(0, path.size() - 4) + "_recal.BIN";
+    WriteBytes(users, "the user's own file");
+    EXPECT_EQ(recal::WriteVornMTable(path, longer), VornMTableResult::Rebuilt);
+    EXPECT_EQ(ReadBytes(users), "the user's own file");
+    fs::remove(users);
+    const std::string elsewhere = path + ".elsewhere";
+    WriteBytes(elsewhere, "a file the link leads to");
+    fs::create_symlink(elsewhere, users);
+    EXPECT_EQ(recal::WriteVornMTable(path, std::vector<double>(80, 1.5)), VornMTableResult::Rebuilt);
+    EXPECT_EQ(ReadBytes(elsewhere), "a file the link leads to");
+    EXPECT_TRUE(fs::is_symlink(users));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
 }
 
 TEST_F(BinRecalibrationTest, VornMTableIsNotWrittenWithoutTheEndItem) {
@@ -382,7 +415,6 @@ TEST_F(BinRecalibrationTest, VornMTableIsNotWrittenWithoutTheEndItem) {
         EXPECT_EQ(recal::WriteVornMTable(path, std::vector<double>(5, 1.0)), VornMTableResult::Failed);
         EXPECT_EQ(Read(path), c.file);
     }
-    EXPECT_EQ(recal::RebuildPath("/data/run3.BIN"), "/data/run3_recal.BIN");
 }
 
 TEST_F(BinRecalibrationTest, PressureCalibrationFileReading) {

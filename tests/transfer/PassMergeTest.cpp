@@ -5,6 +5,7 @@
 #include "tests/support/LasJsCheck.h"
 
 #include "platform/Numbers.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
 #include "res/StringIds.h"
@@ -326,6 +327,52 @@ TEST_F(PassMergeTest, TheSummaryCountsThePassesThatFailed) {
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 516, 508}));
     EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::MESSAGE);
     EXPECT_EQ(m_host.sink.posted.back().stringId, kDataMergingCompleted);
+}
+
+// Rows that name no file (no end time, or an end time equal to the start)
+// end in a word that no file was made, never in "completed".
+TEST_F(PassMergeTest, AMergeThatMadeNoFileSaysSo) {
+    Merge({{1, {"0", Cell(100.3), "", Cell(150.7)}}, {2, {"200", Cell(120), "200", Cell(120)}}});
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{516, 508}));
+    EXPECT_EQ(m_host.sink.posted.back().stringId, kNoMergedFileMade);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{});
+}
+
+// Two merges of one data file at once: the second stores its pass while the
+// first is between its write and its store. Each pass keeps its own number
+// and each merge names the file it made.
+TEST_F(PassMergeTest, TwoMergesAtOnceTakeTwoNumbers) {
+    const std::vector<MergeGridRow> row = {{1, {"0", Cell(100.3), "600", Cell(150.7)}}};
+    fakedl::FakeHost otherHost{1};
+    CDepthShifter otherShifter{otherHost};
+    otherShifter.m_channels = m_shifter.m_channels;
+    MergeContext other = m_ctx;
+    other.messages = &otherHost.sink;
+    other.saveParameter = nullptr;
+    bool interleaved = false;
+    std::string otherPass;
+    const auto previous =
+        outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+            if (step == outputfile::faults::Step::Sync && !interleaved &&
+                path.find("_PASS_DOWN_") != std::string::npos) {
+                interleaved = true;
+                PassMerger second(other);
+                second.Merge(row, 5, otherShifter, std::nullopt, [] {});
+                otherPass = second.m_lastPassDownFile;
+            }
+            return 0;
+        });
+    Merge(row);
+    outputfile::faults::Set(previous);
+    ASSERT_TRUE(interleaved);
+    EXPECT_EQ(otherPass, m_dir.File("JOB1_PASS_DOWN_1.LAS"));
+    EXPECT_EQ(m_lastDown, m_dir.File("JOB1_PASS_DOWN_2.LAS"));
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_DOWN_2.LAS"}));
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 508}));
+    EXPECT_EQ(m_host.sink.posted.front().text.find(m_lastDown), 0u);
+    EXPECT_EQ(otherHost.sink.posted.front().text.find(otherPass), 0u);
+    EXPECT_EQ(verification::Validate(m_lastDown), verification::Validation::Valid);
+    EXPECT_EQ(verification::Validate(otherPass), verification::Validation::Valid);
 }
 
 TEST_F(PassMergeTest, AWriteThatFailsMidwayLeavesNoFileAndSaysSo) {

@@ -1,6 +1,7 @@
 #include "WriterCases.h"
 
 #include "platform/Numbers.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
@@ -15,10 +16,18 @@
 #include "transfer/DepthShifter.h"
 #include "transfer/GradientFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The writers of the transfer folder as their commands run them: the
@@ -265,6 +274,142 @@ VARDEX_WRITER_CASE(WriterCase{
     2048,
     {},
     2048});
+
+// ---------------------------------------------------------------------------
+// A download over an earlier job whose disk fails in a last step: an I/O
+// error at the sync or the rename of either file. The earlier job's files
+// stay byte for byte, nothing new is left, and the failure says that the
+// earlier files are unchanged.
+
+namespace {
+
+struct StoreFault {
+    const char* name;
+    bool dalk;
+    outputfile::faults::Step step;
+    const char* file; // how the failing file's path ends
+};
+
+void PrintTo(const StoreFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class DownloadStoreFaultTest : public ::testing::TestWithParam<StoreFault> {};
+
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+TEST_P(DownloadStoreFaultTest, EarlierJobStaysWholeAndTheMessageSaysSo) {
+    const StoreFault& f = GetParam();
+    TempDir folder;
+    std::vector<std::string> earlier = {folder.File(f.dalk ? "job.BIN" : "vorn.bin")};
+    if (f.dalk)
+        earlier.push_back(folder.File("job.las"));
+    for (const std::string& path : earlier)
+        WriteBytes(path, "an earlier job's file " + path);
+    const auto before = FolderBytes(folder.Path());
+    int hits = 0;
+    const auto previous =
+        outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+            const std::string end = f.file;
+            const bool match = step == f.step && path.size() >= end.size() &&
+                               path.compare(path.size() - end.size(), end.size(), end) == 0;
+            hits += match ? 1 : 0;
+            return match ? EIO : 0;
+        });
+    const WriterOutcome outcome = f.dalk ? DownloadDalk(folder.Path(), {}) : DownloadVornM(folder.Path(), {});
+    outputfile::faults::Set(previous);
+    SCOPED_TRACE(outcome.said);
+    ASSERT_EQ(hits, 1) << "the fault was not reached";
+    EXPECT_FALSE(outcome.successSaid);
+    ASSERT_EQ(outcome.errorTexts.size(), 1u);
+    EXPECT_EQ(FolderBytes(folder.Path()), before) << "an earlier file changed or a new one was left";
+    const std::string& text = outcome.errorTexts.front().second;
+    EXPECT_NE(text.find(std::strerror(EIO)), std::string::npos);
+    const std::string unchanged =
+        f.dalk ? "The earlier files " + earlier[0] + " and " + earlier[1] + " are unchanged."
+               : "The earlier file " + earlier[0] + " is unchanged.";
+    EXPECT_NE(text.find(unchanged), std::string::npos);
+}
+
+using Step = outputfile::faults::Step;
+INSTANTIATE_TEST_SUITE_P(Writers, DownloadStoreFaultTest,
+                         ::testing::Values(StoreFault{"DalkBinSync", true, Step::Sync, ".BIN"},
+                                           StoreFault{"DalkDataSync", true, Step::Sync, ".las"},
+                                           StoreFault{"DalkBinRename", true, Step::Rename, ".BIN"},
+                                           StoreFault{"DalkDataRename", true, Step::Rename, ".las"},
+                                           StoreFault{"VornMSync", false, Step::Sync, ".bin"},
+                                           StoreFault{"VornMRename", false, Step::Rename, ".bin"}),
+                         [](const ::testing::TestParamInfo<StoreFault>& info) { return info.param.name; });
+
+// A download over files the user may not write, run as a second user (uid
+// 65534) where the tests run as root: a colleague's pair in a shared folder
+// and a read-only .BIN of the user's own. The download is refused with the
+// path and "Permission denied", says nothing of success, and every earlier
+// file stays byte for byte and its owner's.
+TEST(DownloadPermission, FilesTheUserMayNotWriteAreRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the download as a second user";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char* name;
+        bool dalk;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {{"DALK over a colleague's pair", true, 0, 0644},
+                          {"VORN-M over a read-only .BIN of its own", false, kOther, 0444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string root = "/tmp/vardex-users-XXXXXX";
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+        ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+        const std::string scratch = root + "/scratch";
+        ASSERT_EQ(::mkdir(scratch.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(scratch.c_str(), 0777), 0);
+        const std::vector<std::string> earlier =
+            c.dalk ? std::vector<std::string>{root + "/job.BIN", root + "/job.las"}
+                   : std::vector<std::string>{root + "/vorn.bin"};
+        for (const std::string& path : earlier) {
+            WriteBytes(path, "an earlier job's file");
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", scratch.c_str(), 1);
+            if (::setgid(kOther) != 0 || ::setuid(kOther) != 0)
+                ::_exit(3);
+            const WriterOutcome outcome = c.dalk ? DownloadDalk(root, scratch) : DownloadVornM(root, scratch);
+            bool named = false;
+            for (const auto& [code, text] : outcome.errorTexts)
+                for (const std::string& path : earlier)
+                    named = named || (text.find(path) != std::string::npos &&
+                                      text.find(std::strerror(EACCES)) != std::string::npos);
+            if (outcome.successSaid || !named)
+                std::fprintf(stderr, "%s\n", outcome.said.c_str());
+            ::_exit(!outcome.successSaid && named ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the download was not refused with the path and the reason (wait status " << status << ")";
+        for (const std::string& path : earlier) {
+            EXPECT_EQ(ReadBytes(path), "an earlier job's file") << path;
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner) << path;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The corrected LAS (Sensor Offset Shift) over an earlier one.
