@@ -95,8 +95,9 @@ public:
     // "" when the file is there or was made, else why it could not be made.
     std::string CreateChannelFiltersFile();
     // At main-window creation: opens the session log in the program folder;
-    // when that is no folder, in a private folder under the temporary folder
-    // (or nowhere). What went wrong becomes a start-up fault.
+    // when that is no folder, or the log cannot be opened there (something
+    // else at its name), in a private folder under the temporary folder (or
+    // nowhere). What went wrong becomes a start-up fault.
     void OpenSessionLog();
     // A fault found during start-up: the string id and its extra text, and
     // whether it may go to the session log.

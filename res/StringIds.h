@@ -208,6 +208,9 @@ enum StringId : unsigned {
     // files of which some failed (the count follows).
     kFileNotWrittenWhole = 2210,
     kSomeFilesNotMade = 2211,
+    // The month's session log that cannot be opened at its name (the path
+    // and the reason follow, then where the log is kept instead).
+    kSessionLogNotOpened = 2219,
     // Start-up faults, said once the main window is up, and the session log
     // that cannot be written (said once a session, never logged).
     kSettingsNotReadWhole = 2220,

@@ -238,6 +238,7 @@ const StringTableEntry kRows[] = {
      "The script's report could not be written whole and was not saved; no more of the script was run: "},
     {kFileNotWrittenWhole, "The file could not be written whole and was not kept: "},
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
+    {kSessionLogNotOpened, "The session log cannot be opened: "},
     {kSettingsNotReadWhole, "The settings file could not be read whole, so the settings it does not give are "
                             "at their defaults: "},
     {kSessionLogNotWritten, "The session log cannot be written, so messages are listed here but not logged "
