@@ -210,7 +210,9 @@ public:
     static CTime* ParseDayMonthYear(CTime* out, const std::string& text);
     static std::string PadLeft(const std::string& text, int width);
     // Prints a text report to a PDF file, skipping the "#" lines. Needs a Qt
-    // GUI application. True when the PDF was written; the caller reports.
+    // GUI application. The PDF is stored whole or not at all (an earlier one
+    // stays as it was): true only when this print's PDF is on disk; false
+    // once the error, with the file and the reason, was posted.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName);
 
