@@ -3,9 +3,13 @@
 
 #include "app/VardexApp.h"
 
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
 #include "platform/TextFile.h"
 #include "platform/Utilities.h"
+#include "res/StringIds.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -17,7 +21,6 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 CTime* CVardexApp::MakeClampedTime(CTime* out, int year, int month, int day, int hour, int minute,
@@ -54,16 +57,22 @@ void CVardexApp::UpdateMainTitle() {
     titles.m_windowTitle = title;
 }
 
-bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
-                                  const std::string& documentName) {
-    TextFileReader reader;
-    if (!reader.Open(textPath))
-        return false;
+namespace {
+
+// A report whose PDF could not be made: the error that says so.
+constexpr int kReportPdfErrorCode = 554;
+
+// The report's lines drawn into a PDF held in memory, so that the file on
+// disk is only ever written whole. "" when drawn, else why not.
+std::string DrawReportPdf(const std::vector<QString>& lines, const std::string& documentName,
+                          QByteArray& pdf) {
     // Fonts and painting need the GUI application the program always has.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-
-    QPdfWriter writer(QString::fromStdString(pdfPath));
+        return "no fonts to print with";
+    QBuffer buffer(&pdf);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return "no memory to print into";
+    QPdfWriter writer(&buffer);
     writer.setTitle(QString::fromStdString(documentName));
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageOrientation(QPageLayout::Landscape);
@@ -72,7 +81,7 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return false;
+        return "the pages could not be drawn";
 
     QFont font(QStringLiteral("Courier New"));
     font.setPointSizeF(10.0);
@@ -83,15 +92,6 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
         font.setPointSizeF(10.0);
     }
     painter.setFont(font);
-
-    // The printed lines: verification and other '#' lines stay in the file.
-    std::vector<QString> lines;
-    std::string line;
-    while (reader.ReadLine(line)) {
-        if (!line.empty() && line[0] == '#')
-            continue;
-        lines.push_back(QString::fromUtf8(line.data(), qsizetype(line.size())));
-    }
 
     const double dpi = writer.resolution();
     const double margin = 0.9 * dpi;
@@ -132,10 +132,41 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
         if (y > margin + printableHeight)
             pageFull = true;
     }
-    // The writer opens its file only when the first page goes out and says
-    // nothing when it cannot: the file on disk is the answer.
-    if (!painter.end())
+    if (!painter.end() || pdf.isEmpty())
+        return "the pages could not be drawn";
+    return {};
+}
+
+} // namespace
+
+bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
+                                  const std::string& documentName) {
+    TextFileReader reader;
+    if (!reader.Open(textPath)) {
+        m_messages.PostError(kReportPdfErrorCode, kCouldNotOpenFile,
+                             inputfile::Said(textPath, reader.Failure()));
         return false;
-    std::error_code ec;
-    return std::filesystem::file_size(pdfPath, ec) > 0 && !ec;
+    }
+    // The printed lines: verification and other '#' lines stay in the file.
+    std::vector<QString> lines;
+    std::string line;
+    while (reader.ReadLine(line)) {
+        if (!line.empty() && line[0] == '#')
+            continue;
+        lines.push_back(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    }
+
+    // Drawn whole first, then stored whole: a full disk or a kill leaves an
+    // earlier PDF of that name as it was, never one cut short.
+    QByteArray pdf;
+    std::string failure = DrawReportPdf(lines, documentName, pdf);
+    OutputFile file;
+    if (failure.empty() && file.Open(pdfPath) &&
+        file.WriteCrLfText(std::string_view(pdf.constData(), size_t(pdf.size()))) && file.Finish())
+        return true;
+    if (failure.empty())
+        failure = file.Failure();
+    file.Discard();
+    m_messages.PostError(kReportPdfErrorCode, kFileNotWrittenWhole, pdfPath + " (" + failure + ")");
+    return false;
 }

@@ -1,14 +1,14 @@
 #include "app/MessagesWindow.h"
 
+#include "platform/InputFile.h"
 #include "platform/Numbers.h"
-#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,16 +37,12 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-// Appends text to the file at path (made when missing), whole or not at all:
-// what a full disk or a size limit let through of a write that stopped short
-// is cut off again, so no line is ever left in part. An empty text only
-// checks that the file takes writing. "" when written, else the system's
-// reason.
-std::string AppendWhole(const std::string& path, const std::string& text) {
+// Appends text at the end of the open file, whole or not at all: what a
+// full disk or a size limit let through of a write that stopped short is
+// cut off again, so no line is ever left in part. "" when written, else the
+// system's reason.
+std::string AppendWholeTo(int fd, const std::string& text) {
     const std::string disk = WithCrLf(text);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::strerror(errno);
     struct stat before {};
     int error = ::fstat(fd, &before) == 0 ? 0 : errno;
     size_t done = 0;
@@ -66,9 +62,37 @@ std::string AppendWhole(const std::string& path, const std::string& text) {
         if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + off_t(done))
             static_cast<void>(::ftruncate(fd, before.st_size));
     }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+// The failure of a write, or else of the close after it.
+std::string Closed(inputfile::InputFile& file, const std::string& failure) {
+    if (!file.Close() && failure.empty())
+        return std::strerror(errno);
+    return failure;
+}
+
+// Appends text to the log at path, as AppendWholeTo. The log is opened
+// only as a regular file at its own name (made when missing), never
+// blocking on a pipe and never through a link. An empty text only checks
+// that the file takes writing.
+std::string AppendWhole(const std::string& path, const std::string& text) {
+    inputfile::InputFile file;
+    if (!file.OpenForAppend(path))
+        return file.Failure();
+    return Closed(file, AppendWholeTo(file.Fd(), text));
+}
+
+// Holds the file's lock while the month's title and the day's date block
+// are decided and written, so that programs started together write each
+// once. Another program holds it only for that moment; one that never lets
+// go is not waited for beyond a few seconds.
+void LockBriefly(int fd) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        ::usleep(10000);
+    }
 }
 
 } // namespace
@@ -212,22 +236,34 @@ std::string CMessagesWindow::OpenSessionLog(const std::string& folder, int units
     m_logStarted = false;
     m_logOpening.clear();
     m_logPath.clear();
+    m_logRefused = false;
     if (folder.empty())
         return {};
     m_logPath = folder + "/" + SessionLogName(now);
 
-    if (textfile::Exists(m_logPath)) {
-        const std::string dateText =
-            numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
-        std::string log;
-        if (!textfile::ReadAll(m_logPath, log) || log.find(dateText) == std::string::npos)
-            m_logOpening = DateBlock(now);
-    } else {
-        m_logOpening = "Vardex QDX Session LOG File\n" +
-                       numbers::Format("Month: %02d-%04d \n", now.GetMonth(), now.GetYear()) + DateBlock(now);
+    const std::string title = "Vardex QDX Session LOG File\n" +
+                              numbers::Format("Month: %02d-%04d \n", now.GetMonth(), now.GetYear());
+    inputfile::InputFile file;
+    if (!file.OpenForAppend(m_logPath)) {
+        // Nothing of the log can be written at its name; the caller says
+        // so, and may keep the log elsewhere.
+        m_logRefused = true;
+        m_logFailureTold = true;
+        m_logOpening = (file.Error() == ENOENT ? title : std::string()) + DateBlock(now);
+        return file.Failure();
     }
+    LockBriefly(file.Fd());
+    const std::string dateText =
+        numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
+    std::string log;
+    if (!file.ReadRest(log))
+        m_logOpening = DateBlock(now);
+    else if (log.empty())
+        m_logOpening = title + DateBlock(now);
+    else if (log.find(dateText) == std::string::npos)
+        m_logOpening = DateBlock(now);
     // Written now when it can be; else it waits for the first line that is.
-    const std::string failure = AppendWhole(m_logPath, m_logOpening);
+    const std::string failure = Closed(file, AppendWholeTo(file.Fd(), m_logOpening));
     if (failure.empty())
         m_logOpening.clear();
     else

@@ -31,7 +31,8 @@ public:
 
     // At main-window creation: opens (or starts) this month's log in folder,
     // adds today's date block once a day and prepares the session-start
-    // header with the units mask. An empty folder: no log this session.
+    // header with the units mask. Programs started together begin the
+    // month's file once and add the day's block once. An empty folder: no log this session.
     // Returns "" when the log can be written, else the system's reason; the
     // caller tells the operator (LogNotWrittenText), and later lines that
     // fail do not tell again.
@@ -65,6 +66,10 @@ public:
     // The month's title lines or the day's date block, while they could not
     // be written yet: they go before the next line that is.
     std::string m_logOpening;
+    // The month's log could not be opened at all (a pipe, a device or a
+    // link stands at its name, or the folder refuses it): the caller may
+    // keep the log elsewhere.
+    bool m_logRefused = false;
     // A session-start header reached the log (the stop line is then due).
     bool m_logStarted = false;
     // The operator was told this session that the log cannot be written.

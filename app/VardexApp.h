@@ -95,8 +95,9 @@ public:
     // "" when the file is there or was made, else why it could not be made.
     std::string CreateChannelFiltersFile();
     // At main-window creation: opens the session log in the program folder;
-    // when that is no folder, in a private folder under the temporary folder
-    // (or nowhere). What went wrong becomes a start-up fault.
+    // when that is no folder, or the log cannot be opened there (something
+    // else at its name), in a private folder under the temporary folder (or
+    // nowhere). What went wrong becomes a start-up fault.
     void OpenSessionLog();
     // A fault found during start-up: the string id and its extra text, and
     // whether it may go to the session log.
@@ -209,7 +210,9 @@ public:
     static CTime* ParseDayMonthYear(CTime* out, const std::string& text);
     static std::string PadLeft(const std::string& text, int width);
     // Prints a text report to a PDF file, skipping the "#" lines. Needs a Qt
-    // GUI application. True when the PDF was written; the caller reports.
+    // GUI application. The PDF is stored whole or not at all (an earlier one
+    // stays as it was): true only when this print's PDF is on disk; false
+    // once the error, with the file and the reason, was posted.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName);
 

@@ -121,6 +121,18 @@ std::string SettingsNotReadReason(const SettingsStore& store) {
     return reason;
 }
 
+// Where the session log goes when the program folder cannot take it: the
+// fallback folder, or "" when there is none. where says which, or why
+// there is none.
+std::string FallbackLogFolder(std::string& where) {
+    std::string failure;
+    std::string note;
+    const std::string fallback = programfolder::LogFallbackFolder(&failure, &note);
+    where = fallback.empty() ? LoadString(kNoSessionLog) + failure
+                             : LoadString(kSessionLogKeptIn) + WithReason(fallback, note);
+    return fallback;
+}
+
 } // namespace
 
 bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
@@ -220,7 +232,14 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
 }
 
 void CVardexApp::OpenSessionLog() {
+    const auto sayProblem = [this](const std::string& problem) {
+        if (!problem.empty())
+            m_startupFaults.push_back({kSessionLogNotWritten,
+                                       CMessagesWindow::LogNotWrittenText(m_messages.m_logPath, problem),
+                                       false});
+    };
     std::string folder = context.m_mainProgramFolder;
+    std::string where;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         // The default folder says why it could not be made; a stored one is
@@ -228,19 +247,21 @@ void CVardexApp::OpenSessionLog() {
         std::string reason = context.DefaultProgramFolder() ? programfolder::MakeFailure() : std::string();
         if (reason.empty())
             reason = std::strerror(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
-        std::string fallbackFailure;
-        std::string fallbackNote;
-        const std::string fallback = programfolder::LogFallbackFolder(&fallbackFailure, &fallbackNote);
-        const std::string where = fallback.empty()
-                                      ? LoadString(kNoSessionLog) + fallbackFailure
-                                      : LoadString(kSessionLogKeptIn) + WithReason(fallback, fallbackNote);
+        const std::string fallback = FallbackLogFolder(where);
         m_startupFaults.push_back({kProgramFolderNotMade, WithReason(folder, reason) + ". " + where, true});
         folder = fallback;
+    } else {
+        const std::string problem = m_messages.OpenSessionLog(folder, units.mask);
+        if (!m_messages.m_logRefused)
+            return sayProblem(problem);
+        // Something that is no file of the log stands at its name (a pipe, a
+        // device, a link) or the folder refuses it: what is there stays as
+        // it is, and the log goes where it goes without a program folder.
+        const std::string refused = m_messages.m_logPath;
+        folder = FallbackLogFolder(where);
+        m_startupFaults.push_back({kSessionLogNotOpened, WithReason(refused, problem) + ". " + where, true});
     }
-    const std::string problem = m_messages.OpenSessionLog(folder, units.mask);
-    if (!problem.empty())
-        m_startupFaults.push_back({kSessionLogNotWritten,
-                                   CMessagesWindow::LogNotWrittenText(m_messages.m_logPath, problem), false});
+    sayProblem(m_messages.OpenSessionLog(folder, units.mask));
 }
 
 void CVardexApp::ReportStartupFaults() {

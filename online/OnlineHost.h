@@ -35,7 +35,8 @@ public:
     // The wall-clock time (dates of the mule-shoe reset and the assembly check).
     virtual CTime Now() const = 0;
 
-    // The report's printed copy.
+    // The report's printed copy, stored whole or not at all: true only when
+    // this print's PDF is on disk; false once the failure was posted.
     virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) = 0;
 

@@ -34,6 +34,14 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::Open(const std::string& path, int64_t maxBytes, bool forUpdate) {
+    return OpenChecked(path, forUpdate ? O_RDWR : O_RDONLY, maxBytes);
+}
+
+bool InputFile::OpenForAppend(const std::string& path) {
+    return OpenChecked(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, kNoLimit);
+}
+
+bool InputFile::OpenChecked(const std::string& path, int flags, int64_t maxBytes) {
     Close();
     m_error = 0;
     m_failure.clear();
@@ -45,19 +53,26 @@ bool InputFile::Open(const std::string& path, int64_t maxBytes, bool forUpdate) 
         Close();
         return false;
     };
-    // Without O_NONBLOCK opening a pipe waits for a writer, for good.
-    const int flags = (forUpdate ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Without O_NONBLOCK opening a pipe waits for a writer (or a reader), for
+    // good.
+    flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     do
-        fd = ::open(path.c_str(), flags);
+        fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
     // A folder opened for update is refused by the system already.
     if (fd < 0 && errno == EISDIR)
         return fail(EINVAL, std::string("it is ") + KindOf(S_IFDIR) + ", not a file");
+    struct stat st {};
+    if (fd < 0 && errno == ELOOP && (flags & O_NOFOLLOW) && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        return fail(EINVAL, "it is a link, not a file");
+    // A socket cannot be opened at all.
+    if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(EINVAL, std::string("it is ") + KindOf(st.st_mode) + ", not a file");
     if (fd < 0)
         return fail(errno, std::strerror(errno));
     m_fd = fd;
-    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(errno, std::strerror(errno));
     if (!S_ISREG(st.st_mode))
@@ -134,10 +149,10 @@ bool InputFile::ReadRest(std::string& bytes) {
     }
 }
 
-void InputFile::Close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+bool InputFile::Close() {
+    const bool closed = m_fd < 0 || ::close(m_fd) == 0;
     m_fd = -1;
+    return closed;
 }
 
 std::string Said(const std::string& path, const std::string& reason) {

@@ -28,12 +28,19 @@ public:
     // regular file or is larger than maxBytes. forUpdate opens it for reading
     // and writing.
     bool Open(const std::string& path, int64_t maxBytes = kNoLimit, bool forUpdate = false);
+    // A file the program adds to at its end (a log), open for reading and
+    // appending and made when missing (0666 less the umask), through the
+    // same gate. A link in its place is refused too, whether or not it leads
+    // anywhere: the file is written where it is named, never wherever a link
+    // there leads.
+    bool OpenForAppend(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
     // Bytes on disk when it was opened.
     int64_t Size() const { return m_size; }
     // The system's error number of a failed open (ENOENT when the file is not
-    // there; EINVAL for a file that is not regular, EFBIG for one too large).
+    // there; EINVAL for a file that is not regular or a link refused, EFBIG
+    // for one too large).
     int Error() const { return m_error; }
     // Why the file was refused, without its path: the system's reason, "it is
     // a pipe, not a file", or the size against the bound.
@@ -46,9 +53,13 @@ public:
     // All bytes from the current position to the end; false (with Failure())
     // on a read error or when the file grew past the bound.
     bool ReadRest(std::string& bytes);
-    void Close();
+    // False when the system reported an error as it closed the file (a
+    // write through OpenForAppend that only then failed).
+    bool Close();
 
 private:
+    bool OpenChecked(const std::string& path, int flags, int64_t maxBytes);
+
     int m_fd = -1;
     int64_t m_size = 0;
     int64_t m_maxBytes = kNoLimit;

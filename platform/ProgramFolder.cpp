@@ -1,5 +1,6 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/InputFile.h"
 #include "platform/ProgramIdentity.h"
 
 #include <cerrno>
@@ -72,6 +73,29 @@ bool IsShippedDataFile(const fs::path& file) {
     return true;
 }
 
+// Writes bytes into a new file at path, made for this user as any new file
+// is (0666 less the umask, whatever the mode of the file the bytes came
+// from). False, with nothing left, when any of it failed.
+bool WriteNewFile(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else
+            ok = n < 0 && errno == EINTR;
+    }
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (!ok)
+        fs::remove(path, ec);
+    return ok;
+}
+
 // Copies src to dst only when dst does not exist, without ever showing a
 // half-copied dst: the copy is made under a temporary name and hard-linked
 // into place, which fails rather than replaces when dst has appeared.
@@ -79,9 +103,12 @@ bool CopyIfMissing(const fs::path& src, const fs::path& dst) {
     std::error_code ec;
     if (fs::exists(dst, ec))
         return true;
+    std::string bytes;
+    if (!inputfile::ReadBytes(src.string(), bytes))
+        return false;
     const fs::path tmp = dst.string() + ".seed" + std::to_string(::getpid());
     fs::remove(tmp, ec);
-    if (!fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec))
+    if (!WriteNewFile(tmp, bytes))
         return false;
     const int rc = ::link(tmp.c_str(), dst.c_str());
     const bool ok = rc == 0 || errno == EEXIST;

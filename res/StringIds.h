@@ -210,6 +210,9 @@ enum StringId : unsigned {
     kSomeFilesNotMade = 2211,
     // A run of files in which no row named a file.
     kNoMergedFileMade = 2212,
+    // The month's session log that cannot be opened at its name (the path
+    // and the reason follow, then where the log is kept instead).
+    kSessionLogNotOpened = 2219,
     // Start-up faults, said once the main window is up, and the session log
     // that cannot be written (said once a session, never logged).
     kSettingsNotReadWhole = 2220,

@@ -240,6 +240,7 @@ const StringTableEntry kRows[] = {
     {kSomeFilesNotMade, "Not every file was made. Files that failed: "},
     {kNoMergedFileMade,
      "No file was merged: no row of the grid holds a start time and a different end time."},
+    {kSessionLogNotOpened, "The session log cannot be opened: "},
     {kSettingsNotReadWhole, "The settings file could not be read whole, so the settings it does not give are "
                             "at their defaults: "},
     {kSessionLogNotWritten, "The session log cannot be written, so messages are listed here but not logged "

@@ -34,7 +34,9 @@ public:
     // The verification code's placeholder line at the writer's position
     // (0 written); the writer completes the code once the file is whole.
     virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
-    // A text report printed into a PDF file (its "#" lines left out).
+    // A text report printed into a PDF file (its "#" lines left out), stored
+    // whole or not at all: true only when this print's PDF is on disk; false
+    // once the failure was posted.
     virtual bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                   const std::string& documentName) = 0;
 

@@ -193,19 +193,17 @@ void VornSurvey::OpenInNotepad(const std::string& path) {
 
 void VornSurvey::ShowSurveyReport(const std::string& textPath, const std::string& documentName) {
     const std::string pdfPath = surveyreport::PdfPathOf(textPath);
-    // The print is synchronous: the PDF is there when it returns, or never.
-    m_host.PrintReportToPdf(textPath, pdfPath, documentName);
-    if (!m_host.Context().IsBasicUser()) {
+    // The print is synchronous and stores its PDF whole: true only when this
+    // report's PDF is on disk. An earlier PDF of that name is no print of
+    // this report.
+    const bool printed = m_host.PrintReportToPdf(textPath, pdfPath, documentName);
+    if (!m_host.Context().IsBasicUser() || !printed) {
+        // Without its PDF the text is the only copy of the report: it is
+        // kept and shown instead.
         OpenInNotepad(textPath);
         return;
     }
     std::error_code error;
-    if (!std::filesystem::exists(pdfPath, error)) {
-        // Without its PDF the text is the only copy of the report: keep it
-        // and show it instead.
-        OpenInNotepad(textPath);
-        return;
-    }
     std::filesystem::remove(textPath, error);
     OpenInNotepad(pdfPath);
 }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -364,6 +367,48 @@ TEST_F(MessagesWindowTest, ALogThatCannotBeOpenedAtStartIsLeftToTheCaller) {
     none->WriteLogLine("nowhere");
     EXPECT_TRUE(none->m_texts.empty());
     EXPECT_TRUE(none->m_logPath.empty());
+}
+
+// Programs started together (a second window, a script run beside the
+// operator's) open a fresh log at the same moment: its title lines and the
+// day's date block go in once.
+TEST_F(MessagesWindowTest, ProgramsStartedTogetherBeginTheLogOnce) {
+    constexpr int kPrograms = 6;
+    constexpr int kRounds = 20;
+    const std::string begun =
+        Crlf("Vardex QDX Session LOG File\nMonth: 03-2027 \n" + DateBlock("05-03-2027"));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string folder = m_folder.File("round" + std::to_string(round));
+        std::filesystem::create_directory(folder);
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Every program opens the log once the test lets them all go.
+                ::close(start[1]);
+                char go = 0;
+                while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+                }
+                CMessagesWindow window;
+                window.m_now = [] { return CTime(2027, 3, 5, 8, 0, 0); };
+                ::_exit(window.OpenSessionLog(folder, 66642).empty() ? 0 : 1);
+            }
+            if (pid > 0)
+                programs.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t pid : programs) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        ASSERT_EQ(programs.size(), size_t(kPrograms));
+        EXPECT_EQ(apptest::ReadBytes(folder + "/VardexQDX_SessionLog_03-2027.log"), begun);
+    }
 }
 
 TEST(StringTable, EveryNamedIdHasItsText) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -119,11 +120,12 @@ struct StartCase {
     const char* name;
     // Lays out the files and changes the environment before the start.
     std::function<void(const std::string& root, Environment& env)> prepare;
-    unsigned said;                // the fault's string, 0: none
-    const char* logFolder;        // where the session log goes, under root; nullptr: nowhere
-    const char* saidAbout;        // the path the fault names, under root
-    rlim_t fileSizeLimit = 0;     // 0: none
-    const char* reason = nullptr; // the reason said after the path, when given
+    unsigned said;                 // the fault's string, 0: none
+    const char* logFolder;         // where the session log goes, under root; nullptr: nowhere
+    const char* saidAbout;         // the path the fault names, under root
+    rlim_t fileSizeLimit = 0;      // 0: none
+    const char* reason = nullptr;  // the reason said after the path, when given
+    const char* notMade = nullptr; // a path under root that must stay missing
 };
 
 const std::string kSettings = "/config/Orvan Technologies/Vardex QDX V3.0.3.ini";
@@ -144,6 +146,16 @@ void ProgramFolderWith(const std::string& root, const std::string& name, bool fo
 
 std::string FallbackLog() {
     return "/tmp/vardex-" + std::to_string(::getuid());
+}
+
+// This month's session log in the program folder, under root.
+std::string ProgramFolderLog() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "/program/VardexQDX_SessionLog_%m-%Y.log", &local);
+    return name;
 }
 
 // Starts the program, waits until it is up (and, for a fault, until it has
@@ -219,6 +231,8 @@ int RunAndEnd(const StartCase& c, const std::vector<std::string>& env, const std
 } // namespace
 
 TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
+    const std::string fallback = FallbackLog();
+    const std::string programLog = ProgramFolderLog();
     const StartCase cases[] = {
         {"a fresh start", [](const std::string&, Environment&) {}, 0, "/program", nullptr},
         {"settings damaged",
@@ -279,6 +293,26 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
          },
          kChannelFiltersMissing, "/program", "/program/ChannelFilters.txt", 0,
          "a link to nothing stands in its place"},
+        // Opened blocking, a pipe held start-up for good; through a link the
+        // log went into a device or made a file outside the program folder.
+        // Each stays as it is, and the log goes where it goes without a
+        // program folder.
+        {"the session log a named pipe",
+         [&](const std::string& root, Environment&) { ProgramFolderWithPipe(root, programLog.substr(9)); },
+         kSessionLogNotOpened, fallback.c_str(), programLog.c_str(), 0, "it is a pipe, not a file"},
+        {"the session log a link to an endless device",
+         [&](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             fs::create_symlink("/dev/zero", root + programLog);
+         },
+         kSessionLogNotOpened, fallback.c_str(), programLog.c_str(), 0, "it is a link, not a file"},
+        {"the session log a link to nothing",
+         [&](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             fs::create_symlink(root + "/elsewhere/session.log", root + programLog);
+         },
+         kSessionLogNotOpened, fallback.c_str(), programLog.c_str(), 0, "it is a link, not a file",
+         "/elsewhere/session.log"},
         {"the program folder's path is a file",
          [](const std::string& root, Environment&) { WriteBytes(root + "/program", "not a folder"); },
          kProgramFolderNotMade, nullptr, "/program"},
@@ -298,7 +332,6 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
          },
          kProgramFolderNotMade, nullptr, "/program"},
     };
-    const std::string fallback = FallbackLog();
     for (StartCase c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
@@ -332,6 +365,9 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
             const auto found = after.find(path);
             EXPECT_TRUE(found != after.end() && found->second == what) << path << " was changed";
         }
+        if (c.notMade) {
+            EXPECT_FALSE(fs::exists(root.Path() + c.notMade)) << c.notMade << " was made";
+        }
 
         if (!c.logFolder) {
             for (const auto& [path, what] : after)
@@ -354,7 +390,7 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
         const size_t at = log.find(said);
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(LoadString(static_cast<int>(c.said)), at + 1), std::string::npos) << log;
-        if (c.said == kProgramFolderNotMade) {
+        if (c.said == kProgramFolderNotMade || c.said == kSessionLogNotOpened) {
             EXPECT_NE(log.find(LoadString(kSessionLogKeptIn) + folder), std::string::npos) << log;
         }
     }

@@ -3,6 +3,8 @@
 
 #include "app/VardexApp.h"
 #include "platform/TextFile.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,9 @@ TEST_F(ReportPdfTest, MissingReportMakesNoPdf) {
     const std::string pdf = m_folder.File("none.pdf");
     EXPECT_FALSE(m_app.PrintReportToPdf(m_folder.File("absent.txt"), pdf, "None"));
     EXPECT_FALSE(std::filesystem::exists(pdf));
+    ASSERT_EQ(m_app.m_messages.m_texts.size(), 1u);
+    EXPECT_EQ(m_app.m_messages.m_texts[0], std::string(LoadString(kCouldNotOpenFile)) + ": " +
+                                               m_folder.File("absent.txt") + " (No such file or directory)");
 }
 
 TEST_F(ReportPdfTest, PdfThatCannotBeWrittenIsNoSuccess) {
@@ -113,8 +118,14 @@ TEST_F(ReportPdfTest, PdfThatCannotBeWrittenIsNoSuccess) {
     for (const std::string& pdf :
          {m_folder.File("blocked/report.pdf"), m_folder.File("no/such/folder/r.pdf")}) {
         SCOPED_TRACE(pdf);
+        m_app.m_messages.ClearLists();
         EXPECT_FALSE(m_app.PrintReportToPdf(report, pdf, "Survey Report"));
         EXPECT_FALSE(std::filesystem::exists(pdf));
+        // Said, with the file and the reason.
+        ASSERT_EQ(m_app.m_messages.m_texts.size(), 1u);
+        EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR554");
+        EXPECT_EQ(m_app.m_messages.m_texts[0].find(LoadString(kFileNotWrittenWhole) + pdf + " ("), 0u)
+            << m_app.m_messages.m_texts[0];
     }
 }
 

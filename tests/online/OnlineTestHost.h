@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,10 +43,13 @@ public:
     static CTime FixedNow() { return CTime(2026, 12, 16, 12, 0, 0); }
     CTime Now() const override { return FixedNow(); }
     // Records the print; writes a PDF stand-in so that the file shows
-    // (unless the printer is set to fail).
+    // (unless the printer is set to fail), or hands the report to `printer`
+    // when a test has set one.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override {
         prints.push_back({textPath, pdfPath, documentName});
+        if (printer)
+            return printer(textPath, pdfPath, documentName);
         return !printFails && textfile::WriteAtomically(pdfPath, "%PDF-1.4\n");
     }
     // Answers from the script, oldest first; the last answer repeats.
@@ -74,6 +78,7 @@ public:
     // (result, azimuth) in turn.
     std::vector<std::pair<int, double>> azimuthAnswers{{1, 0.0}};
     bool printFails = false;
+    std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
     // The program's settings; every parameter store counted in saves.
     TestProgramContext context;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +58,50 @@ TEST(InputFile, OpensRegularFilesWithinTheirBoundAndRefusesEverythingElse) {
         ASSERT_TRUE(file.ReadRest(bytes));
         EXPECT_EQ(bytes, "0123456789") << "reads block as a file does";
     }
+}
+
+// A log: opened where it is named, made when missing, never through a
+// link (even one to a regular file, or to nothing, whose target it would
+// make) and never blocking.
+TEST(InputFile, OpensForAppendOnlyARegularFileAtItsOwnName) {
+    TempDir dir;
+    WriteBytes(dir.File("log.txt"), "first\n");
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir.File("log.txt"), dir.File("link"));
+    fs::create_symlink("/dev/zero", dir.File("zero"));
+    fs::create_symlink(dir.File("elsewhere/made.txt"), dir.File("dangling"));
+    fs::create_directory(dir.File("folder"));
+
+    const OpenCase cases[] = {
+        {"a regular file", dir.File("log.txt"), inputfile::kNoLimit, 0, ""},
+        {"a new file", dir.File("new.txt"), inputfile::kNoLimit, 0, ""},
+        {"in no folder", dir.File("absent/new.txt"), inputfile::kNoLimit, ENOENT,
+         "No such file or directory"},
+        {"a named pipe", dir.File("pipe"), inputfile::kNoLimit, EINVAL, "it is a pipe, not a file"},
+        {"a link to a regular file", dir.File("link"), inputfile::kNoLimit, EINVAL,
+         "it is a link, not a file"},
+        {"a link to an endless device", dir.File("zero"), inputfile::kNoLimit, EINVAL,
+         "it is a link, not a file"},
+        {"a link to nothing", dir.File("dangling"), inputfile::kNoLimit, EINVAL, "it is a link, not a file"},
+        {"a device", "/dev/zero", inputfile::kNoLimit, EINVAL, "it is a device, not a file"},
+        {"a folder", dir.File("folder"), inputfile::kNoLimit, EINVAL, "it is a folder, not a file"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputfile::InputFile file;
+        EXPECT_EQ(file.OpenForAppend(c.path), c.error == 0);
+        EXPECT_EQ(file.Error(), c.error);
+        EXPECT_EQ(file.Failure(), c.failure);
+        if (c.error != 0)
+            continue;
+        std::string before;
+        ASSERT_TRUE(file.ReadRest(before));
+        ASSERT_EQ(::write(file.Fd(), "added\n", 6), 6);
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(ReadBytes(c.path), before + "added\n");
+    }
+    EXPECT_EQ(ReadBytes(dir.File("log.txt")), "first\nadded\n");
+    EXPECT_FALSE(fs::exists(dir.File("elsewhere"))) << "a link's target was made";
 }
 
 TEST(InputFile, BoundHoldsForAFileThatGrowsAfterItWasOpened) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -67,6 +68,30 @@ TEST_F(ProgramFolderTest, SeedingCopiesOnlyMissingDataFiles) {
 
     // A folder that cannot be made is reported.
     EXPECT_FALSE(programfolder::Seed("/proc/vardex-no-such/folder", shipped.Path()));
+}
+
+// A seeded file is the user's own new file: 0666 less the umask, whatever
+// mode the installed copy has (an installation open to all, or closed).
+TEST_F(ProgramFolderTest, SeededFilesTakeTheUmaskNotTheShippedMode) {
+    TempDir shipped, home;
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("ToolList.txt"), "shipped list\n"));
+    ASSERT_TRUE(textfile::WriteAtomically(shipped.File("ChannelFilters.txt"), "filters\n"));
+    ASSERT_EQ(::chmod(shipped.File("ToolList.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(shipped.File("ChannelFilters.txt").c_str(), 0444), 0);
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const std::string folder = home.File("mask" + std::to_string(mask));
+        const mode_t old = ::umask(mask);
+        const bool seeded = programfolder::Seed(folder, shipped.Path());
+        ::umask(old);
+        ASSERT_TRUE(seeded);
+        for (const char* name : {"ToolList.txt", "ChannelFilters.txt"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((folder + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << name;
+        }
+        EXPECT_EQ(ReadBytes(folder + "/ToolList.txt"), ReadBytes(shipped.File("ToolList.txt")));
+    }
 }
 
 TEST_F(ProgramFolderTest, VardexHomeChoosesTheFolderAndItIsCreated) {

@@ -1,3 +1,4 @@
+#include "ReportPrinter.h"
 #include "WriterCases.h"
 
 #include "tests/platform/TempDir.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -103,3 +105,23 @@ VARDEX_WRITER_CASE(WriterCase{
 VARDEX_WRITER_CASE(WriterCase{
     "Tool program file", [](const std::string& folder) { appwritercases::SeedEarlier(folder + "/run.prg"); },
     appwritercases::SaveProgramFile, 0});
+
+void ReportPrinter::Read(const std::string& folder, WriterOutcome& outcome) const {
+    const CMessagesWindow& messages = m_app.m_messages;
+    for (size_t i = 0; i < messages.m_types.size(); ++i) {
+        outcome.said += "[" + messages.m_types[i] + "] " + messages.m_texts[i] + "; ";
+        if (messages.m_types[i].rfind("ERROR", 0) != 0 ||
+            messages.m_texts[i].find(folder + "/") == std::string::npos)
+            continue;
+        ++outcome.errors;
+        outcome.errorTexts.push_back({std::atoi(messages.m_types[i].c_str() + 5), messages.m_texts[i]});
+    }
+}
+
+bool ReportPrinter::ErrorNamed(const std::string& path) const {
+    const CMessagesWindow& messages = m_app.m_messages;
+    for (size_t i = 0; i < messages.m_types.size(); ++i)
+        if (messages.m_types[i].rfind("ERROR", 0) == 0 && messages.m_texts[i].find(path) != std::string::npos)
+            return true;
+    return false;
+}

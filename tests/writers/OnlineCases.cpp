@@ -1,3 +1,4 @@
+#include "ReportPrinter.h"
 #include "WriterCases.h"
 
 #include "online/StationSession.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -110,6 +112,50 @@ WriterOutcome SaveAfterLostLink(const std::string& folder, bool earlier) {
     return outcome;
 }
 
+// Export Report of a Basic user, printed by the program's own PDF printer
+// over an earlier PDF of that name: the text goes only once this report's
+// PDF is stored. A report of one station, so that a full disk with room
+// for the text stops the PDF: the earlier PDF stays as it was and the text,
+// the only copy of the report, stays and is shown.
+WriterOutcome ExportPrinted(const std::string& folder) {
+    WriterOutcome outcome;
+    onlinetest::StationSession s;
+    s.RunStation();
+    s.host.basic = true;
+    ReportPrinter printer;
+    s.host.printer = [&printer](const std::string& text, const std::string& pdf, const std::string& name) {
+        return printer.Print(text, pdf, name);
+    };
+    const size_t from = s.host.sink.entries.size();
+    s.ui.QueuePath(folder + "/Survey.pdf");
+    s.dialog->OnExportReport();
+    const std::string text = folder + "/Survey.txt";
+    const std::string pdf = folder + "/Survey.pdf";
+    Read(s.host.sink, from, text, false, outcome);
+    for (const RecordingSink::Entry& e : s.host.sink.entries)
+        if (e.kind == MessageKind::ERROR && e.text.find(text) != std::string::npos)
+            outcome.errorTexts.push_back({e.code, e.text});
+    printer.Read(folder, outcome);
+    const bool textStored = outcome.errors == 0 || printer.ErrorNamed(pdf);
+    for (const ScriptedUiServices::Record& r : s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser)) {
+        outcome.said += "shown " + r.path + "; ";
+        if (r.path == pdf)
+            outcome.successSaid = true;
+    }
+    if (textStored && !std::filesystem::exists(text)) {
+        outcome.successSaid = true;
+        outcome.said += "the text was deleted; ";
+    }
+    // A PDF that failed leaves the report's text whole, and shown.
+    if (printer.ErrorNamed(pdf)) {
+        EXPECT_EQ(verification::Validate(text), verification::Validation::Valid)
+            << "the text is not kept whole";
+        const auto shown = s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+        EXPECT_TRUE(shown.size() == 1 && shown[0].path == text) << outcome.said;
+    }
+    return outcome;
+}
+
 } // namespace onlinewritercases
 
 VARDEX_WRITER_CASE(WriterCase{"Online report by Export Report",
@@ -146,3 +192,14 @@ VARDEX_WRITER_CASE(WriterCase{"Online report saved after a lost link under a new
                                   return onlinewritercases::SaveAfterLostLink(folder, false);
                               },
                               8192});
+
+VARDEX_WRITER_CASE(WriterCase{
+    "Online report printed for a Basic user",
+    [](const std::string& folder) {
+        std::ofstream(folder + "/Survey.pdf", std::ios::binary) << "%PDF-1.4 an earlier print\n";
+    },
+    [](const std::string& folder, const std::string&) { return onlinewritercases::ExportPrinted(folder); },
+    8192,
+    {554},
+    0,
+    {"Survey.txt"}});

@@ -1,6 +1,8 @@
+#include "ReportPrinter.h"
 #include "WriterCases.h"
 
 #include "platform/ScriptedUiServices.h"
+#include "platform/VerificationCode.h"
 #include "tests/survey/SurveyFixture.h"
 #include "tests/survey/SyntheticSurvey.h"
 
@@ -156,5 +158,75 @@ VARDEX_WRITER_CASE(WriterCase{
     "Multishot survey report",
     [](const std::string& folder) { WriteBytes(folder + "/Survey.txt", "an earlier report\r\n"); },
     RunMultishot, 0});
+
+// The multishot report of a Basic user, printed by the program's own PDF
+// printer over an earlier PDF of that name: no dialog, the report goes to
+// the output folder, and its text goes once this report's PDF is stored.
+// With room for the text but not for the PDF, the earlier PDF stays as it
+// was and the text, the only copy of the report, stays and is shown.
+const std::string kPrintedText = "W1_JOB7_MultishotReport.txt";
+const std::string kPrintedPdf = "W1_JOB7_MultishotReport.pdf";
+
+WriterOutcome RunMultishotPrinted(const std::string& folder, const std::string&) {
+    ScopedScriptedUi ui;
+    SurveyFixture f;
+    f.Fill(600.0, [](double t, int c) -> float {
+        if (c == 12)
+            return t > 100.0 ? 180.0f : 0.0f;
+        if (c == 6)
+            return 1.0f;
+        return 0.5f * Wiggle(t);
+    });
+    const int a = f.AddStation(60, 99, 101, 104);
+    f.table.SetText(a, T::kColDepth, "100.00");
+    f.host.basicUser = true;
+    f.host.dataFolder = folder;
+    f.survey->m_strWellName = "W1";
+    f.survey->m_strBinPath = "/logs/JOB7.BIN";
+    ReportPrinter printer;
+    f.host.printer = [&printer](const std::string& text, const std::string& pdf, const std::string& name) {
+        return printer.Print(text, pdf, name);
+    };
+    f.survey->OnMultishotSurvey();
+
+    const std::string text = folder + "/" + kPrintedText;
+    const std::string pdf = folder + "/" + kPrintedPdf;
+    WriterOutcome outcome;
+    for (const auto& e : f.host.sink.entries) {
+        outcome.said += std::to_string(e.code) + " " + e.text + "\n";
+        if (e.kind == MessageKind::ERROR && e.text.find(folder + "/") != std::string::npos) {
+            ++outcome.errors;
+            outcome.errorTexts.push_back({e.code, e.text});
+        }
+    }
+    printer.Read(folder, outcome);
+    const bool textStored = outcome.errors == 0 || printer.ErrorNamed(pdf);
+    for (const auto& shown : ui.RecordsOf(Kind::OpenForUser)) {
+        outcome.said += "shown " + shown.path + "\n";
+        if (shown.path == pdf)
+            outcome.successSaid = true;
+    }
+    if (textStored && !std::filesystem::exists(text)) {
+        outcome.successSaid = true;
+        outcome.said += "the text was deleted\n";
+    }
+    // A PDF that failed leaves the report's text whole, and shown.
+    if (printer.ErrorNamed(pdf)) {
+        EXPECT_EQ(verification::Validate(text), verification::Validation::Valid)
+            << "the text is not kept whole";
+        const auto shown = ui.RecordsOf(Kind::OpenForUser);
+        EXPECT_TRUE(shown.size() == 1 && shown[0].path == text) << outcome.said;
+    }
+    return outcome;
+}
+
+VARDEX_WRITER_CASE(WriterCase{
+    "Multishot survey report printed for a Basic user",
+    [](const std::string& folder) { WriteBytes(folder + "/" + kPrintedPdf, "%PDF-1.4 an earlier print\n"); },
+    RunMultishotPrinted,
+    8192,
+    {554},
+    0,
+    {kPrintedText}});
 
 } // namespace

@@ -48,6 +48,11 @@ struct WriterCase {
     // leave the folder as a clean run does (the dead run's temporaries
     // removed, the same names).
     uint64_t killAt = 0;
+    // Names (in the folder) of files the writer stores whole before a later
+    // one that a failure stops (a report's text before its PDF): that
+    // failure leaves them, so they may stand new or changed after it, and
+    // the case checks them itself. Every other file is held to the rules.
+    std::vector<std::string> storedFirst = {};
 };
 
 int RegisterWriterCase(WriterCase c);

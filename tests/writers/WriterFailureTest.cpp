@@ -91,17 +91,23 @@ TEST_P(WriterFailureTest, RefusesWholeOrNothing) {
     }
     EXPECT_GE(outcome.errors, 1) << "no error posted";
     EXPECT_FALSE(outcome.successSaid);
-    std::vector<std::string> added, changed;
+    const std::set<std::string> storedFirst(c.storedFirst.begin(), c.storedFirst.end());
+    std::vector<std::string> added, changed, gone;
     for (const auto& [name, bytes] : after) {
         const auto was = before.find(name);
+        if (storedFirst.count(name) != 0)
+            continue;
         if (was == before.end())
             added.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
         else if (was->second != bytes)
             changed.push_back(name);
     }
+    for (const auto& entry : before)
+        if (after.count(entry.first) == 0)
+            gone.push_back(entry.first);
     EXPECT_TRUE(added.empty()) << "left behind: " << ::testing::PrintToString(added);
     EXPECT_TRUE(changed.empty()) << "earlier file changed: " << ::testing::PrintToString(changed);
-    EXPECT_EQ(after.size() - added.size(), before.size()) << "an earlier file is gone";
+    EXPECT_TRUE(gone.empty()) << "earlier file gone: " << ::testing::PrintToString(gone);
     if (kind != FailingFolder::Kind::Full)
         return;
     // The failure says which file and why, once.
