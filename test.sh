@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every check: the layer order, the
 # format, a warning-free ASan+UBSan build with all tests (every fuzz corpus
-# replayed among them), the release build of the program and each benchmark
-# once. VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds
+# replayed among them, and again in a clang build of the replay program
+# alone), the release build of the program and each benchmark once. VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds
 # of fuzzing per target.
 # The build folders go under VARDEX_BUILD_DIR (default: the checkout), so a
 # read-only checkout can be tested; nothing else is written into the sources
@@ -87,6 +87,15 @@ fi
 
 step "tests"
 (cd "$out/build-test" && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+step "corpus replay under clang's sanitizers"
+# Clang's UBSan sees faults GCC's does not, an offset added to a null
+# pointer among them; only the replay program is built a second time, with
+# clang, and every corpus replayed through it.
+CC=clang CXX=clang++ cmake -S . -B "$out/build-replay" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARDEX_SANITIZE=ON \
+  -DVARDEX_FUZZ_REPLAY=ON -DVARDEX_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+cmake --build "$out/build-replay" --target fuzz_replay
+(cd "$out/build-replay" && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 step "benchmarks, once each"
 # Side by side, as many as there are cores: each one is a single thread.

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "platform/Clock.h"
+#include "platform/InputFile.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramIdentity.h"
@@ -200,11 +201,12 @@ int CVardexApp::CompleteVerificationCode(const std::string& path) {
 
 verification::Validation CVardexApp::ValidateFile(const std::string& path) {
     using verification::Validation;
-    const Validation result = verification::Validate(path);
+    std::string failure;
+    const Validation result = verification::Validate(path, &failure);
     auto box = [this](StringId stringId) { m_messages.ShowMessage(403, stringId, "", "Message"); };
     switch (result) {
     case Validation::FileNotOpened:
-        m_messages.PostError(403, kCouldNotOpenFile);
+        m_messages.PostError(403, kCouldNotOpenFile, inputfile::Said(path, failure));
         break;
     case Validation::LineNotFound:
         box(kVerificationNotFound);

@@ -42,7 +42,7 @@ bool CVardexDoc::OpenBinFile(std::string path) {
         // (or is read-only).
         if (std::FILE* readOnly = inputfile::OpenStream(path, "rb")) {
             std::fclose(readOnly);
-            messages.PostError(kCodeInUse, kRequestedFileInUse, {}, "Message");
+            messages.PostError(kCodeInUse, kRequestedFileInUse, inputfile::Said(path, failure), "Message");
         } else {
             messages.PostError(kCodeNotOpened, kRequestedFileNotOpened, inputfile::Said(path, failure),
                                "Message");

@@ -535,9 +535,10 @@ BinFileResult BinFileReader::Open(const std::string& path) {
     if (fseeko(file, 0, SEEK_END) == 0)
         size = ftello(file);
     if (size < 0) {
+        const int error = errno;
         std::fclose(file);
         return BinFileResult::Refused(BinFileError::Unreadable,
-                                      "Binary file " + path + " could not be read.");
+                                      "Binary file " + path + " could not be read: " + std::strerror(error));
     }
     return OpenSource(std::make_unique<FileSource>(file, uint64_t(size)));
 }

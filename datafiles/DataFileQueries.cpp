@@ -255,10 +255,12 @@ void ScaleChannel(DataFileRecord& record, PlotState& axis, PlotState* fullState,
                   float offset) {
     if (!HasColumn(record, column))
         return;
-    const size_t stride = size_t(record.columnCount);
-    float* value = record.matrix.data() + column;
-    for (int row = 0; row < record.rowCount; ++row, value += stride)
-        *value = gain * *value + offset;
+    // By row and column: a walking pointer would be formed past the rows
+    // (and from null on a record without any).
+    for (int row = 0; row < record.rowCount; ++row) {
+        float& value = record.At(row, column);
+        value = gain * value + offset;
+    }
     if (column == 0)
         return;
     const int channel = column - 1;

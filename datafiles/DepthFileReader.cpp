@@ -1129,8 +1129,9 @@ std::string StopPlace(const DepthFileData& data) {
     return place + ": \"" + data.stopValue + "\"";
 }
 
-DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out) {
-    std::optional<TextScanner> text = TextScanner::FromFile(path);
+DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out,
+                             std::string* failure) {
+    std::optional<TextScanner> text = TextScanner::FromFile(path, nullptr, failure);
     if (!text)
         return DepthLoadError::NotOpened;
     DepthFileReader reader(*text, out);

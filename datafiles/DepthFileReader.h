@@ -134,8 +134,10 @@ private:
     int m_lasCurves = 0;
 };
 
-// Reads the file at path (type chosen by the operator) into out.
-DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out);
+// Reads the file at path (type chosen by the operator) into out. NotOpened
+// gives the reason in failure.
+DepthLoadError ReadDepthFile(const std::string& path, uint8_t type, DepthFileData& out,
+                             std::string* failure = nullptr);
 
 // Time column into seconds; the time unit becomes "Sec".
 void NormaliseTimeUnit(DepthFileData& data);

@@ -2,11 +2,14 @@
 
 #include "platform/InputFile.h"
 #include "platform/Numbers.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace jobheader {
 
@@ -40,19 +43,22 @@ const std::array<std::string_view, kLineCount>& Prefixes() {
     return kPrefixes;
 }
 
-std::string Format(const Values& values) {
+std::string Format(const Values& values, const Windows1252Lines& windows1252) {
     std::string text;
     for (size_t i = 0; i < kLineCount; ++i) {
         std::string value = values[i];
         std::replace_if(
             value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        if (windows1252[i])
+            textencoding::ToWindows1252(value, value);
         text.append(kPrefixes[i]).append(value).append("\n");
     }
     return text;
 }
 
-bool Parse(std::string_view text, Values& values) {
+bool Parse(std::string_view text, Values& values, Windows1252Lines* windows1252) {
     Values read;
+    Windows1252Lines readAs1252;
     size_t pos = 0;
     for (size_t i = 0; i < kLineCount; ++i) {
         if (pos >= text.size())
@@ -66,14 +72,17 @@ bool Parse(std::string_view text, Values& values) {
         if (line.size() > kMaxLineLength || !line.starts_with(kPrefixes[i]))
             return false;
         const std::string_view value = line.substr(kPrefixLength);
+        readAs1252[i] = !textencoding::IsUtf8(value);
+        read[i] = readAs1252[i] ? textencoding::FromWindows1252(value) : std::string(value);
         // A value longer than a field takes would come back cut short.
-        if (CharacterCount(value) > kMaxFieldLength)
+        if (CharacterCount(read[i]) > kMaxFieldLength)
             return false;
         // A CR left inside the line cannot be written back as it is.
-        read[i] = std::string(value);
         std::replace(read[i].begin(), read[i].end(), '\r', ' ');
     }
     values = std::move(read);
+    if (windows1252)
+        *windows1252 = readAs1252;
     return true;
 }
 
@@ -106,8 +115,12 @@ jobheader::Values JobHeader::FileValues(const std::string& depthUnitLabel) const
             m_comments2};
 }
 
+std::string JobHeader::FileText(const std::string& depthUnitLabel) const {
+    return jobheader::Format(FileValues(depthUnitLabel), m_windows1252Lines);
+}
+
 void JobHeader::TakeFileValues(const jobheader::Values& values, const std::string& depthUnitLabel,
-                               double& gaugeSerialNumber) {
+                               double& gaugeSerialNumber, const jobheader::Windows1252Lines& windows1252) {
     m_client = values[0];
     m_field = values[1];
     m_well = values[2];
@@ -119,18 +132,20 @@ void JobHeader::TakeFileValues(const jobheader::Values& values, const std::strin
     m_testOperator = values[8];
     m_comments = values[9];
     m_comments2 = values[10];
+    m_windows1252Lines = windows1252;
+    m_gaugeSerialLoaded = !m_gaugeSerial.empty();
     if (gaugeSerialNumber == 0)
         gaugeSerialNumber = numbers::ParseDouble(m_gaugeSerial);
 }
 
 bool JobHeader::SaveFile(const std::string& path, const std::string& depthUnitLabel) const {
-    return textfile::WriteAtomically(path, jobheader::Format(FileValues(depthUnitLabel)));
+    return textfile::WriteAtomically(path, FileText(depthUnitLabel));
 }
 
 JobHeader::LoadResult JobHeader::LoadFile(const std::string& path, const std::string& depthUnitLabel,
-                                          double& gaugeSerialNumber) {
+                                          double& gaugeSerialNumber, std::string* failure) {
     // Only the head is read, so no bound is needed; a pipe is never read.
-    std::FILE* in = inputfile::OpenStream(path, "rb");
+    std::FILE* in = inputfile::OpenStream(path, "rb", inputfile::kNoLimit, failure);
     if (!in)
         return LoadResult::NotOpened;
     // Only the first eleven lines matter, and a longer one refuses the file:
@@ -138,10 +153,17 @@ JobHeader::LoadResult JobHeader::LoadFile(const std::string& path, const std::st
     std::string text(jobheader::kMaxReadSize, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), in));
     const bool failed = std::ferror(in) != 0;
+    const int error = errno;
     std::fclose(in);
+    if (failed) {
+        if (failure)
+            *failure = std::strerror(error);
+        return LoadResult::NotOpened;
+    }
     jobheader::Values values;
-    if (failed || !jobheader::Parse(text, values))
+    jobheader::Windows1252Lines windows1252;
+    if (!jobheader::Parse(text, values, &windows1252))
         return LoadResult::NotAHeaderFile;
-    TakeFileValues(values, depthUnitLabel, gaugeSerialNumber);
+    TakeFileValues(values, depthUnitLabel, gaugeSerialNumber, windows1252);
     return LoadResult::Loaded;
 }

@@ -4,6 +4,7 @@
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/TimeDataLoader.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
@@ -159,9 +160,10 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     // Whatever the file holds, the old depth data are gone now; a file that
     // does not read leaves none rather than half of them.
     DepthFileData data;
-    const DepthLoadError error = ReadDepthFile(request.path, request.fileType, data);
+    std::string failure;
+    const DepthLoadError error = ReadDepthFile(request.path, request.fileType, data, &failure);
     if (error == DepthLoadError::NotOpened) {
-        messages.PostError(452, kCouldNotOpenFile);
+        messages.PostError(452, kCouldNotOpenFile, inputfile::Said(request.path, failure));
         logs.ClearDepthData();
         return result;
     }

@@ -110,13 +110,12 @@ PressureCalResult ReadPressureCalFile(const std::string& path, PressureCalFile& 
     inputfile::InputFile in;
     if (!in.Open(path, int64_t(PressureCalFile::kMaxFileSize)))
         return {in.Error() == EFBIG ? PressureCalError::TooLarge : PressureCalError::Unreadable,
-                in.Error() == EFBIG ? "the file is too large"
-                                    : "the file could not be opened (" + in.Failure() + ")"};
+                in.Error() == EFBIG ? "the file is too large" : in.Failure()};
     // Read at most one byte past the limit, in case the file grew meanwhile.
     std::string text(PressureCalFile::kMaxFileSize + 1, '\0');
     const int64_t got = in.Read(text.data(), int64_t(text.size()));
     if (got < 0)
-        return {PressureCalError::Unreadable, "the file could not be read"};
+        return {PressureCalError::Unreadable, "it could not be read"};
     text.resize(size_t(got));
     return ParsePressureCalText(text, out);
 }

@@ -12,7 +12,7 @@
 // file reaches the gauge's coefficients.
 enum class PressureCalError : uint8_t {
     None = 0,
-    Unreadable,   // the file could not be opened or read
+    Unreadable,   // the file could not be opened or read (detail: the reason)
     TooLarge,     // far larger than any calibration file
     BadNumber,    // a token where a coefficient belongs is not a plain number
     ShortSection, // the file ends inside a section

@@ -25,6 +25,9 @@
 
 namespace {
 
+// Why a file was not loaded when its rows did not fit in memory.
+const char* const kTooManyRows = "there is not enough memory for its rows";
+
 constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -364,10 +367,14 @@ void TimeDataLoader::OpenBytes(std::string_view bytes, const std::string& path) 
 
 // The text of a file read from disk again, once some of it was let go: the
 // same file, or a refusal when it has changed meanwhile.
-bool TimeDataLoader::ReadAgain() {
-    auto scanner = TextScanner::FromFile(m_record.path);
-    if (!scanner || scanner->Size() != m_scanner.Size())
+bool TimeDataLoader::ReadAgain(std::string& failure) {
+    auto scanner = TextScanner::FromFile(m_record.path, nullptr, &failure);
+    if (!scanner)
         return false;
+    if (scanner->Size() != m_scanner.Size()) {
+        failure = "it changed while it was read";
+        return false;
+    }
     m_scanner = std::move(*scanner);
     return true;
 }
@@ -676,11 +683,11 @@ bool TimeDataLoader::ReadData(PlotState& axis, const std::function<bool()>& acce
     } catch (const std::bad_alloc&) {
         KeepNoText();
         m_record.matrix = {};
-        return Fail(403, kCouldNotOpenFile);
+        return Fail(403, kCouldNotOpenFile, inputfile::Said(m_record.path, kTooManyRows));
     } catch (const std::length_error&) {
         KeepNoText();
         m_record.matrix = {};
-        return Fail(403, kCouldNotOpenFile);
+        return Fail(403, kCouldNotOpenFile, inputfile::Said(m_record.path, kTooManyRows));
     }
     SetColoursAndVisibility(axis);
     NormaliseTimeUnit(axis);
@@ -887,8 +894,8 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
             // again; the matrix the parts filled goes first, so that it is not
             // held beside the whole text.
             matrix = DataFileRecord::Matrix();
-            if (!ReadAgain())
-                return Fail(403, kCouldNotOpenFile);
+            if (std::string failure; !ReadAgain(failure))
+                return Fail(403, kCouldNotOpenFile, inputfile::Said(m_record.path, failure));
             return ReadRows(axis, acceptInvalidPoints, false);
         }
         // The reading on notes the position after the last row read itself.

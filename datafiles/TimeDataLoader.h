@@ -102,7 +102,7 @@ private:
     void ReadCurveDescriptions();
     bool ReadRows(PlotState& axis, const std::function<bool()>& acceptInvalidPoints,
                   bool partsAllowed = true);
-    bool ReadAgain();
+    bool ReadAgain(std::string& failure);
     void KeepNoText();
     void NoteRowOffset(int64_t position, int rowsStored);
     void SetColoursAndVisibility(PlotState& axis);

@@ -259,11 +259,12 @@ void CScriptRunner::SetContext(Context context) {
 bool CScriptRunner::OpenScript(const std::string& path) {
     std::string failure;
     m_scriptFile.reset(inputfile::OpenStream(path, "rb+", inputfile::kNoLimit, &failure));
+    m_scriptPath = path;
     if (m_scriptFile)
         return true;
     // Readable but not writable: another program holds it.
     if (File readOnly{inputfile::OpenStream(path, "rb")}) {
-        m_context.sink->PostError(612, kRequestedFileInUse);
+        m_context.sink->PostError(612, kRequestedFileInUse, inputfile::Said(path, failure));
         return false;
     }
     m_context.sink->PostError(611, kRequestedFileNotOpened, inputfile::Said(path, failure));
@@ -363,13 +364,17 @@ void CScriptRunner::RunScript() {
     if (std::fseek(script, 0, SEEK_END) == 0)
         size = std::ftell(script);
     if (size < 0 || size_t(size) > zsc::kMaxFileBytes || std::fseek(script, 0, SEEK_SET) != 0) {
-        m_context.sink->PostError(611, kRequestedFileNotOpened);
+        m_context.sink->PostError(611, kRequestedFileNotOpened,
+                                  inputfile::Said(m_scriptPath, size >= 0 && size_t(size) > zsc::kMaxFileBytes
+                                                                    ? "it is larger than a script can be"
+                                                                    : "it could not be read"));
         Close();
         return;
     }
     file.resize(size_t(size));
     if (std::fread(file.data(), 1, file.size(), script) != file.size()) {
-        m_context.sink->PostError(611, kRequestedFileNotOpened);
+        m_context.sink->PostError(611, kRequestedFileNotOpened,
+                                  inputfile::Said(m_scriptPath, "it could not be read"));
         Close();
         return;
     }

@@ -215,6 +215,7 @@ private:
 
     Context m_context;
     File m_scriptFile;
+    std::string m_scriptPath;
     // Written beside its name and stored there only when whole.
     std::unique_ptr<OutputFile> m_reportFile;
     // A file of the report's name was there when it was opened: a failure

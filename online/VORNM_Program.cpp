@@ -790,7 +790,8 @@ void CVORNM_Program::OnWriteCalibration() {
     const int32_t values = m_tools.ReadVornMCalibration(file);
     if (values < 1 || values > VornCalibrationImage::kMaxValues ||
         !m_image.SetBlock(m_tools.m_vornM->m_calBlock)) {
-        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile);
+        m_host.Messages().PostError(kWriteCalCode, kCouldNotOpenFile,
+                                    inputfile::Said(path, CTOOLS::kNoCalibrationTable));
         return;
     }
     DisableToolButtons();

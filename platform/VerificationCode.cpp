@@ -158,15 +158,18 @@ bool CompleteFile(const std::string& path, int64_t lineOffset) {
     return ComputeFileCode(path, lineOffset, code) && WriteFileCode(path, lineOffset, code);
 }
 
-Validation Validate(const std::string& path) {
-    if (!OpenFile(path, "rb"))
+Validation Validate(const std::string& path, std::string* failure) {
+    if (!FilePtr(inputfile::OpenStream(path, "rb", inputfile::kNoLimit, failure)))
         return Validation::FileNotOpened;
     int64_t offset = 0;
     if (!FindLine(path, offset))
         return Validation::LineNotFound;
     Code stored{}, actual{};
-    if (!ReadFileCode(path, offset, stored) || !ComputeFileCode(path, offset, actual))
+    if (!ReadFileCode(path, offset, stored) || !ComputeFileCode(path, offset, actual)) {
+        if (failure)
+            *failure = "it could not be read";
         return Validation::FileNotOpened;
+    }
     if (stored[0] != kScheme.version)
         return Validation::UnknownVersion;
     return stored == actual ? Validation::Valid : Validation::Corrupted;

@@ -89,7 +89,8 @@ bool WriteFileCode(const std::string& path, int64_t lineOffset, const Code& code
 bool CompleteFile(const std::string& path, int64_t lineOffset);
 
 enum class Validation { FileNotOpened, LineNotFound, UnknownVersion, Corrupted, Valid };
-// The checks of Validate File; the file is never modified.
-Validation Validate(const std::string& path);
+// The checks of Validate File; the file is never modified. FileNotOpened
+// gives the reason in failure.
+Validation Validate(const std::string& path, std::string* failure = nullptr);
 
 } // namespace verification

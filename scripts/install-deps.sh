@@ -36,15 +36,13 @@ packages=(
   ccache
   locales
   clang-format
+  # clang and its sanitizer runtime: ./test.sh replays the fuzz corpora in a
+  # clang build too, and the libFuzzer build (VARDEX_TEST_FUZZ=1) needs them.
+  # Both are Debian's default-version packages, so the runtime always
+  # matches the clang that is installed with it.
+  clang
+  libclang-rt-dev
 )
-
-# clang and its sanitizer runtime only for the libFuzzer build
-# (VARDEX_TEST_FUZZ=1 ./test.sh, or a fuzzing session of one's own). Both
-# are Debian's default-version packages, so the runtime always matches the
-# clang that is installed with it.
-if [ "${VARDEX_TEST_FUZZ:-0}" = 1 ] || [ "${VARDEX_FUZZ_DEPS:-0}" = 1 ]; then
-  packages+=(clang libclang-rt-dev)
-fi
 
 # The independent LAS reader of the tests runs on Node.js; the test build
 # installs it with npm into its own folder. A node already on the machine

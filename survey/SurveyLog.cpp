@@ -285,8 +285,9 @@ SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, CTOOLS& tools, CKestrin& 
     const int channels = int(selected.size());
 
     tools.m_channelFiltersPath = host.Context().ChannelFiltersPath();
-    if (tools.LoadChannelFilters() == 0)
-        host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound);
+    if (std::string failure; tools.LoadChannelFilters(&failure) == 0)
+        host.Messages().PostError(kFilterFileMissingCode, kFilterDefinitionNotFound,
+                                  inputfile::Said(tools.m_channelFiltersPath, failure));
 
     const double t0 = tools.m_jobInitialDelay + (request.vornM ? 0.0 : 60.0);
     const double step = tools.m_subsample / kSampleRate;

@@ -80,12 +80,14 @@ void VornSurvey::OnChangeCalibration() {
         m_tools.CreateTools();
     int32_t length = 0;
     if ((IsVornM() || m_ids.hasVornC) && IsCalibrationOf(IsVornM(), text)) {
-        std::FILE* file = inputfile::OpenStream(path, "rb", CTOOLS::kMaxCalibrationFileBytes);
+        std::FILE* file = inputfile::OpenStream(path, "rb", CTOOLS::kMaxCalibrationFileBytes, &failure);
         if (file != nullptr)
             length = IsVornM() ? m_tools.ReadVornMCalibration(file) : m_tools.ReadVornCCalibration(file);
     }
+    if (failure.empty())
+        failure = CTOOLS::kNoCalibrationTable;
     if (length == 0) {
-        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile);
+        m_host.Messages().PostError(kCalibrationErrorCode, kCouldNotOpenFile, inputfile::Said(path, failure));
         return;
     }
 

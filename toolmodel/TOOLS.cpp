@@ -388,12 +388,12 @@ uint8_t CTOOLS::GetFilteredValues(double* out) {
     return 0;
 }
 
-uint8_t CTOOLS::LoadChannelFilters() {
+uint8_t CTOOLS::LoadChannelFilters(std::string* failure) {
     m_filterWidth.fill(0);
     for (auto& row : m_history)
         row.fill(0.0);
     std::string text;
-    if (!textfile::ReadAll(m_channelFiltersPath, text, ChannelFilterFile::kMaxBytes)) {
+    if (!textfile::ReadAll(m_channelFiltersPath, text, ChannelFilterFile::kMaxBytes, failure)) {
         m_maxFilterWidth = 0;
         return 0;
     }

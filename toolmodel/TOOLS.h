@@ -106,13 +106,17 @@ public:
     // The centred moving average of every selected channel into out (at
     // least m_selectedCount elements); always 0.
     uint8_t GetFilteredValues(double* out);
-    // 1 read, 0 file missing (all widths 0). Clears the history.
-    uint8_t LoadChannelFilters();
+    // 1 read, 0 file missing or unreadable (all widths 0, the reason in
+    // failure). Clears the history.
+    uint8_t LoadChannelFilters(std::string* failure = nullptr);
 
     // The calibration readers close the file. A refusal is posted.
     // Gyro correction tables (.sct) hold a few hundred numbers, about 1 KB;
     // a file beyond this bound is refused unread.
     static constexpr int64_t kMaxCalibrationFileBytes = 1 << 20;
+    // Why a file that opened gave no correction table, for the message that
+    // names it.
+    static constexpr const char* kNoCalibrationTable = "it holds no gyro correction table";
     int32_t ReadVornBCalibration(std::FILE* file);
     int32_t ReadVornCCalibration(std::FILE* file);
     int32_t ReadVornMCalibration(std::FILE* file);

@@ -487,8 +487,9 @@ bool CASCIIGenDlg::PrepareOutput(const std::string& path, OutputFile& out) {
     // The channels come before the file: a Cancel leaves nothing behind.
     if (!ChooseChannels())
         return false;
-    if (!m_toolString.LoadChannelFilters())
-        m_host.Messages().PostError(kCodeFilters, kFilterDefinitionNotFound, {}, "Message");
+    if (std::string failure; !m_toolString.LoadChannelFilters(&failure))
+        m_host.Messages().PostError(kCodeFilters, kFilterDefinitionNotFound,
+                                    inputfile::Said(m_toolString.m_channelFiltersPath, failure), "Message");
     return OpenOutputFile(path, out);
 }
 
@@ -643,11 +644,12 @@ bool CASCIIGenDlg::Written(int code, int result) {
     return false;
 }
 
-std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::string& path) {
+std::FILE* CASCIIGenDlg::OpenCalibrationFile(const std::string& filter, std::string& path,
+                                             std::string& failure) {
     path = Ui().GetOpenFileName("Open", m_calibrationsFolder, filter);
     if (path.empty())
         return nullptr;
-    std::FILE* file = inputfile::OpenStream(path, "r", CTOOLS::kMaxCalibrationFileBytes);
+    std::FILE* file = inputfile::OpenStream(path, "r", CTOOLS::kMaxCalibrationFileBytes, &failure);
     if (file != nullptr)
         m_calibrationsFolder = proposedpath::FolderOf(path);
     return file;
@@ -667,7 +669,12 @@ void CASCIIGenDlg::LoadPressureCalibration() {
     std::array<double, HurbCalibration::kCount> coefficients = m_toolString.m_hurb->m_calibration.c;
     const recal::HurbCalRead read = recal::ReadHurbCalFile(path, coefficients);
     if (!read.opened) {
-        m_host.Messages().PostError(kCodeCalNotOpened, kRequestedFileNotOpened);
+        // The reader tells only that the file did not open; the check gives
+        // the reason.
+        std::string failure;
+        inputfile::CanRead(path, &failure);
+        m_host.Messages().PostError(kCodeCalNotOpened, kRequestedFileNotOpened,
+                                    inputfile::Said(path, failure));
         return;
     }
     m_calibrationsFolder = proposedpath::FolderOf(path);
@@ -712,16 +719,18 @@ void CASCIIGenDlg::OnFenqCal() {
 int16_t CASCIIGenDlg::LoadGyroTable(const std::string& filter, int openFailureCode, int refusalCode,
                                     int32_t (CTOOLS::*reader)(std::FILE*)) {
     std::string path;
-    std::FILE* file = OpenCalibrationFile(filter, path);
+    std::string failure;
+    std::FILE* file = OpenCalibrationFile(filter, path, failure);
     if (path.empty())
         return 0;
     if (file == nullptr) {
-        m_host.Messages().PostError(openFailureCode, kRequestedFileNotOpened);
+        m_host.Messages().PostError(openFailureCode, kRequestedFileNotOpened, inputfile::Said(path, failure));
         return 0;
     }
     const int32_t length = (m_toolString.*reader)(file);
     if (length == 0 && refusalCode != 0)
-        m_host.Messages().PostError(refusalCode, kRequestedFileNotOpened);
+        m_host.Messages().PostError(refusalCode, kRequestedFileNotOpened,
+                                    inputfile::Said(path, CTOOLS::kNoCalibrationTable));
     return int16_t(std::clamp<int32_t>(length, 0, INT16_MAX));
 }
 
@@ -791,9 +800,11 @@ void CASCIIGenDlg::RecalibrateVornM() {
         } else if (result == recal::VornMTableResult::Rebuilt) {
             // The file under the name is a new one; its items moved.
             CloseBinFile();
-            m_binFile = inputfile::OpenStream(m_binPath, "rb+");
+            std::string failure;
+            m_binFile = inputfile::OpenStream(m_binPath, "rb+", inputfile::kNoLimit, &failure);
             if (m_binFile == nullptr)
-                m_host.Messages().PostError(kCodeVornMTableNotOpened, kRequestedFileNotOpened, m_binPath);
+                m_host.Messages().PostError(kCodeVornMTableNotOpened, kRequestedFileNotOpened,
+                                            inputfile::Said(m_binPath, failure));
             ScanRecords();
         }
     }

@@ -191,8 +191,9 @@ private:
     // Posts the refusal of a write; false unless it was written.
     bool Written(int code, int result);
     // Opens a table or calibration file the operator picks; nullptr on
-    // Cancel (path empty) or when it cannot be opened.
-    std::FILE* OpenCalibrationFile(const std::string& filter, std::string& path);
+    // Cancel (path empty) or when it cannot be opened (the reason in
+    // failure).
+    std::FILE* OpenCalibrationFile(const std::string& filter, std::string& path, std::string& failure);
     int16_t LoadGyroTable(const std::string& filter, int openFailureCode, int refusalCode,
                           int32_t (CTOOLS::*reader)(std::FILE*));
     void WriteGyroTable(const std::vector<double>& block);

@@ -158,7 +158,7 @@ void CalibrationPreparation::ReadPressureCalibration(HurbCalibration& calibratio
     PressureCalFile file;
     const PressureCalResult result = ReadPressureCalFile(path, file);
     if (result.error == PressureCalError::Unreadable) {
-        m_messages.PostError(116, kCouldNotOpenFile);
+        m_messages.PostError(116, kCouldNotOpenFile, inputfile::Said(path, result.detail));
         return;
     }
     RememberFolder(path);
@@ -196,6 +196,6 @@ int CalibrationPreparation::LoadCorrectionTable(bool vornC) {
     else
         std::fclose(file);
     if (vornC && length == 0)
-        m_messages.PostError(114, kCouldNotOpenFile);
+        m_messages.PostError(114, kCouldNotOpenFile, inputfile::Said(path, CTOOLS::kNoCalibrationTable));
     return length;
 }

@@ -1,6 +1,7 @@
 #include "transfer/DownloadDataDlg.h"
 
 #include "datafiles/RecordDecoder.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -297,8 +298,9 @@ bool CDownloadDataDlg::PrepareDalk() {
     m_tools.m_selectedCount = 0;
     for (const std::string& name : channels.m_selectedChannels)
         m_tools.SelectChannel(name);
-    if (!m_tools.LoadChannelFilters())
-        m_host.Messages().PostError(kCodeNoFilterFile, kFilterDefinitionNotFound);
+    if (std::string failure; !m_tools.LoadChannelFilters(&failure))
+        m_host.Messages().PostError(kCodeNoFilterFile, kFilterDefinitionNotFound,
+                                    inputfile::Said(m_tools.m_channelFiltersPath, failure));
 
     std::vector<std::string> modules;
     for (int e = 0; e + 1 < m_tools.m_stringToolCount && e < CTOOLS::kMaxStringTools; ++e)

@@ -2,6 +2,7 @@
 
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
+#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -44,7 +45,9 @@ CHeaderInfoDlg::CHeaderInfoDlg(JobHeader& header, JobHeaderHost& host)
     : DialogObject("Header Information"), m_header(header), m_host(host) {}
 
 void CHeaderInfoDlg::PrepareOpening(const CTime& now) {
-    if (!m_header.m_gaugeSerial.empty())
+    // A serial a header file gave stays as it came: the number holds only the
+    // first file's, and a text such as "SN-4711" has none.
+    if (!m_header.m_gaugeSerial.empty() && !m_header.m_gaugeSerialLoaded)
         m_header.m_gaugeSerial = numbers::Format("%.0f", m_host.GaugeSerialNumber());
     m_depthUnit = m_host.Units().depthLabel;
     m_startTime = now;
@@ -97,8 +100,7 @@ void CHeaderInfoDlg::OnSaveHeader() {
         return;
     UpdateData(true);
     OutputFile out;
-    if (!out.Open(path) || !out.Write(jobheader::Format(m_header.FileValues(m_host.Units().depthLabel))) ||
-        !out.Finish()) {
+    if (!out.Open(path) || !out.Write(m_header.FileText(m_host.Units().depthLabel)) || !out.Finish()) {
         out.Discard();
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path + ": " + out.Failure());
         return;
@@ -112,10 +114,11 @@ void CHeaderInfoDlg::OnLoadHeader() {
     const std::string path = OpenHeaderFile(true);
     if (path.empty())
         return;
+    std::string failure;
     const JobHeader::LoadResult result =
-        m_header.LoadFile(path, m_host.Units().depthLabel, m_host.GaugeSerialNumber());
+        m_header.LoadFile(path, m_host.Units().depthLabel, m_host.GaugeSerialNumber(), &failure);
     if (result == JobHeader::LoadResult::NotOpened) {
-        m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path);
+        m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, inputfile::Said(path, failure));
         return;
     }
     m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));

@@ -78,7 +78,8 @@ TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReported) {
     if (::geteuid() != 0)
         cases.push_back(
             {held, "ERROR612",
-             "The requested file could not be opened because it is being used by another application"});
+             "The requested file could not be opened because it is being used by another application: " +
+                 held + " (Permission denied)"});
     for (const Case& c : cases) {
         m_app->m_messages.m_types.clear();
         m_app->m_messages.m_texts.clear();

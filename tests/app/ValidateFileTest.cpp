@@ -102,7 +102,8 @@ TEST_F(ValidateFileTest, CancelDoesNothingAndAnUnreadableFileIsListed) {
     EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
     ASSERT_EQ(m_app.m_messages.m_types.size(), 1u);
     EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR403");
-    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened");
+    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened: " +
+                                               m_folder.File("gone.las") + " (No such file or directory)");
 }
 
 TEST_F(ValidateFileTest, ValidateFileReportsEachOutcome) {
@@ -132,7 +133,8 @@ TEST_F(ValidateFileTest, ValidateFileReportsEachOutcome) {
     EXPECT_TRUE(m_ui.Records().empty());
     ASSERT_EQ(m_app.m_messages.m_types.size(), 1u);
     EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR403");
-    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened");
+    EXPECT_EQ(m_app.m_messages.m_texts[0], "The requested file could not be opened: " +
+                                               m_folder.File("absent.txt") + " (No such file or directory)");
 }
 
 } // namespace

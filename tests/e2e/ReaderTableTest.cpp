@@ -10,6 +10,8 @@
 #include "datafiles/BinFile.h"
 #include "datafiles/DepthFileReader.h"
 #include "datafiles/JobHeader.h"
+#include "datafiles/LogDocument.h"
+#include "datafiles/LogLoads.h"
 #include "datafiles/PressureCalFile.h"
 #include "datafiles/TimeDataLoader.h"
 #include "link/ScriptRunner.h"
@@ -129,9 +131,12 @@ TEST(ReaderTable, EveryReaderRefusesAPipeAFolderAndAnEndlessDeviceAtOnce) {
          false},
         {"verification code",
          [](const std::string& p) {
-             return verification::Validate(p) == verification::Validation::FileNotOpened ? "refused" : "";
+             std::string failure;
+             return verification::Validate(p, &failure) == verification::Validation::FileNotOpened
+                        ? inputfile::Said(p, failure)
+                        : "";
          },
-         false},
+         true},
         {"tool catalogue",
          [](const std::string& p) {
              std::string failure;
@@ -142,9 +147,10 @@ TEST(ReaderTable, EveryReaderRefusesAPipeAFolderAndAnEndlessDeviceAtOnce) {
          [](const std::string& p) {
              CTOOLS tools;
              tools.m_channelFiltersPath = p;
-             return tools.LoadChannelFilters() == 0 ? "refused" : "";
+             std::string failure;
+             return tools.LoadChannelFilters(&failure) == 0 ? inputfile::Said(p, failure) : "";
          },
-         false},
+         true},
         {"program file into the ToolString Manager",
          [](const std::string& p) {
              RecordingSink sink;
@@ -196,15 +202,30 @@ TEST(ReaderTable, EveryReaderRefusesAPipeAFolderAndAnEndlessDeviceAtOnce) {
          [](const std::string& p) {
              JobHeader header;
              double serial = 0;
-             return header.LoadFile(p, "m", serial) == JobHeader::LoadResult::NotOpened ? "refused" : "";
+             std::string failure;
+             return header.LoadFile(p, "m", serial, &failure) == JobHeader::LoadResult::NotOpened
+                        ? inputfile::Said(p, failure)
+                        : "";
          },
-         false},
+         true},
         {"depth file",
          [](const std::string& p) {
              DepthFileData data;
              return ReadDepthFile(p, DEPTH_FILE_LAS, data) == DepthLoadError::NotOpened ? "refused" : "";
          },
          false},
+        {"depth file into the depth plot",
+         [](const std::string& p) {
+             RecordingSink sink;
+             LogDocument logs;
+             DepthLoadRequest request;
+             request.path = p;
+             request.fileType = DEPTH_FILE_LAS;
+             request.confirmDate = false;
+             LoadDepthData(logs, request, DisplayUnits{}, sink);
+             return Posted(sink);
+         },
+         true},
         {"time data",
          [](const std::string& p) {
              TimeDataLoader loader(false);

@@ -806,7 +806,8 @@ TEST_F(ProgramTest, WriteCalTakesUpTo300Values) {
     EXPECT_TRUE(PageWrites().empty());
     ASSERT_FALSE(host.sink.entries.empty());
     EXPECT_EQ(host.sink.entries.back().code, 552);
-    EXPECT_EQ(host.sink.entries.back().text, "The requested file could not be opened");
+    EXPECT_EQ(host.sink.entries.back().text,
+              "The requested file could not be opened: " + over + " (it holds no gyro correction table)");
 
     host.sink.entries.clear();
     WriteCal(dir.File("missing.sct"));

@@ -189,8 +189,8 @@ for cmd in "${commands[@]}"; do
     # builds and starts the release program as ./run.sh does.
     [ -x "$src/$cmd" ] || fail "'$cmd' is not an executable script"
     ;;
-  "VARDEX_FUZZ_DEPS=1 ./scripts/install-deps.sh")
-    grep -q 'VARDEX_FUZZ_DEPS' "$src/scripts/install-deps.sh" || fail "'$cmd': install-deps.sh ignores VARDEX_FUZZ_DEPS"
+  ./scripts/install-deps.sh)
+    grep -q 'libclang-rt-dev' "$src/scripts/install-deps.sh" || fail "'$cmd': install-deps.sh installs no clang runtime"
     ;;
   build/tests/sim/vardex-toolsim\ *) start_simulator "$cmd" ;;
   VARDEX_BOXES=*\ build/vardex*) start_program "$cmd" ;;

@@ -89,7 +89,9 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     // last row is not counted.
     ASSERT_EQ(f.host.sink.entries.size(), 1u);
     EXPECT_EQ(f.host.sink.entries[0].code, 551);
-    EXPECT_EQ(f.host.sink.entries[0].text, "Filter Definition File not found");
+    EXPECT_EQ(
+        f.host.sink.entries[0].text,
+        "Filter Definition File not found: /nonexistent/ChannelFilters.txt (No such file or directory)");
     ASSERT_EQ(r.rowCount, 5);
     ASSERT_EQ(r.columnCount, 13);
     EXPECT_EQ(r.matrix.size(), 5u * 13u);

@@ -275,6 +275,10 @@ TEST_F(CalibrationPreparationTest, PressureCalibrationFiles) {
             EXPECT_EQ(m_sink.entries[0].kind, MessageKind::ERROR);
             EXPECT_TRUE(m_sink.entries[0].toWindow && m_sink.entries[0].toLog);
             EXPECT_EQ(m_sink.entries[0].stringId, c.code == 116 ? kCouldNotOpenFile : kNotACalibrationFile);
+            if (c.code == 116) {
+                EXPECT_EQ(m_sink.entries[0].extraText,
+                          ": " + m_dir.File("none.cal") + " (No such file or directory)");
+            }
             EXPECT_EQ(gauge.c[0], -1.0); // nothing of a refused file is used
             EXPECT_EQ(gauge.c[22], -1.0);
         }

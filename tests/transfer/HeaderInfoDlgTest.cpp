@@ -1,6 +1,7 @@
 #include "transfer/HeaderInfoDlg.h"
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/TimeLasHeader.h"
 #include "platform/ScriptedUiServices.h"
 #include "prompts/DatePickerDlg.h"
 #include "res/StringIds.h"
@@ -30,7 +31,7 @@ protected:
     CHeaderInfoDlg m_dialog{m_header, m_host};
 };
 
-TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoaded) {
+TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoadedAndALoadedSerialStays) {
     std::string second = kSavedFile;
     second.replace(second.find("4711"), 4, "4712");
     double& number = m_host.gaugeSerialNumber;
@@ -40,17 +41,97 @@ TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoaded) {
     EXPECT_EQ(number, 4711);
     EXPECT_EQ(m_header.m_gaugeSerial, "4712");
 
+    // The serial the last file gave is what opening shows, not the number.
     m_host.units.depthLabel = "Feet";
     const CTime now(2024, 3, 5, 9, 0, 0);
     m_dialog.PrepareOpening(now);
-    EXPECT_EQ(m_header.m_gaugeSerial, "4711");
+    EXPECT_EQ(m_header.m_gaugeSerial, "4712");
     EXPECT_EQ(m_dialog.m_depthUnit, "Feet");
     EXPECT_EQ(m_dialog.m_startTime, now);
     EXPECT_EQ(m_dialog.m_endTime, now);
-    // An empty serial stays empty.
+    // A serial no file gave shows the number; an empty one stays empty.
+    m_header.m_gaugeSerial = "99";
+    m_header.m_gaugeSerialLoaded = false;
+    m_dialog.PrepareOpening(now);
+    EXPECT_EQ(m_header.m_gaugeSerial, "4711");
     m_header.m_gaugeSerial.clear();
     m_dialog.PrepareOpening(now);
     EXPECT_EQ(m_header.m_gaugeSerial, "");
+    std::string empty = kSavedFile;
+    empty.replace(empty.find("4711"), 4, "");
+    ASSERT_EQ(m_header.LoadFile(Saved("c.TXT", empty), "Meters", number), JobHeader::LoadResult::Loaded);
+    m_dialog.PrepareOpening(now);
+    EXPECT_EQ(m_header.m_gaugeSerial, "");
+}
+
+TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
+    transfertest::EnsureQtApplication();
+    ScopedScriptedUi ui;
+    // Header files of the Windows program are in Windows-1252; a line of
+    // UTF-8 beside them stays UTF-8.
+    const std::string file = "Client          : Se\xF1or Ruiz\r\n"
+                             "Field           : North Flank\r\n"
+                             "Well            : Pozo \xD1"
+                             "2\r\n"
+                             "Job Description : Gradient survey, 3 stops\r\n"
+                             "Starting Date   : 05-Mar-24, 14:30\r\n"
+                             "Ending Date     : 06-Mar-24, 02:15\r\n"
+                             "Depth           : 1200 Meters\r\n"
+                             "Gauge Serial No.: SN-4711\r\n"
+                             "Test Operator   : J. Roca\r\n"
+                             "Comments        : 25\xB0"
+                             "C at the bottom\r\n"
+                             "                : 30\u00B0"
+                             "C at the top\r\n";
+    m_host.gaugeSerialNumber = 0;
+
+    std::string shownClient;
+    std::string shownSerial;
+    const auto confirm = [&](QDialog& window) {
+        shownClient = transfertest::Text(window, "client").toStdString();
+        shownSerial = transfertest::Text(window, "gaugeSerial").toStdString();
+        transfertest::Click(window, QDialogButtonBox::AcceptRole);
+    };
+    ui.QueuePath(Saved("windows_HDR.TXT", file));
+    WhenShown([&](QDialog& window) {
+        window.findChild<QPushButton*>("loadHeader")->click();
+        confirm(window);
+    });
+    EXPECT_EQ(m_dialog.DoModal(), DialogObject::IdOk);
+    EXPECT_EQ(shownClient, "Se\u00F1or Ruiz");
+    EXPECT_EQ(m_header.m_client, "Se\u00F1or Ruiz");
+    EXPECT_EQ(m_header.m_comments, "25\u00B0"
+                                   "C at the bottom");
+    EXPECT_EQ(m_header.m_gaugeSerial, "SN-4711");
+
+    // Opened again, confirmed, and saved: the serial is the file's, and
+    // every line has the bytes it came with.
+    WhenShown(confirm);
+    EXPECT_EQ(m_dialog.DoModal(), DialogObject::IdOk);
+    EXPECT_EQ(shownSerial, "SN-4711");
+    const std::string saved = m_folder.File("saved_HDR.TXT");
+    ui.QueuePath(saved);
+    m_dialog.OnSaveHeader();
+    EXPECT_EQ(ReadBytes(saved), file);
+
+    // The LAS heading carries the characters, not replacement marks.
+    TimeFileHeading heading;
+    heading.client = m_header.m_client;
+    heading.well = m_header.m_well;
+    const std::string las = FormatTimeLasHeader(heading);
+    EXPECT_NE(las.find("COMP.Se\u00F1or Ruiz"), std::string::npos);
+    EXPECT_NE(las.find("Pozo \u00D1"
+                       "2"),
+              std::string::npos);
+    EXPECT_EQ(las.find("\uFFFD"), std::string::npos);
+
+    // A line edited to a character the code page lacks goes out as UTF-8.
+    m_header.m_client = "Se\u00F1or \u2192 Ruiz";
+    ui.QueuePath(saved);
+    m_dialog.OnSaveHeader();
+    std::string edited = file;
+    edited.replace(0, edited.find('\r'), "Client          : Se\u00F1or \u2192 Ruiz");
+    EXPECT_EQ(ReadBytes(saved), edited);
 }
 
 TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {
@@ -96,6 +177,8 @@ TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {
     ui.QueuePath(m_folder.File("gone.TXT"));
     m_dialog.OnLoadHeader();
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{608, 609, 610, 609}));
+    EXPECT_EQ(m_host.sink.posted.back().text,
+              ": " + m_folder.File("gone.TXT") + " (No such file or directory)");
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile)[0].text, sub + "/run3_HDR");
 }
 
