@@ -384,19 +384,6 @@ void HoldControls(QWidget& window) {
         SetWindowSize(window, window.size().expandedTo(needed));
 }
 
-// A window its code places holds its title too: the title bar's text at the
-// application's bold face, beside the icon and buttons a window manager puts
-// in that bar (about five squares of the bar's height).
-const char* const kPlacedByCode = "vardexPlacedByCode";
-
-void HoldTitle(QWidget& window) {
-    if (!window.isWindow() || !window.property(kPlacedByCode).toBool())
-        return;
-    const int need = TitleWidthNeeded(window);
-    if (need > window.width())
-        SetWindowSize(window, QSize(need, window.height()));
-}
-
 // From the design: the widths the texts need, the stretches they cause,
 // the overlaps a placement made parted, the window around it all.
 void FitDesign(QWidget& window) {
@@ -406,7 +393,7 @@ void FitDesign(QWidget& window) {
         SetWindowSize(window, QSize(needed, window.height()));
     PartOverlaps(window);
     HoldControls(window);
-    HoldTitle(window);
+    KeepTitleWhole(window);
     if (const QVariant atLeast = window.property(kAtLeast); atLeast.isValid())
         SetWindowSize(window, window.size().expandedTo(atLeast.toSize()));
     NoteFit(window);
@@ -414,6 +401,9 @@ void FitDesign(QWidget& window) {
 
 } // namespace
 
+// The title bar's text at the application's bold face, beside the icon and
+// buttons a window manager puts in that bar (about five squares of the
+// bar's height).
 int TitleWidthNeeded(const QWidget& window) {
     if (window.windowTitle().isEmpty())
         return 0;
@@ -424,9 +414,28 @@ int TitleWidthNeeded(const QWidget& window) {
     return metrics.horizontalAdvance(window.windowTitle()) + 5 * bar;
 }
 
+void KeepTitleWhole(QWidget& window) {
+    if (!window.isWindow())
+        return;
+    const int need = TitleWidthNeeded(window);
+    if (QLayout* layout = window.layout()) {
+        // Only a title wider than what the layout holds sets a minimum: an
+        // explicit one replaces the layout's own.
+        if (need <= std::max(window.minimumWidth(), layout->totalMinimumSize().width()))
+            return;
+        window.setMinimumWidth(need);
+        if (window.width() < need)
+            window.resize(need, window.height());
+        return;
+    }
+    if (need > window.width())
+        SetWindowSize(window, QSize(need, window.height()));
+}
+
 void FitControlsToTexts(QWidget& window) {
     if (window.layout()) {
         FitLaidOut(window);
+        KeepTitleWhole(window);
         return;
     }
     RestoreDesign(window);
@@ -436,7 +445,6 @@ void FitControlsToTexts(QWidget& window) {
 void PlaceControls(QWidget& window, const std::vector<ControlPlace>& places, QSize windowSize) {
     if (window.layout())
         return;
-    window.setProperty(kPlacedByCode, true);
     RestoreDesign(window);
     for (const ControlPlace& place : places) {
         if (!place.control)

@@ -24,9 +24,14 @@ void FitControlsToTexts(QWidget& window);
 
 // The width a window needs to show its title whole in a title bar drawn by
 // the desktop (the bar's icon and buttons estimated from the font); 0 for a
-// window without a title. Windows whose code places their controls
-// (PlaceControls) are kept at least this wide.
+// window without a title.
 int TitleWidthNeeded(const QWidget& window);
+
+// Keeps a window at least TitleWidthNeeded wide: a window with a layout gets
+// that as its minimum width, one of placed controls is widened at its right.
+// Every fit does this; a window whose title changes while it is open calls
+// it again.
+void KeepTitleWhole(QWidget& window);
 
 // The width a control needs to show its text whole in its own font and
 // style; 0 for a control that shows no text of its own.

@@ -1,6 +1,7 @@
 #include "platform/DialogObject.h"
 
 #include "platform/ControlFit.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -45,6 +46,12 @@ DialogObject::~DialogObject() {
 }
 
 bool DialogObject::OpenWindow(QWidget* parent) {
+    // A prompt opened while the program stops would hold the stop up: it
+    // ends as cancelled before it shows.
+    if (stopsignals::Requested()) {
+        m_result = IdCancel;
+        return false;
+    }
     if (!parent)
         parent = QApplication::activeWindow();
     auto* window = new DialogWindow(this, parent);
@@ -166,8 +173,10 @@ void DialogObject::StopTimers() {
 
 void DialogObject::SetTitle(const std::string& title) {
     m_title = title;
-    if (m_window)
+    if (m_window) {
         m_window->setWindowTitle(QString::fromStdString(title));
+        KeepTitleWhole(*m_window);
+    }
 }
 
 void DialogObject::OnOK() {

@@ -43,7 +43,8 @@ public:
     DialogObject& operator=(const DialogObject&) = delete;
 
     // Runs the dialog modally and returns the value given to EndDialog (IdOk,
-    // IdCancel or another code); -1 when its window already exists. The parent
+    // IdCancel or another code); -1 when its window already exists, IdCancel
+    // without a window while the program stops on a stop signal. The parent
     // defaults to the active window.
     int DoModal(QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "platform/QtUiServices.h"
 
+#include "platform/StopSignals.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -19,8 +21,9 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Nor while the program stops: a box then would hold the stop up.
 bool CanShowWindows() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && !stopsignals::Requested();
 }
 
 void ToStderr(const char* kind, const std::string& caption, const std::string& text) {
@@ -128,6 +131,8 @@ void SetUi(UiServices* services) {
 }
 
 bool QtUiServices::ChooseColour(uint32_t& colour) {
+    if (!CanShowWindows())
+        return false;
     const QColor initial(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
     const QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow());
     if (!chosen.isValid())

@@ -3,8 +3,9 @@
 #include "platform/UiServices.h"
 
 // The operator's real boxes and dialogs. Without a QApplication (a tool run
-// from a script) a box cannot be shown: messages go to stderr and questions
-// get the declining answer (No, Cancel, no file), so nothing waits forever.
+// from a script) a box cannot be shown, and while the program stops on a
+// stop signal none is: messages go to stderr and questions get the
+// declining answer (No, Cancel, no file), so nothing waits forever.
 class QtUiServices final : public UiServices {
 public:
     void ShowMessage(const std::string& caption, const std::string& text, Icon icon) override;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,9 +17,12 @@ namespace {
 // A signal handler may only write to a descriptor; the notifier reads it in
 // the event loop.
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int signal) {
     const int saved = errno;
+    g_requested.store(true);
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[0], &byte, 1);
     errno = saved;
@@ -45,6 +49,10 @@ bool Install(std::function<void()> onStop) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+bool Requested() {
+    return g_requested.load();
 }
 
 } // namespace stopsignals

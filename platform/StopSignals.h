@@ -13,4 +13,9 @@ namespace stopsignals {
 // the handlers could not be set up (the signals keep their default).
 bool Install(std::function<void()> onStop);
 
+// True once a stop signal has come. Whatever still runs while the program
+// stops opens no box or prompt (it gets the declining answer) and loads no
+// file.
+bool Requested();
+
 } // namespace stopsignals

@@ -1,6 +1,5 @@
 #include "prompts/DatePickerDlg.h"
 
-#include "platform/ControlFit.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -119,10 +117,9 @@ void CDatePickerDlg::BuildWindow(QDialog& window) {
 
 bool CDatePickerDlg::OnInitDialog() {
     const Opening opening = Open();
+    // The depth file's confirmation is longer than the controls; the title
+    // keeps the window wide enough for it.
     SetTitle(opening.caption);
-    // Wide enough for its title: the depth file's confirmation is longer
-    // than the controls.
-    Window()->setMinimumWidth(std::max(Window()->minimumWidth(), TitleWidthNeeded(*Window())));
     m_dataButton->setVisible(opening.buttonsVisible);
     m_depthButton->setVisible(opening.buttonsVisible);
     m_dataButton->setEnabled(opening.dataButtonEnabled);

@@ -2,6 +2,7 @@
 
 #include "platform/ControlFit.h"
 #include "platform/Numbers.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/Utilities.h"
 
 #include <QCalendarWidget>
@@ -106,7 +107,8 @@ void CTimeSelector::SetMode(int mode, int placement) {
         m_bTimeMode = 0;
     ApplyMode();
     if (QDialog* window = Window(); window && (placement == 0 || placement == 1))
-        window->move(window->x() + (placement == 0 ? 400 : 300), window->y());
+        MoveKeptOnScreen(*window, QPoint(window->x() + (placement == 0 ? 400 : 300), window->y()),
+                         window->parentWidget());
 }
 
 void CTimeSelector::ClampTimeFields() {

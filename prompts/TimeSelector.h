@@ -28,8 +28,9 @@ public:
     CTimeSelector();
 
     // Shows the controls of the mode and arms the picker; placement 0 moves
-    // the window 400 pixels right, 1 moves it 300 pixels right, any other
-    // value leaves it where it is.
+    // the window 400 pixels right, 1 moves it 300 pixels right (each only as
+    // far as the window stays whole on its caller's screen), any other value
+    // leaves it where it is.
     void SetMode(int mode, int placement);
     // m_time into the calendar and the hour, minute and second fields.
     void ShowTime();

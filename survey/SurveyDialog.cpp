@@ -3,6 +3,7 @@
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/Grid.h"
+#include "platform/StopSignals.h"
 #include "survey/VornSearchParamDlg.h"
 #include "toolmodel/UnitTables.h"
 
@@ -501,7 +502,9 @@ void SurveyDialog::OnClose() {
     VornSurvey& s = *m_survey;
     s.Host().Document().timeAxis.highlightOn = 0;
     s.m_listLoaded = false;
-    if (s.m_continuous.lasWritten && m_loadContinuousLas)
+    // While the program stops the file is left to the next run: loading it
+    // would ask for its depth date.
+    if (s.m_continuous.lasWritten && m_loadContinuousLas && !stopsignals::Requested())
         m_loadContinuousLas(s.m_continuous.lasPath);
     if (m_postClosed)
         m_postClosed();

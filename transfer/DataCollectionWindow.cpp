@@ -4,6 +4,7 @@
 #include "platform/ControlFit.h"
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
+#include "platform/ScreenPlacement.h"
 #include "transfer/DataCollectionDlg.h"
 
 #include <QCheckBox>
@@ -195,7 +196,9 @@ void CDataCollectionDlg::PlaceWindow() {
     // The window's frame (known once it shows) is what meets the main frame;
     // the synchronisation mode's window sits 250 pixels above its bottom.
     const QSize outer = window->frameGeometry().size();
-    window->move(right - outer.width(), bottom - outer.height() - (m_mode == 2 ? 250 : 0));
+    MoveKeptOnScreen(*window,
+                     QPoint(right - outer.width(), bottom - outer.height() - (m_mode == 2 ? 250 : 0)),
+                     window->parentWidget());
 }
 
 void CDataCollectionDlg::ShowTable() {

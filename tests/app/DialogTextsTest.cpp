@@ -100,16 +100,19 @@ protected:
         programfolder::SetPathForTesting("");
     }
 
+    // Its texts neither cut nor covered, and its title whole in its title bar.
     void Expect(DialogObject& dialog, const char* name, bool modeless = false) {
         QStringList covered{QStringLiteral("not opened")};
-        const QStringList cut = textsshown::OpenAndFindCutTexts(
-            dialog, name, modeless, [&](QDialog& window) { covered = textscovered::CoveredTexts(window); });
+        const QStringList cut = textsshown::OpenAndFindCutTexts(dialog, name, modeless, [&](QDialog& window) {
+            covered = textscovered::CoveredTexts(window);
+            EXPECT_GE(window.width(), TitleWidthNeeded(window))
+                << name << ": \"" << window.windowTitle().toStdString() << "\"";
+        });
         EXPECT_TRUE(cut.isEmpty()) << name << ":\n" << cut.join('\n').toStdString();
         EXPECT_TRUE(covered.isEmpty()) << name << ":\n" << covered.join('\n').toStdString();
     }
 
-    // The texts of an open window neither cut nor covered; a window its
-    // code places keeps room for its title as well.
+    // The texts of an open window neither cut nor covered, its title whole.
     static void ExpectWhole(const QWidget& window) {
         EXPECT_GE(window.width(), TitleWidthNeeded(window)) << window.windowTitle().toStdString();
         const QStringList cut = textsshown::CutTexts(window);

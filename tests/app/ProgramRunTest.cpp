@@ -11,6 +11,7 @@
 // a link to nothing (the program folder seeds a file that is simply not
 // there) or, for ChannelFilters.txt, which the program makes, a file-size
 // limit (RLIMIT_FSIZE, SIGXFSZ ignored) too small for it.
+#include "tests/datafiles/BinFileGenerator.h"
 #include "tests/platform/TempDir.h"
 
 #include "res/StringIds.h"
@@ -394,4 +395,59 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
             EXPECT_NE(log.find(LoadString(kSessionLogKeptIn) + folder), std::string::npos) << log;
         }
     }
+}
+
+// A .BIN named on the command line opens the ASCII Generator, a modal
+// dialog; the session ended from outside while it is open ends the run all
+// the same: status 0, the stop line in the session log, the .BIN as it was.
+TEST(ProgramRun, EndsInOrderWhenTheSessionEndsWithTheAsciiGeneratorOpen) {
+    TempDir root;
+    const Environment env = OwnFolders(root.Path());
+    for (const auto& [key, value] : env)
+        if (key != "QT_QPA_PLATFORM")
+            fs::create_directories(value);
+    fs::permissions(root.File("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    bingen::DalkJob job;
+    job.header = bingen::DalkHeader({{0xD2, 5}, {0xE8, 8}, {0xE9, 8}, {0xFF, 4}});
+    job.records = bingen::Records(10, 25);
+    const std::string bin = root.File("JOB1.BIN");
+    ASSERT_TRUE(bingen::WriteFile(bin, bingen::Generate(job)));
+    const std::string binBytes = ReadBytes(bin);
+
+    std::vector<std::string> envText = ProgramEnvironment(env);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VARDEX_PROGRAM_PATH;
+    std::string argument = bin;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+    // Up once start-up has written its last file; the dialog the file opens
+    // comes with the event loop's first turn.
+    const std::string folder = root.Path() + "/program";
+    const bool up = WaitFor(
+        [&] {
+            return !SessionLogIn(folder).empty() && fs::exists(folder + "/ChannelFilters.txt") &&
+                   ReadBytes(SessionLogIn(folder).string()).find(LoadString(kAsciiGeneratorBinOpened)) !=
+                       std::string::npos;
+        },
+        milliseconds(60000));
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_TRUE(up);
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds(20000));
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end with the ASCII Generator open";
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = ReadBytes(SessionLogIn(folder).string());
+    EXPECT_NE(log.find("---------- Session Stop:"), std::string::npos) << log;
+    EXPECT_EQ(ReadBytes(bin), binBytes);
 }

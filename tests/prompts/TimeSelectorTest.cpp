@@ -3,9 +3,11 @@
 #include "tests/support/DialogTestSupport.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +137,48 @@ TEST(TimeSelector, ModesPlaceTheirControlsAlikeEveryTime) {
                 EXPECT_EQ(layout(), first[step]);
         }
     selector.DestroyWindow();
+}
+
+// The picker opens beside the window that called it: 400 pixels right of the
+// station table's grid, 300 right of the data points collection. From a
+// caller at the screen's right edge that offset would put it partly off the
+// screen; it comes back just far enough to show whole. From a caller at the
+// left it keeps the full offset.
+TEST(TimeSelector, PickerCalledFromTheScreenEdgeStaysWholeOnTheScreen) {
+    transfertest::EnsureQtApplication();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    struct Case {
+        const char* name;
+        int mode;
+        int placement;
+        int offset;
+        bool atRight;
+    };
+    for (const Case& c : {Case{"station table, right edge", 1, 0, 400, true},
+                          Case{"station table value, right edge", 0, 0, 400, true},
+                          Case{"data collection, right edge", 1, 1, 300, true},
+                          Case{"station table, left edge", 1, 0, 400, false}}) {
+        SCOPED_TRACE(c.name);
+        QDialog caller;
+        caller.resize(320, 240);
+        caller.move(c.atRight ? available.right() + 1 - 320 : available.left(),
+                    available.bottom() + 1 - 240 - (c.atRight ? 0 : 200));
+        caller.show();
+        CTimeSelector selector;
+        ASSERT_TRUE(selector.Create(&caller));
+        QDialog& window = *selector.Window();
+        const int before = window.x();
+        selector.SetMode(c.mode, c.placement);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        if (!c.atRight) {
+            EXPECT_EQ(window.x(), before + c.offset);
+        }
+        selector.DestroyWindow();
+    }
 }
 
 } // namespace

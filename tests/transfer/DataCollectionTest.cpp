@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,9 +231,10 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
 // The window meets the main frame's right edge (and its bottom, or 250
 // pixels above it when synchronising), at whatever width the texts gave it;
 // the buttons keep the places of their mode where nothing is in their way.
+// The main frame fills the screen, so that the window is not kept on it.
 TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheirPlaces) {
     qttest::EnsureQtApplication();
-    const QRect frame(100, 50, 1400, 900);
+    const QRect frame = QGuiApplication::primaryScreen()->availableGeometry();
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         m_dlg.m_mode = mode;
