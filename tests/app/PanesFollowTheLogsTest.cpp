@@ -50,6 +50,25 @@ protected:
     }
     CVardexView& TimeView() { return *m_app->MainFrame()->TimeView(); }
     CVardexDepthView& DepthView() { return *m_app->MainFrame()->DepthView(); }
+    // Data/VORN-M/VORN Data Process on a synthetic VORN-M log of that many
+    // stations, with the station search settings it is planned for; with
+    // no depth data loaded, the depth file dialog is cancelled.
+    void OpenVornMLog(int stations) {
+        for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
+            m_app->context.m_parameters[size_t(index)].m_realValue = value;
+        auto prompts = std::make_unique<ScriptedSurveyPrompts>();
+        prompts->initialAzimuth = 30.0;
+        m_app->Survey().SetPrompts(std::move(prompts));
+        const std::string log = m_folder.File("M.BIN");
+        ASSERT_TRUE(bingen::WriteFile(log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(
+                                               synthsurvey::DefaultPlan(stations))))));
+        m_ui.QueuePath(log);
+        if (!m_app->logs.depth.loaded)
+            m_ui.QueuePath("");
+        m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(m_app->IsVornMProcessingActive());
+    }
 };
 
 // The plot as the pane paints it, without what follows the mouse.
@@ -138,20 +157,10 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 // channels: the zoomed-out time plot is then the picture of a fresh load
 // of the new values (envelopes, full-view ranges and all).
 TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWould) {
-    // The station search settings the synthetic surveys are planned for.
-    for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-        m_app->context.m_parameters[size_t(index)].m_realValue = value;
-    auto prompts = std::make_unique<ScriptedSurveyPrompts>();
-    prompts->initialAzimuth = 30.0;
-    m_app->Survey().SetPrompts(std::move(prompts));
+    OpenVornMLog(4);
+    if (HasFatalFailure())
+        return;
     const std::string log = m_folder.File("M.BIN");
-    ASSERT_TRUE(bingen::WriteFile(
-        log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(4))))));
-    m_ui.QueuePath(log);
-    m_ui.QueuePath(""); // no depth file
-    m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(m_app->IsVornMProcessingActive());
     CVardexView& view = TimeView();
     view.resize(480, 360);
     const QImage before = Picture(view);
@@ -256,19 +265,9 @@ TEST_F(PanesFollowTheLogsTest, ASurveyLogInClockTimeIsDrawnFromItsStart) {
     options.OnAbsoluteTime();
     options.ApplyChoices();
     ASSERT_TRUE(m_app->units.AbsoluteTime());
-    for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-        m_app->context.m_parameters[size_t(index)].m_realValue = value;
-    auto prompts = std::make_unique<ScriptedSurveyPrompts>();
-    prompts->initialAzimuth = 30.0;
-    m_app->Survey().SetPrompts(std::move(prompts));
-    const std::string log = m_folder.File("M.BIN");
-    ASSERT_TRUE(bingen::WriteFile(
-        log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(2))))));
-    m_ui.QueuePath(log);
-    m_ui.QueuePath(""); // no depth file
-    m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(m_app->IsVornMProcessingActive());
+    OpenVornMLog(2);
+    if (HasFatalFailure())
+        return;
 
     CVardexView& view = TimeView();
     view.resize(640, 360);
@@ -351,18 +350,9 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
 
     // A zoom to a station of a survey's log: the window, once, with the
     // time plot's ranges already the station's.
-    for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-        m_app->context.m_parameters[size_t(index)].m_realValue = value;
-    auto prompts = std::make_unique<ScriptedSurveyPrompts>();
-    prompts->initialAzimuth = 30.0;
-    m_app->Survey().SetPrompts(std::move(prompts));
-    const std::string log = m_folder.File("M.BIN");
-    ASSERT_TRUE(bingen::WriteFile(
-        log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(4))))));
-    m_ui.QueuePath(log);
-    m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(m_app->IsVornMProcessingActive());
+    OpenVornMLog(4);
+    if (HasFatalFailure())
+        return;
     recorder.Take("survey opened");
     VornSurvey& survey = m_app->m_vornMProcess.Survey();
     ASSERT_GE(survey.m_table.Rows(), 4);
