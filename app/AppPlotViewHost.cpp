@@ -5,6 +5,11 @@
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
+CAppPlotViewHost::CAppPlotViewHost(CVardexApp& app) : m_app(app) {
+    m_datePicker.m_offerFileDates = 1;
+    m_runDatePicker = [this](CDatePickerDlg& dialog) { return dialog.DoModal(m_app.MainFrame()); };
+}
+
 MessageSink& CAppPlotViewHost::Messages() {
     return m_app.m_messages;
 }
@@ -44,16 +49,20 @@ bool CAppPlotViewHost::TimePlotSpan(int& left, int& right) const {
     return view && view->ScreenPlotSpan(left, right);
 }
 
-void CAppPlotViewHost::TimeFollowWindow() {
-    if (CVardexView* view = TimeViewOf(m_app)) {
-        view->m_zoomed = 1;
-        view->update();
-    }
+std::optional<CTime> CAppPlotViewHost::ConfirmDepthStart(const DepthStartDates& dates) {
+    m_datePicker.m_initialDate = dates.initial;
+    m_datePicker.m_depthFileDateKnown = dates.depthFileDateKnown ? 1 : 0;
+    m_datePicker.m_depthFileDate = dates.depthFileDate;
+    m_datePicker.m_dataFileDateKnown = dates.dataFileDateKnown ? 1 : 0;
+    m_datePicker.m_dataFileDate = dates.dataFileDate;
+    if (m_runDatePicker(m_datePicker) == DialogObject::IdOk)
+        return m_datePicker.Chosen();
+    return std::nullopt;
 }
 
-void CAppPlotViewHost::TimeReturnToFullView() {
-    if (CVardexView* view = TimeViewOf(m_app)) {
-        view->m_zoomed = 1;
-        view->OnRButtonDblClk();
-    }
+void CAppPlotViewHost::DepthFilePlotted() {
+    for (SurveyDialog* dialog : {static_cast<SurveyDialog*>(&m_app.m_vornDataDlg),
+                                 static_cast<SurveyDialog*>(&m_app.m_vornMProcess)})
+        if (dialog->HoldsTimeView())
+            dialog->OnDepthFilePlotted();
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "datafiles/SyncDepthFile.h"
 #include "platform/SingleValueInput.h"
 #include "prompts/AcimutDesambiguacion.h"
 #include "prompts/RotorPosAB.h"
@@ -14,22 +15,11 @@ LogDocument& CAppSurveyHost::Document() {
 }
 
 void CAppSurveyHost::WriteSynchronizedLas(bool quiet) {
-    CMainFrame* frame = m_app.MainFrame();
-    if (CVardexDepthView* view = frame ? frame->DepthView() : nullptr)
-        view->WriteSynchronizedLas(quiet);
+    SaveSynchronizedDepthFile(m_app.logs, quiet, m_app.units, m_app.context, m_app.m_messages);
 }
 
-void CAppSurveyHost::MarkViewsZoomed(bool depthView) {
-    CMainFrame* frame = m_app.MainFrame();
-    if (frame == nullptr)
-        return;
-    if (depthView && frame->DepthView() != nullptr)
-        frame->DepthView()->m_zoomed = 1;
-    frame->update();
-    if (frame->TimeView() != nullptr)
-        frame->TimeView()->update();
-    if (frame->DepthView() != nullptr)
-        frame->DepthView()->update();
+ViewState& CAppSurveyHost::View() {
+    return m_app.view;
 }
 
 CAppSurveyHost::CAppSurveyHost(CVardexApp& app) : m_app(app) {}

@@ -26,7 +26,7 @@ public:
     LogDocument& Document() override;
 
     void WriteSynchronizedLas(bool quiet) override;
-    void MarkViewsZoomed(bool depthView) override;
+    ViewState& View() override;
 
     // The survey's questions run the real dialogs.
     SurveyPrompts& Prompts() override;

@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VardexApp.h"
+#include "datafiles/SyncDepthFile.h"
 #include "platform/Clock.h"
 #include "platform/UiServices.h"
 #include "toolmodel/xVORNB.h"
@@ -77,28 +78,8 @@ void CAppTransferHost::PostToMainWindow(int command) {
         m_app.MainFrame()->Commands().PostCommand(command);
 }
 
-void CAppTransferHost::RepaintPlots() {
-    // The collection moved the records on the clock: every pane follows
-    // (the text pane too, or it shows the depth data where they were).
-    m_app.logs.Changed(LogChange::Synchronisation);
-}
-
 bool CAppTransferHost::WriteSynchronizedDepthFile() {
-    const CMainFrame* frame = m_app.MainFrame();
-    return frame && frame->DepthView() && frame->DepthView()->WriteSynchronizedLas(false);
-}
-
-void CAppTransferHost::MarkPlotsZoomed() {
-    CMainFrame* frame = m_app.MainFrame();
-    if (!frame)
-        return;
-    // The depth data moved on the shared time axis, so the full view of
-    // either pane has changed: a right double-click in either returns both
-    // to it.
-    if (frame->TimeView())
-        frame->TimeView()->m_zoomed = 1;
-    if (frame->DepthView())
-        frame->DepthView()->m_zoomed = 1;
+    return SaveSynchronizedDepthFile(m_app.logs, false, m_app.units, m_app.context, m_app.m_messages);
 }
 
 MessageSink& CAppTransferHost::Messages() {

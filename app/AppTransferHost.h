@@ -35,10 +35,8 @@ public:
     void PostToTimeView(int command) override;
     void PostToDepthView(int command) override;
     void PostToMainWindow(int command) override;
-    void RepaintPlots() override;
     // The depth view's writer, with its save dialog.
     bool WriteSynchronizedDepthFile() override;
-    void MarkPlotsZoomed() override;
 
 private:
     CVardexApp& m_app;

@@ -224,10 +224,10 @@ bool CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateClient() {
     m_splitter = new QSplitter(Qt::Vertical, this);
-    auto* plotView = new CVardexView(m_logs, m_splitter);
-    auto* depthView = new CVardexDepthView(m_logs, m_splitter);
+    auto* plotView = new CVardexView(m_logs, m_app.view, m_splitter);
+    auto* depthView = new CVardexDepthView(m_logs, m_app.view, m_splitter);
     depthView->SetHost(&m_app.m_viewHost);
-    auto* asciiView = new CAsciiView(m_logs, m_splitter);
+    auto* asciiView = new CAsciiView(m_logs, m_app.view, m_splitter);
     m_splitter->addWidget(plotView);
     m_splitter->addWidget(depthView);
     m_splitter->addWidget(asciiView);
@@ -242,7 +242,6 @@ void CMainFrame::CreateClient() {
 
     m_timeView = plotView;
     plotView->SetHost(&m_app.m_viewHost);
-    plotView->SetDepthLink(depthView);
     m_depthView = depthView;
     m_textPane = asciiView;
 }

@@ -35,19 +35,17 @@ bool CMainFrame::DepthChannelPresent() {
 }
 
 void CMainFrame::KeepTextCursorForCollection() {
-    if (const CAsciiView* pane = m_textPane)
-        m_textCursorBeforeCollection = std::make_pair(pane->m_textCursorTime, pane->m_cursorSource);
+    const ViewState& view = m_app.view;
+    m_textCursorBeforeCollection = std::make_pair(view.CursorTime(), uint8_t(view.CursorSource()));
 }
 
 void CMainFrame::RestoreTextCursorAfterCollection() {
     const std::optional<std::pair<double, uint8_t>> kept = std::exchange(m_textCursorBeforeCollection, {});
-    CAsciiView* pane = m_textPane;
-    if (!kept || !pane)
+    if (!kept)
         return;
-    pane->m_textCursorTime = kept->first;
-    pane->m_cursorSource = kept->second;
-    // The pane finds its rows again as it paints and then marks them anew.
-    pane->update();
+    // The text pane finds its rows again as it paints and then marks them
+    // anew.
+    m_app.view.SetCursor(kept->first, kept->second);
     if (m_timeView)
         m_timeView->update();
     if (m_depthView)

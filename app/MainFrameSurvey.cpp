@@ -22,11 +22,6 @@ constexpr size_t kKindByte = 63;
 constexpr uint8_t kVornMKind = 0x40;
 constexpr int kRotorColumnM = 12;
 
-std::string TitleOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void CMainFrame::WireSurveyDialogs() {
@@ -69,7 +64,7 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
         return false;
     m_logs.time.textFormat = false;
     view->m_filePath = path;
-    view->m_fileTitle = TitleOf(path);
+    view->m_fileTitle = proposedpath::FileNameOf(path);
     return view->LoadDataFile();
 }
 
@@ -111,22 +106,22 @@ void CMainFrame::OnVornDataProcess() {
     if (vornM)
         ctx.SaveLastUsedFolder(ctx.m_lastUserFolder);
 
-    CVardexView* view = m_timeView;
-    if (m_logs.time.loaded && view != nullptr)
-        view->ClearPlots(0);
     if (vornM && survey.m_tools.m_vornM != nullptr)
         survey.m_tools.m_vornM->m_invalidRecordCount = 0;
-    survey.LoadBinSamples();
-    // Pos A reads 0 degrees and Pos B 180; references that make no span
-    // leave the counts as they are. (The VORN-C turns its rotor counts into
-    // degrees as its window opens.)
-    const int a = survey.m_cal.rotorPosA;
-    const int b = survey.m_cal.rotorPosB;
-    if (vornM && b > a)
-        m_logs.ScaleTimeChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
-    if (view != nullptr) {
-        view->m_zoomed = 1;
-        view->OnRButtonDblClk();
+    {
+        // The log takes the place of the time data in one change: the
+        // panes show it whole, in its full view, once it is scaled.
+        LogDocument::ChangeScope scope(m_logs);
+        if (m_logs.time.loaded)
+            m_logs.ClearTimeData();
+        survey.LoadBinSamples();
+        // Pos A reads 0 degrees and Pos B 180; references that make no span
+        // leave the counts as they are. (The VORN-C turns its rotor counts
+        // into degrees as its window opens.)
+        const int a = survey.m_cal.rotorPosA;
+        const int b = survey.m_cal.rotorPosB;
+        if (vornM && b > a)
+            m_logs.ScaleTimeChannel(kRotorColumnM, 180.0f / float(b - a), -180.0f * float(a) / float(b - a));
     }
 
     dialog.HoldTimeView();

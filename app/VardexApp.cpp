@@ -163,32 +163,6 @@ void CVardexApp::ApplySurveyOptions() {
 }
 
 // ---------------------------------------------------------------------------
-// Tagged-section files and UserSession.txt
-
-int CVardexApp::ReadTaggedSection(const std::string& path, const std::string& startTag,
-                                  const std::string& endTag, std::vector<std::string>* out) {
-    std::vector<std::string> scratch;
-    return tagged::ReadSection(path, startTag, endTag, out ? *out : scratch);
-}
-
-int CVardexApp::LoadSessionSection(const std::string& startTag, const std::string& endTag,
-                                   std::vector<std::string>* out) {
-    return ReadTaggedSection(context.SessionFilePath(), startTag, endTag, out);
-}
-
-int CVardexApp::SaveSessionSection(const std::string& startTag, const std::string& endTag,
-                                   const std::vector<std::string>& entries) {
-    return tagged::SaveSessionSection(context.SessionFilePath(), startTag, endTag, entries);
-}
-
-int CVardexApp::FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
-                                  std::string* value) {
-    // A matched key copies its value even when that value is empty.
-    std::string scratch;
-    return tagged::FindValueAfterKey(key, entries, value ? *value : scratch);
-}
-
-// ---------------------------------------------------------------------------
 // Verification code of output files
 
 int CVardexApp::WriteVerificationPlaceholder(TextFileWriter& file) {

@@ -16,6 +16,7 @@
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "datafiles/ToolsRecordDecoder.h"
+#include "datafiles/ViewState.h"
 #include "link/LinkSenders.h"
 #include "link/ScriptRunner.h"
 #include "link/Serial.h"
@@ -175,21 +176,6 @@ public:
     // context's command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);
 
-    // --- Tagged-section files and UserSession.txt ---
-    // Forward to platform/TaggedSections.h, UserSession.txt in the main
-    // program folder.
-    // 0 read, 1 no file, 2 start tag missing, 3 end tag missing.
-    int ReadTaggedSection(const std::string& path, const std::string& startTag, const std::string& endTag,
-                          std::vector<std::string>* out);
-    int LoadSessionSection(const std::string& startTag, const std::string& endTag,
-                           std::vector<std::string>* out);
-    // 0 written, 1 the file could not be written or created.
-    int SaveSessionSection(const std::string& startTag, const std::string& endTag,
-                           const std::vector<std::string>& entries);
-    // Length of the value after `key` in a key/value list, 0 when none.
-    int FindValueAfterKey(const std::string& key, const std::vector<std::string>& entries,
-                          std::string* value);
-
     // --- Verification code of output files (offset in m_verificationLineOffset) ---
     // Forward to platform/VerificationCode.h.
     // 0 written; notes where the line stands.
@@ -224,6 +210,8 @@ public:
     ProgramContext context;
     // The loaded logs; before every member and pane that is built over them.
     LogDocument logs;
+    // What the panes show of the logs, shared by all of them.
+    ViewState view{logs, units};
     LogSubscription m_titleFollowsLogs{logs, this};
     DisplayUnits units;
     // The program's one converter of HURB gauge counts: its negative-reading

@@ -157,7 +157,6 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     logs.logStartTime = static_cast<int64_t>(std::time(nullptr));
     logs.surveyHoldsTimeView = false;
     survey.m_vornMProcessOpen = 0;
-    logs.timeAxis.highlightOn = 0;
     logs.timeAxis.loaded = 1;
     logs.timeAxis.markColors[0] = RgbColor(255, 0, 0);
     logs.timeAxis.markColors[1] = RgbColor(0, 0, 255);

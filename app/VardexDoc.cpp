@@ -4,6 +4,7 @@
 #include "app/VardexApp.h"
 #include "platform/InputFile.h"
 #include "platform/MessageSink.h"
+#include "platform/ProposedPath.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "res/StringIds.h"
@@ -49,10 +50,9 @@ bool CVardexDoc::OpenBinFile(std::string path) {
         }
         return false;
     }
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos)
-        m_app.context.m_outputFolder = path.substr(0, slash);
-    const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (path.find('/') != std::string::npos)
+        m_app.context.m_outputFolder = path.substr(0, path.find_last_of('/'));
+    const std::string title = proposedpath::FileNameOf(path);
 
     CASCIIGenDlg& dialog = m_asciiGenDlg;
     // A file the dialog still holds from a run that never came is let go.

@@ -162,11 +162,11 @@ public:
     JobHeader& Header() override { return header; }
     const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override {}
+    std::optional<CTime> ConfirmDepthStart(const DepthStartDates&) override { return std::nullopt; }
     bool TimePlotSpan(int&, int&) const override { return false; }
-    void TimeFollowWindow() override {}
-    void TimeReturnToFullView() override {}
 
     LogDocument logs;
+    ViewState view{logs, units};
     QuietSink sink;
     ProgramContext context;
     JobHeader header;
@@ -197,7 +197,7 @@ void BM_AxesAndLegend(benchmark::State& state) {
         }
     }
     BenchHost host;
-    CVardexView view(host.logs);
+    CVardexView view(host.logs, host.view);
     view.SetHost(&host);
     view.m_filePath = path;
     view.m_fileTitle = "bench.txt";

@@ -193,13 +193,12 @@ std::optional<float> RunAutoSynch(const AutoSynchInputs& in, MessageSink& messag
         float score = 0.0f;
         lag = EstimateDepthTimeOffset(*in.syncKestrin, *in.time, *in.depth, in.depthTrack, &score);
     }
-    in.depth->timeOffset += lag;
     return lag;
 }
 
 TwoPointResult SynchronizeTwoPoints(const std::string& dataCell, const std::string& depthCell,
                                     const std::function<std::optional<float>(const std::string&)>& parseCell,
-                                    DataFileRecord& depth, MessageSink& messages) {
+                                    MessageSink& messages) {
     TwoPointResult result;
     const std::optional<float> dataTime = parseCell(dataCell);
     if (!dataTime) {
@@ -211,7 +210,7 @@ TwoPointResult SynchronizeTwoPoints(const std::string& dataCell, const std::stri
         messages.ShowMessage(510, kDepthReferenceTimeMissing, {}, "Message");
         return result;
     }
-    depth.timeOffset -= *depthTime - *dataTime;
+    result.shift = *dataTime - *depthTime;
     result.applied = true;
     result.dataReference = *dataTime;
     return result;

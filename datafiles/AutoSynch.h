@@ -77,14 +77,14 @@ float EstimateDepthTimeOffset(CKestrin& kestrin, const DataFileRecord& time, con
 // data have a pressure channel, else the motion route through the survey
 // tool's computation object. Nothing while points are being picked. Without
 // either channel, or on the motion route without a computation object,
-// MESSAGE 147 (string 275) is shown and nothing changes. Otherwise the lag
-// is added to the depth record's time offset and returned; the window then
-// marks its table changed, repaints and sets both views' zoom flags.
+// MESSAGE 147 (string 275) is shown and none is returned. Otherwise the lag
+// by which the depth record is to move on the clock: the window moves it
+// through the document, which tells the panes, and marks its table changed.
 struct AutoSynchInputs {
     const DataFileRecord* time = nullptr;
     int pressureChannel = -1;
     int accelChannel = -1; // the "RAcelZ" channel
-    DataFileRecord* depth = nullptr;
+    const DataFileRecord* depth = nullptr;
     int depthTrack = -1;
     CKestrin* syncKestrin = nullptr;
     bool pickingPoints = false;
@@ -94,16 +94,17 @@ std::optional<float> RunAutoSynch(const AutoSynchInputs& in, MessageSink& messag
 // --- The two-point Synchronize: the data reference time (grid row 1,
 // column 0) and the depth reference time (column 1), in seconds. An empty
 // or unreadable data cell gives 509, a depth cell 510 (message boxes), and
-// nothing changes. Otherwise the depth record's offset drops by
-// (depth reference - data reference) and the result tells the window to
-// write the data reference into the depth cell.
+// nothing applies. Otherwise the depth record is to move by
+// (data reference - depth reference) seconds on the clock, and the window
+// writes the data reference into the depth cell.
 struct TwoPointResult {
     bool applied = false;
     float dataReference = 0;
+    float shift = 0; // seconds
 };
 TwoPointResult SynchronizeTwoPoints(const std::string& dataCell, const std::string& depthCell,
                                     const std::function<std::optional<float>(const std::string&)>& parseCell,
-                                    DataFileRecord& depth, MessageSink& messages);
+                                    MessageSink& messages);
 
 // --- Save Synch Depth File: with an untouched offset MESSAGE 514 (string
 // 194) and nothing is written; otherwise writeSynchronized (the depth view's

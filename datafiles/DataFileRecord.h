@@ -80,9 +80,6 @@ struct DataFileRecord {
     float& At(int row, int column) { return matrix[static_cast<size_t>(row) * columnCount + column]; }
     // The time of a row as the views use it: the file time plus the offset.
     float TimeAt(int row) const { return At(row, 0) + timeOffset; }
-    const float* LastRow() const {
-        return rowCount > 0 ? matrix.data() + static_cast<size_t>(rowCount - 1) * columnCount : nullptr;
-    }
     // The values as the plot painters read them; valid until the matrix
     // changes size or the record is cleared.
     PlotMatrix Plot() const {

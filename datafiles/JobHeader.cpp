@@ -39,10 +39,6 @@ size_t CharacterCount(std::string_view text) {
 
 } // namespace
 
-const std::array<std::string_view, kLineCount>& Prefixes() {
-    return kPrefixes;
-}
-
 std::string Format(const Values& values, const Windows1252Lines& windows1252) {
     std::string text;
     for (size_t i = 0; i < kLineCount; ++i) {

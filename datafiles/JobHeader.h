@@ -21,9 +21,6 @@ constexpr size_t kMaxFieldLength = 235;
 // characters of up to four bytes each, so a saved header always loads again.
 constexpr size_t kMaxLineLength = kPrefixLength + 4 * kMaxFieldLength;
 
-// The line prefixes, in file order.
-const std::array<std::string_view, kLineCount>& Prefixes();
-
 // The values, in file order: client, field, well, job description, starting
 // date, ending date, depth (with its unit), gauge serial, test operator,
 // comments, second comment line.

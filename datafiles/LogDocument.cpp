@@ -15,7 +15,35 @@ LogSubscription::~LogSubscription() {
         list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
 }
 
+LogDocument::ChangeScope::ChangeScope(LogDocument& document) : m_document(document) {
+    ++m_document.m_scopes;
+}
+
+LogDocument::ChangeScope::~ChangeScope() {
+    if (--m_document.m_scopes > 0)
+        return;
+    // An observer told may start a change of its own: every observer hears
+    // of this one first, then of that.
+    while (!m_document.m_pending.empty()) {
+        std::vector<LogChange> pending;
+        pending.swap(m_document.m_pending);
+        ++m_document.m_scopes;
+        for (const LogChange& what : pending)
+            m_document.Tell(what);
+        --m_document.m_scopes;
+    }
+}
+
 void LogDocument::Changed(LogChange what) {
+    if (m_scopes > 0) {
+        if (std::find(m_pending.begin(), m_pending.end(), what) == m_pending.end())
+            m_pending.push_back(what);
+        return;
+    }
+    Tell(what);
+}
+
+void LogDocument::Tell(LogChange what) {
     // A copy: an observer may leave the list while it is told.
     const std::vector<LogDocumentObserver*> observers = *m_observers;
     for (LogDocumentObserver* observer : observers)
@@ -33,7 +61,9 @@ void LogDocument::SetDepthTitle(const std::string& title) {
 }
 
 void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
+    ChangeScope scope(*this);
     logStartTime = logStart;
+    time.record.startTime = CTime(logStart);
     time.loaded = true;
     time.fromSurvey = true;
     time.channelCount = time.record.Channels();
@@ -44,6 +74,7 @@ void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
 }
 
 void LogDocument::ClearTimeData() {
+    ChangeScope scope(*this);
     time.record.Clear();
     time.loaded = false;
     SetTimeTitle({});
@@ -51,8 +82,8 @@ void LogDocument::ClearTimeData() {
 }
 
 void LogDocument::ClearDepthData() {
-    for (DataFileRecord& record : depth.records)
-        record.Clear();
+    ChangeScope scope(*this);
+    depth.record.Clear();
     depth.loaded = false;
     depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
     depth.meanSpeed = 0.1f;
@@ -78,6 +109,34 @@ void LogDocument::ScaleTimeChannel(int column, float gain, float offset) {
 void LogDocument::MoveDepthOnClock(float seconds) {
     DepthRecord().timeOffset += seconds;
     Changed(LogChange::Synchronisation);
+}
+
+void LogDocument::PlaceOnClock(float timeOffset, float depthOffset) {
+    time.record.timeOffset = timeOffset;
+    if (depth.loaded)
+        DepthRecord().timeOffset = depthOffset;
+    Changed(LogChange::Synchronisation);
+}
+
+void LogDocument::RebaseDepthOnClock(const std::string& filePath, const std::string& title) {
+    ChangeScope scope(*this);
+    DataFileRecord& record = DepthRecord();
+    record.startTime = CTime(logStartTime);
+    for (int row = 0; row < record.rowCount; ++row)
+        record.At(row, 0) += record.timeOffset;
+    record.firstTime += record.timeOffset;
+    record.lastTime += record.timeOffset;
+    record.timeOffset = 0;
+    depth.filePath = filePath;
+    Changed(LogChange::Synchronisation);
+    SetDepthTitle(title);
+}
+
+std::array<uint8_t, 6> LogDocument::StartTimeParts() const {
+    const CTime start(logStartTime);
+    return {uint8_t(start.GetHour()),   uint8_t(start.GetMinute()),
+            uint8_t(start.GetSecond()), uint8_t(start.GetDay()),
+            uint8_t(start.GetMonth()),  uint8_t(std::clamp(start.GetYear() - 2000, 0, 255))};
 }
 
 int LogDocument::FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const {

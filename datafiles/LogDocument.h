@@ -33,9 +33,6 @@ struct LogChange {
         // The display units changed: every time and value text is formed
         // anew.
         Units,
-        // The operator plotted a depth file of his choice (Plot Depth): a
-        // survey working on the time data places it on their clock.
-        DepthFilePlotted,
     };
 
     LogChange(Kind k) : kind(k) {} // NOLINT(google-explicit-constructor): a kind is a change
@@ -93,8 +90,6 @@ public:
         bool textFormat = false;
         // For a text file, the loader's row prefix length.
         int rowSkipBytes = 0;
-        // hour, minute, second, day, month, year - 2000
-        uint8_t startTimeParts[6] = {};
         // The whole record's time window as its load gave it (seconds, the
         // offset not added): the full view's.
         float fullStart = 0.0f;
@@ -104,9 +99,9 @@ public:
         int temperatureChannel = -1;
     };
 
-    // The depth recorder's file. Record 0 holds it; the others stay empty.
+    // The depth recorder's file.
     struct DepthLog {
-        std::array<DataFileRecord, 10> records;
+        DataFileRecord record;
         bool loaded = false;
         // Matrix columns of the depth, speed and tension tracks (-1 for none).
         int depthTrack = -1;
@@ -132,10 +127,28 @@ public:
     LogDocument(const LogDocument&) = delete;
     LogDocument& operator=(const LogDocument&) = delete;
 
+    // A change made of several steps (a load, a synchronisation with its
+    // file): while one lives, what the steps change is collected, and the
+    // observers are told of each part once, in order, when the outermost
+    // one ends. No observer sees a change half made.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(LogDocument& document);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        LogDocument& m_document;
+    };
+
     // Observers join through a LogSubscription, which leaves at its end.
-    // Tells every observer; a writer calls it once its change is whole (the
-    // plain changes below call it themselves).
+    // Tells every observer (at the end of the open ChangeScope, if any); a
+    // writer calls it once its change is whole (the plain changes below call
+    // it themselves).
     void Changed(LogChange what);
+    // The display units were applied anew: every pane forms its texts again.
+    void UnitsChanged() { Changed(LogChange::Units); }
 
     // The titles, with the observers told (the main window's title follows).
     void SetTimeTitle(const std::string& title);
@@ -147,7 +160,7 @@ public:
     void SurveyLogLoaded(const std::string& title, int64_t logStart);
     // The time data are gone: the record emptied, its title cleared.
     void ClearTimeData();
-    // The depth data are gone: every depth record emptied, the tracks and
+    // The depth data are gone: the depth record emptied, the tracks and
     // the speed back to none, the title cleared.
     void ClearDepthData();
     // Scales a column of the time record (value x gain + offset; column 0
@@ -155,10 +168,20 @@ public:
     void ScaleTimeChannel(int column, float gain, float offset);
     // The depth record moves by seconds on the time data's clock.
     void MoveDepthOnClock(float seconds);
+    // Both records back at the given offsets on the clock (a synchronisation
+    // undone); the depth record's only while depth data are loaded.
+    void PlaceOnClock(float timeOffset, float depthOffset);
+    // The depth record's times written on the time data's clock (its offset
+    // taken into them, its start the log's), as a synchronised file holds
+    // them; titled by that file.
+    void RebaseDepthOnClock(const std::string& filePath, const std::string& title);
+    // The log's start: hour, minute, second, day, month, year - 2000 of
+    // logStartTime.
+    std::array<uint8_t, 6> StartTimeParts() const;
 
     // --- Queries on the depth record (times on the time data's clock) ---
-    const DataFileRecord& DepthRecord() const { return depth.records[0]; }
-    DataFileRecord& DepthRecord() { return depth.records[0]; }
+    const DataFileRecord& DepthRecord() const { return depth.record; }
+    DataFileRecord& DepthRecord() { return depth.record; }
     int DepthTrackCount() const { return DepthRecord().Channels(); }
     int FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const;
     float DepthAtTime(float time) const;
@@ -188,6 +211,10 @@ public:
 
 private:
     friend class LogSubscription;
+    void Tell(LogChange what);
+
+    int m_scopes = 0;
+    std::vector<LogChange> m_pending;
     std::shared_ptr<std::vector<LogDocumentObserver*>> m_observers =
         std::make_shared<std::vector<LogDocumentObserver*>>();
 };

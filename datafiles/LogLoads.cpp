@@ -61,10 +61,11 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
         return result;
     }
 
-    // The header is good: from here the previous data are gone.
+    // The header is good: from here the previous data are gone. The
+    // observers hear of it once the load is whole.
+    LogDocument::ChangeScope scope(logs);
     result.headerRead = true;
     LogDocument::TimeLog& time = logs.time;
-    std::copy(loader.StartTimeParts(), loader.StartTimeParts() + 6, time.startTimeParts);
     if (request.header)
         request.header->m_startDateText = loader.StartDateText();
     time.record.Clear();
@@ -110,18 +111,9 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
     time.fromSurvey = false;
     logs.logStartTime = time.record.startTime.GetTime();
 
-    // Depth data go on the new clock, and both windows cover both logs.
+    // Depth data go on the new clock (the view state shows both whole).
     const bool depthLoaded = ResyncDepthStart(logs, request.confirmDepthStart);
-    if (depthLoaded) {
-        const DataFileRecord& depth = logs.DepthRecord();
-        axis.windowStart = std::min(axis.windowStart, depth.firstTime + depth.timeOffset);
-        axis.windowEnd = std::max(axis.windowEnd, depth.lastTime + depth.timeOffset);
-        logs.depthAxis.windowStart = axis.windowStart;
-        logs.depthAxis.windowEnd = axis.windowEnd;
-    }
     axis.loaded = 1;
-    ChooseAxisSteps(axis, units);
-    ChooseAxisSteps(logs.depthAxis, units);
     ChooseAxisSteps(axis, units);
 
     messages.LogMessage(0, kDataFilePlotted, request.path);
@@ -140,17 +132,15 @@ bool ResyncDepthStart(LogDocument& logs, const ConfirmDepthStart& confirmStart) 
     const CTime start = ConfirmedStart(logs, confirmStart);
     record.startTime = start;
     record.timeOffset = static_cast<float>(start.GetTime() - logs.logStartTime);
-    logs.depthAxis.windowStart = record.firstTime + record.timeOffset;
-    logs.depthAxis.windowEnd = record.lastTime + record.timeOffset;
     return true;
 }
 
 DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, const DisplayUnits& units,
                               MessageSink& messages) {
     DepthLoadResult result;
+    LogDocument::ChangeScope scope(logs);
     LogDocument::DepthLog& depth = logs.depth;
-    for (DataFileRecord& record : depth.records)
-        record.Clear();
+    depth.record.Clear();
     depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
     depth.meanSpeed = 0.1f;
     depth.fewSpeedSamples = 1;
@@ -205,7 +195,7 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
         offset = 0;
     }
 
-    DataFileRecord& record = depth.records[0];
+    DataFileRecord& record = depth.record;
     record = std::move(data.record);
     record.title = request.fileName;
     record.startTime = start;
@@ -230,19 +220,11 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     axis.windowStart = record.firstTime + record.timeOffset;
     axis.windowEnd = record.lastTime + record.timeOffset;
     logs.ComputeMeanSpeed();
-
-    if (timeData) {
-        axis.windowStart = std::min(axis.windowStart, logs.time.fullStart);
-        axis.windowEnd = std::max(axis.windowEnd, logs.time.fullEnd);
-        logs.timeAxis.windowStart = axis.windowStart;
-        logs.timeAxis.windowEnd = axis.windowEnd;
-    }
     axis.loaded = 1;
     ChooseAxisSteps(axis, units);
-    if (timeData)
-        ChooseAxisSteps(logs.timeAxis, units);
     messages.LogMessage(0, kDepthFilePlotted, depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
+    logs.SetDepthTitle(request.fileName);
     logs.Changed(LogChange::DepthRows);
     result.loaded = true;
     result.start = start;

@@ -40,12 +40,9 @@ std::string Lowered(std::string text) {
 namespace {
 
 // What belongs to a plot state's own data rather than to the view of it:
-// the highlight, the channel count, the hidden channels and the common
-// temperature and collar scales with their groups.
+// the channel count, the hidden channels and the common temperature and
+// collar scales with their groups.
 void CopyOwnDataFields(PlotState& to, const PlotState& from) {
-    to.highlightOn = from.highlightOn;
-    to.highlightStart = from.highlightStart;
-    to.highlightEnd = from.highlightEnd;
     to.channelCount = from.channelCount;
     std::copy(std::begin(from.hidden), std::end(from.hidden), to.hidden);
     to.commonTempMin = from.commonTempMin;

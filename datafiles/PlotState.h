@@ -7,7 +7,7 @@
 #include <vector>
 
 // The display state of one plot view: the shown time window with its tick
-// step and highlight interval and, per channel, the shown value range with its
+// step (the window the view state shows, which writes it) and, per channel, the shown value range with its
 // tick step, label, pen, colour, visibility and common-range group. The
 // application object holds one per view (m_timeAxis for the time view,
 // m_depthAxis for the depth view). Arrays are indexed by channel.
@@ -17,11 +17,6 @@ struct PlotState {
     float windowStart = 0.0f; // seconds
     float windowEnd = 0.0f;   // seconds
     float timeStep = 0.0f;    // tick step of the time axis, seconds
-
-    // Samples inside the interval are drawn with the highlight pen.
-    uint8_t highlightOn = 0;
-    float highlightStart = 0.0f; // seconds
-    float highlightEnd = 0.0f;   // seconds
 
     float scaleMin[kMaxChannels] = {};
     float scaleMax[kMaxChannels] = {};
@@ -58,8 +53,8 @@ struct PlotState {
 };
 
 // Copies the view settings of source into destination: window, steps, text
-// scale, labels, ranges, pens and colours. The highlight, the channel count,
-// the hidden flags and the common-range groups of destination stay its own.
+// scale, labels, ranges, pens and colours. The channel count, the hidden
+// flags and the common-range groups of destination stay its own.
 void CopyPlotState(PlotState& destination, const PlotState& source);
 
 // Tick steps of the time axis and of every channel's value axis, chosen in

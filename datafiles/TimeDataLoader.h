@@ -74,7 +74,6 @@ public:
     int AccelZChannel() const { return m_accelZChannel; }
     int PressureChannel() const { return m_pressureChannel; }
     int TemperatureChannel() const { return m_temperatureChannel; }
-    char Decimal() const { return m_decimal; }
     // The line (from 1) of the row that ended the rows early, one whose count
     // of values differs from the columns; 0 when the rows ran to the end.
     int64_t StopLine() const { return m_stopLine; }

@@ -49,7 +49,7 @@ public:
     }
     LogDocument& Document() override { return logs; }
     void WriteSynchronizedLas(bool) override {}
-    void MarkViewsZoomed(bool) override {}
+    ViewState& View() override { return view; }
     SurveyPrompts& Prompts() override { return prompts; }
     CTime Now() const override { return CTime(); }
 
@@ -70,6 +70,7 @@ public:
     QuietSink sink;
     class Prompts prompts;
     LogDocument logs;
+    ViewState view{logs, units};
     DisplayUnits units = [] {
         DisplayUnits shown;
         shown.mask = UNITS_SECONDS;

@@ -61,7 +61,6 @@ public:
     const std::vector<std::string>& Entries() const { return m_entries; }
     // A list entry was chosen (the logic of the list's selection change).
     void SelectEntry(int entry);
-    int SelectedEntry() const { return m_selection; }
     // Sends the selected command and logs the exchange.
     void OnSendCommand();
     void OnSelChangeCommand();

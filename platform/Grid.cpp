@@ -293,12 +293,6 @@ void CMSFlexGrid::SetTextMatrix(int row, int col, const std::string& text) {
         ScheduleMerge();
 }
 
-std::string CMSFlexGrid::GetTextArray(int index) const {
-    if (index < 0 || columnCount() == 0)
-        return {};
-    return GetTextMatrix(index / columnCount(), index % columnCount());
-}
-
 void CMSFlexGrid::SetTextArray(int index, const std::string& text) {
     if (index < 0 || columnCount() == 0)
         return;

@@ -55,7 +55,6 @@ public:
     // --- Size ---
     int GetRows() const { return rowCount(); }
     void SetRows(int rows);
-    int GetCols() const { return columnCount(); }
     void SetCols(int cols);
     int GetFixedRows() const { return m_fixedRows; }
     void SetFixedRows(int rows);
@@ -83,10 +82,8 @@ public:
     std::string GetTextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const std::string& text);
     // The cell of index row * cols + col.
-    std::string GetTextArray(int index) const;
     void SetTextArray(int index, const std::string& text);
     // The current cell's text.
-    std::string GetText() const { return GetTextMatrix(m_row, m_col); }
     void SetText(const std::string& text) { SetTextMatrix(m_row, m_col, text); }
 
     // --- Geometry of the current cell, relative to the control, in twips ---
@@ -118,7 +115,6 @@ public:
     // Background of the cells without a colour of their own.
     void SetBackColor(ColorRef color);
 
-    int GetMergeCells() const { return m_mergeMode; }
     void SetMergeCells(int mode);
     bool GetMergeRow(int row) const { return m_mergeRows.count(row) != 0; }
     void SetMergeRow(int row, bool merge);

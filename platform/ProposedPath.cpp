@@ -28,4 +28,9 @@ std::string FolderOf(const std::string& path) {
     return end == std::string::npos ? std::string("/") : path.substr(0, end + 1);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace proposedpath

@@ -17,5 +17,8 @@ std::string Join(const std::string& folder, const std::string& name, const std::
 // stands before its last '/' (no trailing '/'; "/" for a file at the root),
 // empty for a bare name. Only '/' separates: a backslash belongs to a name.
 std::string FolderOf(const std::string& path);
+// The file's name: what follows the path's last '/' (the whole path without
+// one). As for FolderOf, a backslash belongs to the name.
+std::string FileNameOf(const std::string& path);
 
 } // namespace proposedpath

@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
@@ -442,7 +443,7 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
 
     continuouslas::HeaderInfo& h = c.header;
     h.vornM = IsVornM();
-    h.sourceFile = surveyreport::FileName(m_strBinPath);
+    h.sourceFile = proposedpath::FileNameOf(m_strBinPath);
     h.logStartBytes = m_time.logStartBytes;
     h.imuSerial = k.m_imuSerial;
     h.toolSerial = m_ids.toolSerialText;

@@ -1,6 +1,7 @@
 #include "survey/RollTestReport.h"
 
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 
 #include <cmath>
 
@@ -13,11 +14,6 @@ constexpr double kGainSecond = double(0.02f);
 constexpr double kCrossFirst = double(0.4f);
 constexpr double kCrossSecond = double(0.8f);
 constexpr double kGainLimitShown = double(0.02f * 100.0f);
-
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Each part is cut, not rounded, in single precision, as the tool's own
 // reports show it.
@@ -38,7 +34,7 @@ std::string RollTestHeaderText(const RollTestHeader& h) {
     out += Format("IMU Serial Number  : %i\n", h.imuSerial);
     out += Format("Calibration Version: %0.0f\n\n", h.calibrationVersion);
     out += "Input Station Data:\n";
-    out += Format("Binary File: %s - Total Log time: %.2f sec\n", FileName(h.logPath).c_str(),
+    out += Format("Binary File: %s - Total Log time: %.2f sec\n", proposedpath::FileNameOf(h.logPath).c_str(),
                   h.lastTime - h.firstTime);
     const auto& b = h.logStartBytes;
     out += Format("Roll Test Date: %02d/%02d/20%02d - %02d:%02d:%02d\n", b[3], b[4], b[5], b[0], b[1], b[2]);

@@ -260,11 +260,6 @@ constexpr const char* kCaption = "Message";
 constexpr const char* kLoadFilter = "VORN Stations List (*.rtf);;VARDEX data files (*.LAS *.las);;"
                                     "VARDEX Multishot Reports (*.txt)";
 
-std::string FileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 void RefuseStationFile(MessageSink& sink) {
     sink.PostError(kNotAStationFileCode, kNotAValidStationDefinition, {}, kCaption);
 }
@@ -355,7 +350,7 @@ void VornSurvey::OnSaveIntervals() {
 }
 
 StationList VornSurvey::GatherStationList() const {
-    return StationListOf(m_table, IsVornM(), identity::kVersionText, FileNameOf(m_strBinPath),
+    return StationListOf(m_table, IsVornM(), identity::kVersionText, proposedpath::FileNameOf(m_strBinPath),
                          (m_time.unitsMask & UNITS_FEET) != 0);
 }
 

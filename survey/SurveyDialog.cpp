@@ -107,19 +107,18 @@ SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
 SurveyDialog::~SurveyDialog() = default;
 
 void SurveyDialog::HoldTimeView() {
-    LogDocument& logs = m_survey->Host().Document();
-    logs.surveyHoldsTimeView = true;
-    m_logsWatch = std::make_unique<LogSubscription>(logs, this);
+    m_survey->Host().Document().surveyHoldsTimeView = true;
+    m_holdsTimeView = true;
 }
 
 void SurveyDialog::ReleaseTimeView() {
-    m_logsWatch.reset();
+    m_holdsTimeView = false;
     m_survey->Host().Document().surveyHoldsTimeView = false;
 }
 
-void SurveyDialog::LogsChanged(LogChange what) {
+void SurveyDialog::OnDepthFilePlotted() {
     // A synchronised file is on the log's clock already.
-    if (what != LogChange::DepthFilePlotted || m_survey->Host().Document().depth.synchronizedFile)
+    if (!m_holdsTimeView || m_survey->Host().Document().depth.synchronizedFile)
         return;
     m_survey->SyncDepthData();
     MirrorGrid();
@@ -500,7 +499,7 @@ void SurveyDialog::OnClose() {
         return;
     m_closing = true;
     VornSurvey& s = *m_survey;
-    s.Host().Document().timeAxis.highlightOn = 0;
+    s.Host().View().ClearHighlight();
     s.m_listLoaded = false;
     // While the program stops the file is left to the next run: loading it
     // would ask for its depth date.

@@ -30,7 +30,7 @@ class QWidget;
 // window only shows it and calls it. The VORN-C and VORN-M dialogs differ in
 // a few controls and in what the user mode changes, which they give as
 // overrides.
-class SurveyDialog : public DialogObject, public StationGridEditor::Owner, public LogDocumentObserver {
+class SurveyDialog : public DialogObject, public StationGridEditor::Owner {
 public:
     // Control ids of the dialogs.
     enum ControlId : int {
@@ -94,7 +94,10 @@ public:
     // meanwhile is synchronised to the survey's log.
     void HoldTimeView();
     void ReleaseTimeView();
-    void LogsChanged(LogChange what) override;
+    bool HoldsTimeView() const { return m_holdsTimeView; }
+    // The operator plotted a depth file while the dialog holds the time
+    // data: unless it is a synchronised file, it goes on the log's clock.
+    void OnDepthFilePlotted();
 
     // --- What the station grid's editor needs of its dialog ---
     // Long operations switch the survey commands off and on again.
@@ -188,8 +191,7 @@ private:
     VornOptions OptionOf(int id) const;
 
     std::map<int, QPointer<QWidget>> m_controls;
-    // Set while the dialog holds the time view.
-    std::unique_ptr<LogSubscription> m_logsWatch;
+    bool m_holdsTimeView = false;
     QPointer<CMSFlexGrid> m_grid;
     QPointer<QProgressBar> m_progress;
     int m_progressLow = 0;

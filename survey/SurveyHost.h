@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/ViewState.h"
 #include "platform/CTime.h"
 #include "toolmodel/UnitTables.h"
 
@@ -47,9 +48,9 @@ public:
     // The depth view writes the synchronised depth file; quiet: under its
     // default name without a save dialog.
     virtual void WriteSynchronizedLas(bool quiet) = 0;
-    // Marks the time view (and the depth view) zoomed, so that a right
-    // double click restores their full windows, and repaints the main window.
-    virtual void MarkViewsZoomed(bool depthView) = 0;
+    // What the panes show of the logs: the shared window, the cursor and
+    // the highlighted station.
+    virtual ViewState& View() = 0;
 
     // --- Added for the station computation, the settings commands and the
     // survey reports ---

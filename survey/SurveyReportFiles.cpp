@@ -37,11 +37,6 @@ std::string ReplaceEnd(const std::string& path, std::string_view from, std::stri
 
 } // namespace
 
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string DefaultReportName(const std::string& wellName, const std::string& logPath,
                               const std::string& suffix) {
     std::string name = wellName;
@@ -49,7 +44,7 @@ std::string DefaultReportName(const std::string& wellName, const std::string& lo
     std::replace(name.begin(), name.end(), '\\', '_');
     if (!name.empty())
         name += "_";
-    name += FileName(logPath);
+    name += proposedpath::FileNameOf(logPath);
     const size_t dot = name.find_last_of('.');
     name = dot == std::string::npos ? std::string() : name.substr(0, dot);
     return name + suffix;
@@ -97,7 +92,7 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
         if (path.empty())
             return nullptr;
         // A name typed without an extension gets the filter's own.
-        if (surveyreport::FileName(path).find('.') == std::string::npos)
+        if (proposedpath::FileNameOf(path).find('.') == std::string::npos)
             path += extension;
     }
     m_report.path = surveyreport::TextPathOf(path);

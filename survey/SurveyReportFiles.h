@@ -8,8 +8,6 @@
 // one report's path. Filters come in the form "Description (*.ext)|*.ext||".
 namespace surveyreport {
 
-// The part of a path after its last slash or backslash.
-std::string FileName(const std::string& path);
 // Well name, "_" and the log's name without its extension, then the suffix.
 // A slash or backslash in the well name becomes "_", so that the name stays
 // a plain file name.

@@ -479,17 +479,14 @@ void VornStationTable::ResetIntervalColours() {
 void VornStationTable::MarkIntervalCells(int row) {
     if (!RowHasInterval(row))
         return;
-    PlotState& plot = m_survey.Host().Document().timeAxis;
-    plot.highlightStart = ReadGridTime(row, kColStart);
-    plot.highlightEnd = ReadGridTime(row, kColEnd);
-    plot.highlightOn = 1;
+    m_survey.Host().View().HighlightStation(ReadGridTime(row, kColStart), ReadGridTime(row, kColEnd));
     ResetIntervalColours();
     SetBack(row, kColStart, kMarkedGrey);
     SetBack(row, kColEnd, kMarkedGrey);
 }
 
 void VornStationTable::RefreshPlotAndGrid(bool) {
-    m_survey.Host().Document().timeAxis.highlightOn = 0;
+    m_survey.Host().View().ClearHighlight();
     ResetIntervalColours();
 }
 

@@ -8,6 +8,7 @@
 #include "datafiles/PlotState.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/ProposedPath.h"
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
 #include "survey/SurveyHost.h"
@@ -41,12 +42,6 @@ enum : int {
     kParamNsAngle = 28,
     kParamAcelMinMoveTime = 29,
 };
-
-// The part of a path after its last "/".
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -283,7 +278,7 @@ void VornSurvey::LoadBinSamples() {
 
 void VornSurvey::ShowHeaderInfo() {
     const auto& b = m_time.logStartBytes;
-    m_headerTexts.sourceFile = FileTitle(m_strBinPath);
+    m_headerTexts.sourceFile = proposedpath::FileNameOf(m_strBinPath);
     m_headerTexts.headerText = "Source File: " + m_headerTexts.sourceFile + "\n";
     m_headerTexts.headerText += numbers::Format("Log Date:  %02d:%02d:%02d  %02d/%02d/20%02d  \n", b[0], b[1],
                                                 b[2], b[3], b[4], b[5]);

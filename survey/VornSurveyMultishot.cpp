@@ -1,6 +1,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "prompts/AcimutDesambiguacion.h"
 #include "res/StringIds.h"
@@ -326,7 +327,7 @@ MultishotReportData VornSurvey::GatherMultishotReport() {
     MultishotHeader& h = r.header;
     h.vornM = IsVornM();
     h.onlyDifferential = m_opt.onlyDifferential;
-    h.sourceFile = surveyreport::FileName(m_strBinPath);
+    h.sourceFile = proposedpath::FileNameOf(m_strBinPath);
     h.logStartBytes = m_time.logStartBytes;
     h.wellName = m_strWellName;
     h.latitude = k.GetLatitud();

@@ -64,7 +64,6 @@ void VornSurvey::SyncDepthData() {
         quiet = true;
     }
     m_host.Document().MoveDepthOnClock(offset);
-    m_host.MarkViewsZoomed(true);
     m_host.WriteSynchronizedLas(quiet);
 }
 
@@ -181,8 +180,6 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     const float s0 = m_table.ReadGridTime(a, Table::kColStopTime);
     const float s1 = m_table.ReadGridTime(a + 1, Table::kColStopTime);
     PlotState& plot = m_host.Document().timeAxis;
-    plot.windowStart = s0 - 2.0f;
-    plot.windowEnd = s1 + 2.0f;
     const double L = m_search.gyroNoiseLimit;
     double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
     if (!pos[0].has && !pos[1].has) {
@@ -213,14 +210,9 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     // The rotor shows its own range, not a common one.
     plot.inTempGroup[rotor] = 0;
     plot.inCclGroup[rotor] = 0;
-    const bool depth = m_host.Document().depth.loaded;
-    if (depth) {
-        PlotState& depthPlot = m_host.Document().depthAxis;
-        depthPlot.windowStart = plot.windowStart;
-        depthPlot.windowEnd = plot.windowEnd;
-    }
-    m_host.MarkViewsZoomed(depth);
-    ChooseAxisSteps(plot, m_host.Units());
+    // Both plots show the station, the time plot on its ranges; each
+    // chooses its steps for them.
+    m_host.View().ShowWindow(s0 - 2.0f, s1 + 2.0f, true);
 }
 
 void VornSurvey::OnTimeSelected(const TimePick& pick) {

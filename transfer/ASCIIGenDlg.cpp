@@ -87,11 +87,6 @@ double DoubleAt(const uint8_t* p) {
     return std::bit_cast<double>(bits);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 CASCIIGenDlg::CASCIIGenDlg(TransferHost& host) : DialogObject("ASCII Generator"), m_host(host) {
@@ -424,7 +419,7 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
                                             "LAS ASCII files (*.las);;TXT ASCII files (*.txt)");
     if (path.empty())
         return {};
-    if (FileNameOf(path).find('.') == std::string::npos)
+    if (proposedpath::FileNameOf(path).find('.') == std::string::npos)
         path += ".LAS";
     return path;
 }
@@ -435,7 +430,7 @@ bool CASCIIGenDlg::OpenOutputFile(const std::string& path, OutputFile& out) {
                                     ": " + path + " (" + out.Failure() + ")", "Message");
         return false;
     }
-    const std::string name = FileNameOf(path);
+    const std::string name = proposedpath::FileNameOf(path);
     const size_t dot = name.rfind('.');
     m_textOutput = dot != std::string::npos && name.substr(dot + 1) == "txt" ? 1 : 0;
     m_host.Context().SetOutputFolder(proposedpath::FolderOf(path));

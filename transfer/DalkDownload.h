@@ -59,8 +59,7 @@ public:
 
     DownloadState State() const { return m_state; }
     const DownloadProgress& Progress() const { return m_progress; }
-    // Records written to the .BIN and data rows written.
-    uint64_t RecordsWritten() const { return m_recordsWritten; }
+    // Data rows written.
     uint64_t RowsWritten() const { return m_rowsWritten; }
 
     // Block commands, each one exchange with the head.

@@ -735,11 +735,7 @@ void CDataCollectionDlg::OnCancel() {
     if (m_timeSelector.m_bArmed || m_timeSelector.HasWindow())
         CloseSelector();
     m_host.PostToMainWindow(kCloseDataCollection);
-    LogDocument& logs = m_host.Document();
-    logs.time.record.timeOffset = 0.0f;
-    if (logs.depth.loaded)
-        logs.DepthRecord().timeOffset = m_savedDepthOffset;
-    m_host.RepaintPlots();
+    m_host.Document().PlaceOnClock(0.0f, m_savedDepthOffset);
     if (HasWindow())
         EndDialog(IdCancel);
 }
@@ -786,8 +782,8 @@ void CDataCollectionDlg::MergePasses() {
     c.pressureChannel = m_host.Document().time.pressureChannel;
     c.textData = m_host.Document().time.textFormat;
     c.continuousMode = m_continuousModeFile != 0;
-    const uint8_t* parts = m_host.Document().time.startTimeParts;
-    std::copy(parts, parts + 6, c.startTimeParts);
+    const std::array<uint8_t, 6> parts = m_host.Document().StartTimeParts();
+    std::copy(parts.begin(), parts.end(), c.startTimeParts);
     c.depthData = depth;
     for (int ch = 0; ch < std::min(depth->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
         c.depthLabels.push_back(depth->channelName[size_t(ch)] + " [" + depth->channelUnit[size_t(ch)] +
@@ -866,21 +862,17 @@ void CDataCollectionDlg::WriteStationFiles() {
 }
 
 void CDataCollectionDlg::SynchronizeByReferenceTimes() {
-    DataFileRecord* depth = &m_host.Document().DepthRecord();
-    if (!depth)
-        return;
     const std::string dataCell = m_table.Rows() > 1 ? m_table.Cell(1, 0) : std::string();
     const std::string depthCell = m_table.Rows() > 1 ? m_table.Cell(1, 1) : std::string();
     // A cell that does not read as a time counts as empty.
     const TwoPointResult result = SynchronizeTwoPoints(
-        dataCell, depthCell, [this](const std::string& cell) { return ParseGridTimeText(cell); }, *depth,
+        dataCell, depthCell, [this](const std::string& cell) { return ParseGridTimeText(cell); },
         m_host.Messages());
     if (!result.applied)
         return;
     m_tableChanged = 1;
     m_table.SetCell(1, 1, FormatGridTime(result.dataReference));
-    m_host.RepaintPlots();
-    m_host.MarkPlotsZoomed();
+    m_host.Document().MoveDepthOnClock(result.shift);
 }
 
 void CDataCollectionDlg::WriteGradientFile() {
@@ -934,11 +926,11 @@ void CDataCollectionDlg::OnAutoSynch() {
     in.depthTrack = m_host.Document().depth.depthTrack;
     in.syncKestrin = m_host.Document().syncKestrin;
     in.pickingPoints = m_pickingPoints != 0;
-    if (!RunAutoSynch(in, m_host.Messages()))
+    const std::optional<float> lag = RunAutoSynch(in, m_host.Messages());
+    if (!lag)
         return;
     m_tableChanged = 1;
-    m_host.RepaintPlots();
-    m_host.MarkPlotsZoomed();
+    m_host.Document().MoveDepthOnClock(*lag);
 }
 
 void CDataCollectionDlg::OnSaveSynchDepthFile() {

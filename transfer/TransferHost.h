@@ -68,12 +68,8 @@ public:
     virtual void PostToTimeView(int /*command*/) {}
     virtual void PostToDepthView(int /*command*/) {}
     virtual void PostToMainWindow(int /*command*/) {}
-    // Repaints the main window with both plots.
-    virtual void RepaintPlots() {}
     // --- What the collection window's actions need beside the plots ---
     // The depth view's writer of the synchronised depth file ("_Synch.LAS");
     // true when written.
     virtual bool WriteSynchronizedDepthFile() { return false; }
-    // Marks both plots as changed from their full view, as a zoom does.
-    virtual void MarkPlotsZoomed() {}
 };

@@ -45,7 +45,6 @@ public:
 
     DownloadState State() const { return m_state; }
     const DownloadProgress& Progress() const { return m_progress; }
-    int PagesPerRequest() const { return m_pagesPerRequest; }
 
     static constexpr int kWiredPagesPerRequest = 64;
     static constexpr int kWirelessPagesPerRequest = 16;

@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
-CAsciiView::CAsciiView(LogDocument& logs, QWidget* parent) : QWidget(parent), m_logs(logs) {
+CAsciiView::CAsciiView(LogDocument& logs, ViewState& view, QWidget* parent)
+    : QWidget(parent), m_logs(logs), m_view(view) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -25,6 +26,11 @@ CAsciiView::CAsciiView(LogDocument& logs, QWidget* parent) : QWidget(parent), m_
 void CAsciiView::LogsChanged(LogChange what) {
     (void)what;
     update();
+}
+
+void CAsciiView::ViewChanged(ViewChange what) {
+    if (what.kind == ViewChange::Cursor)
+        update();
 }
 
 void CAsciiView::SetViews(CVardexView* timeView, CVardexDepthView* depthView) {
@@ -114,7 +120,7 @@ void CAsciiView::DrawTimeRows(QPainter& painter) {
         return;
     const DataFileRecord& record = m_logs.time.record;
     m_timeRecord = m_timeView->m_currentRecord;
-    const int row = textrows::ChooseRow(record, m_textCursorTime);
+    const int row = textrows::ChooseRow(record, m_view.CursorTime());
     if (row < 0)
         return;
     const int channels =
@@ -136,11 +142,10 @@ void CAsciiView::DrawTimeRows(QPainter& painter) {
 void CAsciiView::DrawDepthRows(QPainter& painter) {
     if (!m_host || !m_depthView)
         return;
-    const int index = m_depthView->m_currentRecord;
-    if (index < 0 || index >= static_cast<int>(m_logs.depth.records.size()))
+    if (m_depthView->m_currentRecord != 0)
         return;
-    const DataFileRecord& record = m_logs.depth.records[size_t(index)];
-    const int row = textrows::ChooseRow(record, m_textCursorTime);
+    const DataFileRecord& record = m_logs.depth.record;
+    const int row = textrows::ChooseRow(record, m_view.CursorTime());
     if (row < 0)
         return;
     const int channels = std::min({m_logs.DepthTrackCount(), record.Channels(), kMaxValues});

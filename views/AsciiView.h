@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/LogDocument.h"
+#include "datafiles/ViewState.h"
 
 #include <QWidget>
 
@@ -19,18 +20,20 @@ class ViewHost;
 // units, the cursor row highlighted and the rows after it as far as the pane
 // reaches. Each paint chooses the rows afresh and tells the plots, which
 // mark the cursor row's values on their curves.
-class CAsciiView : public QWidget, public LogDocumentObserver {
+class CAsciiView : public QWidget, public LogDocumentObserver, public ViewStateObserver {
 public:
     static constexpr int kMaxValues = DataFileRecord::kMaxChannels;
 
-    explicit CAsciiView(LogDocument& logs, QWidget* parent = nullptr);
+    CAsciiView(LogDocument& logs, ViewState& view, QWidget* parent = nullptr);
 
-    // The logs changed: the rows are chosen afresh at the next paint.
+    // The logs or the cursor changed: the rows are chosen afresh at the
+    // next paint.
     void LogsChanged(LogChange what) override;
+    void ViewChanged(ViewChange what) override;
 
     void SetHost(ViewHost* host) { m_host = host; }
     // The two plots whose data the pane shows; they learn the pane too, to
-    // set its cursor time and to read its rows for their marks.
+    // read its rows for their marks.
     void SetViews(CVardexView* timeView, CVardexDepthView* depthView);
     // A row of that data was chosen at this paint.
     bool HasTimeRow() const { return m_timeRowShown; }
@@ -55,12 +58,8 @@ public:
     float m_prevDepthRowValues[kMaxValues] = {};
     // Which of the time view's records the time rows came from.
     int m_timeRecord = 0;
-    // Seconds; before the first click the first rows show.
-    double m_textCursorTime = 1.0;
     // Pixel width of the time block's cursor row, where the depth block starts.
     int m_textWidth = 0;
-    // 1 when the time plot set the cursor time last, 0 when the depth plot did.
-    uint8_t m_cursorSource = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,7 +70,9 @@ private:
     void SetFont(QPainter& painter);
 
     LogDocument& m_logs;
+    ViewState& m_view;
     LogSubscription m_subscription{m_logs, this};
+    ViewSubscription m_viewSubscription{m_view, this};
     ViewHost* m_host = nullptr;
     CVardexView* m_timeView = nullptr;
     CVardexDepthView* m_depthView = nullptr;

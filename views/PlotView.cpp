@@ -20,8 +20,8 @@
 
 namespace pi = plotinteraction;
 
-CPlotView::CPlotView(LogDocument& logs, QWidget* parent, Pane pane)
-    : QWidget(parent), m_logs(logs), m_pane(pane) {
+CPlotView::CPlotView(LogDocument& logs, ViewState& view, QWidget* parent, Pane pane)
+    : QWidget(parent), m_logs(logs), m_view(view), m_pane(pane) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -32,55 +32,39 @@ CPlotView::CPlotView(LogDocument& logs, QWidget* parent, Pane pane)
 }
 
 void CPlotView::LogsChanged(LogChange what) {
-    if (what.kind == LogChange::Units) {
+    if (what.kind == LogChange::Units || what.kind == LogChange::Synchronisation)
         DataChanged();
-    } else if (what.kind == LogChange::Synchronisation) {
-        m_zoomed = 1;
-        DataChanged();
-    }
     FollowLogs(what);
     update();
+}
+
+void CPlotView::ViewChanged(ViewChange what) {
+    if (what.kind == ViewChange::FullView && m_host && PlotRecord().loaded)
+        RestoreFullRanges();
+    update();
+}
+
+void CPlotView::RestoreFullRanges() {
+    PlotState& axis = Axis();
+    pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, false, 0.0f, 0.0f);
+    axis.windowStart = m_view.WindowStart();
+    axis.windowEnd = m_view.WindowEnd();
+    ChooseAxisSteps(axis, m_host->Units());
+}
+
+void CPlotView::OnRButtonDblClk() {
+    if (!m_host || !m_view.Zoomed() || !PlotRecord().loaded || !TakesPointer())
+        return;
+    m_view.ShowFullView();
 }
 
 PlotState& CPlotView::Axis() const {
     return m_pane == Pane::Time ? m_logs.timeAxis : m_logs.depthAxis;
 }
 
-PlotState& CPlotView::OtherAxis() const {
-    return m_pane == Pane::Time ? m_logs.depthAxis : m_logs.timeAxis;
-}
-
 void CPlotView::DataChanged() {
     ++m_dataGeneration;
     m_cacheValid = false;
-}
-
-float CPlotView::GetValue(int row, int column) const {
-    return ::GetValue(PlotRecord(), row, column);
-}
-
-float CPlotView::InterpolateValue(float frac, int row, int column) const {
-    return ::InterpolateValue(PlotRecord(), frac, row, column);
-}
-
-int CPlotView::FindRowForTime(float time, float* frac) const {
-    return ::FindRowForTime(PlotRecord(), time, frac);
-}
-
-float CPlotView::ColumnMean(int column, int firstRow, int lastRow) const {
-    return ::ColumnMean(PlotRecord(), column, firstRow, lastRow);
-}
-
-float CPlotView::ColumnStdDev(int column, int firstRow, int lastRow) const {
-    return ::ColumnStdDev(PlotRecord(), column, firstRow, lastRow);
-}
-
-float CPlotView::ColumnStdDevAround(int row, int halfWidth, int channel) const {
-    return ::ColumnStdDevAround(PlotRecord(), row, halfWidth, channel);
-}
-
-void CPlotView::ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const {
-    ::ColumnRangeInWindow(PlotRecord(), from, to, column, minOut, maxOut);
 }
 
 // --- Painting and printing ---
@@ -197,11 +181,7 @@ void CPlotView::OnFilePrintPreview(QPrinter& printer, QWidget* parent,
 // --- Mouse, wheel and keys ---
 
 void CPlotView::SetTextCursor(double time, int source) {
-    if (!m_textPane)
-        return;
-    m_textPane->m_textCursorTime = time;
-    m_textPane->m_cursorSource = source;
-    m_textPane->update();
+    m_view.SetCursor(time, source);
 }
 
 void CPlotView::PickOrStartBox(const QPoint& point) {
@@ -227,26 +207,14 @@ void CPlotView::WindowChanged(bool steps) {
     if (!m_host)
         return;
     const PlotState& own = Axis();
-    PlotState& other = OtherAxis();
-    other.windowStart = own.windowStart;
-    other.windowEnd = own.windowEnd;
-    if (steps) {
-        // The depth axis follows always; the time axis while it is this
-        // plot's or holds data.
-        ChooseAxisSteps(m_logs.depthAxis, m_host->Units());
-        if (m_pane == Pane::Time || m_logs.time.loaded)
-            ChooseAxisSteps(m_logs.timeAxis, m_host->Units());
-    }
-    if (OtherLoaded())
-        OtherFollows();
-    update();
+    m_view.ShowWindow(own.windowStart, own.windowEnd, steps);
 }
 
 void CPlotView::OnTextCursorMarks() {
     if (!m_showTextMarks)
         return;
-    if (m_textPane && m_picking.textCursorTime)
-        m_picking.textCursorTime(static_cast<float>(m_textPane->m_textCursorTime));
+    if (m_picking.textCursorTime)
+        m_picking.textCursorTime(static_cast<float>(m_view.CursorTime()));
     update();
 }
 
@@ -264,7 +232,6 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
         } else {
             pi::Pan(Axis(), PlotChannels(), m_plotRect, point.x() - m_panLast.x(), point.y() - m_panLast.y());
             m_panLast = point;
-            m_zoomed = 1;
             WindowChanged(false);
         }
         if (m_panEndsMove)
@@ -303,7 +270,6 @@ void CPlotView::OnLButtonUp() {
 void CPlotView::ApplyZoomBox() {
     if (!m_host || !pi::ApplyZoomBox(Axis(), PlotChannels(), m_plotRect, m_boxRect))
         return;
-    m_zoomed = 1;
     WindowChanged(true);
 }
 
@@ -317,7 +283,6 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
     PlotState& axis = Axis();
     const float first = record.firstTime + record.timeOffset;
     const float last = record.lastTime + record.timeOffset;
-    m_zoomed = 1;
     if (modifiers & Qt::ControlModifier) {
         pi::ShiftTime(axis, notches, first, last);
         WindowChanged(false);
@@ -327,6 +292,7 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
         WheelZoomed();
     } else {
         pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());
+        m_view.RangesZoomed();
         update();
     }
 }
@@ -360,14 +326,14 @@ void CPlotView::OpenChannelProperties(int channel) {
     dialog.m_hide = axis.hidden[channel];
     dialog.m_units = units;
     dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
-        ColumnRangeInWindow(from, to, column, minOut, maxOut);
+        ::ColumnRangeInWindow(PlotRecord(), from, to, column, minOut, maxOut);
     };
     SetUpChannelDialog(dialog, channel, units);
     const int result = m_runChannelProperties ? m_runChannelProperties(dialog) : dialog.DoModal(this);
     if (result == CChannelPropierties::IdOk) {
         axis.hidden[channel] = dialog.m_hide ? 1 : 0;
         if (dialog.m_changed)
-            m_zoomed = 1;
+            m_view.RangesZoomed();
     }
     ChooseAxisSteps(axis, m_host->Units());
     update();
@@ -378,25 +344,14 @@ void CPlotView::OpenTimeAxis() {
         return;
     PlotState& axis = Axis();
     CTimeAxisProp dialog;
-    OwnFullWindow(dialog.m_dataStart, dialog.m_dataEnd);
-    if (OtherLoaded()) {
-        float start = 0.0f;
-        float end = 0.0f;
-        OtherFullWindow(start, end);
-        dialog.m_dataStart = std::min(dialog.m_dataStart, start);
-        dialog.m_dataEnd = std::max(dialog.m_dataEnd, end);
-    }
+    m_view.FullWindow(dialog.m_dataStart, dialog.m_dataEnd);
     CopyPlotState(dialog.m_plotState, axis);
     const DisplayUnits& units = m_host->Units();
     dialog.m_timeUnitFactor = units.timeFactor;
-    dialog.m_timeAxis = &m_logs.timeAxis;
-    dialog.m_depthAxis = &m_logs.depthAxis;
+    dialog.m_view = &m_view;
     SetUpTimeAxisDialog(dialog, units);
     const int result = m_runTimeAxis ? m_runTimeAxis(dialog) : dialog.DoModal(this);
-    if (result != CTimeAxisProp::IdOk)
-        return;
-    m_zoomed = 1;
-    WindowChanged(true);
+    (void)result;
 }
 
 void CPlotView::mousePressEvent(QMouseEvent* event) {

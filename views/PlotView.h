@@ -4,6 +4,7 @@
 #include "datafiles/LogDocument.h"
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotState.h"
+#include "datafiles/ViewState.h"
 #include "toolmodel/UnitTables.h"
 #include "views/ChannelPropierties.h"
 #include "views/PaneLayout.h"
@@ -36,18 +37,19 @@ class CTime;
 // panning, the wheel, the cursor line and the text pane's marks on the
 // plot state of its own axis. A pane adds its data, its layout and the
 // commands of its own.
-class CPlotView : public QWidget, public LogDocumentObserver {
+class CPlotView : public QWidget, public LogDocumentObserver, public ViewStateObserver {
 public:
     // Which of the document's two plot states the pane shows.
     enum class Pane { Time, Depth };
-    CPlotView(LogDocument& logs, QWidget* parent, Pane pane);
+    CPlotView(LogDocument& logs, ViewState& view, QWidget* parent, Pane pane);
 
     // The logs changed: the pane rebuilds what it derives from the part
-    // that changed (envelopes, full view, whether it plots) and shows them
-    // at its next paint. Texts are formed anew after a change of units; a
-    // move of the depth record on the clock moves the full view of both.
+    // that changed (envelopes, full ranges, whether it plots) and shows
+    // them at its next paint. Texts are formed anew after a change of units.
     void LogsChanged(LogChange what) override;
-    LogDocument& Logs() const { return m_logs; }
+    // The shared view changed: the pane shows the window, returns to its
+    // full ranges, or shows the highlight.
+    void ViewChanged(ViewChange what) override;
 
     void SetHost(ViewHost* host) { m_host = host; }
     ViewHost* Host() const { return m_host; }
@@ -57,9 +59,6 @@ public:
     // 0.01 mm while m_printing is set), as the screen and the printer share it.
     void OnDraw(QPainter& painter, const QRect& area);
     virtual void DrawPlot(QPainter& painter, const QRect& area) = 0;
-    // The envelopes of the plotted data, built whenever the document says
-    // they changed.
-    const MinMaxPyramid& Pyramid() const { return m_pyramid; }
     // Renders of the plot into its cached image so far.
     int RenderCount() const { return m_renderCount; }
     // Show Sample Points: a square at every drawn extreme, on and off.
@@ -83,7 +82,7 @@ public:
     virtual void OnRButtonDown(const QPoint& point) = 0;
     void OnRButtonUp() { m_panning = false; }
     // The full view, in both plots.
-    virtual void OnRButtonDblClk() = 0;
+    void OnRButtonDblClk();
     virtual void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) = 0;
     void OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point);
     // The text pane chose its rows at a new cursor time: the marks follow,
@@ -104,21 +103,12 @@ public:
     // Run the two dialogs modally; tests answer them.
     std::function<int(CChannelPropierties&)> m_runChannelProperties;
     std::function<int(CTimeAxisProp&)> m_runTimeAxis;
-    // Queries on the plotted data (datafiles/DataFileQueries.h).
-    float GetValue(int row, int column) const;
-    float InterpolateValue(float frac, int row, int column) const;
-    int FindRowForTime(float time, float* frac) const;
-    float ColumnMean(int column, int firstRow, int lastRow) const;
-    float ColumnStdDev(int column, int firstRow, int lastRow) const;
-    float ColumnStdDevAround(int row, int halfWidth, int channel) const;
-    // The range of a column's values in a time window.
-    void ColumnRangeInWindow(float from, float to, int column, float* minOut, float* maxOut) const;
 
     uint8_t m_plotted = 0;
-    uint8_t m_zoomed = 0;
     uint8_t m_zoomBoxStartEnabled = 0;
     uint8_t m_zoomBoxApplyEnabled = 0;
-    // The full view the zoom commands return to.
+    // The value ranges and steps of the full view the zoom commands return
+    // to (the window is the view state's).
     PlotState m_fullState;
 
     // Kept by the painter for the mouse code: the plot area of the last
@@ -147,9 +137,8 @@ public:
     QPoint m_panLast;
     bool m_cursorMode = false;
     int m_cursorX = 0;
-    // The text pane: a click in the plot sets its cursor time, and its
-    // cursor row's values are marked on the curves (set by the pane, null
-    // without one). The pane sets m_showTextMarks as it draws.
+    // The text pane, whose cursor row's values are marked on the curves
+    // (set by the pane, null without one). The pane sets m_showTextMarks as it draws.
     CAsciiView* m_textPane = nullptr;
     bool m_showTextMarks = false;
 
@@ -165,23 +154,17 @@ protected:
     virtual void DrawOverlay(QPainter& painter) { (void)painter; }
 
     // --- What a pane gives ---
-    // The plot state of the pane's own axis, and the other pane's.
+    // The plot state of the pane's own axis.
     PlotState& Axis() const;
-    PlotState& OtherAxis() const;
-    // The other pane holds data.
-    virtual bool OtherLoaded() const = 0;
     // Channels (tracks) the axis shows.
     virtual int PlotChannels() const = 0;
     // The plotted record the mouse works on.
     virtual const DataFileRecord& PlotRecord() const = 0;
-    // The pane's own full window, and the other pane's.
-    virtual void OwnFullWindow(float& start, float& end) const = 0;
-    virtual void OtherFullWindow(float& start, float& end) const = 0;
-    // The window changed: the other plot follows and both repaint; steps,
-    // the axes' steps are chosen again.
+    // The pane's axis moved the window: the view state takes it, and both
+    // plots show it; steps, they choose their steps for it.
     void WindowChanged(bool steps);
-    // The other plot shows the window this one moved to.
-    virtual void OtherFollows() = 0;
+    // Back at the full view: the pane's full ranges again.
+    virtual void RestoreFullRanges();
     // Shift+wheel zoomed the window.
     virtual void WheelZoomed() { WindowChanged(true); }
     // The pointer may work the plot (its data are there).
@@ -272,7 +255,7 @@ protected:
     // in `rows` rows.
     void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H,
                          int rows = panelayout::kHeaderRows);
-    // The text pane's cursor moves to a time clicked on the plot.
+    // The cursor moves to a time clicked on the plot.
     void SetTextCursor(double time, int source);
     // A cursor-mode click: a pick for the points collection, otherwise (when
     // armed) a survey time selector's; without the cursor the zoom box
@@ -285,7 +268,9 @@ protected:
     bool m_panEndsMove = false;
 
     LogDocument& m_logs;
+    ViewState& m_view;
     LogSubscription m_subscription{m_logs, this};
+    ViewSubscription m_viewSubscription{m_view, this};
     ViewHost* m_host = nullptr;
     MinMaxPyramid m_pyramid;
     uint64_t m_dataGeneration = 0;

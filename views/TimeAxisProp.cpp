@@ -50,12 +50,8 @@ void CTimeAxisProp::OnOK() {
     }
     const float start = m_start * Factor();
     const float end = m_end * Factor();
-    for (PlotState* state : {m_timeAxis, m_depthAxis}) {
-        if (state) {
-            state->windowStart = start;
-            state->windowEnd = end;
-        }
-    }
+    if (m_view)
+        m_view->ShowWindow(start, end, true);
     if (m_repaintMainWindow)
         m_repaintMainWindow();
     EndDialog(IdOk);

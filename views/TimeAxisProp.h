@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/PlotState.h"
+#include "datafiles/ViewState.h"
 #include "platform/DialogObject.h"
 
 #include <QPointer>
@@ -23,9 +24,9 @@ public:
     PlotState m_plotState;
     std::string m_unit;
     float m_timeUnitFactor = 1.0f;
-    // The windows OK sets: the time plot's and the depth plot's.
-    PlotState* m_timeAxis = nullptr;
-    PlotState* m_depthAxis = nullptr;
+    // What OK shows the window in: both plots (none: the dialog only
+    // checks it).
+    ViewState* m_view = nullptr;
     std::function<void()> m_repaintMainWindow;
 
     float m_start = 0.0f;

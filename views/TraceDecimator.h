@@ -70,7 +70,6 @@ public:
 
     // The first row at or after the window start (row count when none).
     int StartRow() const { return m_startRow; }
-    int ColumnCount() const { return static_cast<int>(m_columns.size()); }
     // Columns whose extremes come from the pyramid.
     int PyramidColumnCount() const;
 

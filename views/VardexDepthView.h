@@ -4,7 +4,6 @@
 #include "datafiles/MinMaxPyramid.h"
 #include "datafiles/PlotState.h"
 #include "platform/CTime.h"
-#include "prompts/DatePickerDlg.h"
 #include "views/PlotView.h"
 #include "views/ViewHost.h"
 
@@ -17,9 +16,9 @@
 // The depth-plot pane, the second of the main window's three panes. It has
 // one depth-recorder file loaded into the document, placed on the time
 // data's clock, and plots the depth record, following every change of it.
-class CVardexDepthView : public CPlotView, public DepthViewLink {
+class CVardexDepthView : public CPlotView {
 public:
-    explicit CVardexDepthView(LogDocument& logs, QWidget* parent = nullptr);
+    CVardexDepthView(LogDocument& logs, ViewState& view, QWidget* parent = nullptr);
     ~CVardexDepthView() override;
 
     // --- Commands ---
@@ -28,21 +27,6 @@ public:
     // Loads the file into the document (the pane plots it as the document
     // tells); confirmDate: the operator confirms the start.
     bool LoadDepthFile(const std::string& path, const std::string& fileName, bool confirmDate);
-    // quiet: under the default name, without the save dialog.
-    bool WriteSynchronizedLas(bool quiet);
-    // The date picker over the dates; none for Cancel.
-    std::optional<CTime> ConfirmStart(const DepthStartDates& dates) override;
-    // The depth view's full window, for the time view to cover both.
-    void DepthFullWindow(float& start, float& end) const;
-    void FullWindow(float* start, float* end) const override { DepthFullWindow(*start, *end); }
-    void FollowWindow() override {
-        m_zoomed = 1;
-        update();
-    }
-    void ReturnToFullView() override {
-        m_zoomed = 0;
-        update();
-    }
     // The filter of the open-file dialog, its entries ordered by the type of
     // the last file chosen.
     static std::string DepthFileFilter(uint8_t type);
@@ -53,7 +37,6 @@ public:
     void OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) override;
     void OnLButtonDown(const QPoint& point) { OnLButtonDown(Qt::NoModifier, point); }
     void OnRButtonDown(const QPoint& point) override;
-    void OnRButtonDblClk() override;
     // A value column opens its track's properties, the bottom band the
     // time-axis dialog; with nothing plotted, Plot Depth.
     void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) override;
@@ -65,22 +48,15 @@ public:
                     int record);
 
     // --- Members ---
-    CDatePickerDlg m_datePicker;
     double m_lastClickTime = 0;
-
-    // Runs the date picker; returns IdOk or IdCancel. Tests answer it.
-    std::function<int(CDatePickerDlg&)> m_runDatePicker;
 
     // Width of each track's value column right of the plot.
     int m_valueColumnWidth = 0;
 
 protected:
-    bool OtherLoaded() const override;
     int PlotChannels() const override;
     const DataFileRecord& PlotRecord() const override { return m_logs.DepthRecord(); }
-    void OwnFullWindow(float& start, float& end) const override { DepthFullWindow(start, end); }
-    void OtherFullWindow(float& start, float& end) const override;
-    void OtherFollows() override;
+    void RestoreFullRanges() override;
     const float* TextMarkRow(double& time) const override;
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
     void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;

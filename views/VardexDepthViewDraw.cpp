@@ -148,24 +148,23 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         }
     }
 
-    for (int k = 0; k < static_cast<int>(m_logs.depth.records.size()) && m_logs.depth.records[k].loaded;
-         ++k) {
-        m_currentRecord = k;
-        DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, k);
+    if (m_logs.depth.record.loaded) {
+        m_currentRecord = 0;
+        DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, 0);
     }
     painter.restore();
 }
 
 void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsPerSecond,
                                   const float* pixelsPerUnit, int record) {
-    if (!m_host || record < 0 || record >= static_cast<int>(m_logs.depth.records.size()))
+    if (!m_host || record != 0)
         return;
-    const DataFileRecord& data = m_logs.depth.records[record];
+    const DataFileRecord& data = m_logs.depth.record;
     const int tracks = std::min(PlotChannels(), data.Channels());
     if (tracks <= 0)
         return;
     TraceDecimator decimator;
-    decimator.Prepare(data.Plot(), record == 0 ? &m_pyramid : nullptr, CurveWindow(plot, pixelsPerSecond));
+    decimator.Prepare(data.Plot(), &m_pyramid, CurveWindow(plot, pixelsPerSecond));
 
     std::vector<TracePrimitive> primitives;
     for (int t = 0; t < tracks; ++t)

@@ -10,26 +10,17 @@
 
 namespace pi = plotinteraction;
 
-bool CVardexDepthView::OtherLoaded() const {
-    return m_logs.time.loaded;
-}
-
 int CVardexDepthView::PlotChannels() const {
     if (!m_host)
         return 0;
     return std::min<int>(m_logs.depthAxis.channelCount, PlotState::kMaxChannels);
 }
 
-void CVardexDepthView::OtherFullWindow(float& start, float& end) const {
-    start = m_logs.time.fullStart;
-    end = m_logs.time.fullEnd;
-}
-
 void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     (void)modifiers;
     if (!m_host)
         return;
-    if (m_logs.depth.records[0].loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
+    if (m_logs.depth.record.loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
         m_lastClickTime = pi::TimeAtX(m_logs.depthAxis, m_plotRect, point.x());
         SetTextCursor(m_lastClickTime, 0);
     }
@@ -37,33 +28,13 @@ void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoi
 }
 
 void CVardexDepthView::OnRButtonDown(const QPoint& point) {
-    if (m_logs.depth.records[0].loaded)
+    if (m_logs.depth.record.loaded)
         StartPan(point);
 }
 
-void CVardexDepthView::OnRButtonDblClk() {
-    if (!m_host || !m_zoomed || !m_logs.depth.records[0].loaded)
-        return;
-    PlotState& axis = m_logs.depthAxis;
-    const bool timeData = OtherLoaded();
-    float timeStart = 0.0f;
-    float timeEnd = 0.0f;
-    if (timeData)
-        OtherFullWindow(timeStart, timeEnd);
-    // The depth view's full window is on the time data's clock, where the
-    // last synchronisation put the data.
-    DepthFullWindow(m_fullState.windowStart, m_fullState.windowEnd);
-    pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, timeData, timeStart, timeEnd);
-    axis.loaded = m_fullState.loaded;
-    ChooseAxisSteps(axis, m_host->Units());
-    m_zoomed = 0;
-    update();
-    if (timeData) {
-        PlotState& time = m_logs.timeAxis;
-        time.windowStart = axis.windowStart;
-        time.windowEnd = axis.windowEnd;
-        m_host->TimeReturnToFullView();
-    }
+void CVardexDepthView::RestoreFullRanges() {
+    CPlotView::RestoreFullRanges();
+    m_logs.depthAxis.loaded = m_fullState.loaded;
 }
 
 void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) {
@@ -104,10 +75,6 @@ void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int chann
 void CVardexDepthView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits& units) {
     (void)units;
     dialog.m_repaintMainWindow = [this] { m_host->RepaintMainWindow(); };
-}
-
-void CVardexDepthView::OtherFollows() {
-    m_host->TimeFollowWindow();
 }
 
 const float* CVardexDepthView::TextMarkRow(double& time) const {

@@ -30,11 +30,6 @@ std::string FolderBeforeTitle(const std::string& path, const std::string& title)
     return proposedpath::FolderOf(path);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string LoweredExtension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos)
@@ -60,6 +55,7 @@ void CVardexView::OnPlotData() {
     }
     if (ChooseDataFile())
         return;
+    LogDocument::ChangeScope scope(m_logs);
     m_logs.time.loaded = false;
     m_logs.SetTimeTitle({});
     m_logs.Changed(LogChange::TimeRows);
@@ -74,14 +70,14 @@ bool CVardexView::ChooseDataFile() {
     if (path.empty())
         return false;
     // A name typed without its extension is a text file.
-    if (LoweredExtension(FileNameOf(path)).empty() && !inputfile::CanRead(path))
+    if (LoweredExtension(proposedpath::FileNameOf(path)).empty() && !inputfile::CanRead(path))
         path += ".txt";
     if (std::string failure; !inputfile::CanRead(path, &failure)) {
         m_host->Messages().PostError(403, kCouldNotOpenFile, inputfile::Said(path, failure), kCaption);
         return false;
     }
     m_filePath = path;
-    m_fileTitle = FileNameOf(path);
+    m_fileTitle = proposedpath::FileNameOf(path);
     m_logs.time.textFormat = LoweredExtension(m_fileTitle) == "txt";
     return LoadDataFile();
 }
@@ -93,10 +89,9 @@ bool CVardexView::LoadDataFile() {
     request.path = m_filePath;
     request.title = m_fileTitle;
     request.header = &m_host->Header();
-    if (m_depthLink)
-        request.confirmDepthStart = [this](const DepthStartDates& dates) {
-            return m_depthLink->ConfirmStart(dates);
-        };
+    request.confirmDepthStart = [host = m_host](const DepthStartDates& dates) {
+        return host->ConfirmDepthStart(dates);
+    };
     const TimeLoadResult result = LoadTimeData(m_logs, request, m_host->Units(), m_host->Messages());
     if (result.headerRead)
         m_host->Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
@@ -118,8 +113,6 @@ void CVardexView::FollowLogs(LogChange what) {
         if (loaded) {
             m_pyramid.Build(record.Plot());
             CopyPlotState(m_fullState, m_logs.timeAxis);
-            m_fullState.windowStart = m_logs.time.fullStart;
-            m_fullState.windowEnd = m_logs.time.fullEnd;
             const int channels = PlotChannels();
             if (m_leftChannel >= channels)
                 m_leftChannel = 0;
@@ -139,28 +132,4 @@ void CVardexView::FollowLogs(LogChange what) {
         }
         DataChanged();
     }
-}
-
-float CVardexView::InterpolateAngle(float frac, int row, int column) const {
-    return ::InterpolateAngle(m_logs.time.record, frac, row, column);
-}
-
-float CVardexView::ValueAtTime(float time, int column) const {
-    return ::ValueAtTime(m_logs.time.record, time, column);
-}
-
-float CVardexView::PressureAtTime(float time) const {
-    return ::ValueAtTime(m_logs.time.record, time, m_logs.time.pressureChannel + 1);
-}
-
-float CVardexView::InterpolateArrayAtTime(float time, const float* perRow) const {
-    return ::InterpolateArrayAtTime(m_logs.time.record, time, perRow);
-}
-
-void CVardexView::ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const {
-    ::ComputeMotionNoise(m_logs.time.record, flags, noise, halfWidth, threshold);
-}
-
-void CVardexView::FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const {
-    ::FlagNoisyRows(m_logs.time.record, flags, halfWidth, threshold, channel);
 }

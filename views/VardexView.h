@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
-class DepthViewLink;
-
 // The time-plot pane, the first of the main window's three panes: it has a
 // converted time data file loaded into the document's time record and plots
 // the time record, following every change of it. Loading needs the host.
 class CVardexView : public CPlotView {
 public:
-    explicit CVardexView(LogDocument& logs, QWidget* parent = nullptr)
-        : CPlotView(logs, parent, Pane::Time) {}
-
-    // The depth view, asked when time data arrive; null without one.
-    void SetDepthLink(DepthViewLink* link) { m_depthLink = link; }
+    CVardexView(LogDocument& logs, ViewState& view, QWidget* parent = nullptr)
+        : CPlotView(logs, view, parent, Pane::Time) {}
 
     // Plot Data: refused while a survey dialog holds the view; otherwise the
     // file dialog and the load. The plot shows only after a good load; a
@@ -32,14 +27,6 @@ public:
     // Loads m_filePath in the layout the document's textFormat names; true
     // when loaded (the pane plots it as the document tells).
     bool LoadDataFile();
-
-    // Queries on the loaded data besides the shared ones.
-    float InterpolateAngle(float frac, int row, int column) const;
-    float ValueAtTime(float time, int column) const;
-    float PressureAtTime(float time) const;
-    float InterpolateArrayAtTime(float time, const float* perRow) const;
-    void ComputeMotionNoise(float* flags, float* noise, int halfWidth, float threshold) const;
-    void FlagNoisyRows(float* flags, int halfWidth, float threshold, int channel) const;
 
     // --- Painting ---
     void DrawPlot(QPainter& painter, const QRect& area) override;
@@ -57,7 +44,6 @@ public:
     void OnClearPlots() { ClearPlots(1); }
     void OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) override;
     void OnRButtonDown(const QPoint& point) override;
-    void OnRButtonDblClk() override;
     // A legend row opens its channel's properties (Ctrl: all rows follow its
     // hiding), the band below the plot the time-axis dialog; with nothing
     // plotted, Plot Data.
@@ -76,12 +62,8 @@ public:
     std::vector<QRect> m_legendRows;
 
 protected:
-    bool OtherLoaded() const override;
     int PlotChannels() const override;
     const DataFileRecord& PlotRecord() const override { return m_logs.time.record; }
-    void OwnFullWindow(float& start, float& end) const override;
-    void OtherFullWindow(float& start, float& end) const override;
-    void OtherFollows() override;
     const float* TextMarkRow(double& time) const override;
     void WheelZoomed() override;
     bool TakesPointer() const override;
@@ -100,6 +82,4 @@ private:
     // (0 for no channel).
     std::vector<plotaxes::AxisTick> ScaleTicks(int channel, float pixelsPerUnit) const;
     int ScaleLabelWidth(const QFont& font, int channel) const;
-
-    DepthViewLink* m_depthLink = nullptr;
 };

@@ -117,10 +117,11 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const bool clock = units.AbsoluteTime();
-    const int startSecond = m_logs.time.startTimeParts[0] * 3600 + m_logs.time.startTimeParts[1] * 60 +
-                            m_logs.time.startTimeParts[2];
+    // Time 0 is the log's start, whichever load set it.
+    const CTime logStart(m_logs.logStartTime);
+    const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
-        DrawTimeAxis(painter, texts, H, clock, startSecond, m_logs.time.record.startTime, units.timeFactor);
+        DrawTimeAxis(painter, texts, H, clock, startSecond, logStart, units.timeFactor);
 
     // Value scales of the two chosen channels.
     const int plotHeight = plotBottom - plotTop;
@@ -237,9 +238,10 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
 
     TraceWindow window = CurveWindow(plot, pixelsPerSecond);
     // Paper keeps every curve in its own pen.
-    window.highlightOn = axis.highlightOn == 1 && !printing;
-    window.highlightStart = axis.highlightStart;
-    window.highlightEnd = axis.highlightEnd;
+    const ViewState::Highlight& highlight = m_view.StationHighlight();
+    window.highlightOn = highlight.on && !printing;
+    window.highlightStart = highlight.start;
+    window.highlightEnd = highlight.end;
     TraceDecimator decimator;
     decimator.Prepare(m_logs.time.record.Plot(), &m_pyramid, window);
 
@@ -268,10 +270,10 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
 
 void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     // The highlight, the units and the header band the time plot shows.
-    const PlotState& axis = m_logs.timeAxis;
-    key.Add(axis.highlightOn);
-    key.Add(axis.highlightStart);
-    key.Add(axis.highlightEnd);
+    const ViewState::Highlight& highlight = m_view.StationHighlight();
+    key.Add(highlight.on);
+    key.Add(highlight.start);
+    key.Add(highlight.end);
     key.Add(m_logs.time.channelCount);
     const DisplayUnits& units = m_host->Units();
     key.Add(units.tempFactor);
@@ -291,6 +293,6 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     }
     key.Add(m_leftChannel);
     key.Add(m_rightChannel);
-    key.Add(m_logs.time.startTimeParts);
+    key.Add(m_logs.logStartTime);
     key.Add(m_logs.time.record.startTime.GetTime());
 }

@@ -15,21 +15,8 @@
 
 namespace pi = plotinteraction;
 
-bool CVardexView::OtherLoaded() const {
-    return m_depthLink && m_logs.depth.loaded;
-}
-
 int CVardexView::PlotChannels() const {
     return m_host ? std::min(m_logs.time.channelCount, int(PlotState::kMaxChannels)) : 0;
-}
-
-void CVardexView::OwnFullWindow(float& start, float& end) const {
-    start = m_fullState.windowStart + m_logs.time.record.timeOffset;
-    end = m_fullState.windowEnd + m_logs.time.record.timeOffset;
-}
-
-void CVardexView::OtherFullWindow(float& start, float& end) const {
-    m_depthLink->FullWindow(&start, &end);
 }
 
 bool CVardexView::TakesPointer() const {
@@ -67,6 +54,7 @@ void CVardexView::ClearPlots(int askUser) {
     }
     if (askUser == 1 && messages.AskQuestionUnlogged(413, kEraseAllPlots, {}, "ATTENTION") != 1)
         return;
+    LogDocument::ChangeScope scope(m_logs);
     m_logs.ClearTimeData();
     if (askUser == 1)
         m_logs.ClearDepthData();
@@ -102,28 +90,6 @@ void CVardexView::OnRButtonDown(const QPoint& point) {
     StartPan(point);
 }
 
-void CVardexView::OnRButtonDblClk() {
-    if (!m_host || !m_zoomed || !m_logs.time.loaded)
-        return;
-    float depthStart = 0.0f;
-    float depthEnd = 0.0f;
-    const bool depth = OtherLoaded();
-    if (depth)
-        m_depthLink->FullWindow(&depthStart, &depthEnd);
-    PlotState& axis = m_logs.timeAxis;
-    pi::FullView(axis, m_fullState, PlotChannels(), m_logs.time.record.timeOffset, depth, depthStart,
-                 depthEnd);
-    m_zoomed = 0;
-    PlotState& depthAxis = m_logs.depthAxis;
-    depthAxis.windowStart = axis.windowStart;
-    depthAxis.windowEnd = axis.windowEnd;
-    ChooseAxisSteps(depthAxis, m_host->Units());
-    ChooseAxisSteps(axis, m_host->Units());
-    if (depth)
-        m_depthLink->ReturnToFullView();
-    update();
-}
-
 void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     if (!m_host || m_cursorMode)
         return;
@@ -150,8 +116,7 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
         OpenTimeAxis();
         return;
     }
-    if (m_zoomed && m_logs.time.loaded)
-        OnRButtonDblClk();
+    OnRButtonDblClk();
 }
 
 void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) {
@@ -192,13 +157,12 @@ bool CVardexView::OnKeyDown(int key) {
     case Qt::Key_Down:
         pi::Step(axis, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
         ChooseAxisSteps(axis, m_host->Units());
-        m_zoomed = 1;
+        m_view.RangesZoomed();
         update();
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
         pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
-        m_zoomed = 1;
         WindowChanged(false);
         return true;
     default:
@@ -206,12 +170,8 @@ bool CVardexView::OnKeyDown(int key) {
     }
 }
 
-void CVardexView::OtherFollows() {
-    m_depthLink->FollowWindow();
-}
-
 const float* CVardexView::TextMarkRow(double& time) const {
     // Across, the mark stands at the cursor time itself, not the row's.
-    time = m_textPane->m_textCursorTime;
+    time = m_view.CursorTime();
     return m_textPane->HasTimeRow() ? m_textPane->m_rowValues : nullptr;
 }

@@ -29,31 +29,17 @@ public:
     virtual const DisplayUnits& Units() const = 0;
     // The main window and the depth pane repaint.
     virtual void RepaintMainWindow() = 0;
+    // The operator confirms the depth record's start on the time data's
+    // clock (the date picker); none for Cancel. Handed to the loads.
+    virtual std::optional<CTime> ConfirmDepthStart(const DepthStartDates& dates) = 0;
+    // The operator plotted a depth file of his choice (Plot Depth), once the
+    // document told its observers: a survey working on the time data places
+    // it on their clock.
+    virtual void DepthFilePlotted() {}
 
     // --- The two plots in step ---
     // The left and right edges of the time plot's area as its next paint
     // lays it out, so that both plots share one time axis; false when there
     // is none.
     virtual bool TimePlotSpan(int& left, int& right) const = 0;
-    // The depth plot moved the shared window: the time plot shows it as a
-    // zoomed view and repaints.
-    virtual void TimeFollowWindow() = 0;
-    // The time plot returns to its full view with the depth plot.
-    virtual void TimeReturnToFullView() = 0;
-};
-
-// What the time view asks of the depth view.
-class DepthViewLink {
-public:
-    virtual ~DepthViewLink() = default;
-    // Time data arrived under depth data: the operator confirms the depth
-    // record's start on their clock; none for Cancel.
-    virtual std::optional<CTime> ConfirmStart(const DepthStartDates& dates) = 0;
-    // The depth view's full-view window, seconds on the time data's clock.
-    virtual void FullWindow(float* start, float* end) const = 0;
-    // The time view moved the shared window: the depth plot shows it as a
-    // zoomed view.
-    virtual void FollowWindow() {}
-    // The depth plot returns to its full view with the time plot.
-    virtual void ReturnToFullView() {}
 };

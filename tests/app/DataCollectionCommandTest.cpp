@@ -74,7 +74,7 @@ protected:
         m_app->logs.time.textFormat = true;
         m_app->logs.time.loaded = 1;
         m_app->logs.time.title = "run.txt";
-        Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         m_app->logs.depth.depthTrack = 0;
         m_app->logs.depth.loaded = 1;
     }

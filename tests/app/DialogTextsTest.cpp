@@ -134,9 +134,9 @@ protected:
         m_app->logs.time.textFormat = true;
         m_app->logs.time.loaded = 1;
         m_app->logs.time.title = "run.txt";
-        testrecords::FillRows(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
-        m_app->logs.depth.records[0].channelName[0] = "Depth";
-        m_app->logs.depth.records[0].channelUnit[0] = "Meters";
+        testrecords::FillRows(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+        m_app->logs.depth.record.channelName[0] = "Depth";
+        m_app->logs.depth.record.channelUnit[0] = "Meters";
         m_app->logs.depth.depthTrack = 0;
         m_app->logs.depth.loaded = 1;
     }

@@ -13,6 +13,8 @@
 #include "app/OptionsDlg.h"
 #include "app/VardexApp.h"
 #include "datafiles/DepthFileReader.h"
+#include "datafiles/SyncDepthFile.h"
+#include "datafiles/ViewState.h"
 #include "platform/ScriptedUiServices.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
@@ -24,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,25 @@ protected:
     }
     CVardexView& TimeView() { return *m_app->MainFrame()->TimeView(); }
     CVardexDepthView& DepthView() { return *m_app->MainFrame()->DepthView(); }
+    // Data/VORN-M/VORN Data Process on a synthetic VORN-M log of that many
+    // stations, with the station search settings it is planned for; with
+    // no depth data loaded, the depth file dialog is cancelled.
+    void OpenVornMLog(int stations) {
+        for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
+            m_app->context.m_parameters[size_t(index)].m_realValue = value;
+        auto prompts = std::make_unique<ScriptedSurveyPrompts>();
+        prompts->initialAzimuth = 30.0;
+        m_app->Survey().SetPrompts(std::move(prompts));
+        const std::string log = m_folder.File("M.BIN");
+        ASSERT_TRUE(bingen::WriteFile(log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(
+                                               synthsurvey::DefaultPlan(stations))))));
+        m_ui.QueuePath(log);
+        if (!m_app->logs.depth.loaded)
+            m_ui.QueuePath("");
+        m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(m_app->IsVornMProcessingActive());
+    }
 };
 
 // The plot as the pane paints it, without what follows the mouse.
@@ -57,24 +80,87 @@ QImage Picture(CPlotView& view) {
     return image;
 }
 
+// The pane as it shows itself (its kept image, the text marks left out).
+QImage Shown(CPlotView& view) {
+    view.m_showTextMarks = false;
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A depth recorder's file starting at 08:05 on 2 July 2021, 0 .. 60 s.
+std::string Dtr() {
+    std::string dtr = "Job start time: 02/07/2021 08:05:00 AM\r\n\r\nTime Depth\r\nsec m\r\n--\r\n";
+    for (int i = 0; i <= 60; i += 2)
+        dtr += std::to_string(i) + " " + std::to_string(100 + i) + "\r\n";
+    return dtr;
+}
+
+// Every notice of the document and of the view state, with what its sender
+// held when it came (the view state follows the logs, so a notice of the
+// view sees both): a notice that comes before its change is whole sees
+// another state than the one the change leaves.
+class NoticeRecorder : public LogDocumentObserver, public ViewStateObserver {
+public:
+    NoticeRecorder(CVardexApp& app) : m_app(app) {}
+
+    void LogsChanged(LogChange what) override {
+        static const char* const kNames[] = {"Titles",    "TimeRows",        "TimeValues",
+                                             "DepthRows", "Synchronisation", "Units"};
+        Record(kNames[what.kind], Logs());
+    }
+    void ViewChanged(ViewChange what) override {
+        static const char* const kNames[] = {"Window", "FullView", "Cursor", "Highlight"};
+        Record(std::string("view ") + kNames[what.kind], Logs() + View());
+    }
+    // The notices since the last call, in order; each must have seen the
+    // state the change left.
+    std::vector<std::string> Take(const char* change) {
+        for (size_t i = 0; i < m_states.size(); ++i) {
+            const bool view = m_notices[i].starts_with("view ");
+            EXPECT_EQ(m_states[i], view ? Logs() + View() : Logs())
+                << change << ": " << m_notices[i] << " came before the change was whole";
+        }
+        m_states.clear();
+        return std::exchange(m_notices, {});
+    }
+
+private:
+    void Record(const std::string& name, const std::string& state) {
+        m_notices.push_back(name);
+        m_states.push_back(state);
+    }
+    std::string Logs() const {
+        const LogDocument& logs = m_app.logs;
+        return std::to_string(logs.time.loaded) + "|" + std::to_string(logs.time.record.rowCount) + "|" +
+               logs.time.title + "|" + std::to_string(logs.depth.loaded) + "|" +
+               std::to_string(logs.DepthRecord().rowCount) + "|" + logs.depth.title + "|" +
+               logs.depth.filePath + "|" + std::to_string(logs.DepthRecord().timeOffset) + "|" +
+               std::to_string(logs.DepthRecord().firstTime) + "|" + std::to_string(logs.logStartTime) + "|" +
+               std::to_string(logs.timeAxis.scaleMin[0]) + "|" + std::to_string(m_app.units.mask);
+    }
+    std::string View() const {
+        const ViewState& view = m_app.view;
+        return "|" + std::to_string(view.WindowStart()) + "|" + std::to_string(view.WindowEnd()) + "|" +
+               std::to_string(view.Zoomed());
+    }
+
+    CVardexApp& m_app;
+    std::vector<std::string> m_notices;
+    std::vector<std::string> m_states;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Another calibration fills the time record again with as many rows and
 // channels: the zoomed-out time plot is then the picture of a fresh load
 // of the new values (envelopes, full-view ranges and all).
 TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWould) {
-    // The station search settings the synthetic surveys are planned for.
-    for (const auto& [index, value] : {std::pair{13, 10.0}, {14, 20.0}, {15, 10.0}, {16, 1.5}, {24, 5.0}})
-        m_app->context.m_parameters[size_t(index)].m_realValue = value;
-    auto prompts = std::make_unique<ScriptedSurveyPrompts>();
-    prompts->initialAzimuth = 30.0;
-    m_app->Survey().SetPrompts(std::move(prompts));
+    OpenVornMLog(4);
+    if (HasFatalFailure())
+        return;
     const std::string log = m_folder.File("M.BIN");
-    ASSERT_TRUE(bingen::WriteFile(
-        log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(4))))));
-    m_ui.QueuePath(log);
-    m_ui.QueuePath(""); // no depth file
-    m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(m_app->IsVornMProcessingActive());
     CVardexView& view = TimeView();
     view.resize(480, 360);
     const QImage before = Picture(view);
@@ -99,8 +185,7 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     ASSERT_EQ(m_app->logs.time.record.rowCount, rows);
 
     const PlotState filled = m_app->logs.timeAxis;
-    view.m_zoomed = 1;
-    view.OnRButtonDblClk();
+    m_app->view.ShowFullView();
     const QImage after = Picture(view);
 
     // The same values loaded afresh into a document of their own (lent for
@@ -109,14 +194,14 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     std::swap(fresh.time, m_app->logs.time);
     fresh.timeAxis = filled;
     fresh.logStartTime = m_app->logs.logStartTime;
-    CVardexView freshView(fresh);
+    ViewState freshState(fresh, m_app->units);
+    CVardexView freshView(fresh, freshState);
     freshView.SetHost(&m_app->m_viewHost);
     freshView.resize(view.size());
     fresh.Changed(LogChange::TimeRows);
     freshView.m_leftChannel = view.m_leftChannel;
     freshView.m_rightChannel = view.m_rightChannel;
-    freshView.m_zoomed = 1;
-    freshView.OnRButtonDblClk();
+    freshState.ShowFullView();
     const QImage expected = Picture(freshView);
     std::swap(fresh.time, m_app->logs.time);
 
@@ -136,7 +221,7 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
     m_app->logs.time.textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
     CVardexDepthView& depth = DepthView();
-    depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+    m_app->m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
     m_app->context.m_depthFileType = DEPTH_FILE_DTR;
     std::string dtr = "Job start time: 02/07/2021 08:05:00 AM\r\n\r\nTime Depth\r\nsec m\r\n--\r\n";
     for (int i = 0; i <= 60; i += 2)
@@ -145,6 +230,8 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
     apptest::WriteBytes(path, dtr);
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
     QCoreApplication::processEvents();
+    // (The same file as Dtr() gives.)
+    ASSERT_EQ(dtr, Dtr());
 
     plotpaint::TextBoxes timeTexts, depthTexts;
     time.m_textBoxes = &timeTexts;
@@ -167,6 +254,112 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
         EXPECT_GT(labels, 0) << name << " pane not painted again";
         EXPECT_EQ(clockLabels, labels) << name;
     }
+}
+
+// A VORN-M log read in clock time: the time axis counts from the log's
+// start (10:20:30 on 15 June 2021), as its rows and its station table do.
+TEST_F(PanesFollowTheLogsTest, ASurveyLogInClockTimeIsDrawnFromItsStart) {
+    COptionsDlg options(*m_app);
+    options.LoadFromApplication();
+    options.m_absoluteTime = 1;
+    options.OnAbsoluteTime();
+    options.ApplyChoices();
+    ASSERT_TRUE(m_app->units.AbsoluteTime());
+    OpenVornMLog(2);
+    if (HasFatalFailure())
+        return;
+
+    CVardexView& view = TimeView();
+    view.resize(640, 360);
+    plotpaint::TextBoxes texts;
+    view.m_textBoxes = &texts;
+    Picture(view);
+    view.m_textBoxes = nullptr;
+    std::vector<int> seconds;
+    for (const auto& text : texts.texts) {
+        if (text.role != plotpaint::TextRole::TimeLabel)
+            continue;
+        const QStringList parts = text.text.trimmed().split(':');
+        ASSERT_GE(parts.size(), 2) << text.text.toStdString();
+        seconds.push_back(parts[0].toInt() * 3600 + parts[1].toInt() * 60 +
+                          (parts.size() > 2 ? parts[2].toInt() : 0));
+    }
+    ASSERT_FALSE(seconds.empty());
+    // The first label lies after the start, within the log's first hour.
+    const int start = 10 * 3600 + 20 * 60 + 30;
+    EXPECT_GE(seconds.front(), start - 60);
+    EXPECT_LT(seconds.front(), start + 3600);
+}
+
+// What the document and the view state tell, change by change: each notice
+// says what changed, none comes before the change is whole, and every pane
+// then shows what a fresh draw of the same state draws.
+TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFreshDraw) {
+    NoticeRecorder recorder(*m_app);
+    LogSubscription logsWatch(m_app->logs, &recorder);
+    ViewSubscription viewWatch(m_app->view, &recorder);
+    CVardexView& time = TimeView();
+    CVardexDepthView& depth = DepthView();
+    time.resize(640, 300);
+    depth.resize(640, 300);
+    const auto expectFresh = [&](const char* change) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Shown(time) == Picture(time)) << change << ": the time pane";
+        EXPECT_TRUE(Shown(depth) == Picture(depth)) << change << ": the depth pane";
+    };
+    m_app->m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+
+    // A load: the titles, the rows, and the view showing them whole.
+    time.m_filePath = m_folder.File("run.las");
+    apptest::WriteBytes(time.m_filePath, timedata::LasFile());
+    time.m_fileTitle = "run.las";
+    m_app->logs.time.textFormat = false;
+    ASSERT_TRUE(time.LoadDataFile());
+    EXPECT_EQ(Sorted(recorder.Take("time load")),
+              (std::vector<std::string>{"TimeRows", "Titles", "view Window"}));
+    expectFresh("time load");
+    m_app->context.m_depthFileType = DEPTH_FILE_DTR;
+    const std::string path = m_folder.File("run.dtr");
+    apptest::WriteBytes(path, Dtr());
+    ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
+    EXPECT_EQ(Sorted(recorder.Take("depth load")),
+              (std::vector<std::string>{"DepthRows", "Titles", "view Window"}));
+    expectFresh("depth load");
+
+    // A synchronisation: the depth data move on the clock; then written as
+    // a synchronised file that takes their place, in one change.
+    m_app->logs.MoveDepthOnClock(-20.0f);
+    EXPECT_EQ(recorder.Take("synchronisation"), std::vector<std::string>{"Synchronisation"});
+    EXPECT_TRUE(m_app->view.Zoomed());
+    expectFresh("synchronisation");
+    ASSERT_TRUE(
+        SaveSynchronizedDepthFile(m_app->logs, true, m_app->units, m_app->context, m_app->m_messages));
+    EXPECT_EQ(Sorted(recorder.Take("synchronised file")),
+              (std::vector<std::string>{"DepthRows", "Synchronisation", "Titles", "view Window"}));
+    EXPECT_EQ(m_app->logs.depth.title, "run_Synch.LAS");
+    expectFresh("synchronised file");
+
+    // A change of units: the texts, once.
+    COptionsDlg options(*m_app);
+    options.LoadFromApplication();
+    options.m_absoluteTime = 1;
+    options.OnAbsoluteTime();
+    options.ApplyChoices();
+    EXPECT_EQ(recorder.Take("units"), std::vector<std::string>{"Units"});
+    expectFresh("units");
+
+    // A zoom to a station of a survey's log: the window, once, with the
+    // time plot's ranges already the station's.
+    OpenVornMLog(4);
+    if (HasFatalFailure())
+        return;
+    recorder.Take("survey opened");
+    VornSurvey& survey = m_app->m_vornMProcess.Survey();
+    ASSERT_GE(survey.m_table.Rows(), 4);
+    survey.ZoomToStation(2, 0);
+    EXPECT_EQ(recorder.Take("zoom to a station"), std::vector<std::string>{"view Window"});
+    EXPECT_TRUE(m_app->view.Zoomed());
+    expectFresh("zoom to a station");
 }
 
 } // namespace

@@ -303,7 +303,7 @@ TEST_F(ParameterEditorTest, EveryTextFitsItsColumn) {
         const QFontMetrics metrics(grid->font());
         for (int group = 0; group < CParameterEditor::kGroupCount; ++group) {
             for (int row = 0; row < grid->GetRows(); ++row) {
-                for (int col = 0; col < grid->GetCols(); ++col) {
+                for (int col = 0; col < grid->columnCount(); ++col) {
                     const QString text = QString::fromStdString(grid->GetTextMatrix(row, col));
                     EXPECT_LT(metrics.horizontalAdvance(text), grid->columnWidth(col))
                         << editor.Title() << ": " << text.toStdString();
@@ -313,7 +313,7 @@ TEST_F(ParameterEditorTest, EveryTextFitsItsColumn) {
         }
         // The table is never narrower than its columns.
         int total = 0;
-        for (int col = 0; col < grid->GetCols(); ++col)
+        for (int col = 0; col < grid->columnCount(); ++col)
             total += grid->columnWidth(col);
         EXPECT_GE(grid->viewport()->width(), total);
         editor.Window()->reject();

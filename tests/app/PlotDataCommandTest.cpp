@@ -78,7 +78,7 @@ TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
 
 TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
     EXPECT_EQ(m_app->logs.timeAxis.loaded, 1);
-    EXPECT_EQ(m_app->logs.timeAxis.highlightOn, 0);
+    EXPECT_FALSE(m_app->view.StationHighlight().on);
     EXPECT_EQ(m_app->logs.timeAxis.markColors[0], 0x0000ffu);
     EXPECT_EQ(m_app->logs.timeAxis.markColors[1], 0xff0000u);
     EXPECT_EQ(m_app->logs.timeAxis.markColors[2], 0x00ff00u);

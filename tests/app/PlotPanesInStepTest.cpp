@@ -69,7 +69,7 @@ protected:
         time.m_plotted = 1;
 
         CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+        m_app->m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
         m_app->context.m_depthFileType = DEPTH_FILE_DTR;
         const std::string path = m_folder.File("run.dtr");
         apptest::WriteBytes(path, DepthDtr());
@@ -87,11 +87,7 @@ protected:
         EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, m_app->logs.depthAxis.windowEnd) << when;
     }
     // As Synchronize does: the depth data move on the time data's clock.
-    void Synchronize(float shift) {
-        m_app->logs.depth.records[0].timeOffset += shift;
-        m_app->Transfer().RepaintPlots();
-        m_app->Transfer().MarkPlotsZoomed();
-    }
+    void Synchronize(float shift) { m_app->logs.MoveDepthOnClock(shift); }
 
     void Run(int id) {
         m_app->MainFrame()->Commands().Action(id)->trigger();
@@ -118,7 +114,7 @@ protected:
 };
 
 TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
-    ASSERT_FLOAT_EQ(m_app->logs.depth.records[0].timeOffset, 0.0f);
+    ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, 0.0f);
     ExpectOneAxis("loaded");
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, 0.0f);
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 600.0f);
@@ -136,10 +132,10 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     EXPECT_FLOAT_EQ(m_app->logs.DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
     // Back to the full view from either pane: still one axis.
-    m_app->MainFrame()->DepthView()->m_zoomed = 1;
+    m_app->view.RangesZoomed();
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("depth pane full view");
-    m_app->MainFrame()->TimeView()->m_zoomed = 1;
+    m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
@@ -167,8 +163,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     m_app->MainFrame()->resize(1600, 1000);
     m_app->MainFrame()->show();
     CAsciiView& text = *m_app->MainFrame()->TextPane();
-    text.m_textCursorTime = 100.0;
-    text.update();
+    m_app->view.SetCursor(100.0, 1);
     QCoreApplication::processEvents();
     ExpectSameTimeAtEveryPixel("loaded");
     ASSERT_TRUE(text.HasDepthRow());
@@ -183,7 +178,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     dialog.m_table.SetCell(1, 0, "      20.00");
     dialog.m_table.SetCell(1, 1, "      60.00");
     dialog.OnMergeFiles();
-    ASSERT_FLOAT_EQ(m_app->logs.depth.records[0].timeOffset, -40.0f);
+    ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, -40.0f);
     QCoreApplication::processEvents();
     ExpectOneAxis("synchronised");
     ExpectSameTimeAtEveryPixel("synchronised");
@@ -193,12 +188,12 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
 
     // Full view from either pane, before saving: the shifted data are in it.
-    m_app->MainFrame()->DepthView()->m_zoomed = 1;
+    m_app->view.RangesZoomed();
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, -40.0f);
     EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 560.0f);
-    m_app->MainFrame()->TimeView()->m_zoomed = 1;
+    m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
     EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
@@ -249,7 +244,7 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
         dialog.m_table.SetCell(1, 0, "      20.00");
         dialog.m_table.SetCell(1, 1, "      60.00");
         dialog.OnMergeFiles();
-        ASSERT_FLOAT_EQ(m_app->logs.depth.records[0].timeOffset, c.start);
+        ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, c.start);
         QCoreApplication::processEvents();
 
         const QPoint at = c.view->m_plotRect.center();
@@ -264,8 +259,7 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
         EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, c.start);
         EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, c.end);
         ExpectOneAxis(c.pane);
-        EXPECT_EQ(time.m_zoomed, 0);
-        EXPECT_EQ(depth.m_zoomed, 0);
+        EXPECT_FALSE(m_app->view.Zoomed());
         ExpectSameTimeAtEveryPixel(c.pane);
     }
     dialog.DestroyWindow();

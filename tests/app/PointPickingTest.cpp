@@ -62,7 +62,7 @@ protected:
         m_app->logs.time.loaded = 1;
         m_app->logs.time.title = "run.txt";
         CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         m_app->logs.depth.depthTrack = 0;
         depth.m_plotRect = kPlot;
         m_app->logs.depth.loaded = 1;
@@ -166,25 +166,24 @@ TEST_F(PointPickingTest, DepthPlotClickFillsTimeAndDepthOfAPassInterval) {
 TEST_F(PointPickingTest, ThePicksMarksGoWithTheWindow) {
     CVardexView& time = *m_app->MainFrame()->TimeView();
     CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-    CAsciiView& pane = *m_app->MainFrame()->TextPane();
     // The operator's own text cursor at 5 s: both plots mark its values.
     Click(time, 50);
-    ASSERT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
-    const uint8_t source = pane.m_cursorSource;
+    ASSERT_FLOAT_EQ(float(m_app->view.CursorTime()), 5.0f);
+    const int source = m_app->view.CursorSource();
 
     StartCollecting(ID_STATION_INTERVAL_SELECTION);
     Click(time, 170);
     Click(depth, 250);
     // Each pick moved the marks to itself.
-    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 25.0f);
+    EXPECT_FLOAT_EQ(float(m_app->view.CursorTime()), 25.0f);
 
     // Exit, confirming that the table's values go.
     m_ui.QueueAnswer(UiServices::Yes);
     Dialog().Window()->findChild<QPushButton*>("exit")->click();
     QCoreApplication::processEvents();
     ASSERT_FALSE(Dialog().HasWindow());
-    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
-    EXPECT_EQ(pane.m_cursorSource, source);
+    EXPECT_FLOAT_EQ(float(m_app->view.CursorTime()), 5.0f);
+    EXPECT_EQ(m_app->view.CursorSource(), source);
     EXPECT_FALSE(time.m_cursorMode);
     EXPECT_FALSE(depth.m_cursorMode);
 
@@ -192,11 +191,11 @@ TEST_F(PointPickingTest, ThePicksMarksGoWithTheWindow) {
     // unpicked leaves the operator's cursor alone.
     Run(ID_SYNCHRONIZE_FILES);
     ASSERT_TRUE(Dialog().HasWindow());
-    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
+    EXPECT_FLOAT_EQ(float(m_app->view.CursorTime()), 5.0f);
     Dialog().Window()->findChild<QPushButton*>("exit")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Dialog().HasWindow());
-    EXPECT_FLOAT_EQ(float(pane.m_textCursorTime), 5.0f);
+    EXPECT_FLOAT_EQ(float(m_app->view.CursorTime()), 5.0f);
 }
 
 } // namespace

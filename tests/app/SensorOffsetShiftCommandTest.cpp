@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "platform/TaggedSections.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,8 @@ TEST_F(SensorOffsetShiftCommandTest, OpensTheManagerThenTheDialogWithTheFilesMod
 
     // The session's string holds both: no warning.
     m_app->m_messages.ClearLists();
-    m_app->SaveSessionSection("&STARTTS", "&ENDTS", {"DALK", "1", "HURB", "2", "FENQ", "3"});
+    tagged::SaveSessionSection(m_app->context.SessionFilePath(), "&STARTTS", "&ENDTS",
+                               {"DALK", "1", "HURB", "2", "FENQ", "3"});
     m_app->m_depthShifter.m_toolManager.m_toolNames.clear();
     m_ui.QueuePath(input);
     EXPECT_EQ(Run().size(), 2u);
@@ -116,15 +118,16 @@ TEST_F(SensorOffsetShiftCommandTest, AStringConfirmedInTheManagerBecomesTheSessi
     m_ui.QueuePath(input);
     EXPECT_EQ(Run(true).size(), 2u);
     std::vector<std::string> session;
-    ASSERT_EQ(m_app->LoadSessionSection("&STARTTS", "&ENDTS", &session), 0);
+    ASSERT_EQ(tagged::ReadSection(m_app->context.SessionFilePath(), "&STARTTS", "&ENDTS", session), 0);
     EXPECT_EQ(session, (std::vector<std::string>{"HURB", "0", "FENQ", "0"}));
 
     // Cancelled: the session keeps what it has, and the command started
     // from it rather than from what the manager held before.
-    m_app->SaveSessionSection("&STARTTS", "&ENDTS", {"DALK", "1", "HURB", "2", "FENQ", "3"});
+    tagged::SaveSessionSection(m_app->context.SessionFilePath(), "&STARTTS", "&ENDTS",
+                               {"DALK", "1", "HURB", "2", "FENQ", "3"});
     m_ui.QueuePath(input);
     EXPECT_EQ(Run().size(), 2u);
-    ASSERT_EQ(m_app->LoadSessionSection("&STARTTS", "&ENDTS", &session), 0);
+    ASSERT_EQ(tagged::ReadSection(m_app->context.SessionFilePath(), "&STARTTS", "&ENDTS", session), 0);
     EXPECT_EQ(session, (std::vector<std::string>{"DALK", "1", "HURB", "2", "FENQ", "3"}));
     EXPECT_EQ(m_app->m_depthShifter.m_toolManager.m_toolNames,
               (std::vector<std::string>{"DALK", "HURB", "FENQ"}));

@@ -65,7 +65,7 @@ protected:
         m_app->logs.time.loaded = 1;
         Shape(m_app->logs.timeAxis, {"Press [psia] ", "PT100 [degC] "}, {500, 100});
         CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.depth.records[0], {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_plotted = 1;
         m_app->logs.depth.loaded = 1;
         Shape(m_app->logs.depthAxis, {"Depth [Meters] "}, {100});
@@ -153,8 +153,8 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ASSERT_GT(time.m_plotRect.width(), 100);
 
     ClickAt(time, 12.0f);
-    EXPECT_NEAR(pane.m_textCursorTime, 12.0, 0.1);
-    EXPECT_EQ(pane.m_cursorSource, 1);
+    EXPECT_NEAR(m_app->view.CursorTime(), 12.0, 0.1);
+    EXPECT_EQ(m_app->view.CursorSource(), 1);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 10.0f);
     EXPECT_FLOAT_EQ(pane.m_rowValues[0], 200.0f);
     EXPECT_FLOAT_EQ(pane.m_depthRowTime, 10.0f);
@@ -163,22 +163,22 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // Across, the time plot's marks stand at the cursor itself.
-    ExpectMarks(time, m_app->logs.timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(time, m_app->logs.timeAxis, m_app->view.CursorTime(), pane.m_rowValues, 2);
     ExpectMarks(depth, m_app->logs.depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
     const QRect before =
-        textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, pane.m_textCursorTime,
+        textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[0], 0.0f, time.m_pixelsPerUnit[0]);
 
     ClickAt(time, 27.0f);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 30.0f);
     EXPECT_FLOAT_EQ(pane.m_prevRowTime, 10.0f);
-    ExpectMarks(time, m_app->logs.timeAxis, pane.m_textCursorTime, pane.m_rowValues, 2);
+    ExpectMarks(time, m_app->logs.timeAxis, m_app->view.CursorTime(), pane.m_rowValues, 2);
     ExpectNoMarkAt(time, before.topLeft() + QPoint(1, 1));
 
     // A hidden channel has no mark.
     m_app->logs.timeAxis.hidden[1] = 1;
     const QRect hidden =
-        textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, pane.m_textCursorTime,
+        textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[1], 0.0f, time.m_pixelsPerUnit[1]);
     ExpectNoMarkAt(time, hidden.topLeft() + QPoint(1, 1));
 }
@@ -191,9 +191,9 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     m_depthPosted.clear();
 
     ClickAt(depth, 22.0f);
-    EXPECT_NEAR(pane.m_textCursorTime, 22.0, 0.1);
-    EXPECT_NEAR(depth.m_lastClickTime, pane.m_textCursorTime, 1e-6);
-    EXPECT_EQ(pane.m_cursorSource, 0);
+    EXPECT_NEAR(m_app->view.CursorTime(), 22.0, 0.1);
+    EXPECT_NEAR(depth.m_lastClickTime, m_app->view.CursorTime(), 1e-6);
+    EXPECT_EQ(m_app->view.CursorSource(), 0);
     EXPECT_FLOAT_EQ(pane.m_depthRowTime, 20.0f);
     EXPECT_FLOAT_EQ(pane.m_depthRowValues[0], 70.0f);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 20.0f);
@@ -201,7 +201,7 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // The depth plot's mark stands at the row's time.
     ExpectMarks(depth, m_app->logs.depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
-    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.timeAxis, pane.m_textCursorTime,
+    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.timeAxis, m_app->view.CursorTime(),
                 pane.m_rowValues, 2);
 }
 

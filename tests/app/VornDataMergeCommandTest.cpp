@@ -79,7 +79,7 @@ protected:
         m_app->logs.time.loaded = 1;
         m_app->logs.time.fromSurvey = 0;
         m_app->logs.time.title = "JOB1.LAS";
-        m_app->logs.depth.records[0] = mergefix::DepthRecord(1301, Profile);
+        m_app->logs.depth.record = mergefix::DepthRecord(1301, Profile);
         m_app->logs.depth.depthTrack = 0;
         m_app->logs.depth.tensionTrack = 1;
         m_app->logs.depth.speedTrack = 2;

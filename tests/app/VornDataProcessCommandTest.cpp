@@ -432,15 +432,15 @@ TEST_F(VornDataProcessCommandTest, ADepthFilePlottedDuringTheSurveyIsSynchronise
     LogDocument& logs = m_app->logs;
     logs.syncKestrin = nullptr;
     logs.depth.synchronizedFile = 1;
-    logs.Changed(LogChange::DepthFilePlotted);
+    m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.syncKestrin, nullptr);
     logs.depth.synchronizedFile = 0;
-    logs.Changed(LogChange::DepthFilePlotted);
+    m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.syncKestrin, &dialog.Survey().Kestrin());
 
     Close(dialog);
     logs.syncKestrin = nullptr;
-    logs.Changed(LogChange::DepthFilePlotted);
+    m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.syncKestrin, nullptr);
 }
 

@@ -180,22 +180,21 @@ TEST(RunAutoSynch, RoutesAndRefusals) {
     in.pickingPoints = false;
     depth.timeOffset = 7.0f;
     EXPECT_EQ(RunAutoSynch(in, sink), std::optional<float>(130.0f));
-    EXPECT_EQ(depth.timeOffset, 137.0f);
+    // The caller moves the record, through the document.
+    EXPECT_EQ(depth.timeOffset, 7.0f);
     EXPECT_TRUE(sink.posted.empty());
 }
 
 TEST(SynchronizeTwoPoints, MovesTheDepthReferenceOntoTheDataReference) {
     fakedl::RecordingSink sink;
-    DataFileRecord depth = mergefix::DepthRecord(10, [](float t) { return t; });
-    depth.timeOffset = 50.0f;
     const auto relative = [](const std::string& cell) -> std::optional<float> {
         const auto v = numbers::ParseDoubleStrict(cell);
         return v ? std::optional<float>(float(*v)) : std::nullopt;
     };
-    const TwoPointResult r = SynchronizeTwoPoints("100.00", "130.00", relative, depth, sink);
+    const TwoPointResult r = SynchronizeTwoPoints("100.00", "130.00", relative, sink);
     EXPECT_TRUE(r.applied);
     EXPECT_FLOAT_EQ(r.dataReference, 100.0f);
-    EXPECT_FLOAT_EQ(depth.timeOffset, 20.0f);
+    EXPECT_FLOAT_EQ(r.shift, -30.0f);
 
     struct Case {
         const char* data;
@@ -204,9 +203,10 @@ TEST(SynchronizeTwoPoints, MovesTheDepthReferenceOntoTheDataReference) {
     } cases[] = {{"", "130", 509}, {"abc", "130", 509}, {"100", "", 510}, {"100", "1x", 510}};
     for (const Case& c : cases) {
         sink.posted.clear();
-        EXPECT_FALSE(SynchronizeTwoPoints(c.data, c.depth, relative, depth, sink).applied);
+        const TwoPointResult refused = SynchronizeTwoPoints(c.data, c.depth, relative, sink);
+        EXPECT_FALSE(refused.applied);
+        EXPECT_FLOAT_EQ(refused.shift, 0.0f);
         EXPECT_EQ(sink.Codes(), std::vector<int>{c.code});
-        EXPECT_FLOAT_EQ(depth.timeOffset, 20.0f);
     }
 }
 

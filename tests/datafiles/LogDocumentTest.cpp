@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,6 +103,73 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
     EXPECT_FLOAT_EQ(logs.depth.meanSpeed, 0.5f);
     EXPECT_EQ(logs.depth.fewSpeedSamples, 0);
     EXPECT_EQ(logs.MotionAtTime(50.0f), 1.0f);
+}
+
+// A change of several steps is told once it is whole: every part once, in
+// the order first made, after the outermost scope; what an observer then
+// changes is told after.
+TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
+    LogDocument logs;
+    struct Seen : LogDocumentObserver {
+        explicit Seen(LogDocument& logs) : logs(logs) {}
+        void LogsChanged(LogChange what) override {
+            seen.push_back(what);
+            titles.push_back(logs.time.title);
+            if (what == LogChange::TimeRows && !reacted) {
+                reacted = true;
+                logs.SetDepthTitle("follows");
+            }
+        }
+        LogDocument& logs;
+        std::vector<LogChange> seen;
+        std::vector<std::string> titles;
+        bool reacted = false;
+    } observer(logs);
+    LogSubscription subscription(logs, &observer);
+    {
+        LogDocument::ChangeScope outer(logs);
+        logs.SetTimeTitle("half");
+        {
+            LogDocument::ChangeScope inner(logs);
+            logs.ClearTimeData();
+        }
+        EXPECT_TRUE(observer.seen.empty());
+        logs.SetTimeTitle("whole.las");
+        logs.Changed(LogChange::TimeRows);
+    }
+    EXPECT_EQ(observer.seen,
+              (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Titles}));
+    EXPECT_EQ(observer.titles, (std::vector<std::string>{"whole.las", "whole.las", "whole.las"}));
+    EXPECT_EQ(logs.depth.title, "follows");
+}
+
+// The depth record written on the clock: its times take the offset, its
+// start the log's; undone, both records go back where they were.
+TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
+    LogDocument logs;
+    logs.logStartTime = CTime(2021, 6, 15, 10, 20, 30).GetTime();
+    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {10, 110}});
+    logs.depth.loaded = true;
+    logs.MoveDepthOnClock(-40.0f);
+    LogChangeRecorder recorder;
+    LogSubscription subscription(logs, &recorder);
+    logs.RebaseDepthOnClock("/data/run_Synch.LAS", "run_Synch.LAS");
+    const DataFileRecord& depth = logs.DepthRecord();
+    EXPECT_EQ(depth.timeOffset, 0.0f);
+    EXPECT_EQ(depth.At(1, 0), -30.0f);
+    EXPECT_EQ(depth.firstTime, -40.0f);
+    EXPECT_EQ(depth.lastTime, -30.0f);
+    EXPECT_EQ(depth.startTime.GetTime(), logs.logStartTime);
+    EXPECT_EQ(logs.depth.filePath, "/data/run_Synch.LAS");
+    EXPECT_EQ(logs.depth.title, "run_Synch.LAS");
+    EXPECT_EQ(recorder.seen, (std::vector<LogChange>{LogChange::Synchronisation, LogChange::Titles}));
+
+    logs.time.record.timeOffset = 5.0f;
+    logs.PlaceOnClock(0.0f, 12.0f);
+    EXPECT_EQ(logs.time.record.timeOffset, 0.0f);
+    EXPECT_EQ(depth.timeOffset, 12.0f);
+    EXPECT_EQ(recorder.seen.back(), LogChange(LogChange::Synchronisation));
+    EXPECT_EQ(logs.StartTimeParts(), (std::array<uint8_t, 6>{10, 20, 30, 15, 6, 21}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "datafiles/DepthFileReader.h"
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
+#include "datafiles/ViewState.h"
 #include "platform/MessageSink.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/TimeDataFixtures.h"
@@ -87,6 +88,7 @@ protected:
 
     TempDir folder;
     LogDocument logs;
+    ViewState view{logs, units};
     Watcher watcher{logs};
     LogSubscription subscription{logs, &watcher};
     DisplayUnits units;
@@ -154,7 +156,7 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     EXPECT_FALSE(asked[0].dataFileDateKnown);
     EXPECT_EQ(logs.logStartTime, fileStart.GetTime());
     EXPECT_EQ(logs.DepthRecord().timeOffset, 0.0f);
-    EXPECT_EQ(logs.depthAxis.windowEnd, 100.0f);
+    EXPECT_EQ(view.WindowEnd(), 100.0f);
     EXPECT_EQ(watcher.seen.back(), LogChange(LogChange::DepthRows));
     EXPECT_EQ(watcher.rows.back(), 101);
 
@@ -169,7 +171,8 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     EXPECT_TRUE(asked[1].dataFileDateKnown);
     EXPECT_EQ(asked[1].dataFileDate, timeStart);
     EXPECT_EQ(logs.DepthRecord().timeOffset, 30.0f);
-    EXPECT_EQ(logs.timeAxis.windowStart, 0.0f);
+    EXPECT_EQ(view.WindowStart(), 0.0f);
+    EXPECT_EQ(view.WindowEnd(), 130.0f);
     EXPECT_EQ(logs.timeAxis.windowEnd, 130.0f);
     EXPECT_EQ(logs.depthAxis.windowEnd, 130.0f);
     EXPECT_EQ(logs.time.fullEnd, 60.0f);

@@ -42,8 +42,6 @@ TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
     source.channelColor[1] = 0xff;
     source.leftCurveWidth = 2;
     source.markColors[2] = 0xff00;
-    source.highlightOn = 1;
-    source.highlightStart = 7;
     source.channelCount = 2;
     source.hidden[0] = 1;
     source.inTempGroup[1] = 1;
@@ -51,7 +49,6 @@ TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
 
     PlotState destination;
     destination.channelLabels = {"old"};
-    destination.highlightEnd = 9;
     destination.channelCount = 4;
     destination.hidden[3] = 1;
     destination.inCclGroup[2] = 1;
@@ -72,9 +69,6 @@ TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
     EXPECT_EQ(destination.leftCurveWidth, 2);
     EXPECT_EQ(destination.markColors[2], 0xff00u);
 
-    EXPECT_EQ(destination.highlightOn, 0);
-    EXPECT_EQ(destination.highlightStart, 0);
-    EXPECT_EQ(destination.highlightEnd, 9);
     EXPECT_EQ(destination.channelCount, 4);
     EXPECT_EQ(destination.hidden[0], 0);
     EXPECT_EQ(destination.hidden[3], 1);

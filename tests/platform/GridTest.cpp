@@ -49,7 +49,7 @@ TEST_F(GridTest, CellsKeepTheirTextByRowAndColumnAndByIndex) {
     grid->SetCols(4);
     grid->SetRows(20);
     EXPECT_EQ(grid->GetRows(), 20);
-    EXPECT_EQ(grid->GetCols(), 4);
+    EXPECT_EQ(grid->columnCount(), 4);
 
     grid->SetCurrent(3, 1);
     grid->SetTextMatrix(0, 0, "Name");
@@ -59,7 +59,7 @@ TEST_F(GridTest, CellsKeepTheirTextByRowAndColumnAndByIndex) {
     EXPECT_EQ(grid->GetRow(), 3);
     EXPECT_EQ(grid->GetCol(), 1);
     EXPECT_EQ(grid->GetTextMatrix(0, 0), "Name");
-    EXPECT_EQ(grid->GetTextArray(5 * 4 + 2), "0.1234");
+    EXPECT_EQ(grid->GetTextMatrix(5, 2), "0.1234");
     EXPECT_EQ(grid->GetTextMatrix(2, 3), "by index");
     EXPECT_EQ(grid->GetTextMatrix(7, 0), "");
 
@@ -74,7 +74,7 @@ TEST_F(GridTest, CellsKeepTheirTextByRowAndColumnAndByIndex) {
     grid->SetCellBackColor(CMSFlexGrid::Rgb(255, 255, 0));
     grid->Clear();
     EXPECT_EQ(grid->GetRows(), 20);
-    EXPECT_EQ(grid->GetCols(), 4);
+    EXPECT_EQ(grid->columnCount(), 4);
     EXPECT_EQ(grid->GetTextMatrix(0, 0), "");
     EXPECT_EQ(grid->GetTextMatrix(5, 2), "");
     EXPECT_EQ(grid->GetCellBackColor(), 0u);

@@ -28,26 +28,28 @@ TEST(ProposedPath, JoinsOnceAndNeverStartsAtTheRoot) {
 
 TEST(ProposedPath, FolderOfAPickedPath) {
     struct Case {
-        std::string path, folder;
+        std::string path, folder, name;
     };
     const Case cases[] = {
-        {"/data/well/JOB01.BIN", "/data/well"},
+        {"/data/well/JOB01.BIN", "/data/well", "JOB01.BIN"},
         // A file at the root is in "/": the next dialog starts there, not
         // in the fallback, and a sibling's path joins to "/NAME".
-        {"/JOB01.BIN", "/"},
-        {"//JOB01.BIN", "/"},
-        {"/data//well//JOB01.BIN", "/data//well"},
-        {"/data/well/", "/data/well"},
-        {"data/JOB01.BIN", "data"},
+        {"/JOB01.BIN", "/", "JOB01.BIN"},
+        {"//JOB01.BIN", "/", "JOB01.BIN"},
+        {"/data//well//JOB01.BIN", "/data//well", "JOB01.BIN"},
+        {"/data/well/", "/data/well", ""},
+        {"data/JOB01.BIN", "data", "JOB01.BIN"},
         // A bare name has no folder: the dialog falls back to its own.
-        {"JOB01.BIN", ""},
-        {"", ""},
+        {"JOB01.BIN", "", "JOB01.BIN"},
+        {"", "", ""},
         // A backslash is a character of a name on this system.
-        {"/data/C:\\logs\\JOB01.BIN", "/data"},
-        {"C:\\logs\\JOB01.BIN", ""},
+        {"/data/C:\\logs\\JOB01.BIN", "/data", "C:\\logs\\JOB01.BIN"},
+        {"C:\\logs\\JOB01.BIN", "", "C:\\logs\\JOB01.BIN"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(proposedpath::FolderOf(c.path), c.folder) << "'" << c.path << "'";
+        EXPECT_EQ(proposedpath::FileNameOf(c.path), c.name) << "'" << c.path << "'";
+    }
     // A sibling of the picked file lands beside it, the root included.
     EXPECT_EQ(proposedpath::Join(proposedpath::FolderOf("/JOB01.BIN"), "JOB01.las"), "/JOB01.las");
 }

@@ -360,7 +360,7 @@ void FillPassDepths(FakeSurveyHost& host) {
 struct WriterFixture : AttitudeRun {
     explicit WriterFixture(VornKind kind = VornKind::VornM) : AttitudeRun(100.0, kind) {
         host.dataFolder = dir.Path();
-        survey->m_strBinPath = "C:\\logs\\RUN1.BIN";
+        survey->m_strBinPath = "/logs/RUN1.BIN";
         survey->m_strWellName = "W7";
         survey->m_ids.toolSerialText = "1042";
         survey->m_ids.gyroSerial = "242017";

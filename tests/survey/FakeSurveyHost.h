@@ -135,10 +135,7 @@ public:
     LogDocument& Document() override { return logs; }
 
     void WriteSynchronizedLas(bool quiet) override { syncFilesWritten.push_back(quiet); }
-    void MarkViewsZoomed(bool depthView) override {
-        timeZoomed = true;
-        depthZoomed = depthZoomed || depthView;
-    }
+    ViewState& View() override { return view; }
 
     SurveyPrompts& Prompts() override { return prompts; }
     CTime Now() const override { return now; }
@@ -168,6 +165,7 @@ public:
     std::function<bool(const std::string&, const std::string&, const std::string&)> printer;
 
     LogDocument logs;
+    ViewState view{logs, units};
     AnsweringSink sink;
     DisplayUnits units = [] {
         DisplayUnits shown;

@@ -34,7 +34,7 @@ struct ReportInputs {
         header.calibrationDate = "12/05/2024";
         header.imuSerial = 242017;
         header.calibrationVersion = 3.0;
-        header.logPath = "C:\\logs\\ROLL.BIN";
+        header.logPath = "/logs/ROLL.BIN";
         header.firstTime = 10.0;
         header.lastTime = 1210.5;
         header.logStartBytes = {14, 5, 9, 3, 7, 25};

@@ -335,11 +335,11 @@ TEST(StationGridEditor, ADoubleClickOnAStationNumberZoomsBothViewsOnItsStop) {
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 162.0f);
     EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowStart, 98.0f);
     EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 162.0f);
-    EXPECT_TRUE(f.host.timeZoomed);
-    EXPECT_TRUE(f.host.depthZoomed);
+    EXPECT_TRUE(f.host.view.Zoomed());
+    EXPECT_TRUE(f.host.view.Zoomed());
     // The single click of the pair highlighted the station's interval.
-    EXPECT_EQ(f.host.logs.timeAxis.highlightOn, 1);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.highlightStart, 130.0f);
+    EXPECT_TRUE(f.host.view.StationHighlight().on);
+    EXPECT_FLOAT_EQ(f.host.view.StationHighlight().start, 130.0f);
 }
 
 TEST(StationGridEditor, RightButtonMenusOfferTheAzimuthOnlyOnHaziOfALoadedList) {

@@ -67,7 +67,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
         ASSERT_EQ(f.host.syncFilesWritten.size(), c.applied ? 1u : 0u) << label;
         if (c.applied) {
             EXPECT_EQ(f.host.syncFilesWritten[0], c.quiet) << label;
-            EXPECT_TRUE(f.host.timeZoomed && f.host.depthZoomed) << label;
+            EXPECT_TRUE(f.host.view.Zoomed()) << label;
         }
         EXPECT_EQ(closed, c.closed) << label;
         const auto boxes = ui.RecordsOf(ScriptedUiServices::Kind::Message);
@@ -179,7 +179,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.Put(a + 1, 10, 75);
     f.survey->m_search.gyroNoiseLimit = 1000.0f;
     f.survey->ZoomToStation(a + 1, 1); // not the number column
-    EXPECT_FALSE(f.host.timeZoomed);
+    EXPECT_FALSE(f.host.view.Zoomed());
     f.survey->ZoomToStation(a + 1, 0);
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowStart, 3.0f);
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 77.0f);
@@ -188,8 +188,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[1], 0.0f);
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[11], -10.0f);
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[11], 190.0f);
-    EXPECT_TRUE(f.host.timeZoomed);
-    EXPECT_FALSE(f.host.depthZoomed);
+    EXPECT_TRUE(f.host.view.Zoomed());
     // One position only: its means +- 0.005 L.
     f.table.SetText(a + 1, 1, "");
     f.host.logs.depth.loaded = true;
@@ -197,7 +196,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[0], 5.0f);
     EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[0], 15.0f);
     EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 77.0f);
-    EXPECT_TRUE(f.host.depthZoomed);
+    EXPECT_TRUE(f.host.view.Zoomed());
 }
 
 } // namespace

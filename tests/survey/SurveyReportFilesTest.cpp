@@ -25,7 +25,9 @@ TEST(SurveyReportNames, DefaultNameFromWellAndLog) {
         const char* name;
     };
     const Case cases[] = {
-        {"W1", "C:\\logs\\JOB7.BIN", "_MultishotReport", "W1_JOB7_MultishotReport"},
+        {"W1", "/logs/JOB7.BIN", "_MultishotReport", "W1_JOB7_MultishotReport"},
+        // A backslash is a character of a name on this system.
+        {"W1", "/logs/C:\\JOB7.BIN", "_MultishotReport", "W1_C:\\JOB7_MultishotReport"},
         {"", "/data/logs/JOB7.BIN", "_RollTest", "JOB7_RollTest"},
         {"", "/data/JOB7", "_Intervals", "_Intervals"},
         {"W1", "/data/run.2/JOB7.BIN", "_CM", "W1_JOB7_CM"},

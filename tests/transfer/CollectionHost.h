@@ -35,7 +35,6 @@ public:
         ++synchWrites;
         return synchWriteResult;
     }
-    void MarkPlotsZoomed() override { ++zoomMarks; }
     void PostToTimeView(int command) override { posted.push_back("time " + std::to_string(command)); }
     void PostToDepthView(int command) override { posted.push_back("depth " + std::to_string(command)); }
     void PostToMainWindow(int command) override { posted.push_back("frame " + std::to_string(command)); }
@@ -45,8 +44,13 @@ public:
     ParameterValues<&ProgramParameter::m_intValue> parameters{context};
     int synchWrites = 0;
     bool synchWriteResult = true;
-    int zoomMarks = 0;
     std::vector<std::string> posted;
+    // The synchronisations the document announced.
+    struct SynchCounter : LogDocumentObserver {
+        int count = 0;
+        void LogsChanged(LogChange what) override { count += what.kind == LogChange::Synchronisation; }
+    } synchronisations;
+    LogSubscription synchWatch{logs, &synchronisations};
 };
 
 } // namespace mergefix

@@ -191,7 +191,7 @@ TEST_F(DataCollectionActionsTest, SynchronizeMovesTheDepthRecordOntoTheDataRefer
         EXPECT_EQ(m_dlg.m_tableChanged, c.codes.empty() ? 1 : 0);
     }
     EXPECT_EQ(m_dlg.m_table.Cell(1, 1), "     100.00");
-    EXPECT_EQ(m_host.zoomMarks, 1);
+    EXPECT_EQ(m_host.synchronisations.count, 1);
 }
 
 TEST_F(DataCollectionActionsTest, ExportAsciiWritesTheGradientFileOfThePoints) {
@@ -243,7 +243,7 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
     m_dlg.OnAutoSynch();
     EXPECT_FLOAT_EQ(m_host.logs.DepthRecord().timeOffset, 137.0f);
     EXPECT_EQ(m_dlg.m_tableChanged, 1);
-    EXPECT_EQ(m_host.zoomMarks, 1);
+    EXPECT_EQ(m_host.synchronisations.count, 1);
 
     // Without pressure or accelerometer: 147, nothing moves.
     m_host.logs.time.pressureChannel = -1;

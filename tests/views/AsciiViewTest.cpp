@@ -45,9 +45,9 @@ class AsciiViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        m_timeView = std::make_unique<CVardexView>(m_host.logs);
-        m_depthView = std::make_unique<CVardexDepthView>(m_host.logs);
-        m_textPane = std::make_unique<CAsciiView>(m_host.logs);
+        m_timeView = std::make_unique<CVardexView>(m_host.logs, m_host.view);
+        m_depthView = std::make_unique<CVardexDepthView>(m_host.logs, m_host.view);
+        m_textPane = std::make_unique<CAsciiView>(m_host.logs, m_host.view);
         m_host.units.mask = UNITS_SECONDS;
         m_textPane->SetHost(&m_host);
         m_textPane->SetViews(m_timeView.get(), m_depthView.get());
@@ -55,7 +55,7 @@ protected:
         m_textPane->m_postDepthMarks = [this] { ++m_depthPosts; };
         m_textPane->resize(kPaneWidth, 120);
         Fill(m_host.logs.time.record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
-        Fill(m_host.logs.depth.records[0], {{0, 100, 1}, {10, 110, 2}});
+        Fill(m_host.logs.depth.record, {{0, 100, 1}, {10, 110, 2}});
     }
     void LoadTime() {
         m_host.logs.time.loaded = 1;
@@ -88,12 +88,12 @@ TEST_F(AsciiViewTest, NothingLoadedDrawsNothingAndPostsNothing) {
     EXPECT_EQ(DarkPixels(image, 0, image.height()), 0);
     EXPECT_EQ(m_timePosts + m_depthPosts, 0);
     EXPECT_FALSE(m_textPane->HasTimeRow() || m_textPane->HasDepthRow());
-    EXPECT_DOUBLE_EQ(m_textPane->m_textCursorTime, 1.0);
+    EXPECT_DOUBLE_EQ(m_host.view.CursorTime(), 1.0);
 }
 
 TEST_F(AsciiViewTest, OnlyDepthDataStartsTheDepthBlockAtTheLeft) {
     LoadDepth();
-    m_textPane->m_textCursorTime = 7.0;
+    m_host.view.SetCursor(7.0, 1);
     const QImage image = Paint();
     EXPECT_EQ(m_textPane->m_textWidth, 0);
     EXPECT_TRUE(m_textPane->HasDepthRow());
@@ -109,7 +109,7 @@ TEST_F(AsciiViewTest, OnlyDepthDataStartsTheDepthBlockAtTheLeft) {
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_FALSE(Blue(image, 9, 41));
     EXPECT_FALSE(Blue(image, 10, 39));
-    const int end = 10 + RowChars(m_host.logs.depth.records[0], m_host.logs.depthAxis, 2, true, 1) * 6;
+    const int end = 10 + RowChars(m_host.logs.depth.record, m_host.logs.depthAxis, 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, end - 1, 41));
     EXPECT_FALSE(Blue(image, end, 41));
 }
@@ -117,7 +117,7 @@ TEST_F(AsciiViewTest, OnlyDepthDataStartsTheDepthBlockAtTheLeft) {
 TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     LoadTime();
     LoadDepth();
-    m_textPane->m_textCursorTime = 12.0;
+    m_host.view.SetCursor(12.0, 1);
     QImage image = Paint();
     EXPECT_EQ(m_timePosts, 1);
     EXPECT_EQ(m_depthPosts, 1);
@@ -130,7 +130,7 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     const int timeChars = RowChars(m_host.logs.time.record, m_host.logs.timeAxis, 3, false, 1);
     EXPECT_EQ(m_textPane->m_textWidth, timeChars * 6);
     const int depthEnd = 10 + m_textPane->m_textWidth +
-                         RowChars(m_host.logs.depth.records[0], m_host.logs.depthAxis, 2, true, 1) * 6;
+                         RowChars(m_host.logs.depth.record, m_host.logs.depthAxis, 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_TRUE(Blue(image, 10 + m_textPane->m_textWidth, 41));
     EXPECT_TRUE(Blue(image, depthEnd - 1, 41));
@@ -139,7 +139,7 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     // The next paint at a new cursor keeps the rows it replaces; the time
     // data's offset is part of the row time.
     m_host.logs.time.record.timeOffset = 100.0f;
-    m_textPane->m_textCursorTime = 125.0;
+    m_host.view.SetCursor(125.0, 1);
     Paint();
     EXPECT_FLOAT_EQ(m_textPane->m_prevRowTime, 10.0f);
     EXPECT_FLOAT_EQ(m_textPane->m_prevRowValues[0], 4.0f);
@@ -165,7 +165,7 @@ TEST_F(AsciiViewTest, ALowPaneShowsTheHeaderLinesAndTheCursorRowOnly) {
 TEST_F(AsciiViewTest, TheTimePlotsMarksCommandFeedsACollectingTimeSelector) {
     std::vector<float> fed;
     m_timeView->m_picking.textCursorTime = [&fed](float time) { fed.push_back(time); };
-    m_textPane->m_textCursorTime = 17.5;
+    m_host.view.SetCursor(17.5, 1);
     // Before the pane has drawn there are no marks, and nothing to feed.
     m_timeView->OnTextCursorMarks();
     EXPECT_TRUE(fed.empty());

@@ -35,15 +35,16 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
         {"start > end", 21.0f, 20.0f, 60.0f, 120.0f},
     };
     for (const DialogCase& c : cases) {
-        PlotState time;
-        PlotState depth;
-        time.windowStart = depth.windowStart = 60.0f;
-        time.windowEnd = depth.windowEnd = 120.0f;
+        LogDocument logs;
+        const DisplayUnits units;
+        ViewState view(logs, units);
+        view.ShowWindow(60.0f, 120.0f, false);
+        PlotState& time = logs.timeAxis;
+        PlotState& depth = logs.depthAxis;
         CTimeAxisProp dialog;
         CopyPlotState(dialog.m_plotState, time);
         dialog.m_timeUnitFactor = 60.0f;
-        dialog.m_timeAxis = &time;
-        dialog.m_depthAxis = &depth;
+        dialog.m_view = &view;
         int repaints = 0;
         dialog.m_repaintMainWindow = [&repaints] { ++repaints; };
         dialog.OnInitDialog();
@@ -61,15 +62,17 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
 }
 
 TEST(TimeAxisPropTest, AutoScaleOffersTheDataRangeAndCancelKeepsTheWindow) {
-    PlotState time;
-    time.windowStart = 60.0f;
-    time.windowEnd = 120.0f;
+    LogDocument logs;
+    const DisplayUnits units;
+    ViewState view(logs, units);
+    view.ShowWindow(60.0f, 120.0f, false);
+    const PlotState& time = logs.timeAxis;
     CTimeAxisProp dialog;
     CopyPlotState(dialog.m_plotState, time);
     dialog.m_timeUnitFactor = 60.0f;
     dialog.m_dataStart = -30.0f;
     dialog.m_dataEnd = 600.0f;
-    dialog.m_timeAxis = &time;
+    dialog.m_view = &view;
     dialog.OnInitDialog();
     dialog.OnAutoScale();
     EXPECT_FLOAT_EQ(dialog.m_start, -0.5f);

@@ -3,6 +3,7 @@
 #include "../platform/TempDir.h"
 #include "../support/QtTestApplication.h"
 #include "datafiles/DepthFileReader.h"
+#include "datafiles/SyncDepthFile.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
@@ -64,15 +65,11 @@ class DepthViewTest : public ::testing::Test {
 protected:
     DepthViewTest() {
         view.SetHost(&owner);
-        view.m_runDatePicker = [this](CDatePickerDlg& dialog) {
+        owner.confirmDepthStart = [this](const DepthStartDates&) -> std::optional<CTime> {
             ++asked;
-            dialog.Open();
-            if (!answerOk) {
-                dialog.Cancel();
-                return int(DialogObject::IdCancel);
-            }
-            dialog.Confirm(2021, 3, 16, CTime(2021, 3, 16, 8, 0, 0));
-            return int(DialogObject::IdOk);
+            if (!answerOk)
+                return std::nullopt;
+            return CTime(2021, 3, 16, 8, 0, 0);
         };
     }
 
@@ -98,7 +95,7 @@ protected:
     TempDir dir;
     FakeHost owner;
     FakeHost* host = &owner;
-    CVardexDepthView view{owner.logs};
+    CVardexDepthView view{owner.logs, owner.view};
     int asked = 0;
     bool answerOk = true;
 };
@@ -108,7 +105,7 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     EXPECT_EQ(asked, 1); // no data file date to agree with
     EXPECT_TRUE(host->logs.depth.loaded);
     EXPECT_EQ(host->logs.logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
-    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
     EXPECT_EQ(host->logs.depth.offsetValid, 1);
     EXPECT_EQ(host->logs.DepthTrackCount(), 3);
     EXPECT_EQ(host->logs.depthAxis.channelLabels[0], "Depth [Meters]");
@@ -123,13 +120,14 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     // the depth file's own start.
     answerOk = false;
     TimeDataAt(-3600);
-    ResyncDepthStart(host->logs, [this](const DepthStartDates& dates) { return view.ConfirmStart(dates); });
+    ResyncDepthStart(host->logs, owner.confirmDepthStart);
     host->logs.Changed(LogChange::Synchronisation);
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 3600.0f);
-    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, 3600.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, 3600.0f);
+    // The full view moved away from the window.
+    EXPECT_TRUE(host->view.Zoomed());
     float start = 0, end = 0;
-    view.DepthFullWindow(start, end);
+    host->view.FullWindow(start, end);
     EXPECT_FLOAT_EQ(end, 3700.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthAtTime(3610.0f), 110.0f);
 }
@@ -138,30 +136,28 @@ TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     TimeDataAt(0, -20, 50);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
     // The window covers both data, the time view's too.
     EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, -20.0f);
     EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
     EXPECT_FLOAT_EQ(host->logs.timeAxis.windowStart, -20.0f);
     EXPECT_FLOAT_EQ(host->logs.timeAxis.windowEnd, 100.0f);
-    float start = 0, end = 0;
-    view.DepthFullWindow(start, end);
-    EXPECT_FLOAT_EQ(start, 0.0f);
+    EXPECT_FLOAT_EQ(host->logs.DepthRecord().firstTime + host->logs.DepthRecord().timeOffset, 0.0f);
 
     TimeDataAt(1);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(host->logs.depth.records[0].startTime, CTime(2021, 3, 16, 8, 0, 0));
+    EXPECT_EQ(host->logs.depth.record.startTime, CTime(2021, 3, 16, 8, 0, 0));
 
     answerOk = false; // Cancel: the depth file's own start
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, -1.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, -1.0f);
 
     // A start far from the time data is a wrong date: no offset.
     ASSERT_TRUE(Load("run.dtr", Dtr("15/03/2022 02:30:00 PM")));
     EXPECT_EQ(host->logs.depth.offsetValid, 0);
-    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
     EXPECT_TRUE(host->logs.depth.loaded);
 }
 
@@ -231,7 +227,7 @@ TEST_F(DepthViewTest, ALasRowThatDoesNotReadEndsTheRowsWithAWarning) {
             }
         }
         if (c.rowsLoaded >= 0) {
-            EXPECT_EQ(host->logs.depth.records[0].rowCount, c.rowsLoaded);
+            EXPECT_EQ(host->logs.depth.record.rowCount, c.rowsLoaded);
         } else {
             EXPECT_FALSE(host->logs.depth.loaded);
         }
@@ -242,17 +238,17 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     TimeDataAt(-120);
     answerOk = false;
     ASSERT_TRUE(Load("run.dtr", Dtr()));
-    ASSERT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 120.0f);
+    ASSERT_FLOAT_EQ(host->logs.depth.record.timeOffset, 120.0f);
     const int asks = asked;
 
-    ASSERT_TRUE(view.WriteSynchronizedLas(true));
+    ASSERT_TRUE(SaveSynchronizedDepthFile(host->logs, true, host->units, host->context, host->sink));
     const std::string path = dir.File("run_Synch.LAS");
     const std::string bytes = ReadBytes(path);
     EXPECT_NE(bytes.find("# Synchronized File\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n      120.00    100.00    60.0        500\r\n"), std::string::npos);
     EXPECT_EQ(asked, asks); // no question on the reload
     EXPECT_EQ(host->logs.depth.synchronizedFile, 1);
-    EXPECT_EQ(host->logs.depth.records[0].timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_LAS);
     EXPECT_EQ(host->logs.depth.filePath, path);
     EXPECT_EQ(host->logs.depth.title, "run_Synch.LAS");
@@ -265,13 +261,13 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     {
         ScopedScriptedUi ui;
         ui.QueuePath(dir.File("missing/run_Synch.LAS"));
-        EXPECT_FALSE(view.WriteSynchronizedLas(false));
+        EXPECT_FALSE(SaveSynchronizedDepthFile(host->logs, false, host->units, host->context, host->sink));
     }
     EXPECT_TRUE(host->sink.Has(504));
     EXPECT_EQ(host->typeSaves, 0);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_DTR);
-    EXPECT_FLOAT_EQ(host->logs.depth.records[0].timeOffset, 120.0f);
-    EXPECT_FLOAT_EQ(host->logs.depth.records[0].At(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, 120.0f);
+    EXPECT_FLOAT_EQ(host->logs.depth.record.At(0, 0), 0.0f);
     EXPECT_EQ(host->logs.depth.synchronizedFile, 0);
     EXPECT_EQ(host->logs.depth.filePath, dir.File("run.dtr"));
 
@@ -279,7 +275,7 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     ASSERT_TRUE(
         Load("load.dtr", "Job start time: 15/03/2021 02:30:00 PM\n\nTime Load\ns kg\n--\n0 1\n1 2\n"));
     host->sink.posts.clear();
-    EXPECT_FALSE(view.WriteSynchronizedLas(true));
+    EXPECT_FALSE(SaveSynchronizedDepthFile(host->logs, true, host->units, host->context, host->sink));
     ASSERT_FALSE(host->sink.posts.empty());
     EXPECT_EQ(host->sink.posts[0].stringId, kNoDepthChannel);
     EXPECT_EQ(host->logs.DepthAtTime(0.5f), -1.0f);

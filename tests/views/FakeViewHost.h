@@ -6,10 +6,13 @@
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
+#include "datafiles/ViewState.h"
 #include "tests/toolmodel/TestProgramContext.h"
 #include "views/ViewHost.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,16 +28,19 @@ public:
     JobHeader& Header() override { return header; }
     const DisplayUnits& Units() const override { return units; }
     void RepaintMainWindow() override { ++repaints; }
+    std::optional<CTime> ConfirmDepthStart(const DepthStartDates& dates) override {
+        return confirmDepthStart ? confirmDepthStart(dates) : std::nullopt;
+    }
 
     bool TimePlotSpan(int& left, int& right) const override {
         (void)left;
         (void)right;
         return false;
     }
-    void TimeFollowWindow() override { ++timeFollowed; }
-    void TimeReturnToFullView() override { ++timeReturned; }
 
     LogDocument logs;
+    // The view the panes share, beside the logs.
+    ViewState view{logs, units};
     Sink sink;
     // The program's settings; the stores of "Depth File Type" counted in
     // typeSaves, every last folder kept in savedFolders.
@@ -46,5 +52,7 @@ public:
     std::vector<std::string>& savedFolders = context.savedFolders;
     JobHeader header;
     DisplayUnits units;
-    int repaints = 0, timeFollowed = 0, timeReturned = 0;
+    int repaints = 0;
+    // The operator's answer to the start question (none: Cancel).
+    std::function<std::optional<CTime>(const DepthStartDates&)> confirmDepthStart;
 };

@@ -14,6 +14,7 @@
 #include "tests/platform/TempDir.h"
 #include "tests/support/PlotTextChecks.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/views/FakeViewHost.h"
@@ -167,11 +168,10 @@ class PlotPaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        timeView = std::make_unique<CVardexView>(timeHost.logs);
+        timeView = std::make_unique<CVardexView>(timeHost.logs, timeHost.view);
         timeView->SetHost(&timeHost);
-        depthView = std::make_unique<CVardexDepthView>(depthHost->logs);
+        depthView = std::make_unique<CVardexDepthView>(depthHost->logs, depthHost->view);
         depthView->SetHost(depthHost);
-        depthView->m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
     }
 
     void LoadTime(const std::string& name, const std::string& bytes) {
@@ -416,17 +416,11 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
     EXPECT_EQ(title, "Vardex - [five.las]");
 }
 
-class LinkToDepth : public DepthViewLink {
-public:
-    std::optional<CTime> ConfirmStart(const DepthStartDates&) override { return std::nullopt; }
-    void FullWindow(float* start, float* end) const override {
-        *start = -30;
-        *end = 20;
-    }
-    void FollowWindow() override { ++followed; }
-    void ReturnToFullView() override { ++returned; }
-    int followed = 0, returned = 0;
-};
+// Depth data from -30 to 20 s on the time data's clock.
+void DepthRowsFromMinus30To20(LogDocument& logs) {
+    testrecords::FillRows(logs.DepthRecord(), {{-30, 100}, {20, 120}});
+    logs.depth.loaded = true;
+}
 
 void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -438,11 +432,9 @@ void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
 }
 
 TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
-    LinkToDepth link;
-    timeView->SetDepthLink(&link);
-    timeHost.logs.depth.loaded = 1;
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
     timeHost.logs.time.loaded = 1;
+    DepthRowsFromMinus30To20(timeHost.logs);
     Render(*timeView);
     PlotState& axis = timeHost.logs.timeAxis;
     const PlotState full = axis;
@@ -459,8 +451,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
     EXPECT_EQ(timeHost.logs.depthAxis.windowStart, axis.windowStart);
     EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, axis.windowEnd);
-    EXPECT_EQ(link.followed, 1);
-    EXPECT_EQ(timeView->m_zoomed, 1);
+    EXPECT_TRUE(timeHost.view.Zoomed());
 
     // A small box is a click.
     const PlotState zoomed = axis;
@@ -492,8 +483,8 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     EXPECT_EQ(axis.windowStart, -30);
     EXPECT_EQ(axis.windowEnd, full.windowEnd);
     EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
-    EXPECT_EQ(link.returned, 1);
-    EXPECT_EQ(timeView->m_zoomed, 0);
+    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, -30);
+    EXPECT_FALSE(timeHost.view.Zoomed());
 }
 
 TEST_F(PlotPaintTest, WheelAndCursorLine) {
@@ -524,8 +515,6 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
 }
 
 TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
-    LinkToDepth link;
-    timeView->SetDepthLink(&link);
     LoadTime("five.las", timedata::LasFile());
     timeHost.logs.time.loaded = 1;
     timeHost.logs.depth.loaded = true;
@@ -575,14 +564,12 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     EXPECT_GT(depth.windowStart, full.windowStart);
     EXPECT_EQ(depthHost->logs.timeAxis.windowStart, depth.windowStart);
     EXPECT_EQ(depthHost->logs.timeAxis.windowEnd, depth.windowEnd);
-    EXPECT_EQ(depthHost->timeFollowed, 1);
-    EXPECT_EQ(depthView->m_zoomed, 1);
+    EXPECT_TRUE(depthHost->view.Zoomed());
 
     Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
     EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->logs.timeAxis.windowStart));
     EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
-    EXPECT_EQ(depthHost->timeReturned, 1);
-    EXPECT_EQ(depthView->m_zoomed, 0);
+    EXPECT_FALSE(depthHost->view.Zoomed());
 }
 
 TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis) {
@@ -593,8 +580,6 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
     EXPECT_EQ(timeView->m_plotted, 0);
 
-    LinkToDepth link;
-    timeView->SetDepthLink(&link);
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
     timeHost.logs.time.loaded = 1;
     Render(*timeView);
@@ -616,7 +601,7 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     EXPECT_EQ(opened, 3);
     EXPECT_EQ(axis.scaleMin[3], -1.0f);
     EXPECT_EQ(axis.hidden[3], 1);
-    EXPECT_EQ(timeView->m_zoomed, 1);
+    EXPECT_TRUE(timeHost.view.Zoomed());
 
     // Ctrl+double-click on a shown row shows them all.
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[0].center(),
@@ -634,18 +619,17 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
         dialog.OnOK();
         return int(DialogObject::IdOk);
     };
-    timeHost.logs.depth.loaded = 1;
+    DepthRowsFromMinus30To20(timeHost.logs);
     const QRect plot = timeView->m_plotRect;
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton,
           QPoint(plot.center().x(), plot.bottom() + 5));
     // The full window widened to the depth data's.
     EXPECT_EQ(offered.first, -30.0f);
-    EXPECT_EQ(offered.second, timeView->m_fullState.windowEnd);
+    EXPECT_EQ(offered.second, timeHost.logs.time.fullEnd);
     EXPECT_EQ(axis.windowStart, 100.0f);
     EXPECT_EQ(axis.windowEnd, 200.0f);
     EXPECT_EQ(timeHost.logs.depthAxis.windowStart, 100.0f);
     EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, 200.0f);
-    EXPECT_EQ(link.followed, 1);
 }
 
 TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
@@ -694,7 +678,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     EXPECT_EQ(timeAxisRuns, 1);
     EXPECT_EQ(depth.windowStart, 50.0f);
     EXPECT_EQ(depth.windowEnd, 150.0f);
-    EXPECT_EQ(depthView->m_zoomed, 1);
+    EXPECT_TRUE(depthHost->view.Zoomed());
 
     // Ctrl+wheel moves the window by a tenth of its width; Shift zooms in.
     const QPointF middle = QRectF(plot).center();

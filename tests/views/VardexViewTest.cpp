@@ -2,6 +2,7 @@
 // application and when, its refusals, and the hand-off to the depth view.
 #include "views/VardexView.h"
 
+#include "datafiles/DataFileQueries.h"
 #include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
@@ -58,24 +59,11 @@ public:
     }
 };
 
-class FakeDepthLink : public DepthViewLink {
-public:
-    std::optional<CTime> ConfirmStart(const DepthStartDates&) override {
-        ++asks;
-        return std::nullopt;
-    }
-    void FullWindow(float* start, float* end) const override {
-        *start = -100;
-        *end = 20;
-    }
-    int asks = 0;
-};
-
 class VardexViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureQtApplication();
-        m_viewWidget = std::make_unique<CVardexView>(m_host.logs);
+        m_viewWidget = std::make_unique<CVardexView>(m_host.logs, m_host.view);
         m_viewWidget->SetHost(&m_host);
     }
     // Picks the file in the file dialog as the operator would.
@@ -131,12 +119,13 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_EQ(m_host.sink.entries[1].extraText, "15-03-19, 10:20:30");
 
     // The queries under the view's names.
-    EXPECT_FLOAT_EQ(View().ValueAtTime(45, 2), 75);
-    EXPECT_FLOAT_EQ(View().ValueAtTime(75, 2), 25);
-    EXPECT_FLOAT_EQ(View().ValueAtTime(500, 2), -1);
-    EXPECT_NEAR(View().PressureAtTime(15), (2.026779f + 3.040308f) / 2, 2e-5);
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 45, 2), 75);
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 75, 2), 25);
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 500, 2), -1);
+    EXPECT_NEAR(ValueAtTime(m_host.logs.time.record, 15, m_host.logs.time.pressureChannel + 1),
+                (2.026779f + 3.040308f) / 2, 2e-5);
     m_host.logs.ScaleTimeChannel(2, 2, 0);
-    EXPECT_FLOAT_EQ(View().GetValue(1, 2), 200);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 1, 2), 200);
     EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
 }
 
@@ -191,7 +180,7 @@ TEST_F(VardexViewTest, InvalidPointsQuestionDecidesTheLoad) {
     m_host.sink.answers = {1};
     ASSERT_TRUE(Choose("bad.txt", file));
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{410, 0, 0}));
-    EXPECT_FLOAT_EQ(View().GetValue(1, 1), View().GetValue(0, 1));
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 1, 1), GetValue(m_host.logs.time.record, 0, 1));
 }
 
 TEST_F(VardexViewTest, ARowShortByAValueEndsTheRowsWithAWarningNamingItsLine) {
@@ -214,26 +203,33 @@ TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
     EXPECT_EQ(m_host.logs.time.rowSkipBytes, 0);
     EXPECT_EQ(m_host.logs.time.record.rowCount, 3);
-    EXPECT_FLOAT_EQ(View().GetValue(2, 0), 60);
-    EXPECT_FLOAT_EQ(View().GetValue(2, 2), 50);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 2, 0), 60);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 2, 2), 50);
 }
 
 TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
-    FakeDepthLink link;
-    View().SetDepthLink(&link);
+    int asks = 0;
+    m_host.confirmDepthStart = [&asks](const DepthStartDates&) -> std::optional<CTime> {
+        ++asks;
+        return std::nullopt;
+    };
     // Depth rows from -100 to 20 s on a clock of their own: Cancel places
     // them at time 0 of the new one.
     testrecords::FillRows(m_host.logs.DepthRecord(), {{-100, 100}, {20, 120}});
     m_host.logs.depth.loaded = 1;
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_EQ(link.asks, 1);
+    EXPECT_EQ(asks, 1);
     EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.logStartTime);
     EXPECT_EQ(m_host.logs.timeAxis.windowStart, -100);
     EXPECT_EQ(m_host.logs.timeAxis.windowEnd, 60);
     EXPECT_EQ(m_host.logs.depthAxis.windowStart, -100);
     EXPECT_EQ(m_host.logs.depthAxis.windowEnd, 60);
-    // The full view is the time data's own.
-    EXPECT_EQ(View().m_fullState.windowStart, 0);
+    // The time data's own window starts at 0; the full view covers both.
+    EXPECT_EQ(m_host.logs.time.fullStart, 0);
+    float start = 0, end = 0;
+    m_host.view.FullWindow(start, end);
+    EXPECT_EQ(start, -100);
+    EXPECT_EQ(end, 60);
 }
 
 TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {

@@ -1,0 +1,106 @@
+#include "datafiles/ViewState.h"
+
+#include <algorithm>
+
+ViewSubscription::ViewSubscription(ViewState& state, ViewStateObserver* observer)
+    : m_list(state.m_observers), m_observer(observer) {
+    state.m_observers->push_back(observer);
+}
+
+ViewSubscription::~ViewSubscription() {
+    if (const auto list = m_list.lock())
+        list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
+}
+
+ViewState::ViewState(LogDocument& logs, const DisplayUnits& units) : m_logs(logs), m_units(units) {}
+
+void ViewState::Tell(ViewChange what) {
+    // A copy: an observer may leave the list while it is told.
+    const std::vector<ViewStateObserver*> observers = *m_observers;
+    for (ViewStateObserver* observer : observers)
+        observer->ViewChanged(what);
+}
+
+void ViewState::Store(float start, float end, bool steps) {
+    m_start = start;
+    m_end = end;
+    for (PlotState* axis : {&m_logs.timeAxis, &m_logs.depthAxis}) {
+        axis->windowStart = start;
+        axis->windowEnd = end;
+        if (steps)
+            ChooseAxisSteps(*axis, m_units);
+    }
+}
+
+void ViewState::FullWindow(float& start, float& end) const {
+    bool any = false;
+    const auto cover = [&](float from, float to) {
+        start = any ? std::min(start, from) : from;
+        end = any ? std::max(end, to) : to;
+        any = true;
+    };
+    start = end = 0.0f;
+    const LogDocument::TimeLog& time = m_logs.time;
+    if (time.loaded)
+        cover(time.fullStart + time.record.timeOffset, time.fullEnd + time.record.timeOffset);
+    const DataFileRecord& depth = m_logs.DepthRecord();
+    if (m_logs.depth.loaded && depth.loaded)
+        cover(depth.firstTime + depth.timeOffset, depth.lastTime + depth.timeOffset);
+}
+
+void ViewState::ShowWindow(float start, float end, bool steps) {
+    Store(start, end, steps);
+    m_zoomed = true;
+    Tell(ViewChange::Window);
+}
+
+void ViewState::ShowFullView() {
+    float start = 0.0f;
+    float end = 0.0f;
+    FullWindow(start, end);
+    Store(start, end, true);
+    m_zoomed = false;
+    Tell(ViewChange::FullView);
+}
+
+void ViewState::SetCursor(double time, int source) {
+    m_cursorTime = time;
+    m_cursorSource = source;
+    Tell(ViewChange::Cursor);
+}
+
+void ViewState::HighlightStation(float start, float end) {
+    m_highlight = {true, start, end};
+    Tell(ViewChange::Highlight);
+}
+
+void ViewState::ClearHighlight() {
+    m_highlight.on = false;
+    Tell(ViewChange::Highlight);
+}
+
+void ViewState::LogsChanged(LogChange what) {
+    switch (what.kind) {
+    case LogChange::TimeRows:
+    case LogChange::DepthRows: {
+        // Whatever is loaded now shows whole; what went leaves the window
+        // as it was.
+        const bool loaded = what.kind == LogChange::TimeRows ? m_logs.time.loaded : m_logs.depth.loaded;
+        if (!loaded)
+            return;
+        float start = 0.0f;
+        float end = 0.0f;
+        FullWindow(start, end);
+        Store(start, end, true);
+        m_zoomed = false;
+        Tell(ViewChange::Window);
+        return;
+    }
+    case LogChange::Synchronisation:
+        // The window stays; the full view moved away from it.
+        m_zoomed = true;
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,107 @@
+#include "datafiles/ViewState.h"
+#include "tests/support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ViewRecorder : public ViewStateObserver {
+public:
+    void ViewChanged(ViewChange what) override { seen.push_back(what); }
+    std::vector<ViewChange> seen;
+};
+
+// Time data 0 .. 60 s and depth data 100 .. 200 s on their clock.
+void Load(LogDocument& logs) {
+    testrecords::FillRows(logs.time.record, {{0, 1}, {60, 2}});
+    logs.time.loaded = true;
+    logs.time.fullStart = 0.0f;
+    logs.time.fullEnd = 60.0f;
+    logs.Changed(LogChange::TimeRows);
+    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {100, 200}});
+    logs.DepthRecord().timeOffset = 100.0f;
+    logs.depth.loaded = true;
+    logs.Changed(LogChange::DepthRows);
+}
+
+// One window for both plots, written in one place: a load shows all that is
+// loaded, a zoom or a pan moves it, a synchronisation leaves it where it
+// was but away from the full view, and the full view returns.
+TEST(ViewStateTest, OneWindowForBothPlots) {
+    LogDocument logs;
+    const DisplayUnits units;
+    ViewState view(logs, units);
+    ViewRecorder recorder;
+    ViewSubscription subscription(view, &recorder);
+    Load(logs);
+    EXPECT_EQ(view.WindowStart(), 0.0f);
+    EXPECT_EQ(view.WindowEnd(), 200.0f);
+    for (const PlotState* axis : {&logs.timeAxis, &logs.depthAxis}) {
+        EXPECT_EQ(axis->windowStart, 0.0f);
+        EXPECT_EQ(axis->windowEnd, 200.0f);
+    }
+    EXPECT_FALSE(view.Zoomed());
+    EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::Window}));
+    // Both plots' steps are chosen for the window: 10 s ticks over 200 s.
+    EXPECT_EQ(logs.timeAxis.timeStep, 10.0f);
+    EXPECT_EQ(logs.depthAxis.timeStep, 10.0f);
+
+    recorder.seen.clear();
+    view.ShowWindow(20.0f, 30.0f, false);
+    EXPECT_TRUE(view.Zoomed());
+    EXPECT_EQ(logs.timeAxis.timeStep, 10.0f); // its own kept
+    EXPECT_EQ(logs.depthAxis.windowStart, 20.0f);
+    EXPECT_EQ(logs.timeAxis.windowEnd, 30.0f);
+    view.ShowFullView();
+    EXPECT_FALSE(view.Zoomed());
+    EXPECT_EQ(logs.timeAxis.windowStart, 0.0f);
+    EXPECT_EQ(logs.depthAxis.windowEnd, 200.0f);
+
+    // The depth data move 150 s earlier: the window stays, the full view
+    // moves.
+    logs.MoveDepthOnClock(-150.0f);
+    EXPECT_TRUE(view.Zoomed());
+    EXPECT_EQ(view.WindowStart(), 0.0f);
+    float start = 0.0f, end = 0.0f;
+    view.FullWindow(start, end);
+    EXPECT_EQ(start, -50.0f);
+    EXPECT_EQ(end, 60.0f);
+
+    // Data that go leave the window as it was; with none, the full view is
+    // empty.
+    logs.ClearDepthData();
+    logs.ClearTimeData();
+    EXPECT_EQ(view.WindowEnd(), 200.0f);
+    view.FullWindow(start, end);
+    EXPECT_EQ(start, 0.0f);
+    EXPECT_EQ(end, 0.0f);
+    EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::FullView}));
+}
+
+TEST(ViewStateTest, TheCursorAndTheHighlightAreToldOnce) {
+    LogDocument logs;
+    const DisplayUnits units;
+    auto view = std::make_unique<ViewState>(logs, units);
+    ViewRecorder recorder;
+    auto subscription = std::make_unique<ViewSubscription>(*view, &recorder);
+    EXPECT_EQ(view->CursorTime(), 1.0);
+    view->SetCursor(12.5, 0);
+    EXPECT_EQ(view->CursorTime(), 12.5);
+    EXPECT_EQ(view->CursorSource(), 0);
+    view->HighlightStation(130.0f, 150.0f);
+    EXPECT_TRUE(view->StationHighlight().on);
+    EXPECT_EQ(view->StationHighlight().start, 130.0f);
+    EXPECT_EQ(view->StationHighlight().end, 150.0f);
+    view->ClearHighlight();
+    EXPECT_FALSE(view->StationHighlight().on);
+    EXPECT_EQ(recorder.seen,
+              (std::vector<ViewChange>{ViewChange::Cursor, ViewChange::Highlight, ViewChange::Highlight}));
+    // A subscription may outlive its view state, and the state its document.
+    view.reset();
+    subscription.reset();
+}
+
+} // namespace
