@@ -237,6 +237,7 @@ std::string CMessagesWindow::OpenSessionLog(const std::string& folder, int units
     m_logOpening.clear();
     m_logPath.clear();
     m_logRefused = false;
+    m_logFailureTold = false;
     if (folder.empty())
         return {};
     m_logPath = folder + "/" + SessionLogName(now);

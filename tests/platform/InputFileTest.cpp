@@ -24,13 +24,19 @@ struct OpenCase {
     const char* failure;
 };
 
-TEST(InputFile, OpensRegularFilesWithinTheirBoundAndRefusesEverythingElse) {
-    TempDir dir;
-    WriteBytes(dir.File("small.txt"), "0123456789");
+// A regular file `name` holding bytes, and beside it a named pipe "pipe", a
+// link to the file "link", a link to /dev/zero "zero" and a folder "folder".
+void MakeEveryKind(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    WriteBytes(dir.File(name), bytes);
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-    fs::create_symlink(dir.File("small.txt"), dir.File("link"));
+    fs::create_symlink(dir.File(name), dir.File("link"));
     fs::create_symlink("/dev/zero", dir.File("zero"));
     fs::create_directory(dir.File("folder"));
+}
+
+TEST(InputFile, OpensRegularFilesWithinTheirBoundAndRefusesEverythingElse) {
+    TempDir dir;
+    MakeEveryKind(dir, "small.txt", "0123456789");
 
     const OpenCase cases[] = {
         {"a regular file", dir.File("small.txt"), inputfile::kNoLimit, 0, ""},
@@ -65,12 +71,8 @@ TEST(InputFile, OpensRegularFilesWithinTheirBoundAndRefusesEverythingElse) {
 // make) and never blocking.
 TEST(InputFile, OpensForAppendOnlyARegularFileAtItsOwnName) {
     TempDir dir;
-    WriteBytes(dir.File("log.txt"), "first\n");
-    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-    fs::create_symlink(dir.File("log.txt"), dir.File("link"));
-    fs::create_symlink("/dev/zero", dir.File("zero"));
+    MakeEveryKind(dir, "log.txt", "first\n");
     fs::create_symlink(dir.File("elsewhere/made.txt"), dir.File("dangling"));
-    fs::create_directory(dir.File("folder"));
 
     const OpenCase cases[] = {
         {"a regular file", dir.File("log.txt"), inputfile::kNoLimit, 0, ""},

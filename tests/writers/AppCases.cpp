@@ -11,11 +11,13 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "platform/VerificationCode.h"
 #include "toolmodel/ProgramDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -124,4 +126,27 @@ bool ReportPrinter::ErrorNamed(const std::string& path) const {
         if (messages.m_types[i].rfind("ERROR", 0) == 0 && messages.m_texts[i].find(path) != std::string::npos)
             return true;
     return false;
+}
+
+void ReportPrinter::ReadPrintedReport(const ScriptedUiServices& ui, const std::string& folder,
+                                      const std::string& text, const std::string& pdf,
+                                      WriterOutcome& outcome) const {
+    Read(folder, outcome);
+    const bool pdfFailed = ErrorNamed(pdf);
+    const bool textStored = outcome.errors == 0 || pdfFailed;
+    const auto shown = ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
+    for (const ScriptedUiServices::Record& r : shown) {
+        outcome.said += "shown " + r.path + "; ";
+        if (r.path == pdf)
+            outcome.successSaid = true;
+    }
+    if (textStored && !std::filesystem::exists(text)) {
+        outcome.successSaid = true;
+        outcome.said += "the text was deleted; ";
+    }
+    if (pdfFailed) {
+        EXPECT_EQ(verification::Validate(text), verification::Validation::Valid)
+            << "the text is not kept whole";
+        EXPECT_TRUE(shown.size() == 1 && shown[0].path == text) << outcome.said;
+    }
 }

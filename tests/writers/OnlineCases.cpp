@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -135,24 +134,7 @@ WriterOutcome ExportPrinted(const std::string& folder) {
     for (const RecordingSink::Entry& e : s.host.sink.entries)
         if (e.kind == MessageKind::ERROR && e.text.find(text) != std::string::npos)
             outcome.errorTexts.push_back({e.code, e.text});
-    printer.Read(folder, outcome);
-    const bool textStored = outcome.errors == 0 || printer.ErrorNamed(pdf);
-    for (const ScriptedUiServices::Record& r : s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser)) {
-        outcome.said += "shown " + r.path + "; ";
-        if (r.path == pdf)
-            outcome.successSaid = true;
-    }
-    if (textStored && !std::filesystem::exists(text)) {
-        outcome.successSaid = true;
-        outcome.said += "the text was deleted; ";
-    }
-    // A PDF that failed leaves the report's text whole, and shown.
-    if (printer.ErrorNamed(pdf)) {
-        EXPECT_EQ(verification::Validate(text), verification::Validation::Valid)
-            << "the text is not kept whole";
-        const auto shown = s.ui.RecordsOf(ScriptedUiServices::Kind::OpenForUser);
-        EXPECT_TRUE(shown.size() == 1 && shown[0].path == text) << outcome.said;
-    }
+    printer.ReadPrintedReport(s.ui, folder, text, pdf, outcome);
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include "WriterCases.h"
 
 #include "app/VardexApp.h"
+#include "platform/ScriptedUiServices.h"
 
 #include <string>
 
@@ -16,9 +17,15 @@ public:
     }
     // The printer's posts; an error counts when it names a file in folder.
     void Read(const std::string& folder, WriterOutcome& outcome) const;
-    // Whether an error named path.
-    bool ErrorNamed(const std::string& path) const;
+    // A Basic user's report printed from text into pdf: the printer's posts
+    // (as Read), and what became of the two files. The PDF shown or the text
+    // deleted says the report was printed; a PDF that failed must leave the
+    // text whole (its code checks out) and shown in its place.
+    void ReadPrintedReport(const ScriptedUiServices& ui, const std::string& folder, const std::string& text,
+                           const std::string& pdf, WriterOutcome& outcome) const;
 
 private:
+    bool ErrorNamed(const std::string& path) const;
+
     CVardexApp m_app;
 };

@@ -2,7 +2,6 @@
 #include "WriterCases.h"
 
 #include "platform/ScriptedUiServices.h"
-#include "platform/VerificationCode.h"
 #include "tests/survey/SurveyFixture.h"
 #include "tests/survey/SyntheticSurvey.h"
 
@@ -132,11 +131,8 @@ VARDEX_WRITER_CASE(WriterCase{"Roll test report",
                               },
                               RunRollTest, 0});
 
-// The multishot survey of one station, saved over an earlier report of the
-// same name in a folder picked in the save dialog, then printed and shown.
-WriterOutcome RunMultishot(const std::string& folder, const std::string& scratch) {
-    ScopedScriptedUi ui;
-    SurveyFixture f;
+// A log of one station at 100 m.
+void OneStation(SurveyFixture& f) {
     f.Fill(600.0, [](double t, int c) -> float {
         if (c == 12)
             return t > 100.0 ? 180.0f : 0.0f;
@@ -146,6 +142,14 @@ WriterOutcome RunMultishot(const std::string& folder, const std::string& scratch
     });
     const int a = f.AddStation(60, 99, 101, 104);
     f.table.SetText(a, T::kColDepth, "100.00");
+}
+
+// The multishot survey of one station, saved over an earlier report of the
+// same name in a folder picked in the save dialog, then printed and shown.
+WriterOutcome RunMultishot(const std::string& folder, const std::string& scratch) {
+    ScopedScriptedUi ui;
+    SurveyFixture f;
+    OneStation(f);
     f.host.dataFolder = scratch;
     ui.QueuePath(folder + "/Survey.pdf");
     f.survey->OnMultishotSurvey();
@@ -170,15 +174,7 @@ const std::string kPrintedPdf = "W1_JOB7_MultishotReport.pdf";
 WriterOutcome RunMultishotPrinted(const std::string& folder, const std::string&) {
     ScopedScriptedUi ui;
     SurveyFixture f;
-    f.Fill(600.0, [](double t, int c) -> float {
-        if (c == 12)
-            return t > 100.0 ? 180.0f : 0.0f;
-        if (c == 6)
-            return 1.0f;
-        return 0.5f * Wiggle(t);
-    });
-    const int a = f.AddStation(60, 99, 101, 104);
-    f.table.SetText(a, T::kColDepth, "100.00");
+    OneStation(f);
     f.host.basicUser = true;
     f.host.dataFolder = folder;
     f.survey->m_strWellName = "W1";
@@ -189,8 +185,6 @@ WriterOutcome RunMultishotPrinted(const std::string& folder, const std::string&)
     };
     f.survey->OnMultishotSurvey();
 
-    const std::string text = folder + "/" + kPrintedText;
-    const std::string pdf = folder + "/" + kPrintedPdf;
     WriterOutcome outcome;
     for (const auto& e : f.host.sink.entries) {
         outcome.said += std::to_string(e.code) + " " + e.text + "\n";
@@ -199,24 +193,7 @@ WriterOutcome RunMultishotPrinted(const std::string& folder, const std::string&)
             outcome.errorTexts.push_back({e.code, e.text});
         }
     }
-    printer.Read(folder, outcome);
-    const bool textStored = outcome.errors == 0 || printer.ErrorNamed(pdf);
-    for (const auto& shown : ui.RecordsOf(Kind::OpenForUser)) {
-        outcome.said += "shown " + shown.path + "\n";
-        if (shown.path == pdf)
-            outcome.successSaid = true;
-    }
-    if (textStored && !std::filesystem::exists(text)) {
-        outcome.successSaid = true;
-        outcome.said += "the text was deleted\n";
-    }
-    // A PDF that failed leaves the report's text whole, and shown.
-    if (printer.ErrorNamed(pdf)) {
-        EXPECT_EQ(verification::Validate(text), verification::Validation::Valid)
-            << "the text is not kept whole";
-        const auto shown = ui.RecordsOf(Kind::OpenForUser);
-        EXPECT_TRUE(shown.size() == 1 && shown[0].path == text) << outcome.said;
-    }
+    printer.ReadPrintedReport(ui, folder, folder + "/" + kPrintedText, folder + "/" + kPrintedPdf, outcome);
     return outcome;
 }
 
