@@ -11,6 +11,23 @@ std::string BuildChannelLabel(std::string_view name, std::string_view unit) {
     return label;
 }
 
+bool SplitChannelLabel(std::string_view label, std::string* name, std::string* unit) {
+    const size_t open = label.find(" [");
+    const size_t close = open == std::string_view::npos ? open : label.find(']', open + 2);
+    if (close == std::string_view::npos) {
+        if (name)
+            *name = std::string(label);
+        if (unit)
+            unit->clear();
+        return false;
+    }
+    if (name)
+        *name = std::string(label.substr(0, open));
+    if (unit)
+        *unit = std::string(label.substr(open + 2, close - open - 2));
+    return true;
+}
+
 std::string_view LabelMnemonic(std::string_view label) {
     return label.substr(0, label.find(' '));
 }

@@ -9,6 +9,9 @@ namespace labels {
 
 // "name [unit] ": the label of a channel as the loaders build it.
 std::string BuildChannelLabel(std::string_view name, std::string_view unit);
+// The name and unit of a label "name [unit]" (a trailing blank or none); false
+// when the label has no bracketed unit (name is then the whole label).
+bool SplitChannelLabel(std::string_view label, std::string* name, std::string* unit);
 // The channel's mnemonic: the label up to its first blank.
 std::string_view LabelMnemonic(std::string_view label);
 // The plot colour of a channel mnemonic (exact match, with case); black for
