@@ -11,16 +11,20 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,13 +78,6 @@ constexpr OptionBox kOptionBoxes[] = {
     {SurveyDialog::IDC_CSV_FILE, VORN_OPT_CSV_FILE},
     {SurveyDialog::IDC_AVERAGE_NORM, VORN_OPT_AVERAGE_NORM},
 };
-
-// Column widths of the station table in twips; the value columns keep the
-// grid control's own default width, which this grid does not share.
-constexpr int kDefaultColumnTwips = 960;
-constexpr std::pair<int, int> kColumnTwips[] = {{9, 400}, {11, 800}, {12, 800}, {13, 500},
-                                                {0, 400}, {1, 1800}, {2, 1800}, {10, 1800}};
-constexpr int kMergedColumns[] = {0, 12, 11};
 
 } // namespace
 
@@ -291,16 +288,12 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetRows(VornStationTable::kEmptyRows);
     grid.SetFixedRows(2);
     grid.SetFixedCols(1);
-    for (int column = VornStationTable::kColDepth; column <= VornStationTable::kColRotor; ++column)
-        grid.SetColWidth(column, kDefaultColumnTwips);
-    for (const auto& [column, twips] : kColumnTwips)
-        grid.SetColWidth(column, twips);
     grid.SetMergeCells(CMSFlexGrid::MergeFree);
     grid.SetMergeRow(0, true);
-    for (int column : kMergedColumns)
-        grid.SetMergeCol(column, true);
-    for (int column = 0; column < VornStationTable::kColumns; ++column)
+    for (int column = 0; column < VornStationTable::kColumns; ++column) {
+        grid.SetMergeCol(column, kStationColumns[size_t(column)].mergeDown);
         grid.SetColAlignment(column, CMSFlexGrid::AlignCenterCenter);
+    }
     MirrorGrid();
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
@@ -336,14 +329,20 @@ void SurveyDialog::MirrorGrid() {
             grid.SetCellBackColor(table.Back(r, c));
         }
     }
-    // The narrow result columns were sized for a smaller font than this
-    // grid's (the others hold merged headers wider than their cells).
-    for (int c = VornStationTable::kColInclination; c <= VornStationTable::kColQuality; ++c)
-        grid.WidenColumnToText(c);
-    // A date and clock is wider than the numbers the time columns were sized for.
-    if (m_survey->m_time.unitsMask & UNITS_ABSOLUTE_TIME)
-        for (int c : {VornStationTable::kColStart, VornStationTable::kColEnd, VornStationTable::kColStopTime})
-            grid.WidenColumnToText(c);
+    // Every column as wide as the texts it shows and can show in this grid's
+    // font, in the display mode of the moment, with the margins a cell
+    // draws its text in.
+    const QFontMetrics metrics(grid.font());
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    const std::vector<int> widths = StationColumnWidths(
+        table.ColumnTexts(),
+        [&metrics](std::string_view text) {
+            return metrics.size(Qt::TextSingleLine, QString::fromUtf8(text.data(), qsizetype(text.size())))
+                .width();
+        },
+        margins);
+    for (size_t c = 0; c < widths.size(); ++c)
+        grid.SetColWidth(int(c), grid.PixelsToTwipsX(widths[c]));
     grid.SetCurrent(std::min(row, table.Rows() - 1), col);
     grid.SetRedraw(redraw);
 }

@@ -17,28 +17,6 @@ namespace {
 
 const StationCell kEmptyCell;
 
-// Header row 0 and row 1 of the columns after the time header.
-struct HeaderTexts {
-    int column;
-    const char* top;
-    const char* second;
-};
-constexpr HeaderTexts kHeaders[] = {
-    {VornStationTable::kColStart, nullptr, "Start"},
-    {VornStationTable::kColEnd, nullptr, "End"},
-    {VornStationTable::kColDepth, "Depth", nullptr},
-    {VornStationTable::kColRateX, "RateX [degrees/hr]", "Value"},
-    {VornStationTable::kColNoiseX, "RateX [degrees/hr]", "Noise"},
-    {VornStationTable::kColRateY, "RateY [degrees/hr]", "Value"},
-    {VornStationTable::kColNoiseY, "RateY [degrees/hr]", "Noise"},
-    {VornStationTable::kColRotor, "Rotor", "Pos"},
-    {VornStationTable::kColRotorLetter, "Rotor", nullptr},
-    {VornStationTable::kColStopTime, "STOP Time", nullptr},
-    {VornStationTable::kColInclination, nullptr, "degrees"},
-    {VornStationTable::kColAzimuth, "HAZI", "degrees"},
-    {VornStationTable::kColQuality, "QUAL", "%"},
-};
-
 int ARow(int row) {
     return row & ~1;
 }
@@ -195,19 +173,47 @@ void VornStationTable::SetupStationGrid() {
         return;
     SetRows(kEmptyRows);
     ApplyTimeHeader();
-    for (const HeaderTexts& h : kHeaders) {
-        if (h.top != nullptr)
-            SetText(0, h.column, h.top);
-        if (h.second != nullptr)
-            SetText(1, h.column, h.second);
+    const auto heading = [this](StationHeading from, std::string_view fixed) -> std::string {
+        switch (from) {
+        case StationHeading::Fixed:
+        case StationHeading::IntervalTime: // ApplyTimeHeader's
+            break;
+        case StationHeading::DepthUnit:
+            return (m_survey.m_time.unitsMask & UNITS_FEET) ? "[ft]" : "[m]";
+        case StationHeading::TableTimeUnit:
+            return m_strTableTimeUnit;
+        case StationHeading::Inclination:
+            return (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI";
+        }
+        return std::string(fixed);
+    };
+    for (int c = 0; c < kColumns; ++c) {
+        const StationColumn& column = kStationColumns[size_t(c)];
+        if (column.topFrom != StationHeading::IntervalTime)
+            if (const std::string top = heading(column.topFrom, column.top); !top.empty())
+                SetText(0, c, top);
+        if (const std::string second = heading(column.secondFrom, column.second); !second.empty())
+            SetText(1, c, second);
     }
-    SetText(1, kColDepth, (m_survey.m_time.unitsMask & UNITS_FEET) ? "[ft]" : "[m]");
-    SetText(1, kColStopTime, m_strTableTimeUnit);
-    SetText(0, kColInclination, (m_survey.m_options & VORN_OPT_DIP_ANGLES) ? "DIP" : "DEVI");
     for (int c = 0; c < kColumns; ++c)
         SetBack(1, c, kHeaderGrey);
     for (int r = 2; r < Rows(); ++r)
         SetNumber(r, kColNumber, r / 2, 0);
+}
+
+std::vector<StationColumnTexts> VornStationTable::ColumnTexts() const {
+    const StationTimeForm form = TimeForm();
+    std::vector<StationColumnTexts> columns(static_cast<size_t>(kColumns));
+    for (int c = 0; c < kColumns; ++c) {
+        StationColumnTexts& column = columns[size_t(c)];
+        column.top = Text(0, c);
+        column.second = Text(1, c);
+        column.cells = WidestStationTexts(kStationColumns[size_t(c)].kind, form);
+        for (int r = 2; r < Rows(); ++r)
+            if (HasText(r, c))
+                column.cells.push_back(Text(r, c));
+    }
+    return columns;
 }
 
 void VornStationTable::FormatStationRows(int row) {

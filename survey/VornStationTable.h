@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/StationCells.h"
+#include "survey/StationColumns.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct VornStationRow {
 // only shows and clicks.
 class VornStationTable {
 public:
-    static constexpr int kColumns = 14;
+    static constexpr int kColumns = kStationColumnCount;
     static constexpr int kMaxStations = 1000;
     // A table without a station: the headers and the empty pair.
     static constexpr int kEmptyRows = 4;
@@ -117,6 +118,10 @@ public:
     // Sets the time header of columns 1 and 2 and the survey's time factor
     // and unit from the units mask and the time-format box.
     void ApplyTimeHeader();
+    // What each column shows, to size it by: its header cells, the texts of
+    // its cells and the widest its cells can hold in the display mode of the
+    // moment (kStationColumns).
+    std::vector<StationColumnTexts> ColumnTexts() const;
     std::string m_strTableTimeUnit;
 
     // --- Queries ---

@@ -184,7 +184,8 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
             ASSERT_EQ(grid.GetTextMatrix(r, c), table.Text(r, c)) << r << "," << c;
     EXPECT_FALSE(table.Text(2, VornStationTable::kColAzimuth).empty());
     EXPECT_NEAR(grid.GetRowHeight(3), SurveyDialog::kRowTwips, 20);
-    EXPECT_EQ(grid.GetColWidth(VornStationTable::kColStart), 1800);
+    EXPECT_TRUE(textsshown::CutGridCells(grid).isEmpty())
+        << textsshown::CutGridCells(grid).join('\n').toStdString();
     EXPECT_TRUE(grid.GetMergeCol(0) && grid.GetMergeCol(11) && grid.GetMergeCol(12) && grid.GetMergeRow(0));
     // The search ran to its end: the bar idle, the commands back on.
     EXPECT_EQ(dialog.ProgressLow(), 0);
@@ -618,7 +619,8 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
 }
 
 // With times shown as date and clock, every Start, End and STOP Time cell
-// shows its whole text, at the application's font and the desktop's; with
+// shows its whole text, at the application's font and the desktop's, and
+// the table is no wider than its grid; with
 // VARDEX_SCREENSHOT_DIR set, the dialog over the main window at 1000x650 and
 // maximised is kept for the eye.
 TEST_F(VornDataProcessCommandTest, ClockTimesShowWholeInTheStationTable) {
@@ -629,6 +631,11 @@ TEST_F(VornDataProcessCommandTest, ClockTimesShowWholeInTheStationTable) {
         EXPECT_NE(grid.GetTextMatrix(2, VornStationTable::kColStart).find(", "), std::string::npos);
         const QStringList cut = textsshown::CutGridCells(grid);
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        // The columns, sized to their texts, fit the grid side by side.
+        int columns = 0;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            columns += grid.columnWidth(c);
+        EXPECT_LE(columns, grid.viewport()->width());
         if (!appFont || screenshots::Folder().empty())
             return;
         CMainFrame& frame = *m_app->MainFrame();
