@@ -305,7 +305,7 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
-    ShowControl(IDC_TIME_FORMAT, (survey.m_time.unitsMask & UNITS_ABSOLUTE_TIME) == 0);
+    ShowControl(IDC_TIME_FORMAT, !survey.m_time.units.AbsoluteTime());
     ApplyLayout();
     LoadControls();
     return true;
@@ -341,7 +341,7 @@ void SurveyDialog::MirrorGrid() {
     for (int c = VornStationTable::kColInclination; c <= VornStationTable::kColQuality; ++c)
         grid.WidenColumnToText(c);
     // A date and clock is wider than the numbers the time columns were sized for.
-    if (m_survey->m_time.unitsMask & UNITS_ABSOLUTE_TIME)
+    if (m_survey->m_time.units.AbsoluteTime())
         for (int c : {VornStationTable::kColStart, VornStationTable::kColEnd, VornStationTable::kColStopTime})
             grid.WidenColumnToText(c);
     grid.SetCurrent(std::min(row, table.Rows() - 1), col);

@@ -116,7 +116,7 @@ public:
     void FormatAllStationRows();
     // Sets the time header of columns 1 and 2 and the survey's time factor
     // and unit from the units mask and the time-format box.
-    void ApplyTimeHeader();
+    void ApplyTimeHeader(const StationTimeForm& form);
     std::string m_strTableTimeUnit;
 
     // --- Queries ---

@@ -159,7 +159,7 @@ bool CVardexDepthView::WriteSynchronizedLas(bool quiet) {
     in.tensionTrack = m_logs.depth.tensionTrack;
     in.fileName = fileName;
     in.logStart = logStart;
-    in.unitsMask = m_host->Units().mask;
+    in.depthUnit = m_host->Units().depth;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.
     OutputFile file;

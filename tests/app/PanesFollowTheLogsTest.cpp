@@ -11,6 +11,8 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OptionsDlg.h"
+#include "app/ParameterEditor.h"
+#include "app/ParameterFile.h"
 #include "app/VardexApp.h"
 #include "datafiles/DepthFileReader.h"
 #include "platform/ScriptedUiServices.h"
@@ -126,38 +128,39 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     EXPECT_TRUE(after == expected);
 }
 
-// View > Configuration to clock time with a time and a depth file plotted:
-// both panes are painted again with clock labels.
-TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
-    CVardexView& time = TimeView();
-    time.m_filePath = m_folder.File("run.las");
+// A time file and a depth file plotted, each pane recording the texts it
+// paints from here on.
+struct PlottedPanes {
+    plotpaint::TextBoxes timeTexts, depthTexts;
+};
+
+void PlotTimeAndDepth(CVardexApp& app, apptest::TempFolder& folder, PlottedPanes& panes) {
+    CVardexView& time = *app.MainFrame()->TimeView();
+    time.m_filePath = folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    m_app->logs.time.textFormat = false;
+    app.logs.time.textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
-    CVardexDepthView& depth = DepthView();
+    CVardexDepthView& depth = *app.MainFrame()->DepthView();
     depth.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
-    m_app->context.m_depthFileType = DEPTH_FILE_DTR;
+    app.context.m_depthFileType = DEPTH_FILE_DTR;
     std::string dtr = "Job start time: 02/07/2021 08:05:00 AM\r\n\r\nTime Depth\r\nsec m\r\n--\r\n";
     for (int i = 0; i <= 60; i += 2)
         dtr += std::to_string(i) + " " + std::to_string(100 + i) + "\r\n";
-    const std::string path = m_folder.File("run.dtr");
+    const std::string path = folder.File("run.dtr");
     apptest::WriteBytes(path, dtr);
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
     QCoreApplication::processEvents();
+    time.m_textBoxes = &panes.timeTexts;
+    depth.m_textBoxes = &panes.depthTexts;
+}
 
-    plotpaint::TextBoxes timeTexts, depthTexts;
-    time.m_textBoxes = &timeTexts;
-    depth.m_textBoxes = &depthTexts;
-    COptionsDlg dialog(*m_app);
-    dialog.LoadFromApplication();
-    dialog.m_absoluteTime = 1;
-    dialog.OnAbsoluteTime();
-    dialog.ApplyChoices();
+// Both panes were painted again, every time label a clock.
+void ExpectClockLabelsInBothPanes(CVardexApp& app, PlottedPanes& panes) {
     QCoreApplication::processEvents();
-    time.m_textBoxes = nullptr;
-    depth.m_textBoxes = nullptr;
-    for (const auto& [name, texts] : {std::pair{"time", &timeTexts}, {"depth", &depthTexts}}) {
+    app.MainFrame()->TimeView()->m_textBoxes = nullptr;
+    app.MainFrame()->DepthView()->m_textBoxes = nullptr;
+    for (const auto& [name, texts] : {std::pair{"time", &panes.timeTexts}, {"depth", &panes.depthTexts}}) {
         int clockLabels = 0, labels = 0;
         for (const auto& text : texts->texts)
             if (text.role == plotpaint::TextRole::TimeLabel) {
@@ -166,6 +169,55 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
             }
         EXPECT_GT(labels, 0) << name << " pane not painted again";
         EXPECT_EQ(clockLabels, labels) << name;
+    }
+}
+
+// View > Configuration to clock time with a time and a depth file plotted:
+// both panes are painted again with clock labels.
+TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
+    PlottedPanes panes;
+    ASSERT_NO_FATAL_FAILURE(PlotTimeAndDepth(*m_app, m_folder, panes));
+    COptionsDlg dialog(*m_app);
+    dialog.LoadFromApplication();
+    dialog.m_absoluteTime = 1;
+    dialog.OnAbsoluteTime();
+    dialog.ApplyChoices();
+    ExpectClockLabelsInBothPanes(*m_app, panes);
+}
+
+// The parameter editor's Ok changes the units as the options do, typed in
+// or imported from a parameter file: both panes are painted again on the
+// axes of the new units (clock labels; the hours' steps).
+TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheUnitsOfTheParameterEditor) {
+    constexpr int32_t kClockHours =
+        UNITS_PSIA | UNITS_CELSIUS | UNITS_HOURS | UNITS_METERS | UNITS_DENSITY_GCC | UNITS_ABSOLUTE_TIME;
+    for (const bool imported : {false, true}) {
+        SCOPED_TRACE(imported ? "imported" : "typed");
+        m_app->context.m_parameters[PARAM_UNITS].m_intValue = kDefaultUnitsMask;
+        m_app->ApplyUnits(kDefaultUnitsMask);
+        PlottedPanes panes;
+        ASSERT_NO_FATAL_FAILURE(PlotTimeAndDepth(*m_app, m_folder, panes));
+        CParameterEditor editor(*m_app);
+        editor.CopyFromApplication();
+        if (imported) {
+            ProgramParameters file = editor.m_params;
+            file[PARAM_UNITS].m_intValue = kClockHours;
+            const std::string path = m_folder.File("hours.rtf");
+            apptest::WriteBytes(path, parameterfile::ExportText(file, "VARDEX QDX V3.0.3"));
+            m_ui.QueuePath(path);
+            editor.OnImport();
+        } else {
+            editor.StoreTypedValue(PARAM_UNITS, std::to_string(kClockHours));
+        }
+        ASSERT_EQ(editor.m_params[PARAM_UNITS].m_intValue, kClockHours);
+        editor.OnOk();
+        ASSERT_EQ(m_app->units.mask, kClockHours);
+        ExpectClockLabelsInBothPanes(*m_app, panes);
+        // The time axis steps are the ones the new units choose.
+        PlotState fresh = m_app->logs.timeAxis;
+        fresh.timeStep = 0.0f;
+        ChooseAxisSteps(fresh, m_app->units);
+        EXPECT_EQ(m_app->logs.timeAxis.timeStep, fresh.timeStep);
     }
 }
 
