@@ -5,8 +5,10 @@
 # DensityUnit); every other file asks those. Two forms are refused:
 #  - a mask-bit constant (UNITS_FEET, UNITS_ABSOLUTE_TIME, ...) anywhere in
 #    the code (comments are not looked at);
-#  - a units mask met with a number in a bit operation (mask & 0x800,
-#    unitsMask | 8): a bit written as its value.
+#  - a units mask (a name ending in unitsMask, or a member named mask) met
+#    with a number in a bit operation (units.mask & 0x800, 8 | unitsMask): a
+#    bit written as its value. A plain local named mask is not told apart
+#    from other masks and is left to the first rule and to review.
 # tests/, bench/ and fuzz/ build masks to feed the code and are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
