@@ -23,6 +23,9 @@ failed=()
 step "layer order"
 ./scripts/check-layers.sh || failed+=("layer order")
 
+step "unit bits"
+./scripts/check-unit-bits.sh || failed+=("unit bits")
+
 step "format"
 folders=()
 for d in kestrin platform res link toolmodel prompts datafiles transfer views survey online app tests bench fuzz; do

@@ -23,36 +23,33 @@ namespace {
 const char* const kOptionsCaption = "Message";
 const char* const kDip = "DIP: -90/90 degrees";
 
-struct NamedBit {
-    const char* name;
-    int32_t bit;
-};
-constexpr NamedBit kTimeBits[] = {
-    {"Seconds", UNITS_SECONDS}, {"Minutes", UNITS_MINUTES}, {"Hours", UNITS_HOURS}};
-constexpr NamedBit kDepthBits[] = {{"Meters", UNITS_METERS}, {"Feet", UNITS_FEET}};
-constexpr NamedBit kDensityBits[] = {
-    {"G/CC", UNITS_DENSITY_GCC}, {"PPG", UNITS_DENSITY_PPG}, {"KG/M3", UNITS_DENSITY_KGM3}};
 // Parameter "UserMode" of each item of the list.
 constexpr uint8_t kUserModeOfItem[] = {USER_BASIC, USER_NORMAL, USER_ADVANCED};
 
-template <size_t N> std::vector<std::string> NamesOf(const NamedBit (&bits)[N]) {
-    std::vector<std::string> names;
-    for (const NamedBit& entry : bits)
-        names.emplace_back(entry.name);
-    return names;
+// The item of a unit row: the time units' names, the depth and density
+// units' labels.
+const char* ItemOf(const TimeUnit& unit) {
+    return unit.name;
+}
+const char* ItemOf(const DepthUnit& unit) {
+    return unit.label;
+}
+const char* ItemOf(const DensityUnit& unit) {
+    return unit.label;
 }
 
-template <size_t N> std::string FirstPresent(const NamedBit (&bits)[N], int32_t mask) {
-    for (const NamedBit& entry : bits)
-        if (mask & entry.bit)
-            return entry.name;
-    return {};
+template <typename Units> std::vector<std::string> ItemsOf(const Units& units) {
+    std::vector<std::string> items;
+    for (const auto& unit : units)
+        items.emplace_back(ItemOf(unit));
+    return items;
 }
 
-template <size_t N> int32_t BitOf(const NamedBit (&bits)[N], const std::string& name) {
-    for (const NamedBit& entry : bits)
-        if (name == entry.name)
-            return entry.bit;
+// The mask bit of the unit whose item is `item`; 0 for none.
+template <typename Units> int32_t BitOf(const Units& units, const std::string& item) {
+    for (const auto& unit : units)
+        if (item == ItemOf(unit))
+            return unit.bit;
     return 0;
 }
 
@@ -86,17 +83,17 @@ std::vector<std::string> COptionsDlg::TemperatureItems() {
 }
 
 const std::vector<std::string>& COptionsDlg::TimeItems() {
-    static const std::vector<std::string> items = NamesOf(kTimeBits);
+    static const std::vector<std::string> items = ItemsOf(g_timeUnits);
     return items;
 }
 
 const std::vector<std::string>& COptionsDlg::DepthItems() {
-    static const std::vector<std::string> items = NamesOf(kDepthBits);
+    static const std::vector<std::string> items = ItemsOf(g_depthUnits);
     return items;
 }
 
 const std::vector<std::string>& COptionsDlg::DensityItems() {
-    static const std::vector<std::string> items = NamesOf(kDensityBits);
+    static const std::vector<std::string> items = ItemsOf(g_densityUnits);
     return items;
 }
 
@@ -112,29 +109,15 @@ const std::vector<std::string>& COptionsDlg::UserModeItems() {
 
 void COptionsDlg::LoadFromApplication() {
     m_app.ApplyParameters();
-    const int32_t mask = m_app.units.mask;
-
-    m_pressure.clear();
-    for (int row = 0; row < kPressureUnitCount; ++row) {
-        if (mask & g_pressureUnitFlags[row]) {
-            m_pressure = g_pressureUnitLabels[row];
-            break;
-        }
-    }
-    m_absoluteTime = (mask & UNITS_ABSOLUTE_TIME) ? 1 : 0;
-    if (m_absoluteTime)
-        m_time = TimeItems().front();
-    m_temperature.clear();
-    for (int row = 0; row < kTemperatureUnitCount; ++row) {
-        if (mask & g_temperatureUnitFlags[row]) {
-            m_temperature = g_temperatureUnitNames[row];
-            break;
-        }
-    }
-    if (const std::string time = FirstPresent(kTimeBits, mask); !time.empty())
-        m_time = time;
-    m_depth = FirstPresent(kDepthBits, mask);
-    m_density = FirstPresent(kDensityBits, mask);
+    // The applied units have a unit of every group, the first of the
+    // stored mask's.
+    const DisplayUnits& units = m_app.units;
+    m_pressure = units.pressureRow >= 0 ? g_pressureUnitLabels[size_t(units.pressureRow)] : "";
+    m_absoluteTime = units.AbsoluteTime() ? 1 : 0;
+    m_temperature = units.temperatureRow >= 0 ? g_temperatureUnitNames[size_t(units.temperatureRow)] : "";
+    m_time = ItemOf(units.time);
+    m_depth = ItemOf(units.depth);
+    m_density = ItemOf(units.density);
 
     // The survey dialogs take bit 0 of "Vorn Configuration" as their
     // inclination convention when the parameters are applied.
@@ -147,9 +130,7 @@ void COptionsDlg::LoadFromApplication() {
 }
 
 int32_t COptionsDlg::BuildUnitsMask() const {
-    int32_t mask = 0;
-    if (m_absoluteTime)
-        mask |= UNITS_ABSOLUTE_TIME;
+    int32_t mask = DisplayUnits::WithAbsoluteTime(0, m_absoluteTime != 0);
     for (int row = 0; row < kPressureUnitCount; ++row) {
         if (*g_pressureUnitLabels[row] && m_pressure == g_pressureUnitLabels[row]) {
             mask |= g_pressureUnitFlags[row];
@@ -162,9 +143,9 @@ int32_t COptionsDlg::BuildUnitsMask() const {
             break;
         }
     }
-    mask |= BitOf(kTimeBits, m_time);
-    mask |= BitOf(kDepthBits, m_depth);
-    mask |= BitOf(kDensityBits, m_density);
+    mask |= BitOf(g_timeUnits, m_time);
+    mask |= BitOf(g_depthUnits, m_depth);
+    mask |= BitOf(g_densityUnits, m_density);
     return mask;
 }
 
@@ -185,16 +166,6 @@ void COptionsDlg::ApplyChoices() {
     app.context.m_userMode = app.ApplyUserModeLock(kUserModeOfItem[item]);
     app.context.m_parameters[PARAM_USER_MODE].m_intValue = app.context.m_userMode;
     app.context.SaveParameter(PARAM_USER_MODE);
-
-    ChooseAxisSteps(app.logs.depthAxis, app.units);
-    ChooseAxisSteps(app.logs.timeAxis, app.units);
-
-    // Every pane shows units and follows the logs: each forms its texts
-    // anew. Other windows show units too: all of them are painted again.
-    app.logs.Changed(LogChange::Units);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->update();
 
     app.m_messages.LogMessage(0, kBlankText, numbers::Format("Units: %i", mask), kOptionsCaption);
 }

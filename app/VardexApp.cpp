@@ -16,7 +16,9 @@
 #include "res/StringIds.h"
 #include "toolmodel/UnitTables.h"
 
+#include <QApplication>
 #include <QPrinter>
+#include <QWidget>
 
 #include <cmath>
 
@@ -124,9 +126,22 @@ void CVardexApp::ApplyUnits(int32_t mask) {
     // group shows in its default unit, and the options show every group. The
     // time unit's factor goes with its label: a label of one unit over
     // values of another would disagree with every file written meanwhile.
-    units = DisplayUnits::FromMask(WithEveryUnitGroup(mask), units);
+    const DisplayUnits applied = DisplayUnits::FromMask(WithEveryUnitGroup(mask), units);
+    const bool changed = applied.mask != units.mask;
+    units = applied;
     m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
     m_tools.SetDisplayUnits(units);
+    if (!changed)
+        return;
+    // Whoever changed them (the options, the parameter editor, start-up),
+    // the axes take steps of the new units, every pane forms its texts
+    // anew, and the other windows that show units are painted again.
+    ChooseAxisSteps(logs.depthAxis, units);
+    ChooseAxisSteps(logs.timeAxis, units);
+    logs.UnitsChanged();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->update();
 }
 
 void CVardexApp::ConvertPressure(double* pressure, double* temperature, const double* calibration) {

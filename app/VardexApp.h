@@ -164,7 +164,9 @@ public:
     void ApplyParameters();
     // The units of `mask`; a group the mask has no bit of takes the default
     // mask's unit (units.mask then holds that bit). The time unit comes whole
-    // (label, factor and file words).
+    // (label, factor and file words). The one place units are applied: a
+    // change (from the options, the parameter editor, an imported parameter
+    // file, start-up) chooses new axis steps and is announced to the panes.
     void ApplyUnits(int32_t mask);
     // A HURB gauge's raw counts into its temperature and the pressure in the
     // display unit, through the program's one converter (its negative-reading

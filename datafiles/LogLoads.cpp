@@ -209,7 +209,6 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     axis.channelCount = static_cast<uint8_t>(tracks);
     axis.channelLabels = data.labels;
     axis.timeLabel = data.timeLabel;
-    axis.timeFactor = 1.0f;
     for (int t = 0; t < tracks; ++t) {
         axis.scaleMin[t] = data.scaleMin[t];
         axis.scaleMax[t] = data.scaleMax[t];

@@ -48,8 +48,6 @@ struct PlotState {
     int rightCurveWidth[2] = {1, 1};
     // The three mark colours: red, blue and green from start-up.
     uint32_t markColors[3] = {};
-    // Seconds per time unit of the loaded file.
-    float timeFactor = 1.0f;
 };
 
 // Copies the view settings of source into destination: window, steps, text

@@ -39,7 +39,7 @@ bool SaveSynchronizedDepthFile(LogDocument& logs, bool quiet, const DisplayUnits
     in.tensionTrack = logs.depth.tensionTrack;
     in.fileName = fileName;
     in.logStart = CTime(logs.logStartTime);
-    in.unitsMask = units.mask;
+    in.depthUnit = units.depth;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.
     OutputFile file;

@@ -13,7 +13,7 @@ constexpr float kMetersToFeet = 3.2808399f;
 // A track stored in metres is written in feet when the operator works in
 // feet; the curve line then says so. Everything else goes out as stored.
 bool InFeet(const SyncDepthLasInput& in, int track) {
-    return track >= 0 && static_cast<size_t>(track) < in.labels->size() && (in.unitsMask & UNITS_FEET) != 0 &&
+    return track >= 0 && static_cast<size_t>(track) < in.labels->size() && in.depthUnit.Feet() &&
            (*in.labels)[static_cast<size_t>(track)].find("Meters") != std::string::npos;
 }
 

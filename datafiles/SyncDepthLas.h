@@ -2,6 +2,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "platform/CTime.h"
+#include "toolmodel/UnitTables.h"
 
 #include <cstdint>
 #include <string>
@@ -19,9 +20,9 @@ struct SyncDepthLasInput {
     int depthTrack = -1;
     int speedTrack = -1;
     int tensionTrack = -1;
-    std::string fileName; // the written file's name, without folder
-    CTime logStart;       // the time data's start: the file's DATE
-    int32_t unitsMask = 0;
+    std::string fileName;  // the written file's name, without folder
+    CTime logStart;        // the time data's start: the file's DATE
+    DepthUnit depthUnit{}; // the shown depth unit
 };
 
 // The default name: the depth file's path without its extension, then

@@ -481,8 +481,7 @@ std::string TimeDataLoader::StartDateText() const {
 }
 
 std::string TimeDataLoader::EndDateText(float windowEnd) const {
-    const double seconds = std::clamp(std::trunc(double(windowEnd)), -1.0e12, 1.0e12);
-    const CTime end = m_record.startTime + int64_t(seconds);
+    const CTime end = m_record.startTime.PlusRounded(windowEnd);
     return end.Format("%d-%b-%y") + end.Format(", %H:%M");
 }
 

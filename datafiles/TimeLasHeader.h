@@ -40,7 +40,7 @@ struct TimeFileHeading {
     bool filterTitleCapitalW = false;
     std::string client, well, field;
     // The time unit and the temperature and pressure labels.
-    DisplayUnits units{.mask = UNITS_SECONDS};
+    DisplayUnits units{};
     std::vector<Column> columns;
 };
 

@@ -19,7 +19,7 @@ public:
         uint16_t jobInitialDelay = 0;
         uint8_t subsample = 15;
         // The time unit and the temperature and pressure labels.
-        DisplayUnits units{.mask = UNITS_SECONDS};
+        DisplayUnits units{};
         // The job header's texts.
         std::string client, well, field;
 

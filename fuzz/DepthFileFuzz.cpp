@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.tensionTrack = file.tensionTrack;
     in.fileName = "fuzz_Synch.LAS";
     in.logStart = CTime(2021, 3, 15, 14, 30, 0);
-    in.unitsMask = data[0] & 0x80 ? UNITS_FEET : UNITS_METERS;
+    in.depthUnit = DisplayUnits::FromMask(data[0] & 0x80 ? UNITS_FEET : UNITS_METERS).depth;
     const std::string las = BuildSyncDepthLas(in);
     if (file.depthTrack < 0)
         return 0;

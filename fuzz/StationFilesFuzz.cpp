@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StationContext c;
     c.dataFilePath = input;
     c.messages = &sink;
-    c.unitsMask = (pick & 1)   ? UNITS_HOURS | UNITS_FEET
-                  : (pick & 2) ? UNITS_MINUTES | UNITS_METERS
-                               : UNITS_SECONDS | UNITS_METERS;
-    c.time = DisplayUnits::FromMask(int32_t(c.unitsMask)).time;
+    const DisplayUnits shown = DisplayUnits::FromMask((pick & 1)   ? UNITS_HOURS | UNITS_FEET
+                                                      : (pick & 2) ? UNITS_MINUTES | UNITS_METERS
+                                                                   : UNITS_SECONDS | UNITS_METERS);
+    c.depthUnit = shown.depth;
+    c.time = shown.time;
     c.localeName = (pick & 4) ? "esp" : "English";
     c.rowSkipBytes = (pick & 8) ? 10 : (pick & 16) ? 40 : 0;
     c.timeFactor = (pick & 32) ? 60.0f : 1.0f;

@@ -109,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.rowCount > 0 && (index < 0 || index >= r.rowCount))
         std::abort();
     survey->ChannelNoise(1, survey->m_search.timeMin, survey->m_search.timeMax);
-    GridTextSeconds(GridTimeText(survey->m_search.timeMax, survey->TimeMode(), survey->m_time.logStart),
-                    survey->TimeMode(), survey->m_time.logStart);
+    GridTextSeconds(GridTimeText(survey->m_search.timeMax, survey->TimeForm()), survey->TimeForm());
     return 0;
 }

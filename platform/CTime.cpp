@@ -1,5 +1,7 @@
 #include "platform/CTime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -37,6 +39,11 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
         return;
     }
     m_time = static_cast<int64_t>(made);
+}
+
+CTime CTime::PlusRounded(double seconds) const {
+    const double whole = std::isfinite(seconds) ? std::clamp(std::round(seconds), -1.0e12, 1.0e12) : 0.0;
+    return CTime(m_time + static_cast<int64_t>(whole));
 }
 
 CTime CTime::GetCurrentTime() {

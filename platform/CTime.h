@@ -34,6 +34,11 @@ public:
     std::string Format(const char* format) const;
 
     CTime operator+(int64_t seconds) const { return CTime(m_time + seconds); }
+    // The clock `seconds` (any real number) after this time, to the nearest
+    // second (a half goes away from zero): 361.998 and 362.4 both give 362.
+    // A time that is no number counts as 0; one far off the calendar is
+    // held where the count cannot overflow.
+    CTime PlusRounded(double seconds) const;
     CTime operator-(int64_t seconds) const { return CTime(m_time - seconds); }
     int64_t operator-(const CTime& other) const { return m_time - other.m_time; }
     auto operator<=>(const CTime&) const = default;

@@ -197,16 +197,12 @@ LogVerdict AppendMovementTable(std::string& out, const Movimiento* movements, in
 } // namespace
 
 std::string FormatSurveyTime(const TimeTextMode& mode, float seconds) {
-    if (mode.unitsMask & UNITS_ABSOLUTE_TIME)
-        return CTime(SecondsToLogTime(mode.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
+    if (mode.dateTime)
+        return mode.logStart.PlusRounded(seconds).Format(" %d-%m-%y, %H:%M:%S ");
     if (mode.hmsFormat)
         return FormatHmsText(seconds);
     const float value = seconds / mode.unit.factor;
     return numbers::Format("%0.*f", mode.unit.decimals, double(value)) + " " + mode.unit.label + " ";
-}
-
-const char* DepthUnitText(uint32_t unitsMask) {
-    return (unitsMask & UNITS_FEET) ? "ft" : "m";
 }
 
 std::string HeaderText(const HeaderInfo& h, const TimeTextMode& time) {
@@ -395,9 +391,9 @@ constexpr int kVornCTempColumn = 7;
 
 std::string VornSurvey::FormatSurveyTime(float seconds) const {
     continuouslas::TimeTextMode mode;
-    mode.unitsMask = m_time.unitsMask;
+    mode.dateTime = m_time.units.AbsoluteTime();
     mode.hmsFormat = m_bTimeFormatCheck;
-    mode.unit = m_time.unit;
+    mode.unit = m_time.units.time;
     mode.logStart = m_time.logStart;
     return continuouslas::FormatSurveyTime(mode, seconds);
 }
@@ -436,9 +432,9 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     continuouslas::LasContent c;
     c.dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
     continuouslas::TimeTextMode& time = c.time;
-    time.unitsMask = m_time.unitsMask;
+    time.dateTime = m_time.units.AbsoluteTime();
     time.hmsFormat = m_bTimeFormatCheck;
-    time.unit = m_time.unit;
+    time.unit = m_time.units.time;
     time.logStart = m_time.logStart;
 
     continuouslas::HeaderInfo& h = c.header;
@@ -477,7 +473,7 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     c.movements.assign(k.m_movements, k.m_movements + movementCount);
     continuouslas::MovementReportSettings& report = c.report;
     report.accelCorrectionOn = k.m_acelCorrection;
-    report.depthUnit = continuouslas::DepthUnitText(m_time.unitsMask);
+    report.depthUnit = m_time.units.depth.symbol;
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
     report.judgeQuality = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();

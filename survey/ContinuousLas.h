@@ -16,18 +16,15 @@
 // survey gathers the values and writes these texts into the file in order.
 namespace continuouslas {
 
-// How the file writes times: as a date and clock (units mask bit 0x8), as
-// HH:MM:SS (the box), or as numbers of the display time unit.
+// How the file writes times: as a date and clock (the absolute-time display
+// units), as HH:MM:SS (the box), or as numbers of the display time unit.
 struct TimeTextMode {
-    uint32_t unitsMask = UNITS_SECONDS;
+    bool dateTime = false;
     bool hmsFormat = false;
     TimeUnit unit{};
     CTime logStart; // for calendar times
 };
 std::string FormatSurveyTime(const TimeTextMode& mode, float seconds);
-
-// "ft" when the units mask selects feet, else "m".
-const char* DepthUnitText(uint32_t unitsMask);
 
 // --- Header (the lines before the station definitions block) ---
 struct HeaderInfo {

@@ -147,27 +147,19 @@ LogTimeStamp ParseDateTimeText(std::string_view text) {
     return stamp;
 }
 
-std::string GridTimeText(float seconds, const GridTimeMode& mode, const CTime& logStart) {
+std::string GridTimeText(float seconds, const StationTimeForm& form) {
     const float r = RoundToHundredths(seconds);
-    if (mode.DateTime())
-        return FormatDateTimeText(SecondsToLogTime(logStart, r));
-    if (mode.hmsFormat)
+    if (form.dateTime)
+        return FormatDateTimeText(SecondsToLogTime(form.logStart, r));
+    if (form.hmsFormat)
         return FormatHmsText(r);
-    const double value = double(r / float(mode.timeFactor != 0 ? mode.timeFactor : 1));
-    switch (mode.numberDecimals) {
-    case 6:
-        return numbers::Format("%0.6f", value);
-    case 4:
-        return numbers::Format("%0.4f", value);
-    default:
-        return numbers::Format("%0.2f", value);
-    }
+    return NumberTimeText(double(r / form.unit.factor), form.unit.decimals);
 }
 
-float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTime& logStart) {
-    if (mode.DateTime())
-        return LogTimeToSeconds(logStart, ParseDateTimeText(text));
-    if (mode.hmsFormat) {
+float GridTextSeconds(std::string_view text, const StationTimeForm& form) {
+    if (form.dateTime)
+        return LogTimeToSeconds(form.logStart, ParseDateTimeText(text));
+    if (form.hmsFormat) {
         float seconds = 0.0f;
         ParseHmsText(text, &seconds);
         return seconds;
@@ -176,8 +168,8 @@ float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTi
     FieldScan scan(text);
     if (!scan.Float(number))
         number = 0.0f;
-    const float seconds = number * float(mode.timeFactor);
-    return mode.roundNumbers ? RoundToHundredths(seconds) : seconds;
+    const float seconds = number * form.unit.factor;
+    return form.roundNumbers ? RoundToHundredths(seconds) : seconds;
 }
 
 bool ScanFloat(std::string_view text, float* value) {
@@ -200,17 +192,12 @@ std::string NumberTimeText(double value, int decimals) {
     }
 }
 
-const char* SurveyTimeUnits::SetUnits(const DisplayUnits& units) {
-    unitsMask = uint32_t(units.mask);
-    unit = units.time;
-    unitText = unit.label;
-    decimals = unit.decimals;
-    format = numbers::Format("%%0.%df", unit.decimals);
-    factor = int(unit.factor);
-    return unit.word;
+const char* SurveyClock::SetUnits(const DisplayUnits& shown) {
+    units = shown;
+    return units.time.word;
 }
 
-void SurveyTimeUnits::SetLogStart(const std::array<uint8_t, 6>& s) {
+void SurveyClock::SetLogStart(const std::array<uint8_t, 6>& s) {
     logStartBytes = s;
     logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);
 }

@@ -41,24 +41,22 @@ std::string FormatDateTimeText(LogTimeStamp stamp);
 // not supply count as 0, and the calendar fields are clamped to their ranges.
 LogTimeStamp ParseDateTimeText(std::string_view text);
 
-// How the station table shows times: as a date and time (units-mask bit
-// 0x8), as hours:minutes:seconds (the dialog's time-format box), or as a
-// number in the table's time unit.
-struct GridTimeMode {
-    uint32_t unitsMask = 0;
+// How the station table shows and reads times at the moment: as a date and
+// time (the absolute-time display units), as hours:minutes:seconds (the
+// dialog's time-format box), or as a number of the display time unit.
+struct StationTimeForm {
+    TimeUnit unit{};
+    bool dateTime = false;
     bool hmsFormat = false;
-    int timeFactor = 1;     // seconds per unit: 1, 60 or 3600
-    int numberDecimals = 2; // of the number mode: 2, 4 or 6
     // VORN-M tables round what a number cell reads to hundredths.
     bool roundNumbers = false;
-
-    bool DateTime() const { return (unitsMask & UNITS_ABSOLUTE_TIME) != 0; }
+    CTime logStart; // of the dates
 };
 
 // The cell text of a time (seconds from the log start) and the seconds a
-// cell text stands for, in the table's display mode.
-std::string GridTimeText(float seconds, const GridTimeMode& mode, const CTime& logStart);
-float GridTextSeconds(std::string_view text, const GridTimeMode& mode, const CTime& logStart);
+// cell text stands for, in the table's display form.
+std::string GridTimeText(float seconds, const StationTimeForm& form);
+float GridTextSeconds(std::string_view text, const StationTimeForm& form);
 
 // A cell's number as "%f" reads it: blanks skipped, then a number; false
 // (and *value unchanged) when the text holds none.
@@ -66,23 +64,15 @@ bool ScanFloat(std::string_view text, float* value);
 // A number of the table's time unit with the unit's decimals (2, 4 or 6).
 std::string NumberTimeText(double value, int decimals);
 
-// How the survey shows the log's times (from the display units) and when
-// the log started.
-struct SurveyTimeUnits {
-    uint32_t unitsMask = 0;
+// The display units the survey shows the log's times and depths in, and
+// when the log started.
+struct SurveyClock {
+    DisplayUnits units{};
     std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
     CTime logStart;
-    // The time unit, and its label, decimals, "%0.Nf" and factor as the
-    // table and its prompts use them.
-    TimeUnit unit{};
-    std::string unitText = "sec";
-    int decimals = 2; // of format
-    std::string format = "%0.2f";
-    int factor = 1;
 
-    // The units mask and the time unit of the display units. The time view's
-    // unit name.
-    const char* SetUnits(const DisplayUnits& units);
+    // Takes the display units; the time view's unit name.
+    const char* SetUnits(const DisplayUnits& shown);
     // The start from the header's bytes, clamped into a valid calendar time.
     void SetLogStart(const std::array<uint8_t, 6>& bytes);
 };

@@ -12,7 +12,7 @@ namespace {
 enum class TimeStyle { DateTime, Hms, Elapsed };
 
 TimeStyle StyleOf(const ReportTimeMode& t) {
-    if (t.unitsMask & UNITS_ABSOLUTE_TIME)
+    if (t.dateTime)
         return TimeStyle::DateTime;
     if (t.hmsFormat)
         return TimeStyle::Hms;
@@ -40,7 +40,7 @@ std::string TimeUnitText(const ReportTimeMode& t) {
 std::string ReportTimeText(const ReportTimeMode& t, float seconds) {
     switch (StyleOf(t)) {
     case TimeStyle::DateTime:
-        return CTime(SecondsToLogTime(t.logStart, seconds).time).Format(" %d-%m-%y, %H:%M:%S ");
+        return t.logStart.PlusRounded(seconds).Format(" %d-%m-%y, %H:%M:%S ");
     case TimeStyle::Hms:
         return "   " + FormatHmsText(seconds);
     case TimeStyle::Elapsed:

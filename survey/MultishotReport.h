@@ -14,10 +14,11 @@
 // the report file in order, with the verification line between a body's
 // channel block and its column header.
 
-// How the report's times are shown: as a date and clock (units mask bit
-// 0x8), as HH:MM:SS (the box), or as numbers of the display time unit.
+// How the report's times are shown: as a date and clock (the absolute-time
+// display units), as HH:MM:SS (the box), or as numbers of the display time
+// unit.
 struct ReportTimeMode {
-    uint32_t unitsMask = UNITS_SECONDS;
+    bool dateTime = false;
     bool hmsFormat = false;
     TimeUnit unit{};
     CTime logStart; // for calendar times

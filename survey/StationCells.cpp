@@ -101,16 +101,15 @@ StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form) {
     StationCell cell;
     if (text.empty())
         return cell;
-    const GridTimeMode& mode = form.mode;
     cell.number = true;
-    cell.value = GridTextSeconds(text, mode, form.logStart);
-    if (mode.DateTime()) {
+    cell.value = GridTextSeconds(text, form);
+    if (form.dateTime) {
         cell.stamp = ParseDateTimeText(text);
         if (FormatDateTimeText(cell.stamp) == text) {
             cell.form = StationCell::Form::Date;
             return cell;
         }
-    } else if (mode.hmsFormat) {
+    } else if (form.hmsFormat) {
         float s = 0.0f;
         ParseHmsText(text, &s);
         if (FormatHmsText(s) == text) {
@@ -127,11 +126,11 @@ StationCell ReadTimeCell(std::string_view text, const StationTimeForm& form) {
 }
 
 float EmptyTimeSeconds(const StationTimeForm& form) {
-    return GridTextSeconds({}, form.mode, form.logStart);
+    return GridTextSeconds({}, form);
 }
 
 StationCell TimeCell(float seconds, const StationTimeForm& form) {
-    return ReadTimeCell(GridTimeText(seconds, form.mode, form.logStart), form);
+    return ReadTimeCell(GridTimeText(seconds, form), form);
 }
 
 StationCell NumberCell(double value, int decimals) {
@@ -145,18 +144,17 @@ StationCell NumberCell(double value, int decimals) {
 }
 
 bool ReadPickedTime(const SurveyTimePick& pick, const StationTimeForm& form, float* seconds) {
-    const GridTimeMode& mode = form.mode;
-    if (mode.DateTime()) {
+    if (form.dateTime) {
         const std::string text = pick.date.Format("%d-%m-%y") +
                                  numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second);
-        *seconds = GridTextSeconds(text, mode, form.logStart);
+        *seconds = GridTextSeconds(text, form);
         return true;
     }
-    if (mode.hmsFormat)
+    if (form.hmsFormat)
         return ParseHmsText(pick.valueText, seconds) > 0;
     float v = 0.0f;
     const bool read = ScanFloat(pick.valueText, &v);
-    *seconds = RoundToHundredths(v * float(mode.timeFactor));
+    *seconds = RoundToHundredths(v * form.unit.factor);
     return read;
 }
 
@@ -178,16 +176,11 @@ std::string DrawStationCell(const StationCell& cell) {
 
 // Both switches keep the unit the table had: the clock reads the number
 // shown in it, and the number is shown in it.
-int UnitSeconds(const StationTimeForm& form) {
-    return form.mode.timeFactor != 0 ? form.mode.timeFactor : 1;
-}
-
 StationCell TimeCellToClock(const StationCell& cell, const StationTimeForm& form) {
-    return ReadTimeCell(FormatHmsText(float(double(UnitSeconds(form)) * double(ShownNumber(cell)))), form);
+    return ReadTimeCell(FormatHmsText(float(double(form.unit.factor) * double(ShownNumber(cell)))), form);
 }
 
 StationCell TimeCellFromClock(const StationCell& cell, const StationTimeForm& form) {
-    const int factor = form.mode.timeFactor != 0 ? form.mode.timeFactor : 1;
     return ReadTimeCell(
-        NumberTimeText(double(ShownClockSeconds(cell) / float(factor)), form.mode.numberDecimals), form);
+        NumberTimeText(double(ShownClockSeconds(cell) / form.unit.factor), form.unit.decimals), form);
 }

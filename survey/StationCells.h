@@ -43,12 +43,6 @@ struct StationCell {
     bool Empty() const { return form == Form::Empty; }
 };
 
-// How the time columns are shown and read at the moment.
-struct StationTimeForm {
-    GridTimeMode mode;
-    CTime logStart;
-};
-
 // The cell a text entered into a time column, a number column, or a heading
 // stands for. These are the only places a station time or depth is read from
 // a text; everything else reads the numbers they keep.

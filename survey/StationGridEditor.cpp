@@ -2,6 +2,7 @@
 
 #include "platform/Grid.h"
 #include "platform/MessageSink.h"
+#include "platform/Numbers.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "survey/LogTime.h"
@@ -158,7 +159,7 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
     m_owner.DisableCommands();
     CTimeSelector& picker = m_timeSelector;
     picker.Create(m_owner.DialogWindow());
-    if (m_survey.m_time.unitsMask & UNITS_ABSOLUTE_TIME) {
+    if (m_survey.m_time.units.AbsoluteTime()) {
         picker.SetMode(1, 0);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
@@ -175,8 +176,8 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
         picker.m_bClockFormat = hms ? 1 : 0;
         picker.m_strUnits =
             hms ? std::string(LoadString(kHmsUnitLabel)) : m_survey.m_table.m_strTableTimeUnit;
-        picker.m_divisor = m_survey.m_time.factor;
-        picker.m_strFormat = m_survey.m_time.format;
+        picker.m_divisor = int(m_survey.m_time.units.time.factor);
+        picker.m_strFormat = numbers::Format("%%0.%df", m_survey.m_time.units.time.decimals);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
         picker.UpdateData(false);

@@ -298,7 +298,7 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
-    ShowControl(IDC_TIME_FORMAT, (survey.m_time.unitsMask & UNITS_ABSOLUTE_TIME) == 0);
+    ShowControl(IDC_TIME_FORMAT, !survey.m_time.units.AbsoluteTime());
     ApplyLayout();
     LoadControls();
     return true;

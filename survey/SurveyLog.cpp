@@ -327,7 +327,6 @@ SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, CTOOLS& tools, CKestrin& 
     plot.windowStart = ranges.timeMin;
     plot.windowEnd = ranges.timeMax;
     DescribePlotChannels(tools, table, selected, ranges, request.vornM, record, plot, m_plotChannels);
-    plot.timeFactor = float(request.timeFactor);
     plot.loaded = 1;
     ChooseAxisSteps(plot, host.Units());
     return {ranges.timeMin, ranges.timeMax};

@@ -132,7 +132,7 @@ std::string VornSurvey::StationDefinitionsText() const {
         std::string depthText = " ";
         if (m_table.Depth(row, &depth)) {
             double metres = depth;
-            if (m_time.unitsMask & UNITS_FEET)
+            if (m_time.units.Feet())
                 metres *= kFeetToMetres;
             depthText = numbers::Format("%0.2f", metres);
         }

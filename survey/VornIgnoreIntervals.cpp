@@ -36,17 +36,17 @@ void CVornIgnoreIntervals::SetText(int row, int column, std::string text) {
 }
 
 std::string CVornIgnoreIntervals::CellText(float seconds) const {
-    if (m_unitsMask & UNITS_ABSOLUTE_TIME)
+    if (m_dateTime)
         return FormatDateTimeText(m_owner.SecondsToLogTime(seconds));
-    return NumberTimeText(double(seconds) / double(m_timeDivisor != 0 ? m_timeDivisor : 1), m_timeDecimals);
+    return NumberTimeText(m_timeUnit.Shown(seconds), m_timeUnit.decimals);
 }
 
 float CVornIgnoreIntervals::CellSeconds(const std::string& text) const {
     // The cells hold dates or numbers, never clock texts: read them so,
     // whatever the station table shows.
-    GridTimeMode mode = m_owner.TimeMode();
-    mode.hmsFormat = false;
-    return GridTextSeconds(text, mode, m_owner.m_time.logStart);
+    StationTimeForm form = m_owner.TimeForm();
+    form.hmsFormat = false;
+    return GridTextSeconds(text, form);
 }
 
 void CVornIgnoreIntervals::AddEmptyRow() {
@@ -55,10 +55,11 @@ void CVornIgnoreIntervals::AddEmptyRow() {
 
 void CVornIgnoreIntervals::FillTable() {
     m_cells.assign(1, {});
-    if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
+    if (m_dateTime) {
         m_cells[0] = {"", "Start", "End"};
     } else {
-        m_cells[0] = {"", "Start [" + m_unitLabel + "]", "End [" + m_unitLabel + "]"};
+        m_cells[0] = {"", std::string("Start [") + m_timeUnit.label + "]",
+                      std::string("End [") + m_timeUnit.label + "]"};
     }
     for (size_t i = 0; i < m_intervals.size(); ++i)
         m_cells.push_back({numbers::Format("%i", int(i) + 1), CellText(m_intervals[i].start),
@@ -135,13 +136,13 @@ void CVornIgnoreIntervals::OnTimePicked(const SurveyTimePick& pick) {
     if (pick.ok && row >= 1 && row < Rows() && (column == 1 || column == 2)) {
         bool picked = true;
         float t = 0.0f;
-        if (m_unitsMask & UNITS_ABSOLUTE_TIME) {
+        if (m_dateTime) {
             t = CellSeconds(pick.date.Format("%d-%m-%y") +
                             numbers::Format(", %2i:%2i:%2i", pick.hour, pick.minute, pick.second));
         } else {
             float v = 0.0f;
             picked = ScanFloat(pick.valueText, &v);
-            t = v * float(m_timeDivisor);
+            t = v * m_timeUnit.factor;
         }
         if (!picked) {
             SetText(row, column, {});

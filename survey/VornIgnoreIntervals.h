@@ -2,6 +2,7 @@
 
 #include "survey/SampleStatistics.h"
 #include "survey/SurveyTimePick.h"
+#include "toolmodel/UnitTables.h"
 
 #include <array>
 #include <cstdint>
@@ -61,11 +62,10 @@ public:
     float m_shortNoiseTime = 5.0f;
     std::vector<NoiseInterval> m_intervals;
     float m_noiseWindowEdit = 30.0f;
-    int m_timeDivisor = 1;
-    int m_timeDecimals = 2;
-    std::string m_unitLabel = "sec";
+    // The survey's time unit, and whether times show as dates.
+    TimeUnit m_timeUnit{};
+    bool m_dateTime = false;
     bool m_noiseDialogOpen = false;
-    uint32_t m_unitsMask = 0;
     int m_editColumn = 0;
     int m_editRow = 0;
     bool m_pickerArmed = false;

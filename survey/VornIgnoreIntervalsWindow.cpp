@@ -88,7 +88,7 @@ void VornIgnoreIntervalsWindow::LoadGrid() {
     if (!grid)
         return;
     const CVornIgnoreIntervals& state = State();
-    const bool dateTime = (state.m_unitsMask & UNITS_ABSOLUTE_TIME) != 0;
+    const bool dateTime = state.m_dateTime;
     grid->SetRedraw(false);
     grid->SetCols(3);
     grid->SetRows(state.Rows());
@@ -152,7 +152,7 @@ void VornIgnoreIntervalsWindow::OpenPicker(int row, int column) {
     EnableButtons(false);
     CTimeSelector& picker = m_timeSelector;
     picker.Create(Window());
-    if (state.m_unitsMask & UNITS_ABSOLUTE_TIME) {
+    if (state.m_dateTime) {
         picker.SetMode(1, 0);
         if (text.size() >= 6)
             picker.m_time = CTime(ParseDateTimeText(text).time);
@@ -163,9 +163,9 @@ void VornIgnoreIntervalsWindow::OpenPicker(int row, int column) {
         picker.SetMode(0, 0);
         picker.m_strValue = text;
         picker.m_bClockFormat = 0;
-        picker.m_strUnits = state.m_unitLabel;
-        picker.m_divisor = state.m_timeDivisor;
-        picker.m_strFormat = numbers::Format("%%0.%df", state.m_timeDecimals);
+        picker.m_strUnits = state.m_timeUnit.label;
+        picker.m_divisor = int(state.m_timeUnit.factor);
+        picker.m_strFormat = numbers::Format("%%0.%df", state.m_timeUnit.decimals);
         picker.UpdateData(false);
     }
     picker.m_nTargetColumn = column;

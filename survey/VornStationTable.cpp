@@ -44,7 +44,7 @@ const StationCell& VornStationTable::Cell(int row, int column) const {
 }
 
 StationTimeForm VornStationTable::TimeForm() const {
-    return {m_survey.TimeMode(), m_survey.m_time.logStart};
+    return m_survey.TimeForm();
 }
 
 void VornStationTable::Put(int row, int column, StationCell cell) {
@@ -149,16 +149,15 @@ void VornStationTable::Progress(int position) const {
 // ---------------------------------------------------------------------------
 // Layout
 
-void VornStationTable::ApplyTimeHeader() {
-    const uint32_t mask = m_survey.m_time.unitsMask;
-    const TimeUnit& unit = m_survey.m_time.unit;
+void VornStationTable::ApplyTimeHeader(const StationTimeForm& form) {
+    const TimeUnit& unit = form.unit;
     std::string header = std::string("Interval Time [") + unit.word + "]";
     m_strTableTimeUnit = unit.label;
-    if (m_survey.m_bTimeFormatCheck) {
+    if (form.hmsFormat) {
         header = "Interval Time [HH:MM:SS]";
         m_strTableTimeUnit.clear();
     }
-    if (mask & UNITS_ABSOLUTE_TIME) {
+    if (form.dateTime) {
         header = "Interval Time";
         m_strTableTimeUnit.clear();
     }
@@ -172,14 +171,14 @@ void VornStationTable::SetupStationGrid() {
     if (!HasModule())
         return;
     SetRows(kEmptyRows);
-    ApplyTimeHeader();
+    ApplyTimeHeader(TimeForm());
     const auto heading = [this](StationHeading from, std::string_view fixed) -> std::string {
         switch (from) {
         case StationHeading::Fixed:
         case StationHeading::IntervalTime: // ApplyTimeHeader's
             break;
         case StationHeading::DepthUnit:
-            return (m_survey.m_time.unitsMask & UNITS_FEET) ? "[ft]" : "[m]";
+            return m_survey.m_time.units.depth.bracketed;
         case StationHeading::TableTimeUnit:
             return m_strTableTimeUnit;
         case StationHeading::Inclination:
@@ -701,10 +700,9 @@ void VornStationTable::OnTimeFormat(bool hms) {
         return;
     }
     // The date-time and H:M:S rows of the header table do not apply here.
-    const uint32_t mask = m_survey.m_time.unitsMask;
-    m_survey.m_time.unitsMask = mask & ~uint32_t(UNITS_ABSOLUTE_TIME);
-    ApplyTimeHeader();
-    m_survey.m_time.unitsMask = mask;
+    StationTimeForm numbers = TimeForm();
+    numbers.dateTime = false;
+    ApplyTimeHeader(numbers);
     SetText(1, kColStopTime, m_strTableTimeUnit);
     const StationTimeForm form = TimeForm();
     for (int r = n - 1; r >= 2; --r)

@@ -117,7 +117,7 @@ public:
     void FormatAllStationRows();
     // Sets the time header of columns 1 and 2 and the survey's time factor
     // and unit from the units mask and the time-format box.
-    void ApplyTimeHeader();
+    void ApplyTimeHeader(const StationTimeForm& form);
     // What each column shows, to size it by: its header cells, the texts of
     // its cells and the widest its cells can hold in the display mode of the
     // moment (kStationColumns).

@@ -268,7 +268,7 @@ void VornSurvey::LoadBinSamples() {
     request.stringHasTool = IsVornM() || m_ids.hasVornC;
     request.rotorPosA = m_cal.rotorPosA;
     request.rotorPosB = m_cal.rotorPosB;
-    request.timeFactor = m_time.factor;
+    request.timeFactor = int(m_time.units.time.factor);
     request.viewUnit = viewUnit;
     const SurveyLog::TimeRange range = m_log.Load(m_host, m_tools, Kestrin(), request);
     m_search.timeMin = range.first;
@@ -562,14 +562,14 @@ const float* VornSurvey::FindSampleIndex(float time, int* index) const {
     return ::FindSampleIndex(m_host.Document().time.record, time, index);
 }
 
-GridTimeMode VornSurvey::TimeMode() const {
-    GridTimeMode mode;
-    mode.unitsMask = m_time.unitsMask;
-    mode.hmsFormat = m_bTimeFormatCheck;
-    mode.timeFactor = m_time.factor;
-    mode.numberDecimals = m_time.decimals;
-    mode.roundNumbers = IsVornM();
-    return mode;
+StationTimeForm VornSurvey::TimeForm() const {
+    StationTimeForm form;
+    form.unit = m_time.units.time;
+    form.dateTime = m_time.units.AbsoluteTime();
+    form.hmsFormat = m_bTimeFormatCheck;
+    form.roundNumbers = IsVornM();
+    form.logStart = m_time.logStart;
+    return form;
 }
 
 LogTimeStamp VornSurvey::SecondsToLogTime(float seconds) const {

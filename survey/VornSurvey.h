@@ -307,7 +307,7 @@ public:
     const float* FindSampleIndex(float time, int* index) const;
 
     // --- Times of the station table ---
-    GridTimeMode TimeMode() const;
+    StationTimeForm TimeForm() const;
     LogTimeStamp SecondsToLogTime(float seconds) const;
     float LogTimeToSeconds(LogTimeStamp stamp) const;
 
@@ -468,7 +468,7 @@ public:
     std::string m_strBinPath;
     CTOOLS m_tools;
     uint32_t m_options = kDefaultVornOptions;
-    SurveyTimeUnits m_time;
+    SurveyClock m_time;
     SurveyCalibrationSummary m_cal;
     SurveySearchSettings m_search;
     SurveyAccelSettings m_accel;

@@ -347,11 +347,11 @@ MultishotReportData VornSurvey::GatherMultishotReport() {
     h.imuSerial = Tool().m_serialNumber;
     h.calibrationDate = Tool().m_calibrationDateText;
 
-    r.time.unitsMask = m_time.unitsMask;
+    r.time.dateTime = m_time.units.AbsoluteTime();
     r.time.hmsFormat = m_bTimeFormatCheck;
-    r.time.unit = m_time.unit;
+    r.time.unit = m_time.units.time;
     r.time.logStart = m_time.logStart;
-    r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, (m_time.unitsMask & UNITS_FEET) != 0};
+    r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, m_time.units.Feet()};
     if (earthRate) {
         r.body = MultishotBody::EarthRate;
         r.earthRateColumns = EarthRateColumns{m_opt.csvFile, m_opt.herGtotal, r.columns.feet};

@@ -49,19 +49,19 @@ VornSearchParam VornSurvey::FillSearchParameters() const {
     p.m_accelMaxNoise = float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed));
     p.m_gyroOnly = m_opt.gyroStationsOnly;
     p.m_depthOnly = m_opt.depthIntervalsOnly;
-    const GridTimeMode mode = TimeMode();
-    if (mode.DateTime()) {
+    const StationTimeForm form = TimeForm();
+    if (form.dateTime) {
         p.m_startText = FormatDateTimeText(SecondsToLogTime(m_search.timeMin));
         p.m_endText = FormatDateTimeText(SecondsToLogTime(m_search.timeMax));
-    } else if (mode.hmsFormat) {
+    } else if (form.hmsFormat) {
         p.m_startText = FormatHmsText(m_search.timeMin);
         p.m_endText = FormatHmsText(m_search.timeMax);
         p.m_startUnit = p.m_endUnit = "HH:MM:SS.SS";
     } else {
-        const double factor = m_time.factor != 0 ? m_time.factor : 1;
-        p.m_startText = NumberTimeText(m_search.timeMin / factor, m_time.decimals);
-        p.m_endText = NumberTimeText(m_search.timeMax / factor, m_time.decimals);
-        p.m_startUnit = p.m_endUnit = m_time.unitText;
+        const TimeUnit& unit = form.unit;
+        p.m_startText = NumberTimeText(unit.Shown(m_search.timeMin), unit.decimals);
+        p.m_endText = NumberTimeText(unit.Shown(m_search.timeMax), unit.decimals);
+        p.m_startUnit = p.m_endUnit = unit.label;
     }
     return p;
 }
@@ -80,18 +80,18 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     m_opt.depthIntervalsOnly = p.m_depthOnly;
 
     // A text that does not read leaves the old time.
-    const GridTimeMode mode = TimeMode();
+    const StationTimeForm form = TimeForm();
     const auto readTime = [&](const std::string& text, float& value) {
-        if (mode.DateTime()) {
+        if (form.dateTime) {
             value = LogTimeToSeconds(ParseDateTimeText(text));
-        } else if (mode.hmsFormat) {
+        } else if (form.hmsFormat) {
             float s = 0.0f;
             if (ParseHmsText(text, &s) > 0)
                 value = s;
         } else {
             float v = 0.0f;
             if (ScanFloat(text, &v))
-                value = v * float(m_time.factor);
+                value = v * form.unit.factor;
         }
     };
     readTime(p.m_startText, m_search.timeMin);
@@ -128,10 +128,8 @@ void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>&
 void VornSurvey::OnNoiseIntervals() {
     CVornIgnoreIntervals& d = m_noiseDialog;
     d.m_shortNoiseTime = m_search.shortNoiseTime;
-    d.m_timeDivisor = m_time.factor;
-    d.m_timeDecimals = m_time.decimals;
-    d.m_unitLabel = m_time.unitText;
-    d.m_unitsMask = m_time.unitsMask;
+    d.m_timeUnit = m_time.units.time;
+    d.m_dateTime = m_time.units.AbsoluteTime();
     d.m_intervals = m_noiseIntervals;
     d.m_pickerArmed = false;
     d.m_noiseDialogOpen = true;

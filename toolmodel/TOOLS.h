@@ -162,7 +162,7 @@ public:
     // Where ChannelFilters.txt is read from.
     std::string m_channelFiltersPath;
     // Until the application hands its units: bar and degrees Celsius.
-    DisplayUnits m_units = DisplayUnits::FromMask(UNITS_BAR | UNITS_CELSIUS);
+    DisplayUnits m_units = DisplayUnits::AsStored();
 
 private:
     void DeleteTools();

@@ -213,6 +213,7 @@ DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
             units.pressureFactor = 1.0f / g_pressureUnitFactors[row];
             units.pressureOffset = 0.0f - g_pressureUnitOffsets[row];
             units.pressureFormat = g_pressureUnitFormats[row];
+            units.pressureRow = row;
             break;
         }
     }
@@ -221,6 +222,7 @@ DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
             units.tempLabel = g_temperatureUnitKeys[row];
             units.tempFactor = 1.0f / g_temperatureUnitFactors[row];
             units.tempOffset = 0.0f - g_temperatureUnitOffsets[row];
+            units.temperatureRow = row;
             break;
         }
     }
@@ -232,11 +234,24 @@ DisplayUnits DisplayUnits::FromMask(int32_t mask, const DisplayUnits& kept) {
             break;
         }
     }
-    if (mask & UNITS_METERS)
-        units.depthLabel = "Meters";
-    else if (mask & UNITS_FEET)
-        units.depthLabel = "Feet";
+    for (const DepthUnit& depth : g_depthUnits) {
+        if (mask & depth.bit) {
+            units.depth = depth;
+            units.depthLabel = depth.label;
+            break;
+        }
+    }
+    for (const DensityUnit& density : g_densityUnits) {
+        if (mask & density.bit) {
+            units.density = density;
+            break;
+        }
+    }
     return units;
+}
+
+DisplayUnits DisplayUnits::AsStored() {
+    return FromMask(UNITS_BAR | UNITS_CELSIUS);
 }
 
 DisplayUnits DisplayUnits::FromMask(int32_t mask) {

@@ -57,11 +57,12 @@ inline constexpr int32_t kDefaultUnitsMask =
 // shows and writes for it. Every view, table and file takes its time unit
 // from DisplayUnits::time, so all of them agree.
 struct TimeUnit {
-    int32_t bit = UNITS_SECONDS; // its units-mask bit
-    float factor = 1.0f;         // seconds per unit: 1, 60 or 3600
-    int decimals = 2;            // of a time in this unit: 2, 4 or 6
-    const char* label = "sec";   // labels, table titles, the text pane, survey reports
-    const char* word = "secs";   // LAS curve units and time columns, station and merged files
+    int32_t bit = UNITS_SECONDS;  // its units-mask bit
+    float factor = 1.0f;          // seconds per unit: 1, 60 or 3600
+    int decimals = 2;             // of a time in this unit: 2, 4 or 6
+    const char* label = "sec";    // labels, table titles, the text pane, survey reports
+    const char* word = "secs";    // LAS curve units and time columns, station and merged files
+    const char* name = "Seconds"; // the options dialog's item
 
     bool operator==(const TimeUnit& other) const { return bit == other.bit; }
     // A time in seconds in this unit.
@@ -71,9 +72,50 @@ struct TimeUnit {
 // Seconds, minutes, hours, in the order the mask's time bits are tested.
 inline constexpr int kTimeUnitCount = 3;
 inline constexpr std::array<TimeUnit, kTimeUnitCount> g_timeUnits{{
-    {UNITS_SECONDS, 1.0f, 2, "sec", "secs"},
-    {UNITS_MINUTES, 60.0f, 4, "min", "mins"},
-    {UNITS_HOURS, 3600.0f, 6, "hr", "hr"},
+    {UNITS_SECONDS, 1.0f, 2, "sec", "secs", "Seconds"},
+    {UNITS_MINUTES, 60.0f, 4, "min", "mins", "Minutes"},
+    {UNITS_HOURS, 3600.0f, 6, "hr", "hr", "Hours"},
+}};
+
+// A unit of depth with every form the program writes it in. Depths are
+// stored in metres; a depth shown in this unit is metres * perMetre.
+struct DepthUnit {
+    int32_t bit = UNITS_METERS;    // its units-mask bit
+    float perMetre = 1.0f;         // shown units per metre: 1 or 3.2808399
+    const char* label = "Meters";  // labels, plot titles, table titles, the options dialog's item
+    const char* word = "Mts";      // collection table titles, station files
+    const char* symbol = "m";      // continuous LAS, merge steps and density filter
+    const char* bracketed = "[m]"; // the station table's depth title
+
+    bool operator==(const DepthUnit& other) const { return bit == other.bit; }
+    // Depths are shown in feet.
+    bool Feet() const { return bit == UNITS_FEET; }
+};
+
+// Metres, feet, in the order the mask's depth bits are tested.
+inline constexpr int kDepthUnitCount = 2;
+inline constexpr std::array<DepthUnit, kDepthUnitCount> g_depthUnits{{
+    {UNITS_METERS, 1.0f, "Meters", "Mts", "m", "[m]"},
+    {UNITS_FEET, 3.2808399f, "Feet", "Feet", "ft", "[ft]"},
+}};
+
+// A unit of fluid density. Densities are computed in g/cc; one shown in
+// this unit is g/cc * perGcc.
+struct DensityUnit {
+    int32_t bit = UNITS_DENSITY_GCC; // its units-mask bit
+    float perGcc = 1.0f;             // shown units per g/cc: 1, 8.345404452 or 1000
+    int decimals = 3;                // of a density in this unit: 3, 3 or 1
+    const char* label = "G/CC";      // file columns and headers, the options dialog's item
+
+    bool operator==(const DensityUnit& other) const { return bit == other.bit; }
+};
+
+// G/CC, PPG, KG/M3, in the order the mask's density bits are tested.
+inline constexpr int kDensityUnitCount = 3;
+inline constexpr std::array<DensityUnit, kDensityUnitCount> g_densityUnits{{
+    {UNITS_DENSITY_GCC, 1.0f, 3, "G/CC"},
+    {UNITS_DENSITY_PPG, 8.345404452f, 3, "PPG"},
+    {UNITS_DENSITY_KGM3, 1000.0f, 1, "KG/M3"},
 }};
 
 // The mask with a unit of every group (pressure, temperature, time, depth,
@@ -92,6 +134,10 @@ struct DisplayUnits {
     TimeUnit time{};
     float timeFactor = 1.0f; // seconds per shown time unit
     std::string timeLabel{};
+    // The rows of the pressure and temperature tables the mask chose; -1
+    // for none (the stored units).
+    int pressureRow = -1;
+    int temperatureRow = -1;
     // shown = stored * factor + offset, stored in degrees Celsius
     float tempFactor = 1.0f;
     float tempOffset = 0.0f;
@@ -101,22 +147,34 @@ struct DisplayUnits {
     float pressureOffset = 0.0f;
     std::string pressureLabel{};
     std::string pressureFormat{}; // printf format of one shown pressure
+    // The depth unit: the first of the metres and feet bits the mask has;
+    // depthLabel repeats its label.
+    DepthUnit depth{};
     std::string depthLabel{};
+    // The density unit: the first of the G/CC, PPG and KG/M3 bits the mask has.
+    DensityUnit density{};
 
-    // The units of `mask`. A group (pressure, temperature, time, depth) the
-    // mask has no bit of keeps the units of `kept`: a stored mask that lacks
-    // a group never leaves a factor of 0 or an empty label behind. With
-    // several bits of a group the first row of its table (time: seconds,
-    // minutes, hours; depth: metres, feet) wins.
+    // The units of `mask`. A group (pressure, temperature, time, depth,
+    // density) the mask has no bit of keeps the units of `kept`: a stored
+    // mask that lacks a group never leaves a factor of 0 or an empty label
+    // behind. With several bits of a group the first row of its table (time:
+    // seconds, minutes, hours; depth: metres, feet; density: G/CC, PPG,
+    // KG/M3) wins.
     static DisplayUnits FromMask(int32_t mask, const DisplayUnits& kept);
     // As above, the missing groups from the default mask's units.
     static DisplayUnits FromMask(int32_t mask);
+    // Bar and degrees Celsius, with the labels; the rest as the default mask's.
+    static DisplayUnits AsStored();
 
-    // Depths are shown in feet (the label may still say "Meters" when both
-    // depth bits are set).
-    bool Feet() const { return (mask & UNITS_FEET) != 0; }
+    // Depths are shown in feet.
+    bool Feet() const { return depth.Feet(); }
     // Times are shown as a date and clock rather than from the log start.
-    bool AbsoluteTime() const { return (mask & UNITS_ABSOLUTE_TIME) != 0; }
+    bool AbsoluteTime() const { return AbsoluteTimeIn(mask); }
+    static bool AbsoluteTimeIn(int32_t mask) { return (mask & UNITS_ABSOLUTE_TIME) != 0; }
+    // `mask` with times shown as a date and clock, or from the log start.
+    static int32_t WithAbsoluteTime(int32_t mask, bool absolute) {
+        return absolute ? (mask | UNITS_ABSOLUTE_TIME) : (mask & ~int32_t(UNITS_ABSOLUTE_TIME));
+    }
 
     float ShownTemperature(float degC) const { return degC * tempFactor + tempOffset; }
     double ShownTemperature(double degC) const { return degC * double(tempFactor) + double(tempOffset); }

@@ -154,7 +154,7 @@ float CDataCollectionDlg::TimeUnitFactor() const {
 // --- Opening ---
 
 bool CDataCollectionDlg::InitCollection() {
-    const uint32_t mask = uint32_t(m_host.Units().mask);
+    const DisplayUnits& units = m_host.Units();
     m_lastPassUpFile.clear();
     m_lastPassDownFile.clear();
     m_absoluteTime = m_host.Units().AbsoluteTime() ? 1 : 0;
@@ -169,11 +169,10 @@ bool CDataCollectionDlg::InitCollection() {
         // Without a depth column only the time points can be collected.
         if (!hasDepth && m_mode != 0)
             return false;
-        if (hasDepth && depth->channelUnit[size_t(track)].find("Meters") != std::string::npos &&
-            (mask & UNITS_FEET))
+        if (hasDepth && depth->channelUnit[size_t(track)].find("Meters") != std::string::npos && units.Feet())
             m_depthFactor = kMetresToFeet;
     }
-    m_depthUnitTitle = (mask & UNITS_METERS) ? "Mts" : "Feet";
+    m_depthUnitTitle = units.depth.word;
 
     m_topRow = 1;
     m_keepTopRow = 1;
@@ -235,8 +234,8 @@ bool CDataCollectionDlg::InitCollection() {
     }
 
     if (m_mode == 1) {
-        const bool metres = (mask & UNITS_METERS) != 0;
-        m_stepUnits = m_filterUnits = metres ? "m" : "ft";
+        const bool metres = !units.Feet();
+        m_stepUnits = m_filterUnits = units.depth.symbol;
         m_shifter.m_unitFactor = metres ? 1.0f : 0.3048f;
         m_stepEntries = metres ? kMetreSteps : kFeetSteps;
         m_stepIndex = 0;
@@ -381,7 +380,7 @@ float CDataCollectionDlg::ParseGridTime(const std::string& text) const {
 }
 
 CTime CDataCollectionDlg::ClockTimeFromSeconds(float seconds) const {
-    return CTime(m_host.Document().logStartTime) + int64_t(utilities::RoundHalfAway(seconds));
+    return CTime(m_host.Document().logStartTime).PlusRounded(seconds);
 }
 
 std::string CDataCollectionDlg::FormatClockTime(const CTime& time) {
@@ -848,7 +847,7 @@ void CDataCollectionDlg::WriteStationFiles() {
         c.depthTrack = m_host.Document().depth.depthTrack;
     }
     c.depthFactor = m_depthFactor;
-    c.unitsMask = uint32_t(m_host.Units().mask);
+    c.depthUnit = m_host.Units().depth;
     c.time = m_host.Units().time;
     c.parseGridTime = [this](const std::string& cell) { return ParseGridTime(cell); };
     c.messages = &m_host.Messages();
@@ -884,8 +883,9 @@ void CDataCollectionDlg::WriteGradientFile() {
     c.dataFilePath = m_host.Document().time.filePath;
     c.outputFolder = m_host.Context().OutputFolder();
     const DisplayUnits& units = m_host.Units();
-    c.unitsMask = uint32_t(units.mask);
     c.time = units.time;
+    c.depth = units.depth;
+    c.density = units.density;
     c.pressureFactor = units.pressureFactor;
     c.depthUnitLabel = units.depthLabel;
     c.pressureUnitLabel = units.pressureLabel;

@@ -26,14 +26,9 @@ std::string BuildGradientFile(const GradientContext& c,
     const size_t points = gridRows.empty() ? 0 : gridRows.size() - 1;
     if (points < 1)
         return {};
-    double factor = (c.unitsMask & UNITS_FEET) ? 33.45538 : 10.1972;
-    if (c.unitsMask & UNITS_DENSITY_PPG)
-        factor *= 8.345404624938965;
-    else if (c.unitsMask & UNITS_DENSITY_KGM3)
-        factor *= 1000.0;
-    factor /= c.pressureFactor;
-    const bool kgm3 = !(c.unitsMask & UNITS_DENSITY_PPG) && (c.unitsMask & UNITS_DENSITY_KGM3);
-    const char* densityUnit = (c.unitsMask & UNITS_DENSITY_PPG) ? "PPG" : kgm3 ? "KG/M3" : "G/CC";
+    // g/cc per bar of pressure difference over a metre or a foot of depth
+    const double gccPerBarOverDepth = c.depth.Feet() ? 33.45538 : 10.1972;
+    const double factor = gccPerBarOverDepth * double(c.density.perGcc) / c.pressureFactor;
 
     std::string text = c.versionText + " - Gradient File\n\n";
     text += "Source Files:\n";
@@ -41,7 +36,7 @@ std::string BuildGradientFile(const GradientContext& c,
     text += " Data  File:" + c.dataFilePath + "\n\n";
     text += "         Time         Depth      Pressure   Temperature         Dp/Dz         Dt/Dz \n";
     text += Unit(c.time.label) + Unit(c.depthUnitLabel) + Unit(c.pressureUnitLabel) + Unit(c.tempUnitLabel) +
-            Unit(densityUnit) + Unit(c.tempUnitLabel + "/" + c.depthUnitLabel) + "\n";
+            Unit(c.density.label) + Unit(c.tempUnitLabel + "/" + c.depthUnitLabel) + "\n";
 
     struct Point {
         double time, depth, pressure, temperature;
@@ -65,7 +60,7 @@ std::string BuildGradientFile(const GradientContext& c,
             text += "     -999.2500     -999.2500\n";
         } else {
             const double density = factor * (p.pressure - previous.pressure) / dz;
-            text += kgm3 ? numbers::Format("%14.1f", density) : numbers::Format("%14.3f", density);
+            text += numbers::Format("%14.*f", c.density.decimals, density);
             text += numbers::Format("%14.3f\n", (p.temperature - previous.temperature) / dz);
         }
         previous = p;

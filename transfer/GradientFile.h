@@ -20,8 +20,9 @@ struct GradientContext {
     std::string depthFilePath;
     std::string dataFilePath;
     std::string outputFolder;
-    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS; // its depth and density bits
     TimeUnit time{};
+    DepthUnit depth{};
+    DensityUnit density{};
     double pressureFactor = 1.0; // display pressure unit per bar
     std::string depthUnitLabel = "Mts";
     std::string pressureUnitLabel = "bar";

@@ -47,14 +47,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-const char* DensityUnit(uint32_t mask) {
-    if (mask & UNITS_DENSITY_PPG)
-        return "PPG";
-    if (mask & UNITS_DENSITY_KGM3)
-        return "KG/M3";
-    return "G/CC";
-}
-
 // The mnemonic of a depth track label: up to its first blank; the unit
 // between "(" and ")" when the label has "(", else between "[" and "]".
 std::string TrackMnemonic(const std::string& label) {
@@ -120,19 +112,16 @@ void RowSampler::Sample(int i, Row& row, int onlyChannel) {
                                               : InterpolateValue(time, timeFrac, timeRow, ch + 1);
 }
 
-DensitySettings DensityFor(uint32_t mask, float densityFilter, float wellDeviation, const DepthRange& range) {
-    const bool feet = (mask & UNITS_FEET) != 0;
+DensitySettings DensityFor(const DisplayUnits& units, float densityFilter, float wellDeviation,
+                           const DepthRange& range) {
+    const bool feet = units.Feet();
     DensitySettings d;
     const float x = std::min(densityFilter, float(std::fabs(range.stop - range.start) / 10.0));
     d.halfWindow = int(std::floor(x / std::fabs(range.step)));
     const float filterMeters = feet ? densityFilter * 0.3048f : densityFilter;
     d.filterParameter = int(std::ceil(filterMeters * 1000.0f));
     float k = (feet ? 3.2808399f : 1.0f) / std::cos(wellDeviation * 3.141592f / 180.0f);
-    if (mask & UNITS_DENSITY_PPG)
-        k *= 8.345404452f;
-    else if (mask & UNITS_DENSITY_KGM3)
-        k *= 1000.0f;
-    d.factor = k;
+    d.factor = k * units.density.perGcc;
     return d;
 }
 
@@ -210,11 +199,11 @@ void AppendRowText(std::string& out, const Row& row, const RowFormat& f) {
     }
 }
 
-void AppendDensityText(std::string& out, bool haveDensity, float density, bool kgm3) {
+void AppendDensityText(std::string& out, bool haveDensity, float density, const DensityUnit& unit) {
     if (!haveDensity)
         out += PadLeft(kNullValue, 10);
     else
-        AppendFixed(out, kgm3 ? Fixed{10, 1} : Fixed{10, 3}, density);
+        AppendFixed(out, Fixed{10, unit.decimals}, density);
 }
 
 std::string ElapsedTimeText(float seconds, Fixed format, const TimeUnit& unit) {
@@ -238,11 +227,9 @@ std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLi
 }
 
 std::string HeaderText(const Header& hd) {
-    const uint32_t mask = uint32_t(hd.units.mask);
-    const bool feet = (mask & UNITS_FEET) != 0;
-    const bool meters = (mask & UNITS_METERS) != 0;
+    const bool feet = hd.units.Feet();
     const DepthRange& r = hd.range;
-    const char* depthSuffix = feet ? "  Feet" : meters ? "  Meters" : "";
+    const std::string depthSuffix = std::string("  ") + hd.units.depth.label;
     std::string h = laslines::kVersionBlock;
     h += "#--------------------------------------------------\n";
     h += "#Merged Files: \n";
@@ -316,9 +303,9 @@ std::string HeaderText(const Header& hd) {
         unitLine += PadLeft(unit, 12);
     }
     if (hd.density) {
-        h += PadRight(std::string("WDENS.") + DensityUnit(mask), 30) + ": Fluid Density\n";
+        h += PadRight(std::string("WDENS.") + hd.units.density.label, 30) + ": Fluid Density\n";
         columnLine += "    WDENS";
-        unitLine += PadLeft(DensityUnit(mask), 9);
+        unitLine += PadLeft(hd.units.density.label, 9);
     }
     h += laslines::kOtherSections;
     h += laslines::kWellData;

@@ -76,7 +76,7 @@ struct DensitySettings {
     float factor = 1.0f;
     int filterParameter = 0;
 };
-DensitySettings DensityFor(uint32_t unitsMask, float densityFilter, float wellDeviation,
+DensitySettings DensityFor(const DisplayUnits& units, float densityFilter, float wellDeviation,
                            const DepthRange& range);
 
 // --- Text ---
@@ -114,7 +114,7 @@ struct RowFormat {
 void AppendRowText(std::string& out, const Row& row, const RowFormat& f);
 // The density value after a row's numbers; NULL when the pass was too short
 // to have a density.
-void AppendDensityText(std::string& out, bool haveDensity, float density, bool kgm3);
+void AppendDensityText(std::string& out, bool haveDensity, float density, const DensityUnit& unit);
 
 // A time since the log start in the file's time unit ("%W.Pf" and " secs",
 // " mins" or " hr").
@@ -124,7 +124,7 @@ std::string ElapsedTimeText(float seconds, Fixed format, const TimeUnit& unit);
 std::vector<std::string> ToolBlockLines(const std::vector<std::string>& surveyLines);
 
 struct Header {
-    DisplayUnits units{.mask = UNITS_SECONDS | UNITS_METERS, .tempLabel = "degC", .pressureLabel = "bar"};
+    DisplayUnits units{.tempLabel = "degC", .pressureLabel = "bar"};
     std::string depthFilePath;
     std::string dataFilePath;
     CTime logStartTime;

@@ -111,10 +111,10 @@ void ComputeDensity(int rows, int halfWindow, float factor, float* depth, const 
     std::copy(r, r + rows, density);
 }
 
-double MergeDepthStep(uint32_t unitsMask, int index) {
+double MergeDepthStep(const DepthUnit& unit, int index) {
     if (index < 0 || index > 9)
         return 0.0;
-    return (unitsMask & UNITS_METERS) ? kMeterSteps[index] : kFootSteps[index];
+    return unit.Feet() ? kFootSteps[index] : kMeterSteps[index];
 }
 
 DepthSample SnapToDepthSample(const DataFileRecord& depth, int depthTrack, float time) {
@@ -171,7 +171,6 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     MessageSink& messages = *c.messages;
     const DataFileRecord& time = *c.timeData;
     const DataFileRecord& depth = *c.depthData;
-    const uint32_t mask = uint32_t(c.units.mask);
     OutputFile out;
     const auto fail = [&] {
         out.Discard();
@@ -228,7 +227,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
                 progress(i + 1);
         }
         const mergedlas::DensitySettings settings =
-            mergedlas::DensityFor(mask, c.densityFilter, c.wellDeviation, range);
+            mergedlas::DensityFor(c.units, c.densityFilter, c.wellDeviation, range);
         if (c.saveParameter) {
             c.saveParameter(18, settings.filterParameter);
             c.saveParameter(19, 1);
@@ -287,7 +286,6 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     format.tension = hasTension;
     format.speed = hasSpeed;
     format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, c.units);
-    const bool kgm3 = !(mask & UNITS_DENSITY_PPG) && (mask & UNITS_DENSITY_KGM3);
 
     // --- File ---
     bool good = out.Write(mergedlas::HeaderText(h));
@@ -300,7 +298,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
         sampler.Sample(i, row);
         mergedlas::AppendRowText(block, row, format);
         if (density)
-            mergedlas::AppendDensityText(block, n >= 3, densities[size_t(i)], kgm3);
+            mergedlas::AppendDensityText(block, n >= 3, densities[size_t(i)], c.units.density);
         block += "\r\n";
         if ((i + 1) % kProgressEvery == 0) {
             progress(i + 1);
@@ -322,7 +320,7 @@ bool PassMerger::Merge(const std::vector<MergeGridRow>& rows, int stepIndex, CDe
                        const std::optional<CDepthShifter::Channel>& densityEntry,
                        const std::function<void()>& confirmOffsets) {
     const MergeContext& c = m_ctx;
-    m_step = MergeDepthStep(uint32_t(c.units.mask), stepIndex);
+    m_step = MergeDepthStep(c.units.depth, stepIndex);
     // The density column the rows carry must be a column of the shifter's
     // table too, or every row after it would be read one column off.
     const bool density = c.addChannel && c.pressureChannel >= 0 && c.pressureChannel < c.timeData->Channels();

@@ -39,7 +39,7 @@ void ComputeDensity(int rows, int halfWindow, float factor, float* depth, const 
 
 // The depth step of a combo selection: the metre table when the units mask
 // selects Meters (0x400), else the foot table. Index outside 0..9 gives 0.
-double MergeDepthStep(uint32_t unitsMask, int index);
+double MergeDepthStep(const DepthUnit& unit, int index);
 
 // The sample of the depth record nearest a time (the record's times plus its
 // offset; a tie keeps the earlier), with the depth track's value on that row.
@@ -88,10 +88,7 @@ struct MergeContext {
 
     // The application's display units; until set, seconds, metres and the
     // stored degrees Celsius and bar.
-    DisplayUnits units{.mask = UNITS_SECONDS | UNITS_METERS,
-                       .tempLabel = "degC",
-                       .pressureLabel = "bar",
-                       .pressureFormat = "%9.2f"};
+    DisplayUnits units{.tempLabel = "degC", .pressureLabel = "bar", .pressureFormat = "%9.2f"};
     std::string dataFilePath;
     std::string depthFilePath;
     CTime logStartTime;

@@ -59,8 +59,8 @@ std::vector<std::string> StationLines(const StationContext& c, float startTime, 
     lines.push_back(WithDecimal(numbers::Format("#Station Time Offset: %2.*f %s", c.time.decimals,
                                                 c.time.Shown(startTime), c.time.word),
                                 decimal));
-    const char* unit = (c.unitsMask & UNITS_METERS) ? "Mts" : (c.unitsMask & UNITS_FEET) ? "Feet" : nullptr;
-    if (!c.depth || !c.depth->loaded || !unit)
+    const char* unit = c.depthUnit.word;
+    if (!c.depth || !c.depth->loaded)
         return lines;
     // The depth of the nearest depth sample, when it lies near the station
     // time: a station outside the depth record gets no depth line.

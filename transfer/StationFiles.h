@@ -28,8 +28,8 @@ struct StationContext {
     const DataFileRecord* depth = nullptr;
     int depthTrack = -1;
     double depthFactor = 1.0;
-    uint32_t unitsMask = UNITS_SECONDS | UNITS_METERS; // its depth bits
-    TimeUnit time{};                                   // of the station lines and the rows
+    DepthUnit depthUnit{}; // of the depth lines
+    TimeUnit time{};       // of the station lines and the rows
     std::function<float(const std::string& cell)> parseGridTime;
     MessageSink* messages = nullptr;
     std::function<void(int low, int high)> progressRange;

@@ -66,7 +66,7 @@ std::vector<int> ShownChannels(const Block& block) {
 std::string ShownUnit(const Block& block, int channel, const DisplayUnits& units) {
     std::string unit = block.record->channelUnit[size_t(channel)];
     if (block.depth) {
-        if (units.mask & UNITS_FEET)
+        if (units.Feet())
             for (size_t at = unit.find("Meters"); at != std::string::npos; at = unit.find("Meters", at + 4))
                 unit.replace(at, 6, "Feet");
         return unit;
@@ -106,11 +106,9 @@ int ChooseRow(const DataFileRecord& record, double cursorTime) {
 
 std::string TimeCell(double rowTime, const DisplayUnits& units, int64_t logStartTime) {
     if (units.AbsoluteTime()) {
-        // Whole seconds of the clock; no time far off the calendar can
-        // overflow the count. The leading blank keeps the clock apart from
-        // the block drawn to its left.
-        const double seconds = std::isfinite(rowTime) ? std::clamp(std::floor(rowTime), -1e12, 1e12) : 0.0;
-        return CTime(logStartTime + static_cast<int64_t>(seconds)).Format(" %d-%m-%y, %H:%M:%S ");
+        // The clock to the nearest second. The leading blank keeps the clock
+        // apart from the block drawn to its left.
+        return CTime(logStartTime).PlusRounded(rowTime).Format(" %d-%m-%y, %H:%M:%S ");
     }
     return " " + numbers::Format("%11.*f", units.time.decimals, units.time.Shown(rowTime));
 }
@@ -121,9 +119,9 @@ std::string ValueCell(float value, const std::string& label, int decimals, const
     return numbers::Format("  %8.*f", std::clamp(decimals, 0, kMaxDecimals), static_cast<double>(shown));
 }
 
-std::string DepthCell(float value, const std::string& label, int32_t unitsMask) {
+std::string DepthCell(float value, const std::string& label, const DepthUnit& unit) {
     double shown = value;
-    if ((unitsMask & UNITS_FEET) && label.find("Meters") != std::string::npos)
+    if (unit.Feet() && label.find("Meters") != std::string::npos)
         shown *= kMetresToFeet;
     return numbers::Format("  %10.2f", shown);
 }
@@ -158,7 +156,7 @@ std::string RowLine(const Block& block, int row, const DisplayUnits& units, int6
     for (int c : ShownChannels(block)) {
         const float value = record.At(row, c + 1);
         const std::string label = LabelOf(*block.axis, c);
-        line += block.depth ? DepthCell(value, label, units.mask)
+        line += block.depth ? DepthCell(value, label, units.depth)
                             : ValueCell(value, label, record.decimals[size_t(c)], units);
     }
     return line;

@@ -40,7 +40,7 @@ int ChooseRow(const DataFileRecord& record, double cursorTime);
 // column when feet are chosen).
 std::string TimeCell(double rowTime, const DisplayUnits& units, int64_t logStartTime);
 std::string ValueCell(float value, const std::string& label, int decimals, const DisplayUnits& units);
-std::string DepthCell(float value, const std::string& label, int32_t unitsMask);
+std::string DepthCell(float value, const std::string& label, const DepthUnit& unit);
 
 // What one block shows: a record, the plot state whose hidden flags and
 // labels go with it, and how many of its columns are channels.

@@ -11,6 +11,8 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OptionsDlg.h"
+#include "app/ParameterEditor.h"
+#include "app/ParameterFile.h"
 #include "app/VardexApp.h"
 #include "datafiles/DepthFileReader.h"
 #include "datafiles/SyncDepthFile.h"
@@ -211,40 +213,36 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     EXPECT_TRUE(after == expected);
 }
 
-// View > Configuration to clock time with a time and a depth file plotted:
-// both panes are painted again with clock labels.
-TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
-    CVardexView& time = TimeView();
-    time.m_filePath = m_folder.File("run.las");
+// A time file and a depth file plotted, each pane recording the texts it
+// paints from here on.
+struct PlottedPanes {
+    plotpaint::TextBoxes timeTexts, depthTexts;
+};
+
+void PlotTimeAndDepth(CVardexApp& app, apptest::TempFolder& folder, PlottedPanes& panes) {
+    CVardexView& time = *app.MainFrame()->TimeView();
+    time.m_filePath = folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    m_app->logs.time.textFormat = false;
+    app.logs.time.textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
-    CVardexDepthView& depth = DepthView();
-    m_app->m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
-    m_app->context.m_depthFileType = DEPTH_FILE_DTR;
-    std::string dtr = "Job start time: 02/07/2021 08:05:00 AM\r\n\r\nTime Depth\r\nsec m\r\n--\r\n";
-    for (int i = 0; i <= 60; i += 2)
-        dtr += std::to_string(i) + " " + std::to_string(100 + i) + "\r\n";
-    const std::string path = m_folder.File("run.dtr");
-    apptest::WriteBytes(path, dtr);
+    CVardexDepthView& depth = *app.MainFrame()->DepthView();
+    app.m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
+    app.context.m_depthFileType = DEPTH_FILE_DTR;
+    const std::string path = folder.File("run.dtr");
+    apptest::WriteBytes(path, Dtr());
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
     QCoreApplication::processEvents();
-    // (The same file as Dtr() gives.)
-    ASSERT_EQ(dtr, Dtr());
+    time.m_textBoxes = &panes.timeTexts;
+    depth.m_textBoxes = &panes.depthTexts;
+}
 
-    plotpaint::TextBoxes timeTexts, depthTexts;
-    time.m_textBoxes = &timeTexts;
-    depth.m_textBoxes = &depthTexts;
-    COptionsDlg dialog(*m_app);
-    dialog.LoadFromApplication();
-    dialog.m_absoluteTime = 1;
-    dialog.OnAbsoluteTime();
-    dialog.ApplyChoices();
+// Both panes were painted again, every time label a clock.
+void ExpectClockLabelsInBothPanes(CVardexApp& app, PlottedPanes& panes) {
     QCoreApplication::processEvents();
-    time.m_textBoxes = nullptr;
-    depth.m_textBoxes = nullptr;
-    for (const auto& [name, texts] : {std::pair{"time", &timeTexts}, {"depth", &depthTexts}}) {
+    app.MainFrame()->TimeView()->m_textBoxes = nullptr;
+    app.MainFrame()->DepthView()->m_textBoxes = nullptr;
+    for (const auto& [name, texts] : {std::pair{"time", &panes.timeTexts}, {"depth", &panes.depthTexts}}) {
         int clockLabels = 0, labels = 0;
         for (const auto& text : texts->texts)
             if (text.role == plotpaint::TextRole::TimeLabel) {
@@ -254,6 +252,19 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
         EXPECT_GT(labels, 0) << name << " pane not painted again";
         EXPECT_EQ(clockLabels, labels) << name;
     }
+}
+
+// View > Configuration to clock time with a time and a depth file plotted:
+// both panes are painted again with clock labels.
+TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheNewTimeFormAfterTheOptions) {
+    PlottedPanes panes;
+    ASSERT_NO_FATAL_FAILURE(PlotTimeAndDepth(*m_app, m_folder, panes));
+    COptionsDlg dialog(*m_app);
+    dialog.LoadFromApplication();
+    dialog.m_absoluteTime = 1;
+    dialog.OnAbsoluteTime();
+    dialog.ApplyChoices();
+    ExpectClockLabelsInBothPanes(*m_app, panes);
 }
 
 // A VORN-M log read in clock time: the time axis counts from the log's
@@ -360,6 +371,42 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     EXPECT_EQ(recorder.Take("zoom to a station"), std::vector<std::string>{"view Window"});
     EXPECT_TRUE(m_app->view.Zoomed());
     expectFresh("zoom to a station");
+}
+
+// The parameter editor's Ok changes the units as the options do, typed in
+// or imported from a parameter file: both panes are painted again on the
+// axes of the new units (clock labels; the hours' steps).
+TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheUnitsOfTheParameterEditor) {
+    constexpr int32_t kClockHours =
+        UNITS_PSIA | UNITS_CELSIUS | UNITS_HOURS | UNITS_METERS | UNITS_DENSITY_GCC | UNITS_ABSOLUTE_TIME;
+    for (const bool imported : {false, true}) {
+        SCOPED_TRACE(imported ? "imported" : "typed");
+        m_app->context.m_parameters[PARAM_UNITS].m_intValue = kDefaultUnitsMask;
+        m_app->ApplyUnits(kDefaultUnitsMask);
+        PlottedPanes panes;
+        ASSERT_NO_FATAL_FAILURE(PlotTimeAndDepth(*m_app, m_folder, panes));
+        CParameterEditor editor(*m_app);
+        editor.CopyFromApplication();
+        if (imported) {
+            ProgramParameters file = editor.m_params;
+            file[PARAM_UNITS].m_intValue = kClockHours;
+            const std::string path = m_folder.File("hours.rtf");
+            apptest::WriteBytes(path, parameterfile::ExportText(file, "VARDEX QDX V3.0.3"));
+            m_ui.QueuePath(path);
+            editor.OnImport();
+        } else {
+            editor.StoreTypedValue(PARAM_UNITS, std::to_string(kClockHours));
+        }
+        ASSERT_EQ(editor.m_params[PARAM_UNITS].m_intValue, kClockHours);
+        editor.OnOk();
+        ASSERT_EQ(m_app->units.mask, kClockHours);
+        ExpectClockLabelsInBothPanes(*m_app, panes);
+        // The time axis steps are the ones the new units choose.
+        PlotState fresh = m_app->logs.timeAxis;
+        fresh.timeStep = 0.0f;
+        ChooseAxisSteps(fresh, m_app->units);
+        EXPECT_EQ(m_app->logs.timeAxis.timeStep, fresh.timeStep);
+    }
 }
 
 } // namespace

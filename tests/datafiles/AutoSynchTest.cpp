@@ -226,7 +226,7 @@ TEST(SaveSynchDepthFile, WritesOnlyAfterASynchronisation) {
         in.tensionTrack = 1;
         in.speedTrack = 2;
         in.fileName = "DEPTH_Synch.LAS";
-        in.unitsMask = UNITS_SECONDS | UNITS_METERS;
+        in.depthUnit = g_depthUnits[0];
         return textfile::WriteAtomically(path, BuildSyncDepthLas(in));
     };
     EXPECT_EQ(SaveSynchDepthFile(depth.timeOffset, write, sink), SaveSynchOutcome::AlreadySynchronized);

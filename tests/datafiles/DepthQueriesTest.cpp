@@ -162,7 +162,7 @@ struct SyncFixture {
         in.tensionTrack = tension;
         in.fileName = "run1_Synch.LAS";
         in.logStart = CTime(2021, 3, 15, 14, 30, 5);
-        in.unitsMask = mask;
+        in.depthUnit = DisplayUnits::FromMask(mask).depth;
         return in;
     }
 };

@@ -2,6 +2,7 @@
 #include "platform/CTime.h"
 
 #include <climits>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,22 @@ TEST(Utilities, TimesFormatWithEnglishNames) {
     EXPECT_EQ(t.Format("%d-%b-%y, %H:%M:%S"), "05-Mar-27, 08:04:09");
     EXPECT_EQ(t.Format("%A %B %Y %p %%"), "Friday March 2027 AM %");
     EXPECT_EQ(t.GetDayOfWeek(), 6);
+}
+
+// A clock shows the nearest whole second: a sample a few milliseconds before
+// a second is that second, one a little after it too.
+TEST(Utilities, ClockTimesRoundToTheNearestSecond) {
+    const CTime start(2024, 3, 5, 8, 30, 0);
+    const struct {
+        double seconds;
+        int64_t after;
+    } cases[] = {
+        {361.998, 362}, {362.4, 362}, {362.5, 363},           {362.0, 362},      {0.4, 0},
+        {-0.4, 0},      {-0.6, -1},   {1e300, int64_t(1e12)}, {std::nan(""), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(start.PlusRounded(c.seconds) - start, c.after) << c.seconds;
+    EXPECT_EQ(start.PlusRounded(361.998).Format("%H:%M:%S"), "08:36:02");
 }
 
 TEST(Utilities, ParseDayMonthYearScansLikeTheFloatFormat) {

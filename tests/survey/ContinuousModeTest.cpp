@@ -65,11 +65,13 @@ TEST(ContinuousLasTime, TextFollowsTheUnitsMaskAndTheTimeBox) {
         {0, false, 12.0f, "12.00 sec "},
         {0, true, 3725.5f, "01:02:05.50"},
         {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true, 90.7f,
-         " 15-03-26, 10:22:00 "}, // date and time before HH:MM:SS
+         " 15-03-26, 10:22:01 "}, // date and time before HH:MM:SS, to the nearest second
+        {UNITS_ABSOLUTE_TIME, false, 361.998f, " 15-03-26, 10:26:32 "},
+        {UNITS_ABSOLUTE_TIME, false, 362.4f, " 15-03-26, 10:26:32 "},
     };
     for (const Case& c : cases) {
         TimeTextMode mode;
-        mode.unitsMask = c.mask;
+        mode.dateTime = DisplayUnits::AbsoluteTimeIn(int32_t(c.mask));
         mode.hmsFormat = c.hms;
         mode.unit = DisplayUnits::FromMask(int32_t(c.mask)).time;
         mode.logStart = start;

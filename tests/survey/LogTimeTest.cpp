@@ -62,66 +62,64 @@ TEST(LogTime, DateTimeTextsRoundTrip) {
 }
 
 TEST(LogTime, GridCellsInTheThreeDisplayModes) {
-    GridTimeMode number;
-    number.timeFactor = 60;
-    number.numberDecimals = 4;
-    EXPECT_EQ(GridTimeText(90.0f, number, kLogStart), "1.5000");
-    EXPECT_FLOAT_EQ(GridTextSeconds("1.5", number, kLogStart), 90.0f);
+    StationTimeForm number;
+    number.unit = g_timeUnits[1];
+    number.logStart = kLogStart;
+    EXPECT_EQ(GridTimeText(90.0f, number), "1.5000");
+    EXPECT_FLOAT_EQ(GridTextSeconds("1.5", number), 90.0f);
 
-    GridTimeMode hms;
+    StationTimeForm hms;
     hms.hmsFormat = true;
-    EXPECT_EQ(GridTimeText(3723.456f, hms, kLogStart), "01:02:03.46");
-    EXPECT_FLOAT_EQ(GridTextSeconds("01:02:03.46", hms, kLogStart), 3723.46f);
+    hms.logStart = kLogStart;
+    EXPECT_EQ(GridTimeText(3723.456f, hms), "01:02:03.46");
+    EXPECT_FLOAT_EQ(GridTextSeconds("01:02:03.46", hms), 3723.46f);
 
-    // The date-time bit wins over the time-format box.
-    GridTimeMode dated = hms;
-    dated.unitsMask = UNITS_ABSOLUTE_TIME;
-    EXPECT_EQ(GridTimeText(12.34f, dated, kLogStart), "15-06-21, 10:20:42.34");
-    EXPECT_FLOAT_EQ(GridTextSeconds("15-06-21, 10:20:42.34", dated, kLogStart), 12.34f);
+    // The date-time display wins over the time-format box.
+    StationTimeForm dated = hms;
+    dated.dateTime = true;
+    EXPECT_EQ(GridTimeText(12.34f, dated), "15-06-21, 10:20:42.34");
+    EXPECT_FLOAT_EQ(GridTextSeconds("15-06-21, 10:20:42.34", dated), 12.34f);
 
     // Empty cells: 0, but in date-time mode the time to 1 January 2000.
-    EXPECT_EQ(GridTextSeconds("", number, kLogStart), 0.0f);
-    EXPECT_EQ(GridTextSeconds("", hms, kLogStart), 0.0f);
-    EXPECT_FLOAT_EQ(GridTextSeconds("", dated, kLogStart),
+    EXPECT_EQ(GridTextSeconds("", number), 0.0f);
+    EXPECT_EQ(GridTextSeconds("", hms), 0.0f);
+    EXPECT_FLOAT_EQ(GridTextSeconds("", dated),
                     float(CTime(2000, 1, 1, 0, 0, 0).GetTime() - kLogStart.GetTime()));
 
     // Only the VORN-M table rounds what a number cell reads.
-    GridTimeMode seconds;
-    EXPECT_FLOAT_EQ(GridTextSeconds("12.3456", seconds, kLogStart), 12.3456f);
+    StationTimeForm seconds;
+    EXPECT_FLOAT_EQ(GridTextSeconds("12.3456", seconds), 12.3456f);
     seconds.roundNumbers = true;
-    EXPECT_FLOAT_EQ(GridTextSeconds("12.3456", seconds, kLogStart), 12.35f);
+    EXPECT_FLOAT_EQ(GridTextSeconds("12.3456", seconds), 12.35f);
 }
 
 // The texts are the files' and the table's: a decimal-comma process locale
 // changes none of them.
-TEST(LogTime, SurveyUnitsTakeTheLastTimeUnitOfTheMask) {
+TEST(LogTime, SurveyUnitsTakeTheFirstTimeUnitOfTheMask) {
     struct Case {
         uint32_t mask;
         const char* unit;
-        const char* format;
         int decimals, factor;
         const char* viewUnit;
     } cases[] = {
-        {0, "sec", "%0.2f", 2, 1, "secs"},
-        {UNITS_HOURS, "hr", "%0.6f", 6, 3600, "hr"},
-        {UNITS_MINUTES | UNITS_ABSOLUTE_TIME, "min", "%0.4f", 4, 60, "mins"},
-        {UNITS_HOURS | UNITS_MINUTES, "min", "%0.4f", 4, 60, "mins"},
-        {UNITS_HOURS | UNITS_SECONDS, "sec", "%0.2f", 2, 1, "secs"},
+        {0, "sec", 2, 1, "secs"},
+        {UNITS_HOURS, "hr", 6, 3600, "hr"},
+        {UNITS_MINUTES | UNITS_ABSOLUTE_TIME, "min", 4, 60, "mins"},
+        {UNITS_HOURS | UNITS_MINUTES, "min", 4, 60, "mins"},
+        {UNITS_HOURS | UNITS_SECONDS, "sec", 2, 1, "secs"},
     };
     for (const Case& c : cases) {
-        SurveyTimeUnits u;
-        u.unitText = "x";
+        SurveyClock u;
         EXPECT_STREQ(u.SetUnits(DisplayUnits::FromMask(int32_t(c.mask))), c.viewUnit) << c.mask;
-        EXPECT_EQ(u.unitsMask, c.mask);
-        EXPECT_EQ(u.unitText, c.unit) << c.mask;
-        EXPECT_EQ(u.format, c.format) << c.mask;
-        EXPECT_EQ(u.decimals, c.decimals) << c.mask;
-        EXPECT_EQ(u.factor, c.factor) << c.mask;
+        EXPECT_EQ(u.units.mask, int32_t(c.mask));
+        EXPECT_STREQ(u.units.time.label, c.unit) << c.mask;
+        EXPECT_EQ(u.units.time.decimals, c.decimals) << c.mask;
+        EXPECT_EQ(u.units.time.factor, float(c.factor)) << c.mask;
     }
 }
 
 TEST(LogTime, SurveyLogStartFromTheHeaderBytes) {
-    SurveyTimeUnits u;
+    SurveyClock u;
     u.SetLogStart({10, 20, 30, 15, 6, 21}); // hour, minute, second, day, month, year - 2000
     EXPECT_EQ(u.logStart, kLogStart);
     EXPECT_EQ(u.logStartBytes[5], 21);
@@ -139,8 +137,8 @@ TEST(LogTime, TextsIgnoreADecimalCommaLocale) {
     EXPECT_EQ(ParseHmsText("0:0:1.5", &seconds), 3);
     EXPECT_FLOAT_EQ(seconds, 1.5f);
     EXPECT_EQ(FormatDateTimeText(ParseDateTimeText("15-06-21, 10:20:30.45")), "15-06-21, 10:20:30.45");
-    GridTimeMode number;
-    EXPECT_EQ(GridTimeText(2.345f, number, kLogStart), "2.34");
+    StationTimeForm number;
+    EXPECT_EQ(GridTimeText(2.345f, number), "2.34");
     setlocale(LC_ALL, before.c_str());
     EXPECT_TRUE(comma) << "no decimal-comma locale (test.sh builds de_DE.UTF-8 into LOCPATH)";
 }

@@ -107,11 +107,11 @@ TEST(MultishotReport, CompleteBodyByTimeMode) {
         {UNITS_ABSOLUTE_TIME | UNITS_SECONDS, true,
          "TSTRT.DD-MM-YY  HH:MM:SS      :Interval Start Time\nTEND.DD-MM-YY  HH:MM:SS       :Interval End "
          "Time\n",
-         "             TSTRT                TEND         ", " DD-MM-YY  HH:MM:SS ", " 01-02-26, 10:02:03 "},
+         "             TSTRT                TEND         ", " DD-MM-YY  HH:MM:SS ", " 01-02-26, 10:02:04 "},
     };
     for (const Case& c : cases) {
         ReportTimeMode t;
-        t.unitsMask = c.mask;
+        t.dateTime = DisplayUnits::AbsoluteTimeIn(int32_t(c.mask));
         t.hmsFormat = c.hms;
         t.unit = DisplayUnits::FromMask(int32_t(c.mask)).time;
         t.logStart = CTime(2026, 2, 1, 9, 0, 0);
@@ -124,6 +124,12 @@ TEST(MultishotReport, CompleteBodyByTimeMode) {
             << c.mask;
         EXPECT_EQ(ReportTimeText(t, 3723.5f), c.time) << c.mask;
     }
+    // A clock shows the nearest second.
+    ReportTimeMode clock;
+    clock.dateTime = true;
+    clock.logStart = CTime(2026, 2, 1, 9, 0, 0);
+    EXPECT_EQ(ReportTimeText(clock, 361.998f), " 01-02-26, 09:06:02 ");
+    EXPECT_EQ(ReportTimeText(clock, 362.4f), " 01-02-26, 09:06:02 ");
 }
 
 TEST(MultishotReport, CompleteBodyDipFeetAndTemperatureLabel) {
@@ -210,7 +216,6 @@ TEST(MultishotReport, Remarks) {
 
 TEST(MultishotReport, RawSensorTable) {
     ReportTimeMode t;
-    t.unitsMask = UNITS_SECONDS;
     const std::string header = RawSensorColumnHeader(t);
     EXPECT_EQ(header.substr(0, 40), "      TSTRT        TEND         GX      ");
     EXPECT_NE(header.find("TA       Pos \n        sec         sec     deg/hr"), std::string::npos);

@@ -143,12 +143,12 @@ TEST(MultishotSurvey, CompleteReportWithDipFeetAndClockTimes) {
 
     f.survey->m_opt.completeReport = true;
     f.survey->m_options |= VORN_OPT_DIP_ANGLES;
-    f.survey->m_time.unitsMask |= UNITS_FEET;
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.survey->m_bTimeFormatCheck = true;
     f.table.OnTimeFormat(true);
     const std::string text = RunReport(*f.survey, dir, "c");
     f.survey->m_options &= ~uint32_t(VORN_OPT_DIP_ANGLES);
-    f.survey->m_time.unitsMask &= ~UNITS_FEET;
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
     f.survey->m_bTimeFormatCheck = false;
     f.table.OnTimeFormat(false);
     f.survey->m_opt.completeReport = false;

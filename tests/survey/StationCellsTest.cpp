@@ -14,22 +14,22 @@ using Form = StationCell::Form;
 
 StationTimeForm NumberForm(int factor, int decimals, bool round = false) {
     StationTimeForm f;
-    f.mode.timeFactor = factor;
-    f.mode.numberDecimals = decimals;
-    f.mode.roundNumbers = round;
+    f.unit.factor = float(factor);
+    f.unit.decimals = decimals;
+    f.roundNumbers = round;
     f.logStart = CTime(2021, 6, 15, 10, 20, 30);
     return f;
 }
 
 StationTimeForm ClockForm() {
     StationTimeForm f = NumberForm(60, 2);
-    f.mode.hmsFormat = true;
+    f.hmsFormat = true;
     return f;
 }
 
 StationTimeForm DateForm() {
     StationTimeForm f = NumberForm(1, 2);
-    f.mode.unitsMask = UNITS_ABSOLUTE_TIME;
+    f.dateTime = true;
     return f;
 }
 
@@ -61,13 +61,13 @@ TEST(StationCells, ATimeWrittenInEveryModeIsDrawnFromItsNumbersAsTheTextItAlways
     for (const auto& m : modes) {
         SCOPED_TRACE(m.name);
         for (float s : SweepSeconds()) {
-            const std::string text = GridTimeText(s, m.form.mode, m.form.logStart);
+            const std::string text = GridTimeText(s, m.form);
             const StationCell cell = TimeCell(s, m.form);
             ASSERT_EQ(cell.form, m.expected) << s << " " << text;
             EXPECT_TRUE(cell.word.empty());
             EXPECT_EQ(DrawStationCell(cell), text) << s;
             // The number is the one the text stands for, at the resolution shown.
-            EXPECT_EQ(cell.value, GridTextSeconds(text, m.form.mode, m.form.logStart)) << s;
+            EXPECT_EQ(cell.value, GridTextSeconds(text, m.form)) << s;
             EXPECT_TRUE(cell.number);
         }
     }

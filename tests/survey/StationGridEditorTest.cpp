@@ -189,10 +189,10 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
         SCOPED_TRACE(c.expected);
         EditorFixture f;
         f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
-        ASSERT_EQ(f.survey->m_time.factor, c.factor);
-        ASSERT_EQ(f.survey->m_time.decimals, c.decimals);
+        ASSERT_EQ(f.survey->m_time.units.time.factor, float(c.factor));
+        ASSERT_EQ(f.survey->m_time.units.time.decimals, c.decimals);
         f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
-        f.table.ApplyTimeHeader();
+        f.table.ApplyTimeHeader(f.table.TimeForm());
         if (c.hms)
             f.editor->OnTimeFormat(true);
         CTimeSelector& picker = f.editor->m_timeSelector;

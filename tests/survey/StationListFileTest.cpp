@@ -38,7 +38,7 @@ struct ListFixture : SurveyFixture {
     }
     std::string ListText() const {
         return StationListText(StationListOf(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
-                                             (survey->m_time.unitsMask & UNITS_FEET) != 0));
+                                             survey->m_time.units.Feet()));
     }
     void Load(const std::string& text) {
         WriteBytes(dir.File(name), text);
@@ -139,7 +139,7 @@ TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
 
 TEST(StationListFile, FeetShowAndSaveMetres) {
     ListFixture f;
-    f.survey->m_time.unitsMask |= UNITS_FEET;
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "10 ; 70 ; 1500 ; 10 ; OK ;\n100 ; 160 ; 1500.00 ; 160 ; OK ;\n");
     EXPECT_EQ(f.Text(2, T::kColDepth), "4921.26");

@@ -111,7 +111,6 @@ struct ParamFixture : SurveyFixture {
         Fill(1000, [](double, int) { return 0.0f; });
         survey->m_cal.gyroGainAverage = 2.0f;
         survey->m_cal.accelGainAverage = 4.0f;
-        survey->m_time.unitText = "sec";
         survey->m_search.timeMin = 100.0f;
         survey->m_search.timeMax = 900.0f;
         survey->m_options = 0;
@@ -212,10 +211,7 @@ TEST(NoiseIntervals, TheSearchStopsAtAHundredBurstsAndWarnsOnce) {
 TEST(NoiseIntervals, DoneKeepsAHundredRowsAndReadsMinutesBack) {
     SurveyFixture f;
     f.Fill(20000, [](double, int) { return 0.0f; });
-    f.survey->m_time.unitsMask = UNITS_MINUTES;
-    f.survey->m_time.factor = 60;
-    f.survey->m_time.decimals = 4;
-    f.survey->m_time.unitText = "min";
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.survey->m_bTimeFormatCheck = true; // the station table's display is not the dialog's
     f.survey->m_noiseIntervals = {{90.0f, 150.0f}};
     f.survey->OnNoiseIntervals();

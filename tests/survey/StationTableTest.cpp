@@ -14,7 +14,7 @@ using T = VornStationTable;
 
 // The seconds a time text stands for in the survey's display mode.
 float SecondsOf(const SurveyFixture& f, std::string_view text) {
-    return GridTextSeconds(text, f.survey->TimeMode(), f.survey->m_time.logStart);
+    return GridTextSeconds(text, f.survey->TimeForm());
 }
 
 // Every time and depth the table hands out is what its text stands for in the
@@ -73,7 +73,7 @@ TEST(StationTable, TimeHeaderFollowsTheDisplayTimeUnit) {
         f.survey->m_bTimeFormatCheck = c.hms;
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
-        EXPECT_EQ(f.survey->m_time.factor, c.factor) << c.mask;
+        EXPECT_EQ(f.survey->m_time.units.time.factor, float(c.factor)) << c.mask;
         EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
     }
 }
@@ -101,8 +101,8 @@ TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
         EXPECT_EQ(f.survey->FormatSurveyTime(5400.0f), number(0, 5400.0) + " " + unit.label + " ");
 
         ReportTimeMode report;
-        report.unitsMask = f.survey->m_time.unitsMask;
-        report.unit = f.survey->m_time.unit;
+        report.dateTime = f.survey->m_time.units.AbsoluteTime();
+        report.unit = f.survey->m_time.units.time;
         const std::string channels = CompleteChannelBlock({false, false}, report, "degC");
         EXPECT_NE(channels.find(std::string("\nTSTRT.") + unit.label + " "), std::string::npos) << channels;
         const std::string header = CompleteColumnHeader({false, false}, report, "degC");
@@ -546,7 +546,7 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     ExpectNumbersMatchTexts(f, "minutes");
     // A log read again takes the program's units; the cells keep their
     // texts and read them in the new unit.
-    f.survey->m_time.factor = 1;
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
     f.table.ReadTimesAgain();
     ExpectNumbersMatchTexts(f, "seconds");
     f.table.DeleteStation(2);
@@ -556,7 +556,7 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
 
 TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     SurveyFixture f;
-    f.survey->m_time.unitsMask = UNITS_ABSOLUTE_TIME;
+    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
     f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
     f.table.SetupStationGrid();
     const int a = f.AddStation();

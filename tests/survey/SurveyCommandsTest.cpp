@@ -178,7 +178,7 @@ TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
     f.host.units = DisplayUnits::FromMask(UNITS_MINUTES, f.host.units);
     f.ui.QueuePath(sct);
     f.survey->OnChangeCalibration();
-    ASSERT_EQ(f.survey->m_time.factor, 60);
+    ASSERT_EQ(f.survey->m_time.units.time.factor, 60.0f);
     EXPECT_EQ(f.Text(a, T::kColStart), "90.00");
     EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 5400.0f);
     EXPECT_EQ(f.table.GetIntervalRow(a).end, 7200.0f);

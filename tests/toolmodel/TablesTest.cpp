@@ -314,9 +314,9 @@ TEST(DisplayUnits, BuiltFromTheMask) {
          "Meters", false},
         {UNITS_PSIG | UNITS_FAHRENHEIT | UNITS_MINUTES | UNITS_FEET, "psig", 1.0f / 0.06894757f, -14.6959486f,
          " %9.2f", "degF", 1.0f / 0.5555556f, 32.0f, "min", 60.0f, "Feet", true},
-        // Both depth bits: the label says metres, depths are shown in feet.
+        // Both depth bits: metres, the first row, for the label and the values.
         {UNITS_KPA | UNITS_KELVIN | UNITS_HOURS | UNITS_METERS | UNITS_FEET, "kpa", 100.0f, 0.0f, " %9.0f",
-         "Kelvin", 1.0f, 273.15f, "hr", 3600.0f, "Meters", true},
+         "Kelvin", 1.0f, 273.15f, "hr", 3600.0f, "Meters", false},
         // No pressure and no depth bit: those of the default mask.
         {UNITS_RANKINE | UNITS_MINUTES | UNITS_HOURS, "psia", 1.0f / 0.06894757f, 0.0f, " %9.2f", "Rankine",
          1.0f / 0.5555556f, 491.67f, "min", 60.0f, "Meters", false},
@@ -351,7 +351,8 @@ TEST(DisplayUnits, BuiltFromTheMask) {
     EXPECT_EQ(later.timeFactor, 3600.0f);
     EXPECT_EQ(later.time, g_timeUnits[2]);
     EXPECT_EQ(later.depthLabel, "Feet");
-    EXPECT_FALSE(later.Feet());
+    EXPECT_TRUE(later.Feet());
+    EXPECT_EQ(later.density, g_densityUnits[0]);
     EXPECT_TRUE(later.AbsoluteTime());
 
     // Stored degrees Celsius and bar into the shown units.

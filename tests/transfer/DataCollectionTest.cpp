@@ -210,7 +210,7 @@ TEST_F(DataCollectionTest, EachModeTitlesItsColumnsAndShowsItsControls) {
                   {"Time", "Depth [Meters]", "Press [psia]", "Temp [degC]"},
                   "Export ASCII"},
          }) {
-        m_host.units.mask = c.mask;
+        m_host.units = DisplayUnits::FromMask(c.mask, m_host.units);
         Open(c.mode);
         EXPECT_EQ(m_dlg.m_table.Cells()[0], c.titles) << c.mode;
         EXPECT_EQ(m_dlg.m_table.Rows(), 2) << c.mode;
@@ -277,7 +277,7 @@ TEST_F(DataCollectionTest, EachModesWindowMeetsTheFrameAndKeepsItsButtonsInTheir
 
 TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     // Feet: the feet steps, the filter in feet, metres shown as feet.
-    m_host.units.mask = UNITS_SECONDS | UNITS_FEET;
+    m_host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET, m_host.units);
     m_host.densityOn = true;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepEntries.front(), "0.0625");
@@ -292,7 +292,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     m_dlg.OnAddChannel();
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
-    m_host.units.mask = UNITS_SECONDS | UNITS_METERS;
+    m_host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS, m_host.units);
     m_host.logs.time.pressureChannel = -1;
     m_dlg.m_basicUser = 1;
     Open(1);

@@ -192,11 +192,11 @@ TEST_F(PassMergeTest, OffsetConfirmationSeesTheStepsSize) {
                      shown.push_back(m_shifter.m_depthStepText);
                  });
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], numbers::Format("%0.2f", std::fabs(MergeDepthStep(m_ctx.units.mask, 5))));
+    EXPECT_EQ(shown[0], numbers::Format("%0.2f", std::fabs(MergeDepthStep(m_ctx.units.depth, 5))));
 }
 
 TEST_F(PassMergeTest, ChannelsAreWrittenInDisplayUnitsWithTheDensityColumn) {
-    m_ctx.units.mask = UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3; // KG/M3
+    m_ctx.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3, m_ctx.units);
     m_ctx.units.tempFactor = 1.8f;
     m_ctx.units.tempOffset = 32.0f;
     m_ctx.units.pressureFactor = 14.5038f;
@@ -247,8 +247,7 @@ TEST_F(PassMergeTest, HeaderMatchesTheExpectedFile) {
                                                   "# VORN-M SN: 1234\n# Gyro Cal: 01-02-2021\n"
                                                   "~CURVE INFORMATION BLOCK\nELTIM.secs : Sample Time\n");
     m_ctx.continuousMode = true;
-    m_ctx.units.mask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG;
-    m_ctx.units.time = DisplayUnits::FromMask(m_ctx.units.mask).time;
+    m_ctx.units = DisplayUnits::FromMask(UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_PPG, m_ctx.units);
     m_ctx.depthFactor = 3.2808399200439453;
     m_ctx.addChannel = true;
     m_ctx.densityFilter = 10.0f;
@@ -429,21 +428,21 @@ TEST(MergedLasRows, DepthRangesMoveInwardOntoTheStep) {
 
 TEST(MergedLasRows, DensitySettingsFollowTheUnitsAndTheLengthOfThePass) {
     // Metres and G/CC: a 1 m filter over 0.5 m steps is two rows each side.
-    mergedlas::DensitySettings d =
-        mergedlas::DensityFor(UNITS_SECONDS | UNITS_METERS, 1.0f, 0.0f, {100.0, 150.0, 0.5, 101});
+    mergedlas::DensitySettings d = mergedlas::DensityFor(DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS),
+                                                         1.0f, 0.0f, {100.0, 150.0, 0.5, 101});
     EXPECT_EQ(d.halfWindow, 2);
     EXPECT_FLOAT_EQ(d.factor, 1.0f);
     EXPECT_EQ(d.filterParameter, 1000);
     // Feet and PPG on a 60 degree well; the filter never spans more than a
     // tenth of the pass (2 ft of 20 ft here).
-    d = mergedlas::DensityFor(UNITS_SECONDS | UNITS_FEET | UNITS_DENSITY_PPG, 10.0f, 60.0f,
-                              {0.0, 20.0, 0.5, 41});
+    d = mergedlas::DensityFor(DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET | UNITS_DENSITY_PPG), 10.0f,
+                              60.0f, {0.0, 20.0, 0.5, 41});
     EXPECT_EQ(d.halfWindow, 4);
     EXPECT_NEAR(d.factor, 3.2808399 * 8.345404452 * 2.0, 1e-3);
     EXPECT_NEAR(d.filterParameter, 3048, 1);
     // KG/M3 on a pass going up.
-    d = mergedlas::DensityFor(UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3, 1.0f, 0.0f,
-                              {150.0, 100.0, -0.5, 101});
+    d = mergedlas::DensityFor(DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS | UNITS_DENSITY_KGM3), 1.0f,
+                              0.0f, {150.0, 100.0, -0.5, 101});
     EXPECT_EQ(d.halfWindow, 2);
     EXPECT_FLOAT_EQ(d.factor, 1000.0f);
 }
@@ -476,9 +475,9 @@ TEST(MergedLasText, NumbersTimesAndToolLines) {
     EXPECT_EQ(text, "   100.500        0.50     2.250      20.000       20.50");
 
     text.clear();
-    mergedlas::AppendDensityText(text, false, 1.0f, false);
-    mergedlas::AppendDensityText(text, true, 1.0349f, false);
-    mergedlas::AppendDensityText(text, true, 1034.94f, true);
+    mergedlas::AppendDensityText(text, false, 1.0f, g_densityUnits[0]);
+    mergedlas::AppendDensityText(text, true, 1.0349f, g_densityUnits[0]);
+    mergedlas::AppendDensityText(text, true, 1034.94f, g_densityUnits[2]);
     EXPECT_EQ(text, " -999.2500     1.035    1034.9");
 
     struct TimeCase {

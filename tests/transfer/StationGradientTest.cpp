@@ -90,10 +90,7 @@ TEST_F(StationFilesTest, LasStationsTakeFreeNumbersAndTheirIntervalsRows) {
 }
 
 TEST_F(StationFilesTest, MinutesRewriteTheTimeUnitAndTheRowTimes) {
-    m_ctx.unitsMask = UNITS_MINUTES; // no depth unit bit: no depth lines
-    m_ctx.time = DisplayUnits::FromMask(UNITS_MINUTES).time;
-    m_ctx.depth = &m_depth;
-    m_ctx.depthTrack = 0;
+    m_ctx.time = DisplayUnits::FromMask(UNITS_MINUTES).time; // and no depth record: no depth lines
     const std::string path = m_dir.File("station.LAS");
     ASSERT_TRUE(WriteStationLas(m_ctx, 10.0f, 60.0f, path));
     const std::vector<std::string> lines = Lines(path);
@@ -200,8 +197,10 @@ TEST_F(GradientFileTest, DensityAndTemperatureGradients) {
     EXPECT_EQ(BuildGradientFile(m_ctx, {{"", "", "", ""}}), "");
 
     // Feet, psi and KG/M3, minutes.
-    m_ctx.unitsMask = UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_KGM3;
-    m_ctx.time = DisplayUnits::FromMask(UNITS_MINUTES).time;
+    const DisplayUnits shown = DisplayUnits::FromMask(UNITS_MINUTES | UNITS_FEET | UNITS_DENSITY_KGM3);
+    m_ctx.time = shown.time;
+    m_ctx.depth = shown.depth;
+    m_ctx.density = shown.density;
     m_ctx.pressureFactor = 14.5038;
     const std::string feet = BuildGradientFile(
         m_ctx, {{"60", "1000", "1450.38", "50"}, {"120", "1100", "1595.418", "51"}, {"", "", "", ""}});

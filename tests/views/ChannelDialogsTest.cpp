@@ -146,7 +146,7 @@ TEST(ChannelPropiertiesTest, OpeningShowsTheRangeInDisplayUnitsAndTheGroupBox) {
     depth.channelLabels = {"Depth [Meters] "};
     CChannelPropierties dialog;
     dialog.m_plotState = &depth;
-    dialog.m_units.mask = UNITS_FEET;
+    dialog.m_units = DisplayUnits::FromMask(UNITS_FEET);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_name, "Depth [Feet] ");
 }

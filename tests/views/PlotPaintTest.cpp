@@ -312,7 +312,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     // when they would leave the plot under 40 % of the width.
     const int column = LeftMargin(1000);
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
-    depthHost->units.mask = UNITS_FEET | UNITS_ABSOLUTE_TIME;
+    depthHost->units = DisplayUnits::FromMask(UNITS_FEET | UNITS_ABSOLUTE_TIME, depthHost->units);
     LoadDepth("four.dtr", FourTrackDtr());
     std::vector<std::string> labels = depthHost->logs.depthAxis.channelLabels;
     labels.resize(25, "Extra [none]");
@@ -640,7 +640,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     LoadDepth("four.dtr", FourTrackDtr());
-    depthHost->units.mask = UNITS_FEET;
+    depthHost->units = DisplayUnits::FromMask(UNITS_FEET, depthHost->units);
     Render(*depthView);
     PlotState& depth = depthHost->logs.depthAxis;
     const QRect plot = depthView->m_plotRect;

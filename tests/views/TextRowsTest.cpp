@@ -109,6 +109,11 @@ TEST(TextRowsTest, CellsShowTheChosenUnits) {
     const int64_t start = CTime(2024, 3, 5, 14, 30, 0).GetTime();
     EXPECT_EQ(textrows::TimeCell(7.0, units, start), " 05-03-24, 14:30:07 ");
     EXPECT_EQ(textrows::TimeCell(86400.0 + 3600.0, units, start), " 06-03-24, 15:30:00 ");
+    // The nearest second: a row a few milliseconds short of a second (as
+    // the rows of a minutes file come out) shows that second.
+    EXPECT_EQ(textrows::TimeCell(361.998, units, start), " 05-03-24, 14:36:02 ");
+    EXPECT_EQ(textrows::TimeCell(362.4, units, start), " 05-03-24, 14:36:02 ");
+    EXPECT_EQ(textrows::TimeCell(362.6, units, start), " 05-03-24, 14:36:03 ");
 
     units = Seconds();
     EXPECT_EQ(textrows::ValueCell(14.7f, "Press [psia] ", 2, units), "     14.70");
@@ -116,9 +121,9 @@ TEST(TextRowsTest, CellsShowTheChosenUnits) {
     EXPECT_EQ(textrows::ValueCell(2.0f, "Pres [bar] ", 0, units), "        28");
     EXPECT_EQ(textrows::ValueCell(-1.5f, "Accel [g] ", 3, units), "    -1.500");
 
-    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", 0), "      100.50");
-    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", UNITS_FEET), "      329.72");
-    EXPECT_EQ(textrows::DepthCell(100.5f, "Tension [Lbs]", UNITS_FEET), "      100.50");
+    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", g_depthUnits[0]), "      100.50");
+    EXPECT_EQ(textrows::DepthCell(100.5f, "Depth [Meters]", g_depthUnits[1]), "      329.72");
+    EXPECT_EQ(textrows::DepthCell(100.5f, "Tension [Lbs]", g_depthUnits[1]), "      100.50");
 }
 
 class TextBlockTest : public ::testing::Test {
@@ -216,7 +221,7 @@ TEST_F(TextBlockTest, DepthBlockShowsFeetWhenChosen) {
     DisplayUnits units = Seconds();
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec    Meters Meters/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      100.50        1.25");
-    units.mask |= UNITS_FEET;
+    units = DisplayUnits::FromMask(UNITS_FEET, units);
     EXPECT_EQ(textrows::NamesLine(DepthBlock(), units), "        Time     Depth     Speed");
     EXPECT_EQ(textrows::UnitsLine(DepthBlock(), units), "         sec      Feet  Feet/min");
     EXPECT_EQ(textrows::RowLine(DepthBlock(), 0, units, 0), "        0.00      329.72        4.10");
