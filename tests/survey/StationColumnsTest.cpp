@@ -65,7 +65,7 @@ TEST(StationColumns, TheTableWritesTheHeadersOfItsDescription) {
         EXPECT_EQ(f.Text(0, T::kColStart).rfind("Interval Time", 0), 0u);
         EXPECT_EQ(f.Text(0, T::kColEnd), f.Text(0, T::kColStart));
         EXPECT_EQ(f.Text(1, T::kColDepth), "[m]");
-        EXPECT_EQ(f.Text(1, T::kColStopTime), absolute || mode.hms ? "" : f.survey->m_time.unit.label);
+        EXPECT_EQ(f.Text(1, T::kColStopTime), absolute || mode.hms ? "" : f.survey->m_time.units.time.label);
         EXPECT_EQ(f.Text(0, T::kColInclination), "DEVI");
     }
     // The columns that show one text per station.

@@ -60,7 +60,7 @@ protected:
     mergefix::CollectionHost m_host;
 };
 
-TEST_F(UnitsAgreeTest, DISABLED_EveryDepthAndDensityBitCombinationShowsTheDecidedUnits) {
+TEST_F(UnitsAgreeTest, EveryDepthAndDensityBitCombinationShowsTheDecidedUnits) {
     const int32_t depthSets[] = {0, UNITS_METERS, UNITS_FEET, UNITS_METERS | UNITS_FEET};
     std::vector<int32_t> densitySets;
     for (int bits = 0; bits < 8; ++bits)
@@ -82,6 +82,7 @@ TEST_F(UnitsAgreeTest, DISABLED_EveryDepthAndDensityBitCombinationShowsTheDecide
             // The collection window's titles, steps and filter units.
             m_host.units = DisplayUnits::FromMask(mask, m_host.units);
             CDataCollectionDlg dialog(m_host);
+            dialog.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
             dialog.m_mode = 1;
             ASSERT_TRUE(dialog.InitCollection());
             EXPECT_EQ(dialog.m_depthUnitTitle, rule.feet ? "Feet" : "Mts");
