@@ -64,17 +64,17 @@ std::vector<int> HeadsToTry(int kept) {
 const char* const kEllipsis = "\xE2\x80\xA6";
 
 std::vector<HeaderSlot> HeaderSlots(int rows) {
-    std::vector<HeaderSlot> slots;
+    std::vector<HeaderSlot> placed;
     if (rows >= kHeaderRows) {
         const int standard[][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 4}};
         for (int k = 0; k < kHeaderEntries; ++k)
-            slots.push_back({kHeaderOrder[k], standard[k][0], standard[k][1]});
-        return slots;
+            placed.push_back({kHeaderOrder[k], standard[k][0], standard[k][1]});
+        return placed;
     }
     rows = std::max(1, rows);
     for (int k = 0; k < kHeaderEntries; ++k)
-        slots.push_back({kHeaderOrder[k], k / rows, k % rows});
-    return slots;
+        placed.push_back({kHeaderOrder[k], k / rows, k % rows});
+    return placed;
 }
 
 int HeaderColumns(int rows) {
