@@ -2,8 +2,9 @@
 # Installs what is missing and runs every check: the layer order, the
 # format, a warning-free ASan+UBSan build with all tests (every fuzz corpus
 # replayed among them, and again in a clang build of the replay program
-# alone), the release build of the program and each benchmark once. VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds
-# of fuzzing per target.
+# alone), the release build of the program and each benchmark once.
+# VARDEX_TEST_FUZZ=1 adds the clang libFuzzer build and a few seconds of
+# fuzzing per target.
 # The build folders go under VARDEX_BUILD_DIR (default: the checkout), so a
 # read-only checkout can be tested; nothing else is written into the sources
 # (las-js, which the LAS tests read with, is installed into the test build).

@@ -54,12 +54,16 @@ void ViewState::ShowWindow(float start, float end, bool steps) {
     Tell(ViewChange::Window);
 }
 
-void ViewState::ShowFullView() {
+void ViewState::StoreFullView() {
     float start = 0.0f;
     float end = 0.0f;
     FullWindow(start, end);
     Store(start, end, true);
     m_zoomed = false;
+}
+
+void ViewState::ShowFullView() {
+    StoreFullView();
     Tell(ViewChange::FullView);
 }
 
@@ -88,11 +92,7 @@ void ViewState::LogsChanged(LogChange what) {
         const bool loaded = what.kind == LogChange::TimeRows ? m_logs.time.loaded : m_logs.depth.loaded;
         if (!loaded)
             return;
-        float start = 0.0f;
-        float end = 0.0f;
-        FullWindow(start, end);
-        Store(start, end, true);
-        m_zoomed = false;
+        StoreFullView();
         Tell(ViewChange::Window);
         return;
     }

@@ -111,6 +111,8 @@ private:
     // The window into both plot states, which the painters draw; steps:
     // with the tick steps chosen for it.
     void Store(float start, float end, bool steps);
+    // The full view stored as the window, not zoomed.
+    void StoreFullView();
 
     LogDocument& m_logs;
     const DisplayUnits& m_units;

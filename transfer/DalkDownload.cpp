@@ -99,7 +99,7 @@ void DalkDownload::Reset() {
     m_history = 0;
     m_skipBlock.reset();
     m_lastRecord.clear();
-    m_sampleCounter = m_recordsWritten = m_rowsWritten = 0;
+    m_sampleCounter = m_rowsWritten = 0;
     m_nextAsked = false;
 }
 
@@ -369,7 +369,6 @@ bool DalkDownload::WriteRecord(const std::vector<uint8_t>& record) {
         Fail(kCodeFileFailed, FailureCause::Other, r.message);
         return false;
     }
-    ++m_recordsWritten;
     return true;
 }
 

@@ -130,7 +130,6 @@ private:
     std::optional<uint16_t> m_skipBlock;
     std::vector<uint8_t> m_lastRecord;
     uint64_t m_sampleCounter = 0;
-    uint64_t m_recordsWritten = 0;
     uint64_t m_rowsWritten = 0;
     std::array<uint8_t, binfile::kDalkBlockSize> m_block{};
     // The next block was asked for and is on its way (or in the port).
