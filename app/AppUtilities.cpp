@@ -48,10 +48,10 @@ std::string CVardexApp::PadLeft(const std::string& text, int width) {
 
 void CVardexApp::UpdateMainTitle() {
     std::string title = titles.m_baseTitle;
-    if (!logs.time.title.empty())
-        title += " - [" + logs.time.title + "]";
-    if (!logs.depth.title.empty())
-        title += " - [" + logs.depth.title + "]";
+    if (!logs.Time().title.empty())
+        title += " - [" + logs.Time().title + "]";
+    if (!logs.Depth().title.empty())
+        title += " - [" + logs.Depth().title + "]";
     if (titles.m_setMainWindowText)
         titles.m_setMainWindowText(title);
     titles.m_windowTitle = title;

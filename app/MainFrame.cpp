@@ -417,7 +417,7 @@ void CMainFrame::OnParameters() {
 }
 
 void CMainFrame::OnConfiguration() {
-    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, !m_logs.surveyHoldsTimeView, this);
+    RunOptionsDialog(m_app, m_app.m_dataCollection.m_collecting != 0, !m_logs.SurveyHoldsTimeView(), this);
 }
 
 void CMainFrame::OnValidateFile() {

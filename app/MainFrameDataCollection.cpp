@@ -28,7 +28,7 @@ void CMainFrame::RefuseCollection(int code, unsigned stringId) {
 
 bool CMainFrame::DepthChannelPresent() {
     // Without a depth column there is nothing to pick depths from.
-    if (m_logs.depth.depthTrack >= 0)
+    if (m_logs.Depth().depthTrack >= 0)
         return true;
     RefuseCollection(148, kNoDepthChannel);
     return false;
@@ -66,11 +66,11 @@ void CMainFrame::OpenDataCollection(int mode, const char* title) {
 void CMainFrame::OnStationIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_logs.time.loaded) {
+    if (!m_logs.Time().loaded) {
         RefuseCollection(152, kRequiresDataFile);
         return;
     }
-    if (m_logs.time.title.find(".BIN") != std::string::npos) {
+    if (m_logs.Time().title.find(".BIN") != std::string::npos) {
         RefuseCollection(152, kRequiresLasOrTxtDataFile);
         return;
     }
@@ -84,11 +84,11 @@ void CMainFrame::OnStationIntervalSelection() {
 void CMainFrame::OnMergeIntervalSelection() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
+    if (!m_logs.Time().loaded || !m_logs.Depth().loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_logs.time.fromSurvey) {
+    if (m_logs.Time().fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -109,7 +109,7 @@ void CMainFrame::OnMergeIntervalSelection() {
 void CMainFrame::OnSynchronizeFiles() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
+    if (!m_logs.Time().loaded || !m_logs.Depth().loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
@@ -125,11 +125,11 @@ void CMainFrame::OnSynchronizeFiles() {
 void CMainFrame::OnCollectGradientPoints() {
     if (m_app.m_dataCollection.m_collecting)
         return;
-    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
+    if (!m_logs.Time().loaded || !m_logs.Depth().loaded) {
         RefuseCollection(150, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_logs.time.pressureChannel < 0 || m_logs.time.temperatureChannel < 0) {
+    if (m_logs.Time().pressureChannel < 0 || m_logs.Time().temperatureChannel < 0) {
         RefuseCollection(141, kRequiresPressureAndTemperature);
         return;
     }
@@ -145,11 +145,11 @@ void CMainFrame::OnCloseDataCollection() {
 }
 
 void CMainFrame::OnVornDataMerge() {
-    if (!m_logs.time.loaded || !m_logs.depth.loaded) {
+    if (!m_logs.Time().loaded || !m_logs.Depth().loaded) {
         RefuseCollection(148, kRequiresDataAndDepthFiles);
         return;
     }
-    if (m_logs.time.fromSurvey) {
+    if (m_logs.Time().fromSurvey) {
         RefuseCollection(148, kRequiresLasDataFile);
         return;
     }
@@ -157,12 +157,12 @@ void CMainFrame::OnVornDataMerge() {
         RefuseCollection(149, kCloseVornIntervalSelection);
         return;
     }
-    if (std::string failure; !inputfile::CanRead(m_logs.time.filePath, &failure)) {
+    if (std::string failure; !inputfile::CanRead(m_logs.Time().filePath, &failure)) {
         m_app.m_messages.PostError(155, kRequestedFileNotOpened,
-                                   inputfile::Said(m_logs.time.filePath, failure));
+                                   inputfile::Said(m_logs.Time().filePath, failure));
         return;
     }
-    if (!IsContinuousModeFile(m_logs.time.filePath)) {
+    if (!IsContinuousModeFile(m_logs.Time().filePath)) {
         RefuseCollection(150, kRequiresContinuousModeLas);
         return;
     }

@@ -38,9 +38,9 @@ void CMainFrame::WireSurveyDialogs() {
         dialog->m_loadContinuousLas = [this](const std::string& path) { return LoadContinuousLas(path); };
         // The station picks move the cursor lines of the plots that hold data.
         dialog->GridEditor().m_postCursorCommand = [this](int command) {
-            if (m_logs.depth.loaded)
+            if (m_logs.Depth().loaded)
                 PostToDepthView(command);
-            if (m_logs.time.loaded)
+            if (m_logs.Time().loaded)
                 PostToTimeView(command);
         };
         dialog->GridEditor().m_repaintPlots = [this] {
@@ -62,7 +62,7 @@ bool CMainFrame::LoadContinuousLas(const std::string& path) {
     CVardexView* view = m_timeView;
     if (view == nullptr)
         return false;
-    m_logs.time.textFormat = false;
+    view->m_textFormat = false;
     view->m_filePath = path;
     view->m_fileTitle = proposedpath::FileNameOf(path);
     return view->LoadDataFile();
@@ -112,7 +112,7 @@ void CMainFrame::OnVornDataProcess() {
         // The log takes the place of the time data in one change: the
         // panes show it whole, in its full view, once it is scaled.
         LogDocument::ChangeScope scope(m_logs);
-        if (m_logs.time.loaded)
+        if (m_logs.Time().loaded)
             m_logs.ClearTimeData();
         survey.LoadBinSamples();
         // Pos A reads 0 degrees and Pos B 180; references that make no span
@@ -131,7 +131,7 @@ void CMainFrame::OnVornDataProcess() {
     survey.m_strWellName = m_app.m_jobHeader.m_well;
     dialog.UpdateData(false);
 
-    if (m_logs.depth.loaded)
+    if (m_logs.Depth().loaded)
         survey.SyncDepthData();
     else if (m_depthView != nullptr)
         m_depthView->OnPlotDepth();

@@ -107,11 +107,9 @@ void CVardexApp::ApplyParameters() {
 
     ctx.m_userMode = ApplyUserModeLock(static_cast<uint8_t>(ctx.m_parameters[PARAM_USER_MODE].m_intValue));
 
-    logs.timeAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    logs.depthAxis.textScale = ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue;
-    logs.timeAxis.leftCurveWidth = ctx.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue;
-    logs.timeAxis.rightCurveWidth[0] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
-    logs.timeAxis.rightCurveWidth[1] = ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue;
+    logs.ApplyPlotSettings(ctx.m_parameters[PARAM_PLOT_TEXT_SCALE].m_intValue,
+                           ctx.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue,
+                           ctx.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue);
     link.m_link.m_comPort = ctx.m_parameters[PARAM_COM_PORT].m_intValue;
 
     ApplySurveyOptions();
@@ -136,9 +134,7 @@ void CVardexApp::ApplyUnits(int32_t mask) {
     // Whoever changed them (the options, the parameter editor, start-up),
     // the axes take steps of the new units, every pane forms its texts
     // anew, and the other windows that show units are painted again.
-    ChooseAxisSteps(logs.depthAxis, units);
-    ChooseAxisSteps(logs.timeAxis, units);
-    logs.UnitsChanged();
+    logs.UnitsChanged(units);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* window : QApplication::topLevelWidgets())
             window->update();

@@ -154,13 +154,8 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     std::copy(std::begin(identity::kVersionBytes), std::end(identity::kVersionBytes), titles.m_versionBytes);
     titles.m_revisionText = identity::kRevisionText;
 
-    logs.logStartTime = static_cast<int64_t>(std::time(nullptr));
-    logs.surveyHoldsTimeView = false;
+    logs.Start(static_cast<int64_t>(std::time(nullptr)));
     survey.m_vornMProcessOpen = 0;
-    logs.timeAxis.loaded = 1;
-    logs.timeAxis.markColors[0] = RgbColor(255, 0, 0);
-    logs.timeAxis.markColors[1] = RgbColor(0, 0, 255);
-    logs.timeAxis.markColors[2] = RgbColor(0, 255, 0);
 
     // Listed warnings and errors, and the Error LOG command, run the messages
     // window; it exists only while it runs.
@@ -193,8 +188,6 @@ bool CVardexApp::InitInstance(const std::vector<std::string>& arguments) {
     }
     m_mainFrame->show();
     titles.m_baseTitle = context.m_versionText + " - " + identity::kMaker;
-    logs.time.filePath.clear();
-    logs.depth.filePath.clear();
     titles.m_setMainWindowText(titles.m_baseTitle);
     titles.m_windowTitle = titles.m_baseTitle;
 

@@ -201,7 +201,7 @@ void BM_AxesAndLegend(benchmark::State& state) {
     view.SetHost(&host);
     view.m_filePath = path;
     view.m_fileTitle = "bench.txt";
-    host.logs.time.textFormat = true;
+    view.m_textFormat = true;
     if (!view.LoadDataFile()) {
         const std::string error = "the 25-channel file did not load: " + std::to_string(host.sink.lastCode);
         state.SkipWithError(error.c_str());

@@ -25,7 +25,7 @@ struct FourHourSurvey {
         plan.minLegSeconds = 30.0;
         plan.stopSeconds = (4.0 * 3600.0 - 2.0 * plan.edgeSeconds - 39.0 * plan.minLegSeconds) / 40.0;
         synth = synthsurvey::MakeSurvey(plan);
-        synthsurvey::FillRecord(host.logs.time.record, synth);
+        synthsurvey::FillRecord(LogDocument::Edit(host.logs, LogChange::TimeRows).Time().record, synth);
         host.reals[14] = 20.0;
         VornSurvey& v = *survey;
         const double g = plan.gyroGain;
@@ -38,8 +38,8 @@ struct FourHourSurvey {
         v.m_search.motionThreshold = 1.5f;
         v.m_search.rotorIgnoreTime = 5.0f;
         v.m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
-        v.m_search.timeMin = host.logs.time.record.firstTime;
-        v.m_search.timeMax = host.logs.time.record.lastTime;
+        v.m_search.timeMin = host.logs.Time().record.firstTime;
+        v.m_search.timeMax = host.logs.Time().record.lastTime;
         v.m_table.SetupStationGrid();
     }
     FakeSurveyHost host;
@@ -63,7 +63,7 @@ void SearchAndRefine(benchmark::State& state) {
             s.survey->UpdateAllStationDepths();
         search.RefineIntervals();
     }
-    state.counters["rows"] = double(s.host.logs.time.record.rowCount);
+    state.counters["rows"] = double(s.host.logs.Time().record.rowCount);
     state.counters["stations"] = double(s.survey->m_table.StationCount());
     state.counters["goal_ms"] = kGoalMs;
 }
@@ -83,7 +83,7 @@ BENCHMARK(SearchOnly)->Unit(benchmark::kMillisecond);
 // The part of the search that flags every sample: motion and rotor turns.
 void SampleFlags(benchmark::State& state) {
     FourHourSurvey& s = Survey();
-    const DataFileRecord& r = s.host.logs.time.record;
+    const DataFileRecord& r = s.host.logs.Time().record;
     std::vector<float> motion(size_t(r.rowCount)), noise(size_t(r.rowCount)), turning(size_t(r.rowCount));
     for (auto _ : state) {
         ComputeMotionNoise(r, motion.data(), noise.data(), 15, 1.5f);

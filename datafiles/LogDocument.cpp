@@ -34,6 +34,20 @@ LogDocument::ChangeScope::~ChangeScope() {
     }
 }
 
+LogDocument::Edit::Edit(LogDocument& document, std::initializer_list<LogChange> what)
+    : m_document(document), m_scope(document), m_what(what) {}
+
+LogDocument::Edit::~Edit() {
+    // Collected here and told when m_scope ends, after this body.
+    for (const LogChange& what : m_what)
+        m_document.Changed(what);
+}
+
+void LogDocument::Edit::Also(LogChange what) {
+    if (std::find(m_what.begin(), m_what.end(), what) == m_what.end())
+        m_what.push_back(what);
+}
+
 void LogDocument::Changed(LogChange what) {
     if (m_scopes > 0) {
         if (std::find(m_pending.begin(), m_pending.end(), what) == m_pending.end())
@@ -50,54 +64,81 @@ void LogDocument::Tell(LogChange what) {
         observer->LogsChanged(what);
 }
 
+void LogDocument::UnitsChanged(const DisplayUnits& units) {
+    ChooseAxisSteps(m_depthAxis, units);
+    ChooseAxisSteps(m_timeAxis, units);
+    Changed(LogChange::Units);
+}
+
+void LogDocument::ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth) {
+    m_timeAxis.textScale = textScale;
+    m_depthAxis.textScale = textScale;
+    m_timeAxis.leftCurveWidth = leftCurveWidth;
+    m_timeAxis.rightCurveWidth[0] = rightCurveWidth;
+    m_timeAxis.rightCurveWidth[1] = rightCurveWidth;
+    Changed(LogChange::Plot);
+}
+
+void LogDocument::Start(int64_t now) {
+    m_logStartTime = now;
+    m_surveyHoldsTimeView = false;
+    m_timeAxis.loaded = 1;
+    m_timeAxis.markColors[0] = RgbColor(255, 0, 0);
+    m_timeAxis.markColors[1] = RgbColor(0, 0, 255);
+    m_timeAxis.markColors[2] = RgbColor(0, 255, 0);
+    m_time.filePath.clear();
+    m_depth.filePath.clear();
+    Changed(LogChange::Plot);
+}
+
 void LogDocument::SetTimeTitle(const std::string& title) {
-    time.title = title;
+    m_time.title = title;
     Changed(LogChange::Titles);
 }
 
 void LogDocument::SetDepthTitle(const std::string& title) {
-    depth.title = title;
+    m_depth.title = title;
     Changed(LogChange::Titles);
 }
 
 void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
     ChangeScope scope(*this);
-    logStartTime = logStart;
-    time.record.startTime = CTime(logStart);
-    time.loaded = true;
-    time.fromSurvey = true;
-    time.channelCount = time.record.Channels();
-    time.fullStart = timeAxis.windowStart;
-    time.fullEnd = timeAxis.windowEnd;
+    m_logStartTime = logStart;
+    m_time.record.startTime = CTime(logStart);
+    m_time.loaded = true;
+    m_time.fromSurvey = true;
+    m_time.channelCount = m_time.record.Channels();
+    m_time.fullStart = m_timeAxis.windowStart;
+    m_time.fullEnd = m_timeAxis.windowEnd;
     SetTimeTitle(title);
     Changed(LogChange::TimeRows);
 }
 
 void LogDocument::ClearTimeData() {
     ChangeScope scope(*this);
-    time.record.Clear();
-    time.loaded = false;
+    m_time.record.Clear();
+    m_time.loaded = false;
     SetTimeTitle({});
     Changed(LogChange::TimeRows);
 }
 
 void LogDocument::ClearDepthData() {
     ChangeScope scope(*this);
-    depth.record.Clear();
-    depth.loaded = false;
-    depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
-    depth.meanSpeed = 0.1f;
-    depth.fewSpeedSamples = 1;
-    depth.fileDateKnown = false;
+    m_depth.record.Clear();
+    m_depth.loaded = false;
+    m_depth.depthTrack = m_depth.speedTrack = m_depth.tensionTrack = -1;
+    m_depth.meanSpeed = 0.1f;
+    m_depth.fewSpeedSamples = 1;
+    m_depth.fileDateKnown = false;
     SetDepthTitle({});
     Changed(LogChange::DepthRows);
 }
 
 void LogDocument::ScaleTimeChannel(int column, float gain, float offset) {
-    DataFileRecord& record = time.record;
+    DataFileRecord& record = m_time.record;
     if (column < 0 || column >= record.columnCount)
         return;
-    ::ScaleChannel(record, timeAxis, nullptr, column, gain, offset);
+    ::ScaleChannel(record, m_timeAxis, nullptr, column, gain, offset);
     // Times turned round are no longer in order for a search.
     if (column == 0 && gain < 0.0f && record.rowCount > 1)
         record.timesNonDecreasing = false;
@@ -107,67 +148,69 @@ void LogDocument::ScaleTimeChannel(int column, float gain, float offset) {
 }
 
 void LogDocument::MoveDepthOnClock(float seconds) {
-    DepthRecord().timeOffset += seconds;
+    m_depth.record.timeOffset += seconds;
     Changed(LogChange::Synchronisation);
 }
 
 void LogDocument::PlaceOnClock(float timeOffset, float depthOffset) {
-    time.record.timeOffset = timeOffset;
-    if (depth.loaded)
-        DepthRecord().timeOffset = depthOffset;
+    m_time.record.timeOffset = timeOffset;
+    if (m_depth.loaded)
+        m_depth.record.timeOffset = depthOffset;
     Changed(LogChange::Synchronisation);
 }
 
 void LogDocument::RebaseDepthOnClock(const std::string& filePath, const std::string& title) {
     ChangeScope scope(*this);
-    DataFileRecord& record = DepthRecord();
-    record.startTime = CTime(logStartTime);
+    DataFileRecord& record = m_depth.record;
+    record.startTime = CTime(m_logStartTime);
     for (int row = 0; row < record.rowCount; ++row)
         record.At(row, 0) += record.timeOffset;
     record.firstTime += record.timeOffset;
     record.lastTime += record.timeOffset;
     record.timeOffset = 0;
-    depth.filePath = filePath;
+    m_depth.filePath = filePath;
     Changed(LogChange::Synchronisation);
     SetDepthTitle(title);
 }
 
 std::array<uint8_t, 6> LogDocument::StartTimeParts() const {
-    const CTime start(logStartTime);
+    const CTime start(m_logStartTime);
     return {uint8_t(start.GetHour()),   uint8_t(start.GetMinute()),
             uint8_t(start.GetSecond()), uint8_t(start.GetDay()),
             uint8_t(start.GetMonth()),  uint8_t(std::clamp(start.GetYear() - 2000, 0, 255))};
 }
 
 int LogDocument::FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const {
-    return depthdata::FindRowForDepth(DepthRecord(), depth.depthTrack, depthValue, startRow, sense, frac);
+    return depthdata::FindRowForDepth(DepthRecord(), m_depth.depthTrack, depthValue, startRow, sense, frac);
 }
 
 float LogDocument::DepthAtTime(float t) const {
-    return depthdata::DepthAtTime(DepthRecord(), depth.depthTrack, t);
+    return depthdata::DepthAtTime(DepthRecord(), m_depth.depthTrack, t);
 }
 
 float LogDocument::MotionAtTime(float t) const {
-    return depthdata::MotionAtTime(DepthRecord(), depth.depthTrack, depth.meanSpeed, t);
+    return depthdata::MotionAtTime(DepthRecord(), m_depth.depthTrack, m_depth.meanSpeed, t);
 }
 
 int LogDocument::FindPassIntervals(float* out) const {
-    return depthdata::FindPassIntervals(DepthRecord(), depth.depthTrack, out);
+    return depthdata::FindPassIntervals(DepthRecord(), m_depth.depthTrack, out);
 }
 
 void LogDocument::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
-    depthdata::FlagMovingRows(DepthRecord(), depth.depthTrack, flags, halfWidth, threshold);
+    depthdata::FlagMovingRows(DepthRecord(), m_depth.depthTrack, flags, halfWidth, threshold);
 }
 
 void LogDocument::ComputeMeanSpeed() {
-    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(DepthRecord(), depth.depthTrack);
-    depth.meanSpeed = speed.meanSpeed;
-    depth.fewSpeedSamples = speed.fewSamples ? 1 : 0;
+    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(DepthRecord(), m_depth.depthTrack);
+    m_depth.meanSpeed = speed.meanSpeed;
+    m_depth.fewSpeedSamples = speed.fewSamples ? 1 : 0;
+    Changed(LogChange::Settings);
 }
 
 void LogDocument::FindDepthChannels(int* out) {
-    ::FindDepthChannels(depthAxis.channelLabels, out);
-    depth.depthTrack = out[0];
-    depth.speedTrack = out[1];
-    depth.tensionTrack = out[2];
+    ::FindDepthChannels(m_depthAxis.channelLabels, out);
+    m_depth.depthTrack = out[0];
+    m_depth.speedTrack = out[1];
+    m_depth.tensionTrack = out[2];
+    Changed(LogChange::Settings);
 }

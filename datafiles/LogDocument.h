@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +18,14 @@ class CKestrin;
 struct LogChange {
     enum Kind {
         Titles, // a file title was set or cleared
-        // The time record was filled, filled again or emptied (time.loaded
+        // The time record was filled, filled again or emptied (Time().loaded
         // says which); the time plot state holds the value ranges of its
         // full view.
         TimeRows,
         // The values of one column of the time record (column below) were
         // scaled; its plot ranges with them.
         TimeValues,
-        // The depth record was loaded or emptied (depth.loaded says which);
+        // The depth record was loaded or emptied (Depth().loaded says which);
         // the depth plot state holds its full view.
         DepthRows,
         // The depth record moved on the time data's clock (its offset or
@@ -33,6 +34,13 @@ struct LogChange {
         // The display units changed: every time and value text is formed
         // anew.
         Units,
+        // A plot's display settings changed (value ranges and steps, labels,
+        // pens, colours, hidden channels, text size): the panes draw anew.
+        Plot,
+        // What the document derives from its records or a load reads (the
+        // depth, speed and tension tracks, the mean speed, a file's layout)
+        // changed: nothing a pane builds moved, the panes draw anew.
+        Settings,
     };
 
     LogChange(Kind k) : kind(k) {} // NOLINT(google-explicit-constructor): a kind is a change
@@ -71,7 +79,7 @@ private:
 // and the depth recorder's file placed on their clock, with the display
 // state of both plots. The application owns the one document; the panes are
 // built over it and the features read and change the logs here, never in a
-// pane. Times on the time data's clock are seconds from logStartTime.
+// pane. Times on the time data's clock are seconds from LogStartTime().
 class LogDocument {
 public:
     // The time data as the loader or a survey left them.
@@ -143,12 +151,15 @@ public:
     };
 
     // Observers join through a LogSubscription, which leaves at its end.
-    // Tells every observer (at the end of the open ChangeScope, if any); a
-    // writer calls it once its change is whole (the plain changes below call
-    // it themselves).
-    void Changed(LogChange what);
-    // The display units were applied anew: every pane forms its texts again.
-    void UnitsChanged() { Changed(LogChange::Units); }
+    // The display units were applied anew: both plots take tick steps of
+    // them and every pane forms its texts again.
+    void UnitsChanged(const DisplayUnits& units);
+    // The settings both plots take from the program parameters: the text
+    // size in percent, and the widths of the left and right curves.
+    void ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth);
+    // At start-up: time 0 of the clock now, the time plot loaded and its
+    // three mark colours red, blue and green, no file paths.
+    void Start(int64_t now);
 
     // The titles, with the observers told (the main window's title follows).
     void SetTimeTitle(const std::string& title);
@@ -176,12 +187,11 @@ public:
     // them; titled by that file.
     void RebaseDepthOnClock(const std::string& filePath, const std::string& title);
     // The log's start: hour, minute, second, day, month, year - 2000 of
-    // logStartTime.
+    // LogStartTime().
     std::array<uint8_t, 6> StartTimeParts() const;
 
     // --- Queries on the depth record (times on the time data's clock) ---
-    const DataFileRecord& DepthRecord() const { return depth.record; }
-    DataFileRecord& DepthRecord() { return depth.record; }
+    const DataFileRecord& DepthRecord() const { return m_depth.record; }
     int DepthTrackCount() const { return DepthRecord().Channels(); }
     int FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const;
     float DepthAtTime(float time) const;
@@ -194,24 +204,74 @@ public:
     // and copied into out[0..2].
     void FindDepthChannels(int* out);
 
-    TimeLog time;
-    DepthLog depth;
-    // Display state of the time plot and of the depth plot.
-    PlotState timeAxis;
-    PlotState depthAxis;
+    // --- Reading the logs ---
+    // The time data, the depth data, and the display state of the time plot
+    // and of the depth plot. They change only through the calls above and
+    // through an Edit, each of which tells the observers.
+    const TimeLog& Time() const { return m_time; }
+    const DepthLog& Depth() const { return m_depth; }
+    const PlotState& TimeAxis() const { return m_timeAxis; }
+    const PlotState& DepthAxis() const { return m_depthAxis; }
     // Seconds since 1970 of time 0 of the time data; a depth file loaded
     // without time data sets it from its own start.
-    int64_t logStartTime = 0;
+    int64_t LogStartTime() const { return m_logStartTime; }
+
+    // A change made of the writer's own steps (a load, a scaling, a plot's
+    // settings, the data collection's edits): while an Edit lives the
+    // writer changes the logs through it; when it ends the observers are
+    // told what it named, once (at the end of the outermost ChangeScope).
+    // Nobody is told while it lives.
+    class Edit {
+    public:
+        Edit(LogDocument& document, LogChange what) : Edit(document, {what}) {}
+        Edit(LogDocument& document, std::initializer_list<LogChange> what);
+        ~Edit();
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+
+        TimeLog& Time() { return m_document.m_time; }
+        DepthLog& Depth() { return m_document.m_depth; }
+        PlotState& TimeAxis() { return m_document.m_timeAxis; }
+        PlotState& DepthAxis() { return m_document.m_depthAxis; }
+        // The plot state of the time plot (true) or of the depth plot.
+        PlotState& Axis(bool timePlot) { return timePlot ? TimeAxis() : DepthAxis(); }
+        void SetLogStartTime(int64_t seconds) { m_document.m_logStartTime = seconds; }
+        // A further part the change turned out to touch.
+        void Also(LogChange what);
+
+    private:
+        LogDocument& m_document;
+        ChangeScope m_scope;
+        std::vector<LogChange> m_what;
+    };
+
+    // --- What the survey dialogs lend the document ---
     // The survey tool's computation object whose samples the depth-time
     // offset estimate reads; null while no survey dialog set one.
-    CKestrin* syncKestrin = nullptr;
+    CKestrin* SyncKestrin() const { return m_syncKestrin; }
+    void SetSyncKestrin(CKestrin* kestrin) { m_syncKestrin = kestrin; }
     // A survey processing dialog works on the time data: the time view
     // neither loads other data nor clears them meanwhile.
-    bool surveyHoldsTimeView = false;
+    bool SurveyHoldsTimeView() const { return m_surveyHoldsTimeView; }
+    void SetSurveyHoldsTimeView(bool holds) { m_surveyHoldsTimeView = holds; }
 
 private:
     friend class LogSubscription;
+    // The view state writes the window it owns into both plot states, which
+    // the painters draw.
+    friend class ViewState;
+    // Tells every observer (at the end of the open ChangeScope, if any),
+    // once the change is whole.
+    void Changed(LogChange what);
     void Tell(LogChange what);
+
+    TimeLog m_time;
+    DepthLog m_depth;
+    PlotState m_timeAxis;
+    PlotState m_depthAxis;
+    int64_t m_logStartTime = 0;
+    CKestrin* m_syncKestrin = nullptr;
+    bool m_surveyHoldsTimeView = false;
 
     int m_scopes = 0;
     std::vector<LogChange> m_pending;

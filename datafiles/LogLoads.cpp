@@ -25,17 +25,17 @@ void Report(MessageSink& messages, const TimeDataLoader::Failure& failure) {
 
 // The start the depth file gives, else time 0 of the clock.
 CTime AutomaticStart(const LogDocument& logs) {
-    return logs.depth.fileDateKnown ? logs.depth.fileDate : CTime(logs.logStartTime);
+    return logs.Depth().fileDateKnown ? logs.Depth().fileDate : CTime(logs.LogStartTime());
 }
 
 DepthStartDates DatesOf(const LogDocument& logs) {
     DepthStartDates dates;
-    dates.initial = CTime(logs.logStartTime);
-    dates.depthFileDateKnown = logs.depth.fileDateKnown;
-    dates.depthFileDate = logs.depth.fileDate;
-    dates.dataFileDateKnown = logs.time.loaded;
+    dates.initial = CTime(logs.LogStartTime());
+    dates.depthFileDateKnown = logs.Depth().fileDateKnown;
+    dates.depthFileDate = logs.Depth().fileDate;
+    dates.dataFileDateKnown = logs.Time().loaded;
     if (dates.dataFileDateKnown)
-        dates.dataFileDate = CTime(logs.logStartTime);
+        dates.dataFileDate = CTime(logs.LogStartTime());
     return dates;
 }
 
@@ -50,12 +50,25 @@ CTime ConfirmedStart(const LogDocument& logs, const ConfirmDepthStart& confirmSt
     return AutomaticStart(logs);
 }
 
+// The depth record placed on the clock again (the start asked unless both
+// dates agree); false without depth data.
+bool PlaceDepthStart(const LogDocument& logs, LogDocument::Edit& edit,
+                     const ConfirmDepthStart& confirmStart) {
+    if (!logs.Depth().loaded || !logs.DepthRecord().loaded)
+        return false;
+    const CTime start = ConfirmedStart(logs, confirmStart);
+    DataFileRecord& record = edit.Depth().record;
+    record.startTime = start;
+    record.timeOffset = static_cast<float>(start.GetTime() - logs.LogStartTime());
+    return true;
+}
+
 } // namespace
 
 TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, const DisplayUnits& units,
                             MessageSink& messages) {
     TimeLoadResult result;
-    TimeDataLoader loader(logs.time.textFormat);
+    TimeDataLoader loader(request.textFormat);
     if (!loader.Open(request.path) || !loader.ReadHeader()) {
         Report(messages, loader.GetFailure());
         return result;
@@ -63,9 +76,10 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
 
     // The header is good: from here the previous data are gone. The
     // observers hear of it once the load is whole.
-    LogDocument::ChangeScope scope(logs);
+    LogDocument::Edit edit(logs, {});
     result.headerRead = true;
-    LogDocument::TimeLog& time = logs.time;
+    LogDocument::TimeLog& time = edit.Time();
+    time.textFormat = request.textFormat;
     if (request.header)
         request.header->m_startDateText = loader.StartDateText();
     time.record.Clear();
@@ -74,7 +88,7 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
     time.loaded = true;
     logs.SetTimeTitle(request.title);
 
-    PlotState& axis = logs.timeAxis;
+    PlotState& axis = edit.TimeAxis();
     time.rowSkipBytes = 0;
     const bool columns = loader.ReadColumns(axis);
     time.rowSkipBytes = loader.RowSkipBytes();
@@ -109,37 +123,35 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
     time.fullStart = axis.windowStart;
     time.fullEnd = axis.windowEnd;
     time.fromSurvey = false;
-    logs.logStartTime = time.record.startTime.GetTime();
+    edit.SetLogStartTime(time.record.startTime.GetTime());
 
     // Depth data go on the new clock (the view state shows both whole).
-    const bool depthLoaded = ResyncDepthStart(logs, request.confirmDepthStart);
+    const bool depthLoaded = PlaceDepthStart(logs, edit, request.confirmDepthStart);
     axis.loaded = 1;
     ChooseAxisSteps(axis, units);
 
     messages.LogMessage(0, kDataFilePlotted, request.path);
     messages.LogMessage(0, kDataPlotReferenceTime, time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
-    logs.Changed(LogChange::TimeRows);
+    edit.Also(LogChange::TimeRows);
     if (depthLoaded)
-        logs.Changed(LogChange::Synchronisation);
+        edit.Also(LogChange::Synchronisation);
     result.loaded = true;
     return result;
 }
 
 bool ResyncDepthStart(LogDocument& logs, const ConfirmDepthStart& confirmStart) {
-    DataFileRecord& record = logs.DepthRecord();
-    if (!logs.depth.loaded || !record.loaded)
+    LogDocument::Edit edit(logs, {});
+    if (!PlaceDepthStart(logs, edit, confirmStart))
         return false;
-    const CTime start = ConfirmedStart(logs, confirmStart);
-    record.startTime = start;
-    record.timeOffset = static_cast<float>(start.GetTime() - logs.logStartTime);
+    edit.Also(LogChange::Synchronisation);
     return true;
 }
 
 DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, const DisplayUnits& units,
                               MessageSink& messages) {
     DepthLoadResult result;
-    LogDocument::ChangeScope scope(logs);
-    LogDocument::DepthLog& depth = logs.depth;
+    LogDocument::Edit edit(logs, {});
+    LogDocument::DepthLog& depth = edit.Depth();
     depth.record.Clear();
     depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
     depth.meanSpeed = 0.1f;
@@ -181,14 +193,14 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
         depth.fileDate = data.fileDate;
 
     // The start of the depth record on the time data's clock.
-    const bool timeData = logs.time.loaded;
+    const bool timeData = logs.Time().loaded;
     const CTime start = !depth.synchronizedFile && request.confirmDate
                             ? ConfirmedStart(logs, request.confirmStart)
                             : AutomaticStart(logs);
     depth.loaded = true;
     if (!timeData)
-        logs.logStartTime = start.GetTime();
-    int64_t offset = start.GetTime() - logs.logStartTime;
+        edit.SetLogStartTime(start.GetTime());
+    int64_t offset = start.GetTime() - logs.LogStartTime();
     depth.offsetValid = 1;
     if (std::llabs(offset) > kMaxOffsetSeconds) {
         depth.offsetValid = 0;
@@ -204,7 +216,7 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     depth.speedTrack = data.speedTrack;
     depth.tensionTrack = data.tensionTrack;
 
-    PlotState& axis = logs.depthAxis;
+    PlotState& axis = edit.DepthAxis();
     const int tracks = record.Channels();
     axis.channelCount = static_cast<uint8_t>(tracks);
     axis.channelLabels = data.labels;
@@ -224,7 +236,7 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     messages.LogMessage(0, kDepthFilePlotted, depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
     logs.SetDepthTitle(request.fileName);
-    logs.Changed(LogChange::DepthRows);
+    edit.Also(LogChange::DepthRows);
     result.loaded = true;
     result.start = start;
     return result;

@@ -37,6 +37,8 @@ using ConfirmDepthStart = std::function<std::optional<CTime>(const DepthStartDat
 
 struct TimeLoadRequest {
     std::string path;
+    // The file is read as a text table (a ".txt" file) rather than a LAS file.
+    bool textFormat = false;
     // The file name as chosen: the title, and up to its first "." the stem
     // output names start with.
     std::string title;
@@ -53,7 +55,7 @@ struct TimeLoadResult {
     bool headerRead = false;
 };
 
-// Loads request.path in the layout logs.time.textFormat names. A file that
+// Loads request.path in the layout request.textFormat names. A file that
 // does not open or ends in its header leaves the document as it was; a
 // later failure leaves no time data. Loaded depth data are placed on the
 // new clock, and both windows cover both logs.

@@ -19,11 +19,11 @@ bool SaveSynchronizedDepthFile(LogDocument& logs, bool quiet, const DisplayUnits
     const DataFileRecord& record = logs.DepthRecord();
     if (!record.loaded)
         return false;
-    if (logs.depth.depthTrack < 0) {
+    if (logs.Depth().depthTrack < 0) {
         messages.LogAndShowMessage(148, kNoDepthChannel, {}, "Message");
         return false;
     }
-    std::string path = SyncDepthLasPath(logs.depth.filePath);
+    std::string path = SyncDepthLasPath(logs.Depth().filePath);
     if (!quiet) {
         path = Ui().GetSaveFileName("Save As", path, "LAS ASCII files (*.las)");
         if (path.empty())
@@ -33,12 +33,12 @@ bool SaveSynchronizedDepthFile(LogDocument& logs, bool quiet, const DisplayUnits
 
     SyncDepthLasInput in;
     in.record = &record;
-    in.labels = &logs.depthAxis.channelLabels;
-    in.depthTrack = logs.depth.depthTrack;
-    in.speedTrack = logs.depth.speedTrack;
-    in.tensionTrack = logs.depth.tensionTrack;
+    in.labels = &logs.DepthAxis().channelLabels;
+    in.depthTrack = logs.Depth().depthTrack;
+    in.speedTrack = logs.Depth().speedTrack;
+    in.tensionTrack = logs.Depth().tensionTrack;
     in.fileName = fileName;
-    in.logStart = CTime(logs.logStartTime);
+    in.logStart = CTime(logs.LogStartTime());
     in.depthUnit = units.depth;
     // Built whole and put in place only once complete: a failure leaves
     // the record, its offset and the stored file type as they were.

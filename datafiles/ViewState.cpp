@@ -24,7 +24,7 @@ void ViewState::Tell(ViewChange what) {
 void ViewState::Store(float start, float end, bool steps) {
     m_start = start;
     m_end = end;
-    for (PlotState* axis : {&m_logs.timeAxis, &m_logs.depthAxis}) {
+    for (PlotState* axis : {&m_logs.m_timeAxis, &m_logs.m_depthAxis}) {
         axis->windowStart = start;
         axis->windowEnd = end;
         if (steps)
@@ -40,11 +40,11 @@ void ViewState::FullWindow(float& start, float& end) const {
         any = true;
     };
     start = end = 0.0f;
-    const LogDocument::TimeLog& time = m_logs.time;
+    const LogDocument::TimeLog& time = m_logs.Time();
     if (time.loaded)
         cover(time.fullStart + time.record.timeOffset, time.fullEnd + time.record.timeOffset);
     const DataFileRecord& depth = m_logs.DepthRecord();
-    if (m_logs.depth.loaded && depth.loaded)
+    if (m_logs.Depth().loaded && depth.loaded)
         cover(depth.firstTime + depth.timeOffset, depth.lastTime + depth.timeOffset);
 }
 
@@ -89,7 +89,7 @@ void ViewState::LogsChanged(LogChange what) {
     case LogChange::DepthRows: {
         // Whatever is loaded now shows whole; what went leaves the window
         // as it was.
-        const bool loaded = what.kind == LogChange::TimeRows ? m_logs.time.loaded : m_logs.depth.loaded;
+        const bool loaded = what.kind == LogChange::TimeRows ? m_logs.Time().loaded : m_logs.Depth().loaded;
         if (!loaded)
             return;
         StoreFullView();

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     survey->LoadBinSamples();
     survey->OnInitDialog(CTime(1700000000));
     survey->ShowHeaderInfo();
-    const DataFileRecord& r = host.logs.time.record;
+    const DataFileRecord& r = host.logs.Time().record;
     if (r.rowCount < 0 || r.matrix.size() != size_t(r.rowCount) * size_t(r.columnCount) ||
         survey->Kestrin().m_sampleCount != r.rowCount)
         std::abort();

@@ -422,7 +422,7 @@ continuouslas::DataLineSettings VornSurvey::LasDataLineSettings() const {
     s.angleOffset = m_corr.angleOffset;
     s.tempFactor = double(m_tools.m_units.tempFactor);
     s.tempOffset = double(m_tools.m_units.tempOffset);
-    s.depthWindowed = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
+    s.depthWindowed = m_host.Document().Depth().loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
     return s;
 }
@@ -476,7 +476,7 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     report.depthUnit = m_time.units.depth.symbol;
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
-    report.judgeQuality = m_host.Document().depth.loaded && m_host.Context().IsBasicUser();
+    report.judgeQuality = m_host.Document().Depth().loaded && m_host.Context().IsBasicUser();
 
     c.tempLabel = m_host.Units().tempLabel;
     c.hasDataLines = k.m_stopListACount > 0;

@@ -406,7 +406,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
 
 void VornSurvey::LoadStationEntries(const StationFileContent& content, int rows) {
     using T = VornStationTable;
-    const StationEntryCells cells(m_table, m_host.Document().time.record, m_time.units.Feet());
+    const StationEntryCells cells(m_table, m_host.Document().Time().record, m_time.units.Feet());
     for (size_t k = 0; k < content.entries.size(); ++k) {
         const StationFileEntry& e = content.entries[k];
         const int row = rows - 2 + int(k);

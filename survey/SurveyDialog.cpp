@@ -104,18 +104,18 @@ SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
 SurveyDialog::~SurveyDialog() = default;
 
 void SurveyDialog::HoldTimeView() {
-    m_survey->Host().Document().surveyHoldsTimeView = true;
+    m_survey->Host().Document().SetSurveyHoldsTimeView(true);
     m_holdsTimeView = true;
 }
 
 void SurveyDialog::ReleaseTimeView() {
     m_holdsTimeView = false;
-    m_survey->Host().Document().surveyHoldsTimeView = false;
+    m_survey->Host().Document().SetSurveyHoldsTimeView(false);
 }
 
 void SurveyDialog::OnDepthFilePlotted() {
     // A synchronised file is on the log's clock already.
-    if (!m_holdsTimeView || m_survey->Host().Document().depth.synchronizedFile)
+    if (!m_holdsTimeView || m_survey->Host().Document().Depth().synchronizedFile)
         return;
     m_survey->SyncDepthData();
     MirrorGrid();

@@ -275,10 +275,10 @@ void DescribePlotChannels(const CTOOLS& tools, const std::array<LogChannel, Surv
 
 } // namespace
 
-SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, CTOOLS& tools, CKestrin& kestrin,
-                                     const LoadRequest& request) {
-    DataFileRecord& record = host.Document().time.record;
-    PlotState& plot = host.Document().timeAxis;
+SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools,
+                                     CKestrin& kestrin, const LoadRequest& request) {
+    DataFileRecord& record = edit.Time().record;
+    PlotState& plot = edit.TimeAxis();
     const auto& table = request.vornM ? kVornMChannels : kVornCChannels;
 
     const std::vector<int> selected = SelectLogChannels(tools, table, request.stringHasTool);

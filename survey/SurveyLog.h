@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/LogDocument.h"
 #include "kestrin/Kestrin.h"
 #include "platform/CTime.h"
 
@@ -56,9 +57,11 @@ public:
     };
 
     // Decodes every record from m_recordsOffset on into the document's time
-    // record and the computation object's samples, and sets up the plot;
-    // the document is not yet told of the new log.
-    TimeRange Load(SurveyHost& host, CTOOLS& tools, CKestrin& kestrin, const LoadRequest& request);
+    // record (through edit, the caller's change of the document) and the
+    // computation object's samples, and sets up the plot; the document's
+    // observers hear of the new log when the caller's change ends.
+    TimeRange Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools, CKestrin& kestrin,
+                   const LoadRequest& request);
 
     // Where the memory records start in the log.
     uint64_t m_recordsOffset = 0;

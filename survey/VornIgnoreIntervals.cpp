@@ -147,7 +147,7 @@ void CVornIgnoreIntervals::OnTimePicked(const SurveyTimePick& pick) {
         if (!picked) {
             SetText(row, column, {});
         } else {
-            const DataFileRecord& record = m_owner.Host().Document().time.record;
+            const DataFileRecord& record = m_owner.Host().Document().Time().record;
             t = std::clamp(t, record.firstTime, std::max(record.firstTime, record.lastTime));
             if (column == 1 && !Text(row, 2).empty())
                 t = std::min(t, CellSeconds(Text(row, 2)));
@@ -178,7 +178,7 @@ void CVornIgnoreIntervals::OnFindShortNoise() {
 
 void CVornIgnoreIntervals::FindShortNoiseIntervals() {
     m_intervals.clear();
-    const DataFileRecord& record = m_owner.Host().Document().time.record;
+    const DataFileRecord& record = m_owner.Host().Document().Time().record;
     const double W = m_shortNoiseTime;
     if (record.rowCount <= 0 || !(W > 0.0))
         return;

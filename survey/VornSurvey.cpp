@@ -53,8 +53,8 @@ VornSurvey::VornSurvey(VornKind kind, SurveyHost& host)
     // The depth record is placed on the log's clock by the same motion
     // correlation the collection window's Auto Synch uses.
     m_estimateDepthTimeOffset = [this](CKestrin& kestrin, float* score) {
-        return EstimateDepthTimeOffset(kestrin, m_host.Document().time.record,
-                                       m_host.Document().DepthRecord(), m_host.Document().depth.depthTrack,
+        return EstimateDepthTimeOffset(kestrin, m_host.Document().Time().record,
+                                       m_host.Document().DepthRecord(), m_host.Document().Depth().depthTrack,
                                        score);
     };
     m_table.m_disambiguateAzimuths = [this](int row) { DisambiguateAzimuths(row); };
@@ -270,7 +270,9 @@ void VornSurvey::LoadBinSamples() {
     request.rotorPosB = m_cal.rotorPosB;
     request.timeFactor = int(m_time.units.time.factor);
     request.viewUnit = viewUnit;
-    const SurveyLog::TimeRange range = m_log.Load(m_host, m_tools, Kestrin(), request);
+    // The observers hear of the new time data once they are whole.
+    LogDocument::Edit edit(m_host.Document(), {});
+    const SurveyLog::TimeRange range = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
     m_search.timeMin = range.first;
     m_search.timeMax = range.last;
     m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime());
@@ -358,7 +360,7 @@ bool VornSurvey::OnInitDialog(const CTime& now) {
         RescaleRotorColumn();
         // The computation object's rotor angles, counts until now.
         CKestrin& k = Kestrin();
-        const int n = std::min(k.m_sampleCount, m_host.Document().time.record.rowCount);
+        const int n = std::min(k.m_sampleCount, m_host.Document().Time().record.rowCount);
         const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);
         for (int i = 0; i < n && k.m_samples != nullptr; ++i)
             k.m_samples[i].indexAngle = (k.m_samples[i].indexAngle - m_cal.rotorPosA) * 180.0 / span;
@@ -497,7 +499,7 @@ void VornSurvey::SetOption(VornOptions bit, bool on) {
 }
 
 void VornSurvey::EstimateRotorReferences() {
-    const DataFileRecord& record = m_host.Document().time.record;
+    const DataFileRecord& record = m_host.Document().Time().record;
     std::array<int, kRotorBins> bins{};
     if (record.columnCount > SurveyLog::kVornCRotorColumn)
         // The last row is the filter's tail and stays out.
@@ -538,11 +540,11 @@ bool VornSurvey::IsOutsideNoiseIntervals(float time) const {
 }
 
 double VornSurvey::ChannelMean(int column, double t0, double t1) const {
-    return ::ChannelMean(m_host.Document().time.record, column, t0, t1, StatisticsNoise());
+    return ::ChannelMean(m_host.Document().Time().record, column, t0, t1, StatisticsNoise());
 }
 
 double VornSurvey::ChannelStdDev(int column, double t0, double t1, double mean) const {
-    return ::ChannelStdDev(m_host.Document().time.record, column, t0, t1, mean, StatisticsNoise());
+    return ::ChannelStdDev(m_host.Document().Time().record, column, t0, t1, mean, StatisticsNoise());
 }
 
 std::span<const NoiseInterval> VornSurvey::StatisticsNoise() const {
@@ -555,11 +557,11 @@ double VornSurvey::ChannelNoise(int column, double t0, double t1) const {
 }
 
 float VornSurvey::GetSampleValue(int row, int column) const {
-    return ::GetSampleValue(m_host.Document().time.record, row, column);
+    return ::GetSampleValue(m_host.Document().Time().record, row, column);
 }
 
 const float* VornSurvey::FindSampleIndex(float time, int* index) const {
-    return ::FindSampleIndex(m_host.Document().time.record, time, index);
+    return ::FindSampleIndex(m_host.Document().Time().record, time, index);
 }
 
 StationTimeForm VornSurvey::TimeForm() const {

@@ -73,7 +73,7 @@ bool VornSurvey::GatherRollTest(RollTestReportData& data) {
     header.imuSerial = Tool().m_serialNumber;
     header.calibrationVersion = k.m_calibrationVersion;
     header.logPath = m_strBinPath;
-    const DataFileRecord& record = m_host.Document().time.record;
+    const DataFileRecord& record = m_host.Document().Time().record;
     header.firstTime = record.firstTime;
     header.lastTime = record.lastTime;
     header.logStartBytes = m_time.logStartBytes;

@@ -32,9 +32,10 @@ void VornSurvey::OnFindStations() {
 
 StationSearch VornSurvey::MakeStationSearch() {
     const LogDocument& document = m_host.Document();
-    return StationSearch(document.time.record, StatisticsNoise(), m_kind, RotorColumn(), m_search, m_opt,
-                         document.depth.loaded ? &document.DepthRecord() : nullptr, Kestrin().m_meanGyroGain,
-                         m_host.Context().ParameterReal(kParamMaxNoiseAllowed), m_table);
+    return StationSearch(document.Time().record, StatisticsNoise(), m_kind, RotorColumn(), m_search, m_opt,
+                         document.Depth().loaded ? &document.DepthRecord() : nullptr,
+                         Kestrin().m_meanGyroGain, m_host.Context().ParameterReal(kParamMaxNoiseAllowed),
+                         m_table);
 }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +97,7 @@ void VornSurvey::ApplySearchParameters(const VornSearchParam& p) {
     };
     readTime(p.m_startText, m_search.timeMin);
     readTime(p.m_endText, m_search.timeMax);
-    const DataFileRecord& record = m_host.Document().time.record;
+    const DataFileRecord& record = m_host.Document().Time().record;
     if (record.rowCount > 0) {
         const float first = record.At(0, 0);
         const float last = record.At(record.rowCount - 1, 0);

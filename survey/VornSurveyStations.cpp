@@ -37,10 +37,10 @@ int VornSurvey::RotorColumn() const {
 // Depth data
 
 void VornSurvey::SyncDepthData() {
-    m_host.Document().syncKestrin = &Kestrin();
-    if (!m_host.Document().depth.loaded)
+    m_host.Document().SetSyncKestrin(&Kestrin());
+    if (!m_host.Document().Depth().loaded)
         return;
-    if (IsVornM() && (m_host.Document().depth.synchronizedFile != 0))
+    if (IsVornM() && (m_host.Document().Depth().synchronizedFile != 0))
         return;
     if (!m_estimateDepthTimeOffset)
         return;
@@ -54,7 +54,7 @@ void VornSurvey::SyncDepthData() {
             0)
             return;
     } else {
-        if (score < kPoorMatchScore && !(m_host.Document().depth.offsetValid != 0)) {
+        if (score < kPoorMatchScore && !(m_host.Document().Depth().offsetValid != 0)) {
             Ui().ShowMessage(LoadString(kErrorCaption), LoadString(kDepthFileDateMismatch),
                              UiServices::Icon::Error);
             if (m_closeDialog)
@@ -69,7 +69,7 @@ void VornSurvey::SyncDepthData() {
 
 float VornSurvey::DepthMean(double t0, double t1) const {
     const DataFileRecord& r = m_host.Document().DepthRecord();
-    const int track = m_host.Document().depth.depthTrack;
+    const int track = m_host.Document().Depth().depthTrack;
     const int n = r.rowCount;
     if (n <= 0 || track < 0 || track + 1 >= r.columnCount)
         return 0.0f;
@@ -90,7 +90,7 @@ float VornSurvey::DepthMean(double t0, double t1) const {
         ++i;
     if (double(r.At(i, 0)) > t1)
         return 0.0f;
-    if (IsVornM() && (m_host.Document().depth.fewSpeedSamples != 0)) {
+    if (IsVornM() && (m_host.Document().Depth().fewSpeedSamples != 0)) {
         // A few distinct depths: the one the window holds most often (the
         // first of equals).
         std::map<float, int> counts;
@@ -116,7 +116,7 @@ float VornSurvey::DepthMean(double t0, double t1) const {
 }
 
 void VornSurvey::UpdateStationDepth(int row) {
-    if (!m_host.Document().depth.loaded)
+    if (!m_host.Document().Depth().loaded)
         return;
     const int a = row & ~1;
     if (a < 2 || a + 1 >= m_table.Rows())
@@ -136,7 +136,7 @@ void VornSurvey::UpdateStationDepth(int row) {
 }
 
 void VornSurvey::UpdateAllStationDepths() {
-    if (!m_host.Document().depth.loaded || (!IsVornM() && !m_ids.hasVornC))
+    if (!m_host.Document().Depth().loaded || (!IsVornM() && !m_ids.hasVornC))
         return;
     for (int r = 2; r < m_table.Rows() - 2; r += 2)
         UpdateStationDepth(r);
@@ -152,7 +152,7 @@ void VornSurvey::GetDepthWindow() {
 
 bool VornSurvey::IsInDepthWindow(double t) const {
     const bool inside = double(m_depthWindow[0]) <= t && t <= double(m_depthWindow[1]);
-    return !(m_host.Document().depth.loaded && m_host.Context().IsBasicUser() && inside);
+    return !(m_host.Document().Depth().loaded && m_host.Context().IsBasicUser() && inside);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,7 +179,6 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
     }
     const float s0 = m_table.ReadGridTime(a, Table::kColStopTime);
     const float s1 = m_table.ReadGridTime(a + 1, Table::kColStopTime);
-    PlotState& plot = m_host.Document().timeAxis;
     const double L = m_search.gyroNoiseLimit;
     double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
     if (!pos[0].has && !pos[1].has) {
@@ -200,16 +199,20 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
         yLo = std::min(pos[0].y, pos[1].y) - 0.005 * L;
         yHi = std::max(pos[0].y, pos[1].y) + 0.005 * L;
     }
-    plot.scaleMin[0] = float(xLo);
-    plot.scaleMax[0] = float(xHi);
-    plot.scaleMin[1] = float(yLo);
-    plot.scaleMax[1] = float(yHi);
-    const size_t rotor = size_t(RotorColumn() - 1);
-    plot.scaleMin[rotor] = IsVornM() ? -10.0f : -20.0f;
-    plot.scaleMax[rotor] = IsVornM() ? 190.0f : 200.0f;
-    // The rotor shows its own range, not a common one.
-    plot.inTempGroup[rotor] = 0;
-    plot.inCclGroup[rotor] = 0;
+    {
+        LogDocument::Edit edit(m_host.Document(), LogChange::Plot);
+        PlotState& plot = edit.TimeAxis();
+        plot.scaleMin[0] = float(xLo);
+        plot.scaleMax[0] = float(xHi);
+        plot.scaleMin[1] = float(yLo);
+        plot.scaleMax[1] = float(yHi);
+        const size_t rotor = size_t(RotorColumn() - 1);
+        plot.scaleMin[rotor] = IsVornM() ? -10.0f : -20.0f;
+        plot.scaleMax[rotor] = IsVornM() ? 190.0f : 200.0f;
+        // The rotor shows its own range, not a common one.
+        plot.inTempGroup[rotor] = 0;
+        plot.inCclGroup[rotor] = 0;
+    }
     // Both plots show the station, the time plot on its ranges; each
     // chooses its steps for them.
     m_host.View().ShowWindow(s0 - 2.0f, s1 + 2.0f, true);
@@ -254,7 +257,7 @@ bool VornSurvey::CanTakeTimePick(int r, int c) {
 }
 
 void VornSurvey::WritePickedTime(float t, int r, int c) {
-    const DataFileRecord& record = m_host.Document().time.record;
+    const DataFileRecord& record = m_host.Document().Time().record;
     const float first = record.firstTime, last = record.lastTime;
     t = std::clamp(t, first, std::max(first, last));
     if (c == Table::kColStart && m_table.HasText(r, Table::kColEnd))

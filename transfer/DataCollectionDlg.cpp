@@ -161,10 +161,10 @@ bool CDataCollectionDlg::InitCollection() {
     m_gridTimeFormat = numbers::Format("%%11.%df", m_host.Units().time.decimals);
 
     m_depthFactor = 1.0;
-    if (m_host.Document().depth.loaded) {
+    if (m_host.Document().Depth().loaded) {
         const DataFileRecord* depth = &m_host.Document().DepthRecord();
         m_savedDepthOffset = depth ? depth->timeOffset : 0.0f;
-        const int track = m_host.Document().depth.depthTrack;
+        const int track = m_host.Document().Depth().depthTrack;
         const bool hasDepth = depth && track >= 0 && track < depth->Channels();
         // Without a depth column only the time points can be collected.
         if (!hasDepth && m_mode != 0)
@@ -241,7 +241,7 @@ bool CDataCollectionDlg::InitCollection() {
         m_stepIndex = 0;
         m_stepComboEnabled = true;
         m_defaultStepIndex = m_host.Context().m_mergeStepValue;
-        if (m_host.Document().time.pressureChannel >= 0) {
+        if (m_host.Document().Time().pressureChannel >= 0) {
             m_densityGroupEnabled = true;
             m_densityFilter = float(m_host.Context().ParameterInt(PARAM_DENSITY_FILTER) / 1000.0);
             if (!metres)
@@ -258,16 +258,16 @@ bool CDataCollectionDlg::InitCollection() {
         m_nextIsStart = 1;
 
         FillShifterChannels();
-        m_continuousModeFile = IsContinuousModeFile(m_host.Document().time.filePath) ? 1 : 0;
+        m_continuousModeFile = IsContinuousModeFile(m_host.Document().Time().filePath) ? 1 : 0;
         PrepareToolString();
-        if (!m_host.Document().time.textFormat && !m_continuousModeFile && m_runToolStringManager &&
+        if (!m_host.Document().Time().textFormat && !m_continuousModeFile && m_runToolStringManager &&
             m_runToolStringManager(m_shifter.m_toolManager) == IdOk)
             m_shifter.m_toolManager.SaveSessionString(m_host.Context().SessionFilePath());
         if (!m_continuousModeFile) {
             for (int type : m_shifter.m_lasToolTypes) {
                 if (std::string_view(g_toolTypeNames[size_t(type)]).find("VORN-C") == std::string_view::npos)
                     continue;
-                if (!IsContinuousModeFile(m_host.Document().time.filePath, true))
+                if (!IsContinuousModeFile(m_host.Document().Time().filePath, true))
                     messages.PostWarning(408, kNotVornCProcessedLas);
             }
         }
@@ -285,12 +285,12 @@ void CDataCollectionDlg::FillShifterChannels() {
         return channel;
     };
     channels.push_back(entry("ELTIM", 12));
-    if (const DataFileRecord* depth = &m_host.Document().DepthRecord(); m_host.Document().depth.loaded) {
+    if (const DataFileRecord* depth = &m_host.Document().DepthRecord(); m_host.Document().Depth().loaded) {
         const auto trackLabel = [depth](int track) {
             return depth->channelName[size_t(track)] + " [" + depth->channelUnit[size_t(track)] + "] ";
         };
-        const int tension = m_host.Document().depth.tensionTrack;
-        const int speed = m_host.Document().depth.speedTrack;
+        const int tension = m_host.Document().Depth().tensionTrack;
+        const int speed = m_host.Document().Depth().speedTrack;
         if (tension >= 0 && tension < DataFileRecord::kMaxChannels)
             channels.push_back(entry(ChannelNameOfLabel(trackLabel(tension)), 10));
         if (speed >= 0 && speed < DataFileRecord::kMaxChannels)
@@ -300,7 +300,7 @@ void CDataCollectionDlg::FillShifterChannels() {
     m_shifter.m_tools.CreateTools();
     std::vector<int> usedTypes;
     const int firstTimeEntry = int(channels.size());
-    const DataFileRecord* time = &m_host.Document().time.record;
+    const DataFileRecord* time = &m_host.Document().Time().record;
     const int timeChannels = time ? std::min(time->Channels(), int(DataFileRecord::kMaxChannels)) : 0;
     for (int c = 0; c < timeChannels; ++c) {
         const std::string label = time->channelName[size_t(c)] + " [" + time->channelUnit[size_t(c)] + "] ";
@@ -320,7 +320,7 @@ void CDataCollectionDlg::FillShifterChannels() {
     m_shifter.m_lasToolTypes = std::move(usedTypes);
 
     m_densityChannel = entry("WDENS", 10);
-    const int pressure = m_host.Document().time.pressureChannel;
+    const int pressure = m_host.Document().Time().pressureChannel;
     if (pressure >= 0 && firstTimeEntry + pressure < int(channels.size())) {
         const CDepthShifter::Channel& source = channels[size_t(firstTimeEntry + pressure)];
         m_densityChannel.toolType = source.toolType;
@@ -380,7 +380,7 @@ float CDataCollectionDlg::ParseGridTime(const std::string& text) const {
 }
 
 CTime CDataCollectionDlg::ClockTimeFromSeconds(float seconds) const {
-    return CTime(m_host.Document().logStartTime).PlusRounded(seconds);
+    return CTime(m_host.Document().LogStartTime()).PlusRounded(seconds);
 }
 
 std::string CDataCollectionDlg::FormatClockTime(const CTime& time) {
@@ -395,7 +395,7 @@ CTime CDataCollectionDlg::ParseClockTime(const std::string& text) {
 }
 
 double CDataCollectionDlg::SecondsSinceLogStart(const CTime& time) const {
-    return double(time.GetTime() - m_host.Document().logStartTime);
+    return double(time.GetTime() - m_host.Document().LogStartTime());
 }
 
 // --- Picking ---
@@ -421,7 +421,7 @@ void CDataCollectionDlg::OnViewPick(bool fromDepthView) {
     if (FeedPicker(m_cursorTime))
         return;
     const DataFileRecord* record =
-        m_mode == 0 ? &m_host.Document().time.record : &m_host.Document().DepthRecord();
+        m_mode == 0 ? &m_host.Document().Time().record : &m_host.Document().DepthRecord();
     if (m_mode != 2) {
         if (!record)
             return;
@@ -446,15 +446,15 @@ void CDataCollectionDlg::SnapToSample(const DataFileRecord& record, double time)
     m_cursorTime = record.TimeAt(row);
     if (m_mode == 0)
         return;
-    const int depthColumn = m_host.Document().depth.depthTrack + 1;
+    const int depthColumn = m_host.Document().Depth().depthTrack + 1;
     m_pointDepth = depthColumn >= 1 && depthColumn < record.columnCount ? record.At(row, depthColumn) : 0.0;
     if (m_mode != 3)
         return;
-    const DataFileRecord* data = &m_host.Document().time.record;
+    const DataFileRecord* data = &m_host.Document().Time().record;
     if (!data)
         return;
-    m_pointPressure = ValueNear(*data, time, m_host.Document().time.pressureChannel + 1);
-    m_pointTemperature = ValueNear(*data, time, m_host.Document().time.temperatureChannel + 1);
+    m_pointPressure = ValueNear(*data, time, m_host.Document().Time().pressureChannel + 1);
+    m_pointTemperature = ValueNear(*data, time, m_host.Document().Time().temperatureChannel + 1);
 }
 
 std::string CDataCollectionDlg::FormatDepth(double depth) const {
@@ -549,9 +549,9 @@ void CDataCollectionDlg::OrderRows() {
 }
 
 void CDataCollectionDlg::PostCursorCommand(int command) {
-    if (m_host.Document().depth.loaded)
+    if (m_host.Document().Depth().loaded)
         m_host.PostToDepthView(command);
-    if (m_host.Document().time.loaded)
+    if (m_host.Document().Time().loaded)
         m_host.PostToTimeView(command);
 }
 
@@ -604,8 +604,8 @@ void CDataCollectionDlg::OnGridClick(int row, int col) {
         selector.SetMode(1, 1);
         selector.m_nTargetColumn = col;
         selector.m_nTargetRow = row;
-        selector.m_time = text.size() > 5 ? ParseClockTime(text) : CTime(m_host.Document().logStartTime);
-        selector.m_baseTime = CTime(m_host.Document().logStartTime);
+        selector.m_time = text.size() > 5 ? ParseClockTime(text) : CTime(m_host.Document().LogStartTime());
+        selector.m_baseTime = CTime(m_host.Document().LogStartTime());
         selector.ShowTime();
     } else {
         selector.SetMode(0, 1);
@@ -654,7 +654,7 @@ void CDataCollectionDlg::OnTimeSelected() {
             m_tableChanged = 1;
         } else {
             double t = *picked;
-            const DataFileRecord* range = m_mode == 0                  ? &m_host.Document().time.record
+            const DataFileRecord* range = m_mode == 0                  ? &m_host.Document().Time().record
                                           : m_mode == 1 || m_mode == 3 ? &m_host.Document().DepthRecord()
                                                                        : nullptr;
             if (HasRows(range))
@@ -770,16 +770,16 @@ std::vector<std::vector<std::string>> CDataCollectionDlg::GridRows() const {
 }
 
 void CDataCollectionDlg::MergePasses() {
-    const DataFileRecord* time = &m_host.Document().time.record;
+    const DataFileRecord* time = &m_host.Document().Time().record;
     const DataFileRecord* depth = &m_host.Document().DepthRecord();
-    if (!HasRows(time) || !HasRows(depth) || !m_host.Document().depth.loaded)
+    if (!HasRows(time) || !HasRows(depth) || !m_host.Document().Depth().loaded)
         return;
     MergeContext c;
     c.timeData = time;
     for (int ch = 0; ch < std::min(time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
         c.timeLabels.push_back(time->channelName[size_t(ch)] + " [" + time->channelUnit[size_t(ch)] + "] ");
-    c.pressureChannel = m_host.Document().time.pressureChannel;
-    c.textData = m_host.Document().time.textFormat;
+    c.pressureChannel = m_host.Document().Time().pressureChannel;
+    c.textData = m_host.Document().Time().textFormat;
     c.continuousMode = m_continuousModeFile != 0;
     const std::array<uint8_t, 6> parts = m_host.Document().StartTimeParts();
     std::copy(parts.begin(), parts.end(), c.startTimeParts);
@@ -787,13 +787,13 @@ void CDataCollectionDlg::MergePasses() {
     for (int ch = 0; ch < std::min(depth->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
         c.depthLabels.push_back(depth->channelName[size_t(ch)] + " [" + depth->channelUnit[size_t(ch)] +
                                 "] ");
-    c.depthTrack = m_host.Document().depth.depthTrack;
-    c.tensionTrack = m_host.Document().depth.tensionTrack;
-    c.speedTrack = m_host.Document().depth.speedTrack;
+    c.depthTrack = m_host.Document().Depth().depthTrack;
+    c.tensionTrack = m_host.Document().Depth().tensionTrack;
+    c.speedTrack = m_host.Document().Depth().speedTrack;
     c.units = m_host.Units();
-    c.dataFilePath = m_host.Document().time.filePath;
-    c.depthFilePath = m_host.Document().depth.filePath;
-    c.logStartTime = CTime(m_host.Document().logStartTime);
+    c.dataFilePath = m_host.Document().Time().filePath;
+    c.depthFilePath = m_host.Document().Depth().filePath;
+    c.logStartTime = CTime(m_host.Document().LogStartTime());
     const JobHeader& header = m_host.Header();
     c.client = header.m_client;
     c.well = header.m_well;
@@ -833,18 +833,18 @@ void CDataCollectionDlg::MergePasses() {
 }
 
 void CDataCollectionDlg::WriteStationFiles() {
-    const DataFileRecord* time = &m_host.Document().time.record;
+    const DataFileRecord* time = &m_host.Document().Time().record;
     StationContext c;
-    c.dataFilePath = m_host.Document().time.filePath;
-    c.textData = m_host.Document().time.textFormat;
+    c.dataFilePath = m_host.Document().Time().filePath;
+    c.textData = m_host.Document().Time().textFormat;
     if (time) {
         c.localeName = time->localeName.empty() ? "English" : time->localeName;
         c.timeFactor = time->timeFactor;
     }
-    c.rowSkipBytes = m_host.Document().time.rowSkipBytes;
-    if (m_host.Document().depth.loaded && HasRows(&m_host.Document().DepthRecord())) {
+    c.rowSkipBytes = m_host.Document().Time().rowSkipBytes;
+    if (m_host.Document().Depth().loaded && HasRows(&m_host.Document().DepthRecord())) {
         c.depth = &m_host.Document().DepthRecord();
-        c.depthTrack = m_host.Document().depth.depthTrack;
+        c.depthTrack = m_host.Document().Depth().depthTrack;
     }
     c.depthFactor = m_depthFactor;
     c.depthUnit = m_host.Units().depth;
@@ -879,8 +879,8 @@ void CDataCollectionDlg::WriteGradientFile() {
         return;
     GradientContext c;
     c.versionText = m_host.Context().m_versionText;
-    c.depthFilePath = m_host.Document().depth.filePath;
-    c.dataFilePath = m_host.Document().time.filePath;
+    c.depthFilePath = m_host.Document().Depth().filePath;
+    c.dataFilePath = m_host.Document().Time().filePath;
     c.outputFolder = m_host.Context().OutputFolder();
     const DisplayUnits& units = m_host.Units();
     c.time = units.time;
@@ -914,17 +914,17 @@ void CDataCollectionDlg::StopPicking() {
 
 void CDataCollectionDlg::OnAutoSynch() {
     AutoSynchInputs in;
-    in.time = &m_host.Document().time.record;
-    in.pressureChannel = m_host.Document().time.pressureChannel;
+    in.time = &m_host.Document().Time().record;
+    in.pressureChannel = m_host.Document().Time().pressureChannel;
     if (in.time)
         for (int ch = 0; ch < std::min(in.time->Channels(), int(DataFileRecord::kMaxChannels)); ++ch)
             if (in.time->channelName[size_t(ch)].find("RAcelZ") != std::string::npos) {
                 in.accelChannel = ch;
                 break;
             }
-    in.depth = m_host.Document().depth.loaded ? &m_host.Document().DepthRecord() : nullptr;
-    in.depthTrack = m_host.Document().depth.depthTrack;
-    in.syncKestrin = m_host.Document().syncKestrin;
+    in.depth = m_host.Document().Depth().loaded ? &m_host.Document().DepthRecord() : nullptr;
+    in.depthTrack = m_host.Document().Depth().depthTrack;
+    in.syncKestrin = m_host.Document().SyncKestrin();
     in.pickingPoints = m_pickingPoints != 0;
     const std::optional<float> lag = RunAutoSynch(in, m_host.Messages());
     if (!lag)
@@ -953,10 +953,10 @@ void CDataCollectionDlg::OnSaveSynchDepthFile() {
 
 void CDataCollectionDlg::AddPassIntervals(int) {
     const DataFileRecord* depth = &m_host.Document().DepthRecord();
-    if (!depth || !m_host.Document().depth.loaded)
+    if (!depth || !m_host.Document().Depth().loaded)
         return;
     for (const PassGridRow& pass :
-         ::AddPassIntervals(*depth, m_host.Document().depth.depthTrack, m_depthFactor)) {
+         ::AddPassIntervals(*depth, m_host.Document().Depth().depthTrack, m_depthFactor)) {
         const int r = m_table.Rows() - 1;
         m_table.SetCell(r, 0, FormatGridTime(pass.startTime));
         m_table.SetCell(r, 1, numbers::Format("%10.3f", double(pass.startDepth)));

@@ -81,7 +81,7 @@ void CHeaderInfoDlg::PickDate(CTime& time, std::string& text) {
 
 std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
     const std::string folder = m_host.Context().OutputFolder();
-    const std::string name = m_host.Document().time.stem + "_HDR";
+    const std::string name = m_host.Document().Time().stem + "_HDR";
     const std::string proposed = proposedpath::Join(folder, name);
     std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
                                   : Ui().GetSaveFileName("Save As", proposed, kFilter);

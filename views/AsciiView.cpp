@@ -49,7 +49,7 @@ void CAsciiView::paintEvent(QPaintEvent* event) {
 }
 
 void CAsciiView::SetFont(QPainter& painter) {
-    const int scale = m_host ? m_logs.timeAxis.textScale : 100;
+    const int scale = m_host ? m_logs.TimeAxis().textScale : 100;
     m_charWidth = textrows::CharacterWidth(scale, width());
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter, QFont::PreferQuality);
@@ -87,12 +87,12 @@ void CAsciiView::OnDraw(QPainter& painter) {
     if (!m_host)
         return;
     SetFont(painter);
-    if (m_logs.time.loaded) {
+    if (m_logs.Time().loaded) {
         if (m_timeView)
             m_timeView->m_showTextMarks = true;
         DrawTimeRows(painter);
     }
-    if (m_logs.depth.loaded) {
+    if (m_logs.Depth().loaded) {
         if (m_depthView)
             m_depthView->m_showTextMarks = true;
         DrawDepthRows(painter);
@@ -101,7 +101,7 @@ void CAsciiView::OnDraw(QPainter& painter) {
 
 int CAsciiView::DrawLines(QPainter& painter, int x, const std::vector<std::string>& lines) {
     const QFontMetricsF metrics(painter.font());
-    const int lineHeight = textrows::FontHeight(m_host ? m_logs.timeAxis.textScale : 100);
+    const int lineHeight = textrows::FontHeight(m_host ? m_logs.TimeAxis().textScale : 100);
     int y = textrows::kFirstLineY;
     for (size_t i = 0; i < lines.size(); ++i, y += textrows::kLineStep) {
         const bool cursor = i == static_cast<size_t>(textrows::kCursorLine);
@@ -118,13 +118,13 @@ int CAsciiView::DrawLines(QPainter& painter, int x, const std::vector<std::strin
 void CAsciiView::DrawTimeRows(QPainter& painter) {
     if (!m_host || !m_timeView)
         return;
-    const DataFileRecord& record = m_logs.time.record;
+    const DataFileRecord& record = m_logs.Time().record;
     m_timeRecord = m_timeView->m_currentRecord;
     const int row = textrows::ChooseRow(record, m_view.CursorTime());
     if (row < 0)
         return;
     const int channels =
-        std::min({static_cast<int>(m_logs.time.channelCount), record.Channels(), kMaxValues});
+        std::min({static_cast<int>(m_logs.Time().channelCount), record.Channels(), kMaxValues});
     m_prevRowTime = m_rowTime;
     std::copy(std::begin(m_rowValues), std::end(m_rowValues), std::begin(m_prevRowValues));
     m_rowTime = record.TimeAt(row);
@@ -134,8 +134,8 @@ void CAsciiView::DrawTimeRows(QPainter& painter) {
     if (m_postTimeMarks)
         m_postTimeMarks();
 
-    const textrows::Block block{&record, &m_logs.timeAxis, channels, false};
-    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.logStartTime, height());
+    const textrows::Block block{&record, &m_logs.TimeAxis(), channels, false};
+    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.LogStartTime(), height());
     m_textWidth = DrawLines(painter, textrows::kBlockLeft, lines) * m_charWidth;
 }
 
@@ -144,7 +144,7 @@ void CAsciiView::DrawDepthRows(QPainter& painter) {
         return;
     if (m_depthView->m_currentRecord != 0)
         return;
-    const DataFileRecord& record = m_logs.depth.record;
+    const DataFileRecord& record = m_logs.Depth().record;
     const int row = textrows::ChooseRow(record, m_view.CursorTime());
     if (row < 0)
         return;
@@ -158,7 +158,7 @@ void CAsciiView::DrawDepthRows(QPainter& painter) {
     if (m_postDepthMarks)
         m_postDepthMarks();
 
-    const textrows::Block block{&record, &m_logs.depthAxis, channels, true};
-    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.logStartTime, height());
+    const textrows::Block block{&record, &m_logs.DepthAxis(), channels, true};
+    const auto lines = textrows::BlockLines(block, row, m_host->Units(), m_logs.LogStartTime(), height());
     DrawLines(painter, m_textWidth + textrows::kBlockLeft, lines);
 }

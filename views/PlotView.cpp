@@ -45,11 +45,12 @@ void CPlotView::ViewChanged(ViewChange what) {
 }
 
 void CPlotView::RestoreFullRanges() {
-    PlotState& axis = Axis();
-    pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, false, 0.0f, 0.0f);
-    axis.windowStart = m_view.WindowStart();
-    axis.windowEnd = m_view.WindowEnd();
-    ChooseAxisSteps(axis, m_host->Units());
+    ChangeAxis([this](PlotState& axis) {
+        pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, false, 0.0f, 0.0f);
+        axis.windowStart = m_view.WindowStart();
+        axis.windowEnd = m_view.WindowEnd();
+        ChooseAxisSteps(axis, m_host->Units());
+    });
 }
 
 void CPlotView::OnRButtonDblClk() {
@@ -58,8 +59,13 @@ void CPlotView::OnRButtonDblClk() {
     m_view.ShowFullView();
 }
 
-PlotState& CPlotView::Axis() const {
-    return m_pane == Pane::Time ? m_logs.timeAxis : m_logs.depthAxis;
+const PlotState& CPlotView::Axis() const {
+    return m_pane == Pane::Time ? m_logs.TimeAxis() : m_logs.DepthAxis();
+}
+
+void CPlotView::ChangeAxis(const std::function<void(PlotState&)>& change) {
+    LogDocument::Edit edit(m_logs, LogChange::Plot);
+    change(edit.Axis(m_pane == Pane::Time));
 }
 
 void CPlotView::DataChanged() {
@@ -230,7 +236,10 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
         if (!(buttons & Qt::RightButton)) {
             m_panning = false;
         } else {
-            pi::Pan(Axis(), PlotChannels(), m_plotRect, point.x() - m_panLast.x(), point.y() - m_panLast.y());
+            ChangeAxis([&](PlotState& axis) {
+                pi::Pan(axis, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
+                        point.y() - m_panLast.y());
+            });
             m_panLast = point;
             WindowChanged(false);
         }
@@ -268,7 +277,12 @@ void CPlotView::OnLButtonUp() {
 }
 
 void CPlotView::ApplyZoomBox() {
-    if (!m_host || !pi::ApplyZoomBox(Axis(), PlotChannels(), m_plotRect, m_boxRect))
+    if (!m_host)
+        return;
+    bool zoomed = false;
+    ChangeAxis(
+        [&](PlotState& axis) { zoomed = pi::ApplyZoomBox(axis, PlotChannels(), m_plotRect, m_boxRect); });
+    if (!zoomed)
         return;
     WindowChanged(true);
 }
@@ -280,18 +294,21 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
     if (!(point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && point.y() > m_plotRect.top() &&
           point.y() < m_plotRect.bottom()))
         return;
-    PlotState& axis = Axis();
     const float first = record.firstTime + record.timeOffset;
     const float last = record.lastTime + record.timeOffset;
     if (modifiers & Qt::ControlModifier) {
-        pi::ShiftTime(axis, notches, first, last);
+        ChangeAxis([&](PlotState& axis) { pi::ShiftTime(axis, notches, first, last); });
         WindowChanged(false);
     } else if (modifiers & Qt::ShiftModifier) {
-        pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
-                 point.y(), first, last, record.dataMin.data(), record.dataMax.data());
+        ChangeAxis([&](PlotState& axis) {
+            pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
+                     point.y(), first, last, record.dataMin.data(), record.dataMax.data());
+        });
         WheelZoomed();
     } else {
-        pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());
+        ChangeAxis([&](PlotState& axis) {
+            pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());
+        });
         m_view.RangesZoomed();
         update();
     }
@@ -318,7 +335,10 @@ void CPlotView::MoveCursorLine(int x) {
 void CPlotView::OpenChannelProperties(int channel) {
     if (!m_host || channel < 0 || channel >= PlotState::kMaxChannels)
         return;
-    PlotState& axis = Axis();
+    // The dialog shows its changes on the plot as they are made; the
+    // observers hear of them when it closes.
+    LogDocument::Edit edit(m_logs, LogChange::Plot);
+    PlotState& axis = edit.Axis(m_pane == Pane::Time);
     const DisplayUnits& units = m_host->Units();
     CChannelPropierties dialog;
     dialog.m_channel = static_cast<uint8_t>(channel);
@@ -342,7 +362,7 @@ void CPlotView::OpenChannelProperties(int channel) {
 void CPlotView::OpenTimeAxis() {
     if (!m_host)
         return;
-    PlotState& axis = Axis();
+    const PlotState& axis = Axis();
     CTimeAxisProp dialog;
     m_view.FullWindow(dialog.m_dataStart, dialog.m_dataEnd);
     CopyPlotState(dialog.m_plotState, axis);

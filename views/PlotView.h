@@ -155,7 +155,11 @@ protected:
 
     // --- What a pane gives ---
     // The plot state of the pane's own axis.
-    PlotState& Axis() const;
+    const PlotState& Axis() const;
+    // Changes the pane's own plot state (value ranges, steps, hidden
+    // channels; a gesture's window before the view state takes it): the
+    // document's observers hear of it once change has run.
+    void ChangeAxis(const std::function<void(PlotState&)>& change);
     // Channels (tracks) the axis shows.
     virtual int PlotChannels() const = 0;
     // The plotted record the mouse works on.

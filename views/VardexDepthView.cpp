@@ -79,12 +79,12 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
 void CVardexDepthView::FollowLogs(LogChange what) {
     const DataFileRecord& record = m_logs.DepthRecord();
     if (what.kind == LogChange::DepthRows) {
-        const bool loaded = m_logs.depth.loaded && record.loaded;
+        const bool loaded = m_logs.Depth().loaded && record.loaded;
         m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
         if (loaded) {
             m_pyramid.Build(record.Plot());
-            CopyPlotState(m_fullState, m_logs.depthAxis);
-            m_fullState.channelCount = m_logs.depthAxis.channelCount;
+            CopyPlotState(m_fullState, m_logs.DepthAxis());
+            m_fullState.channelCount = m_logs.DepthAxis().channelCount;
         } else {
             m_pyramid.Clear();
         }

@@ -29,7 +29,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
     painter.save();
-    const PlotState& axis = m_logs.depthAxis;
+    const PlotState& axis = m_logs.DepthAxis();
     const DisplayUnits& units = m_host->Units();
     const bool feet = units.Feet();
     const int tracks = PlotChannels();
@@ -65,7 +65,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     int plotRight = R - std::max(0, tracks - 1) * m_valueColumnWidth;
     int timeLeft = 0;
     int timeRight = 0;
-    if (!m_printing && m_logs.time.loaded && m_host->TimePlotSpan(timeLeft, timeRight)) {
+    if (!m_printing && m_logs.Time().loaded && m_host->TimePlotSpan(timeLeft, timeRight)) {
         plotLeft = timeLeft;
         plotRight = timeRight;
         // The columns stay inside the pane right of the shared plot.
@@ -79,7 +79,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     }
 
     const bool clock = units.AbsoluteTime();
-    const CTime logStart(m_logs.logStartTime);
+    const CTime logStart(m_logs.LogStartTime());
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
         DrawTimeAxis(painter, texts, B, clock, startSecond, logStart, units.timeFactor);
@@ -148,7 +148,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         }
     }
 
-    if (m_logs.depth.record.loaded) {
+    if (m_logs.Depth().record.loaded) {
         m_currentRecord = 0;
         DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, 0);
     }
@@ -159,7 +159,7 @@ void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pi
                                   const float* pixelsPerUnit, int record) {
     if (!m_host || record != 0)
         return;
-    const DataFileRecord& data = m_logs.depth.record;
+    const DataFileRecord& data = m_logs.Depth().record;
     const int tracks = std::min(PlotChannels(), data.Channels());
     if (tracks <= 0)
         return;
@@ -174,11 +174,11 @@ void CVardexDepthView::DrawRecord(QPainter& painter, const QRect& plot, float pi
 
 void CVardexDepthView::AddToPaintKey(plotpaint::CacheKey& key) const {
     // The tracks, the clock and where the time plot lies above.
-    key.Add(m_logs.depthAxis.channelCount);
-    key.Add(m_logs.logStartTime);
+    key.Add(m_logs.DepthAxis().channelCount);
+    key.Add(m_logs.LogStartTime());
     int timeLeft = 0;
     int timeRight = 0;
-    const bool shared = m_logs.time.loaded && m_host->TimePlotSpan(timeLeft, timeRight);
+    const bool shared = m_logs.Time().loaded && m_host->TimePlotSpan(timeLeft, timeRight);
     key.Add(shared);
     key.Add(timeLeft);
     key.Add(timeRight);

@@ -13,28 +13,28 @@ namespace pi = plotinteraction;
 int CVardexDepthView::PlotChannels() const {
     if (!m_host)
         return 0;
-    return std::min<int>(m_logs.depthAxis.channelCount, PlotState::kMaxChannels);
+    return std::min<int>(m_logs.DepthAxis().channelCount, PlotState::kMaxChannels);
 }
 
 void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     (void)modifiers;
     if (!m_host)
         return;
-    if (m_logs.depth.record.loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
-        m_lastClickTime = pi::TimeAtX(m_logs.depthAxis, m_plotRect, point.x());
+    if (m_logs.Depth().record.loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
+        m_lastClickTime = pi::TimeAtX(m_logs.DepthAxis(), m_plotRect, point.x());
         SetTextCursor(m_lastClickTime, 0);
     }
     PickOrStartBox(point);
 }
 
 void CVardexDepthView::OnRButtonDown(const QPoint& point) {
-    if (m_logs.depth.record.loaded)
+    if (m_logs.Depth().record.loaded)
         StartPan(point);
 }
 
 void CVardexDepthView::RestoreFullRanges() {
     CPlotView::RestoreFullRanges();
-    m_logs.depthAxis.loaded = m_fullState.loaded;
+    ChangeAxis([this](PlotState& axis) { axis.loaded = m_fullState.loaded; });
 }
 
 void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) {
@@ -63,7 +63,7 @@ void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QP
 void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int channel,
                                           const DisplayUnits& units) {
     (void)units;
-    const PlotState& axis = m_logs.depthAxis;
+    const PlotState& axis = m_logs.DepthAxis();
     dialog.m_depthPlot = 1;
     const std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();

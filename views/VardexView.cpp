@@ -45,7 +45,7 @@ std::string LoweredExtension(const std::string& name) {
 void CVardexView::OnPlotData() {
     if (!m_host)
         return;
-    if (m_logs.surveyHoldsTimeView) {
+    if (m_logs.SurveyHoldsTimeView()) {
         m_host->Messages().ShowMessage(401, kCloseIntervalSelectionToPlot, {}, kCaption);
         return;
     }
@@ -55,10 +55,7 @@ void CVardexView::OnPlotData() {
     }
     if (ChooseDataFile())
         return;
-    LogDocument::ChangeScope scope(m_logs);
-    m_logs.time.loaded = false;
-    m_logs.SetTimeTitle({});
-    m_logs.Changed(LogChange::TimeRows);
+    m_logs.ClearTimeData();
 }
 
 bool CVardexView::ChooseDataFile() {
@@ -78,7 +75,7 @@ bool CVardexView::ChooseDataFile() {
     }
     m_filePath = path;
     m_fileTitle = proposedpath::FileNameOf(path);
-    m_logs.time.textFormat = LoweredExtension(m_fileTitle) == "txt";
+    m_textFormat = LoweredExtension(m_fileTitle) == "txt";
     return LoadDataFile();
 }
 
@@ -88,6 +85,7 @@ bool CVardexView::LoadDataFile() {
     TimeLoadRequest request;
     request.path = m_filePath;
     request.title = m_fileTitle;
+    request.textFormat = m_textFormat;
     request.header = &m_host->Header();
     request.confirmDepthStart = [host = m_host](const DepthStartDates& dates) {
         return host->ConfirmDepthStart(dates);
@@ -98,21 +96,21 @@ bool CVardexView::LoadDataFile() {
     if (!result.loaded)
         return false;
     m_leftChannel = 0;
-    m_rightChannel = m_logs.time.channelCount >= 2 ? 1 : 0;
+    m_rightChannel = m_logs.Time().channelCount >= 2 ? 1 : 0;
     m_panning = false;
     return true;
 }
 
 void CVardexView::FollowLogs(LogChange what) {
-    const DataFileRecord& record = m_logs.time.record;
+    const DataFileRecord& record = m_logs.Time().record;
     if (what.kind == LogChange::TimeRows) {
         // Loaded or filled again: the envelopes and the full view are the
         // new rows'; emptied: nothing is plotted.
-        const bool loaded = m_logs.time.loaded && record.loaded && record.rowCount > 0;
+        const bool loaded = m_logs.Time().loaded && record.loaded && record.rowCount > 0;
         m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
         if (loaded) {
             m_pyramid.Build(record.Plot());
-            CopyPlotState(m_fullState, m_logs.timeAxis);
+            CopyPlotState(m_fullState, m_logs.TimeAxis());
             const int channels = PlotChannels();
             if (m_leftChannel >= channels)
                 m_leftChannel = 0;
@@ -127,8 +125,8 @@ void CVardexView::FollowLogs(LogChange what) {
         m_pyramid.RebuildColumn(record.Plot(), what.column);
         const int channel = what.column - 1;
         if (channel >= 0 && channel < PlotState::kMaxChannels) {
-            m_fullState.scaleMin[channel] = m_logs.timeAxis.scaleMin[channel];
-            m_fullState.scaleMax[channel] = m_logs.timeAxis.scaleMax[channel];
+            m_fullState.scaleMin[channel] = m_logs.TimeAxis().scaleMin[channel];
+            m_fullState.scaleMax[channel] = m_logs.TimeAxis().scaleMax[channel];
         }
         DataChanged();
     }

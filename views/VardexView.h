@@ -24,7 +24,7 @@ public:
     void OnPlotData();
     // The file dialog in front of the load; false on Cancel or a failed load.
     bool ChooseDataFile();
-    // Loads m_filePath in the layout the document's textFormat names; true
+    // Loads m_filePath in the layout m_textFormat names; true
     // when loaded (the pane plots it as the document tells).
     bool LoadDataFile();
 
@@ -50,9 +50,11 @@ public:
     void OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) override;
     bool OnKeyDown(int key) override;
 
-    // Set by the caller before LoadDataFile, with the document's textFormat.
+    // Set by the caller before LoadDataFile.
     std::string m_filePath;
     std::string m_fileTitle;
+    // The file is a text table (a ".txt" file) rather than a LAS file.
+    bool m_textFormat = false;
 
     // Set by the load.
     int m_leftChannel = 0;
@@ -63,7 +65,7 @@ public:
 
 protected:
     int PlotChannels() const override;
-    const DataFileRecord& PlotRecord() const override { return m_logs.time.record; }
+    const DataFileRecord& PlotRecord() const override { return m_logs.Time().record; }
     const float* TextMarkRow(double& time) const override;
     void WheelZoomed() override;
     bool TakesPointer() const override;

@@ -40,7 +40,7 @@ QString ChannelTitle(const PlotState& axis, const DisplayUnits& units, int chann
 } // namespace
 
 std::vector<plotaxes::AxisTick> CVardexView::ScaleTicks(int channel, float pixelsPerUnit) const {
-    const PlotState& axis = m_logs.timeAxis;
+    const PlotState& axis = m_logs.TimeAxis();
     const DisplayUnits& units = m_host->Units();
     return plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
                                 plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), units), pixelsPerUnit,
@@ -61,7 +61,7 @@ bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
     // a resize leaves behind until the pane paints again.
     QImage probe(1, 1, QImage::Format_RGB32);
     probe.setDevicePixelRatio(devicePixelRatioF());
-    const int textScale = m_logs.timeAxis.textScale;
+    const int textScale = m_logs.TimeAxis().textScale;
     PlotTexts texts;
     texts.tick = plotpaint::ScreenTextFont(&probe, textScale);
     texts.title = texts.tick;
@@ -81,7 +81,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     if (!m_host)
         return;
     painter.save();
-    const PlotState& axis = m_logs.timeAxis;
+    const PlotState& axis = m_logs.TimeAxis();
     const DisplayUnits& units = m_host->Units();
 
     const int left = area.left();
@@ -118,7 +118,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
 
     const bool clock = units.AbsoluteTime();
     // Time 0 is the log's start, whichever load set it.
-    const CTime logStart(m_logs.logStartTime);
+    const CTime logStart(m_logs.LogStartTime());
     const int startSecond = logStart.GetHour() * 3600 + logStart.GetMinute() * 60 + logStart.GetSecond();
     const plotaxes::TimeTicks timeTicks =
         DrawTimeAxis(painter, texts, H, clock, startSecond, logStart, units.timeFactor);
@@ -161,7 +161,7 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     }
     DrawLegend(painter, texts, top + BM, W, H);
 
-    if (m_logs.time.record.loaded && m_logs.time.record.rowCount > 0) {
+    if (m_logs.Time().record.loaded && m_logs.Time().record.rowCount > 0) {
         m_currentRecord = 0;
         DrawRecord(painter, m_plotRect, m_pixelsPerSecond, m_pixelsPerUnit, 0);
     }
@@ -173,7 +173,7 @@ void CVardexView::DrawLegend(QPainter& painter, const PlotTexts& texts, int top,
     // rows beyond the plot's height go on below it to the area's bottom,
     // and beyond that in further columns.
     const bool printing = m_printing != 0;
-    const PlotState& axis = m_logs.timeAxis;
+    const PlotState& axis = m_logs.TimeAxis();
     const DisplayUnits& units = m_host->Units();
     const int channels = PlotChannels();
     const int textScale = axis.textScale;
@@ -231,8 +231,8 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
     if (!m_host || record != 0)
         return;
     const bool printing = m_printing != 0;
-    const PlotState& axis = m_logs.timeAxis;
-    const int channels = std::min(PlotChannels(), m_logs.time.record.Channels());
+    const PlotState& axis = m_logs.TimeAxis();
+    const int channels = std::min(PlotChannels(), m_logs.Time().record.Channels());
     if (channels <= 0)
         return;
 
@@ -243,7 +243,7 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
     window.highlightStart = highlight.start;
     window.highlightEnd = highlight.end;
     TraceDecimator decimator;
-    decimator.Prepare(m_logs.time.record.Plot(), &m_pyramid, window);
+    decimator.Prepare(m_logs.Time().record.Plot(), &m_pyramid, window);
 
     // The chosen channels are drawn last, over the others.
     std::vector<int> order;
@@ -274,7 +274,7 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     key.Add(highlight.on);
     key.Add(highlight.start);
     key.Add(highlight.end);
-    key.Add(m_logs.time.channelCount);
+    key.Add(m_logs.Time().channelCount);
     const DisplayUnits& units = m_host->Units();
     key.Add(units.tempFactor);
     key.Add(units.tempOffset);
@@ -293,6 +293,6 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
     }
     key.Add(m_leftChannel);
     key.Add(m_rightChannel);
-    key.Add(m_logs.logStartTime);
-    key.Add(m_logs.time.record.startTime.GetTime());
+    key.Add(m_logs.LogStartTime());
+    key.Add(m_logs.Time().record.startTime.GetTime());
 }

@@ -16,11 +16,11 @@
 namespace pi = plotinteraction;
 
 int CVardexView::PlotChannels() const {
-    return m_host ? std::min(m_logs.time.channelCount, int(PlotState::kMaxChannels)) : 0;
+    return m_host ? std::min(m_logs.Time().channelCount, int(PlotState::kMaxChannels)) : 0;
 }
 
 bool CVardexView::TakesPointer() const {
-    return m_logs.time.loaded;
+    return m_logs.Time().loaded;
 }
 
 bool CVardexView::AboveHeaderBand(const QPoint& point) const {
@@ -36,7 +36,7 @@ int CVardexView::LegendRowAt(const QPoint& point) const {
 
 void CVardexView::WheelZoomed() {
     // The time steps follow the zoom; the depth plot keeps its own.
-    ChooseAxisSteps(Axis(), m_host->Units());
+    ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_host->Units()); });
     WindowChanged(false);
 }
 
@@ -44,7 +44,7 @@ void CVardexView::ClearPlots(int askUser) {
     if (!m_host)
         return;
     MessageSink& messages = m_host->Messages();
-    if (m_logs.surveyHoldsTimeView) {
+    if (m_logs.SurveyHoldsTimeView()) {
         messages.ShowMessage(411, kCloseIntervalSelectionToClear, {}, "Message");
         return;
     }
@@ -63,14 +63,13 @@ void CVardexView::ClearPlots(int askUser) {
 void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     if (!m_host || AboveHeaderBand(point))
         return;
-    const bool timeData = m_logs.time.loaded;
-    PlotState& axis = m_logs.timeAxis;
+    const bool timeData = m_logs.Time().loaded;
     if (point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && timeData) {
-        SetTextCursor(pi::TimeAtX(axis, m_plotRect, point.x()), 1);
+        SetTextCursor(pi::TimeAtX(Axis(), m_plotRect, point.x()), 1);
         m_showTextMarks = true;
     } else if (const int row = LegendRowAt(point); row >= 0 && timeData) {
         if (modifiers & Qt::ControlModifier)
-            axis.hidden[row] = axis.hidden[row] ? 0 : 1;
+            ChangeAxis([row](PlotState& axis) { axis.hidden[row] = axis.hidden[row] ? 0 : 1; });
         else
             m_leftChannel = row;
         update();
@@ -82,7 +81,7 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
 void CVardexView::OnRButtonDown(const QPoint& point) {
     if (!m_host || AboveHeaderBand(point))
         return;
-    if (const int row = LegendRowAt(point); row >= 0 && m_logs.time.loaded) {
+    if (const int row = LegendRowAt(point); row >= 0 && m_logs.Time().loaded) {
         m_rightChannel = row;
         update();
         return;
@@ -99,13 +98,14 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
     }
     if (AboveHeaderBand(point))
         return;
-    PlotState& axis = m_logs.timeAxis;
-    if (const int row = LegendRowAt(point); row >= 0 && m_logs.time.loaded) {
+    if (const int row = LegendRowAt(point); row >= 0 && m_logs.Time().loaded) {
         if (modifiers & Qt::ControlModifier) {
             // The first click has toggled the row already: all follow it.
-            const uint8_t hide = axis.hidden[row] ? 1 : 0;
-            for (int c = 0; c < PlotChannels(); ++c)
-                axis.hidden[c] = hide;
+            ChangeAxis([this, row](PlotState& axis) {
+                const uint8_t hide = axis.hidden[row] ? 1 : 0;
+                for (int c = 0; c < PlotChannels(); ++c)
+                    axis.hidden[c] = hide;
+            });
             update();
         } else {
             OpenChannelProperties(row);
@@ -120,7 +120,7 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
 }
 
 void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) {
-    const PlotState& axis = m_logs.timeAxis;
+    const PlotState& axis = m_logs.TimeAxis();
     dialog.m_tempFactor = units.tempFactor;
     dialog.m_tempOffset = units.tempOffset;
     std::string label =
@@ -151,18 +151,21 @@ void CVardexView::SetUpTimeAxisDialog(CTimeAxisProp& dialog, const DisplayUnits&
 bool CVardexView::OnKeyDown(int key) {
     if (!m_host)
         return false;
-    PlotState& axis = m_logs.timeAxis;
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-        pi::Step(axis, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
-        ChooseAxisSteps(axis, m_host->Units());
+        ChangeAxis([&](PlotState& axis) {
+            pi::Step(axis, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
+            ChooseAxisSteps(axis, m_host->Units());
+        });
         m_view.RangesZoomed();
         update();
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
+        ChangeAxis([&](PlotState& axis) {
+            pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
+        });
         WindowChanged(false);
         return true;
     default:

@@ -28,11 +28,11 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
     app.titles.m_setMainWindowText = [&](const std::string& t) { shown.push_back(t); };
     app.titles.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
     app.UpdateMainTitle();
-    app.logs.time.title = "Job1.las";
+    app.logs.Time().title = "Job1.las";
     app.UpdateMainTitle();
-    app.logs.depth.title = "Depth.dtr";
+    app.logs.Depth().title = "Depth.dtr";
     app.UpdateMainTitle();
-    app.logs.time.title.clear();
+    app.logs.Time().title.clear();
     app.UpdateMainTitle();
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "VARDEX QDX V3.0.3 - Orvan Technologies",

@@ -67,16 +67,16 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
-        m_app->logs.time.pressureChannel = 0;
-        m_app->logs.time.temperatureChannel = 1;
-        m_app->logs.time.textFormat = true;
-        m_app->logs.time.loaded = 1;
-        m_app->logs.time.title = "run.txt";
-        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        m_app->logs.depth.depthTrack = 0;
-        m_app->logs.depth.loaded = 1;
+        m_app->logs.Time().pressureChannel = 0;
+        m_app->logs.Time().temperatureChannel = 1;
+        m_app->logs.Time().textFormat = true;
+        m_app->logs.Time().loaded = 1;
+        m_app->logs.Time().title = "run.txt";
+        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        m_app->logs.Depth().depthTrack = 0;
+        m_app->logs.Depth().loaded = 1;
     }
 
     void Run(int id) {
@@ -102,28 +102,28 @@ TEST_F(DataCollectionCommandTest, EachCheckRefusesWithItsMessage) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.loaded = 0; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().loaded = 0; },
          "Requires a Data file"},
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.title = "run.BIN"; },
+        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().title = "run.BIN"; },
          "Requires LAS or TXT Data File"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.depth.loaded = 0; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.time.fromSurvey = 1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().fromSurvey = 1; },
          "Requires LAS Data file"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.time.loaded = 0; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.Time().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
+        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.depth.loaded = 0; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.time.temperatureChannel = -1; },
+        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.Time().temperatureChannel = -1; },
          "Requires Pressure and Temperature  Data Channels"},
     };
     for (const Case& c : cases) {
         LoadPlots();
-        m_app->logs.time.fromSurvey = 0;
+        m_app->logs.Time().fromSurvey = 0;
         m_ui.Clear();
         c.setup(*m_app);
         Run(c.command);

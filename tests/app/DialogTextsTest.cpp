@@ -123,22 +123,22 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        testrecords::FillRows(m_app->logs.time.record,
+        testrecords::FillRows(m_app->logs.Time().record,
                               {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
-        m_app->logs.time.record.channelName[0] = "Press";
-        m_app->logs.time.record.channelUnit[0] = "psia";
-        m_app->logs.time.record.channelName[1] = "PT100";
-        m_app->logs.time.record.channelUnit[1] = "degC";
-        m_app->logs.time.pressureChannel = 0;
-        m_app->logs.time.temperatureChannel = 1;
-        m_app->logs.time.textFormat = true;
-        m_app->logs.time.loaded = 1;
-        m_app->logs.time.title = "run.txt";
-        testrecords::FillRows(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
-        m_app->logs.depth.record.channelName[0] = "Depth";
-        m_app->logs.depth.record.channelUnit[0] = "Meters";
-        m_app->logs.depth.depthTrack = 0;
-        m_app->logs.depth.loaded = 1;
+        m_app->logs.Time().record.channelName[0] = "Press";
+        m_app->logs.Time().record.channelUnit[0] = "psia";
+        m_app->logs.Time().record.channelName[1] = "PT100";
+        m_app->logs.Time().record.channelUnit[1] = "degC";
+        m_app->logs.Time().pressureChannel = 0;
+        m_app->logs.Time().temperatureChannel = 1;
+        m_app->logs.Time().textFormat = true;
+        m_app->logs.Time().loaded = 1;
+        m_app->logs.Time().title = "run.txt";
+        testrecords::FillRows(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+        m_app->logs.Depth().record.channelName[0] = "Depth";
+        m_app->logs.Depth().record.channelUnit[0] = "Meters";
+        m_app->logs.Depth().depthTrack = 0;
+        m_app->logs.Depth().loaded = 1;
     }
 
     apptest::TempFolder m_folder;

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(bingen::WriteFile(log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(
                                                synthsurvey::DefaultPlan(stations))))));
         m_ui.QueuePath(log);
-        if (!m_app->logs.depth.loaded)
+        if (!m_app->logs.Depth().loaded)
             m_ui.QueuePath("");
         m_app->MainFrame()->Commands().Action(ID_VORN_DATA_PROCESS)->trigger();
         QCoreApplication::processEvents();
@@ -132,12 +132,12 @@ private:
     }
     std::string Logs() const {
         const LogDocument& logs = m_app.logs;
-        return std::to_string(logs.time.loaded) + "|" + std::to_string(logs.time.record.rowCount) + "|" +
-               logs.time.title + "|" + std::to_string(logs.depth.loaded) + "|" +
-               std::to_string(logs.DepthRecord().rowCount) + "|" + logs.depth.title + "|" +
-               logs.depth.filePath + "|" + std::to_string(logs.DepthRecord().timeOffset) + "|" +
-               std::to_string(logs.DepthRecord().firstTime) + "|" + std::to_string(logs.logStartTime) + "|" +
-               std::to_string(logs.timeAxis.scaleMin[0]) + "|" + std::to_string(m_app.units.mask);
+        return std::to_string(logs.Time().loaded) + "|" + std::to_string(logs.Time().record.rowCount) + "|" +
+               logs.Time().title + "|" + std::to_string(logs.Depth().loaded) + "|" +
+               std::to_string(logs.DepthRecord().rowCount) + "|" + logs.Depth().title + "|" +
+               logs.Depth().filePath + "|" + std::to_string(logs.DepthRecord().timeOffset) + "|" +
+               std::to_string(logs.DepthRecord().firstTime) + "|" + std::to_string(logs.LogStartTime()) + "|" +
+               std::to_string(logs.TimeAxis().scaleMin[0]) + "|" + std::to_string(m_app.units.mask);
     }
     std::string View() const {
         const ViewState& view = m_app.view;
@@ -166,7 +166,7 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     CVardexView& view = TimeView();
     view.resize(480, 360);
     const QImage before = Picture(view);
-    const int rows = m_app->logs.time.record.rowCount;
+    const int rows = m_app->logs.Time().record.rowCount;
     ASSERT_GT(rows, 4 * view.width());
 
     const std::string sct = m_folder.File("other.sct");
@@ -184,18 +184,18 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     ASSERT_TRUE(
         bingen::WriteFile(log, vornlog::Write(synthsurvey::VornMLog(synthsurvey::MakeSurvey(other)))));
     m_app->m_vornMProcess.Survey().OnChangeCalibration();
-    ASSERT_EQ(m_app->logs.time.record.rowCount, rows);
+    ASSERT_EQ(m_app->logs.Time().record.rowCount, rows);
 
-    const PlotState filled = m_app->logs.timeAxis;
+    const PlotState filled = m_app->logs.TimeAxis();
     m_app->view.ShowFullView();
     const QImage after = Picture(view);
 
     // The same values loaded afresh into a document of their own (lent for
     // the while).
     LogDocument fresh;
-    std::swap(fresh.time, m_app->logs.time);
+    std::swap(fresh.time, m_app->logs.Time());
     fresh.timeAxis = filled;
-    fresh.logStartTime = m_app->logs.logStartTime;
+    fresh.logStartTime = m_app->logs.LogStartTime();
     ViewState freshState(fresh, m_app->units);
     CVardexView freshView(fresh, freshState);
     freshView.SetHost(&m_app->m_viewHost);
@@ -205,7 +205,7 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     freshView.m_rightChannel = view.m_rightChannel;
     freshState.ShowFullView();
     const QImage expected = Picture(freshView);
-    std::swap(fresh.time, m_app->logs.time);
+    std::swap(fresh.time, m_app->logs.Time());
 
     screenshots::Keep(after, "change_calibration_after.png");
     screenshots::Keep(expected, "change_calibration_fresh.png");
@@ -224,7 +224,7 @@ void PlotTimeAndDepth(CVardexApp& app, apptest::TempFolder& folder, PlottedPanes
     time.m_filePath = folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    app.logs.time.textFormat = false;
+    app.logs.Time().textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
     CVardexDepthView& depth = *app.MainFrame()->DepthView();
     app.m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
@@ -324,7 +324,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     time.m_filePath = m_folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    m_app->logs.time.textFormat = false;
+    m_app->logs.Time().textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
     EXPECT_EQ(Sorted(recorder.Take("time load")),
               (std::vector<std::string>{"TimeRows", "Titles", "view Window"}));
@@ -347,7 +347,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
         SaveSynchronizedDepthFile(m_app->logs, true, m_app->units, m_app->context, m_app->m_messages));
     EXPECT_EQ(Sorted(recorder.Take("synchronised file")),
               (std::vector<std::string>{"DepthRows", "Synchronisation", "Titles", "view Window"}));
-    EXPECT_EQ(m_app->logs.depth.title, "run_Synch.LAS");
+    EXPECT_EQ(m_app->logs.Depth().title, "run_Synch.LAS");
     expectFresh("synchronised file");
 
     // A change of units: the texts, once.
@@ -402,10 +402,10 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheUnitsOfTheParameterEditor) {
         ASSERT_EQ(m_app->units.mask, kClockHours);
         ExpectClockLabelsInBothPanes(*m_app, panes);
         // The time axis steps are the ones the new units choose.
-        PlotState fresh = m_app->logs.timeAxis;
+        PlotState fresh = m_app->logs.TimeAxis();
         fresh.timeStep = 0.0f;
         ChooseAxisSteps(fresh, m_app->units);
-        EXPECT_EQ(m_app->logs.timeAxis.timeStep, fresh.timeStep);
+        EXPECT_EQ(m_app->logs.TimeAxis().timeStep, fresh.timeStep);
     }
 }
 

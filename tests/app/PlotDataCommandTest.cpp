@@ -50,15 +50,15 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
     apptest::WriteBytes(path, timedata::TextFile());
     m_ui.QueuePath(path);
     PlotData();
-    EXPECT_EQ(m_app->logs.time.loaded, 1);
-    EXPECT_EQ(m_app->logs.time.channelCount, 2);
+    EXPECT_EQ(m_app->logs.Time().loaded, 1);
+    EXPECT_EQ(m_app->logs.Time().channelCount, 2);
     EXPECT_NE(m_app->titles.m_windowTitle.find(" - [JOB1_15-03-19.txt]"), std::string::npos)
         << m_app->titles.m_windowTitle;
-    EXPECT_EQ(m_app->logs.time.stem, "JOB1_15-03-19");
+    EXPECT_EQ(m_app->logs.Time().stem, "JOB1_15-03-19");
     EXPECT_EQ(m_app->context.m_lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
-    EXPECT_EQ(m_app->logs.timeAxis.timeLabel, "Time [Sec]");
-    EXPECT_GT(m_app->logs.timeAxis.timeStep, 0);
+    EXPECT_EQ(m_app->logs.TimeAxis().timeLabel, "Time [Sec]");
+    EXPECT_GT(m_app->logs.TimeAxis().timeStep, 0);
     EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("Data LAS File Plotted:  " + path), std::string::npos) << log;
@@ -66,7 +66,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
 }
 
 TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
-    m_app->logs.surveyHoldsTimeView = true;
+    m_app->logs.SurveyHoldsTimeView() = true;
     PlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -77,17 +77,17 @@ TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
 }
 
 TEST_F(PlotDataCommandTest, StartUpAndParametersFillTheTimePlotState) {
-    EXPECT_EQ(m_app->logs.timeAxis.loaded, 1);
+    EXPECT_EQ(m_app->logs.TimeAxis().loaded, 1);
     EXPECT_FALSE(m_app->view.StationHighlight().on);
-    EXPECT_EQ(m_app->logs.timeAxis.markColors[0], 0x0000ffu);
-    EXPECT_EQ(m_app->logs.timeAxis.markColors[1], 0xff0000u);
-    EXPECT_EQ(m_app->logs.timeAxis.markColors[2], 0x00ff00u);
+    EXPECT_EQ(m_app->logs.TimeAxis().markColors[0], 0x0000ffu);
+    EXPECT_EQ(m_app->logs.TimeAxis().markColors[1], 0xff0000u);
+    EXPECT_EQ(m_app->logs.TimeAxis().markColors[2], 0x00ff00u);
     m_app->context.m_parameters[PARAM_LEFT_CURVE_THICKNESS].m_intValue = 3;
     m_app->context.m_parameters[PARAM_RIGHT_CURVE_THICKNESS].m_intValue = 4;
     m_app->ApplyParameters();
-    EXPECT_EQ(m_app->logs.timeAxis.leftCurveWidth, 3);
-    EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[0], 4);
-    EXPECT_EQ(m_app->logs.timeAxis.rightCurveWidth[1], 4);
+    EXPECT_EQ(m_app->logs.TimeAxis().leftCurveWidth, 3);
+    EXPECT_EQ(m_app->logs.TimeAxis().rightCurveWidth[0], 4);
+    EXPECT_EQ(m_app->logs.TimeAxis().rightCurveWidth[1], 4);
 }
 
 // A DALK job with the job header shown, in the main window at a laptop's
@@ -98,7 +98,7 @@ TEST_F(PlotDataCommandTest, TheTimePaneKeepsItsPlotAndLegendReadableAtLaptopSize
     apptest::WriteBytes(path, timedata::DalkJobLas(61));
     m_ui.QueuePath(path);
     PlotData();
-    ASSERT_EQ(m_app->logs.time.channelCount, 16);
+    ASSERT_EQ(m_app->logs.Time().channelCount, 16);
     jobheadertest::Fill(m_app->m_jobHeader);
     m_app->m_jobHeader.m_showHeader = true;
     CMainFrame& frame = *m_app->MainFrame();
@@ -123,7 +123,7 @@ TEST_F(PlotDataCommandTest, TheTimePaneKeepsItsPlotAndLegendReadableAtLaptopSize
         EXPECT_GE(view.m_plotRect.height() * 2, view.height()) << "a pane " << view.height() << " high";
         const std::vector<QString> legend = plottexts::Of(boxes, plotpaint::TextRole::Legend);
         ASSERT_EQ(legend.size(), 16u);
-        const QString faults = legendchecks::Faults(legend, m_app->logs.timeAxis, m_app->units);
+        const QString faults = legendchecks::Faults(legend, m_app->logs.TimeAxis(), m_app->units);
         EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
         screenshots::Keep(frame.grab(), "time_pane_dalk_header_" + what + ".png");
     }

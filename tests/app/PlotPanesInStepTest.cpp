@@ -64,7 +64,7 @@ protected:
         time.m_filePath = m_folder.File("run.las");
         apptest::WriteBytes(time.m_filePath, timedata::LasFile());
         time.m_fileTitle = "run.las";
-        m_app->logs.time.textFormat = false;
+        m_app->logs.Time().textFormat = false;
         ASSERT_TRUE(time.LoadDataFile());
         time.m_plotted = 1;
 
@@ -83,8 +83,8 @@ protected:
     }
 
     void ExpectOneAxis(const char* when) {
-        EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, m_app->logs.depthAxis.windowStart) << when;
-        EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, m_app->logs.depthAxis.windowEnd) << when;
+        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, m_app->logs.DepthAxis().windowStart) << when;
+        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, m_app->logs.DepthAxis().windowEnd) << when;
     }
     // As Synchronize does: the depth data move on the time data's clock.
     void Synchronize(float shift) { m_app->logs.MoveDepthOnClock(shift); }
@@ -103,8 +103,8 @@ protected:
         ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
         const QRect& plot = time.m_plotRect;
         for (int x = plot.left(); x <= plot.right(); x += std::max(1, plot.width() / 8))
-            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->logs.timeAxis, time.m_plotRect, x),
-                        plotinteraction::TimeAtX(m_app->logs.depthAxis, depth.m_plotRect, x), 0.01)
+            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->logs.TimeAxis(), time.m_plotRect, x),
+                        plotinteraction::TimeAtX(m_app->logs.DepthAxis(), depth.m_plotRect, x), 0.01)
                 << when << " at pixel " << x;
     }
 
@@ -114,20 +114,20 @@ protected:
 };
 
 TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
-    ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, 0.0f);
+    ASSERT_FLOAT_EQ(m_app->logs.Depth().record.timeOffset, 0.0f);
     ExpectOneAxis("loaded");
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, 0.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 600.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, 0.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 600.0f);
 
     Synchronize(-40.0f);
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
     ASSERT_TRUE(m_app->Transfer().WriteSynchronizedDepthFile());
-    EXPECT_EQ(m_app->logs.depth.synchronizedFile, 1);
+    EXPECT_EQ(m_app->logs.Depth().synchronizedFile, 1);
     ExpectOneAxis("reloaded");
     // The window holds both: the depth data now at -40 .. 560 s, the time
     // data at 0 .. 60 s.
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 560.0f);
     // A time read in either pane is the same time.
     EXPECT_FLOAT_EQ(m_app->logs.DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
@@ -138,8 +138,8 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, 560.0f);
 }
 
 TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
@@ -178,7 +178,7 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     dialog.m_table.SetCell(1, 0, "      20.00");
     dialog.m_table.SetCell(1, 1, "      60.00");
     dialog.OnMergeFiles();
-    ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, -40.0f);
+    ASSERT_FLOAT_EQ(m_app->logs.Depth().record.timeOffset, -40.0f);
     QCoreApplication::processEvents();
     ExpectOneAxis("synchronised");
     ExpectSameTimeAtEveryPixel("synchronised");
@@ -191,19 +191,19 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     m_app->view.RangesZoomed();
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.depthAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 560.0f);
     m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, -40.0f);
+    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, 560.0f);
     ExpectSameTimeAtEveryPixel("synchronised, full view");
 
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
     dialog.OnSaveSynchDepthFile();
     QCoreApplication::processEvents();
-    ASSERT_EQ(m_app->logs.depth.synchronizedFile, 1);
+    ASSERT_EQ(m_app->logs.Depth().synchronizedFile, 1);
     EXPECT_FALSE(dialog.HasWindow());
     ExpectOneAxis("reloaded");
     ExpectSameTimeAtEveryPixel("reloaded");
@@ -244,7 +244,7 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
         dialog.m_table.SetCell(1, 0, "      20.00");
         dialog.m_table.SetCell(1, 1, "      60.00");
         dialog.OnMergeFiles();
-        ASSERT_FLOAT_EQ(m_app->logs.depth.record.timeOffset, c.start);
+        ASSERT_FLOAT_EQ(m_app->logs.Depth().record.timeOffset, c.start);
         QCoreApplication::processEvents();
 
         const QPoint at = c.view->m_plotRect.center();
@@ -256,8 +256,8 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
             QApplication::sendEvent(c.view, &event);
         }
         // The time data (0 .. 60 s) lie inside the shifted depth data.
-        EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowStart, c.start);
-        EXPECT_FLOAT_EQ(m_app->logs.timeAxis.windowEnd, c.end);
+        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, c.start);
+        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, c.end);
         ExpectOneAxis(c.pane);
         EXPECT_FALSE(m_app->view.Zoomed());
         ExpectSameTimeAtEveryPixel(c.pane);

@@ -53,20 +53,20 @@ protected:
         m_app->MainFrame()->UpdateCommands();
 
         CVardexView& time = *m_app->MainFrame()->TimeView();
-        Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
-        m_app->logs.time.pressureChannel = 0;
-        m_app->logs.time.temperatureChannel = 1;
-        m_app->logs.time.textFormat = true;
+        m_app->logs.Time().pressureChannel = 0;
+        m_app->logs.Time().temperatureChannel = 1;
+        m_app->logs.Time().textFormat = true;
         time.m_plotRect = kPlot;
-        m_app->logs.time.loaded = 1;
-        m_app->logs.time.title = "run.txt";
+        m_app->logs.Time().loaded = 1;
+        m_app->logs.Time().title = "run.txt";
         CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        m_app->logs.depth.depthTrack = 0;
+        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        m_app->logs.Depth().depthTrack = 0;
         depth.m_plotRect = kPlot;
-        m_app->logs.depth.loaded = 1;
-        for (PlotState* axis : {&m_app->logs.timeAxis, &m_app->logs.depthAxis}) {
+        m_app->logs.Depth().loaded = 1;
+        for (PlotState* axis : {&m_app->logs.TimeAxis(), &m_app->logs.DepthAxis()}) {
             axis->windowStart = 0.0f;
             axis->windowEnd = 30.0f;
         }

@@ -111,8 +111,8 @@ TEST_F(SettingsTest, FreshMachineLoadsTheTableDefaults) {
     EXPECT_EQ(m_app->context.m_mainProgramFolder, programfolder::Path());
     EXPECT_EQ(m_app->context.m_wellFolder, "");
     EXPECT_EQ(m_app->context.m_mergeStepValue, 4);
-    EXPECT_EQ(m_app->logs.timeAxis.textScale, 100);
-    EXPECT_EQ(m_app->logs.depthAxis.textScale, 100);
+    EXPECT_EQ(m_app->logs.TimeAxis().textScale, 100);
+    EXPECT_EQ(m_app->logs.DepthAxis().textScale, 100);
     EXPECT_EQ(m_app->context.m_muleShoeDate, "01/01/2022");
 }
 

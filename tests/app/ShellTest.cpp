@@ -72,13 +72,13 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_NE(app.MainFrame()->TimeView(), nullptr);
     EXPECT_NE(app.MainFrame()->DepthView(), nullptr);
     EXPECT_NE(app.MainFrame()->TextPane(), nullptr);
-    EXPECT_FALSE(app.logs.surveyHoldsTimeView);
-    EXPECT_GT(app.logs.logStartTime, 0);
+    EXPECT_FALSE(app.logs.SurveyHoldsTimeView());
+    EXPECT_GT(app.logs.LogStartTime(), 0);
     // The default units mask counts time in seconds.
     EXPECT_FLOAT_EQ(app.units.timeFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
-    app.logs.time.title = "JOB1.las";
+    app.logs.Time().title = "JOB1.las";
     app.UpdateMainTitle();
     EXPECT_NE(app.MainFrame()->windowTitle().toStdString().find("JOB1.las"), std::string::npos);
 

@@ -144,9 +144,9 @@ TEST_F(StopRunTest, SigtermWithTheSurveyOpenAfterContinuousModeLoadsNothing) {
                 [&] {
                     if (!opened)
                         std::fprintf(stderr, "the survey did not open\n");
-                    if (app.logs.time.title == "CM.LAS")
+                    if (app.logs.Time().title == "CM.LAS")
                         std::fprintf(stderr, "the continuous-mode file was loaded while stopping\n");
-                    return opened && app.logs.time.title != "CM.LAS";
+                    return opened && app.logs.Time().title != "CM.LAS";
                 });
         },
         ::testing::ExitedWithCode(0), "");

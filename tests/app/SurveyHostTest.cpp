@@ -20,13 +20,13 @@ TEST_F(SurveyHostTest, SurveyLoadsIntoTheApplicationAndSavesItsSettings) {
     ASSERT_TRUE(bingen::WriteFile(survey->m_strBinPath, vornlog::Write(log)));
     ASSERT_EQ(survey->ReadBinHeader(), 0);
     survey->LoadBinSamples();
-    EXPECT_EQ(m_app->logs.time.record.rowCount, 4);
-    EXPECT_EQ(m_app->logs.time.channelCount, 12);
-    EXPECT_EQ(m_app->logs.time.loaded, 1);
-    EXPECT_EQ(m_app->logs.time.fromSurvey, 1);
-    EXPECT_EQ(m_app->logs.time.title, survey->m_strBinPath);
-    EXPECT_EQ(m_app->logs.logStartTime, survey->m_time.logStart.GetTime());
-    EXPECT_EQ(m_app->logs.timeAxis.channelCount, 12);
+    EXPECT_EQ(m_app->logs.Time().record.rowCount, 4);
+    EXPECT_EQ(m_app->logs.Time().channelCount, 12);
+    EXPECT_EQ(m_app->logs.Time().loaded, 1);
+    EXPECT_EQ(m_app->logs.Time().fromSurvey, 1);
+    EXPECT_EQ(m_app->logs.Time().title, survey->m_strBinPath);
+    EXPECT_EQ(m_app->logs.LogStartTime(), survey->m_time.logStart.GetTime());
+    EXPECT_EQ(m_app->logs.TimeAxis().channelCount, 12);
 
     m_app->context.m_parameters[PARAM_ACEL_MAX_NOISE_ALLOWED].m_realValue = 50.0;
     survey->m_options = 0x10E;

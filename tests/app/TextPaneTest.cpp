@@ -58,17 +58,17 @@ protected:
         m_app->m_messages.m_runModal = nullptr;
 
         CVardexView& time = *m_app->MainFrame()->TimeView();
-        Fill(m_app->logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
         time.m_plotted = 1;
-        m_app->logs.time.channelCount = 2;
-        m_app->logs.time.loaded = 1;
-        Shape(m_app->logs.timeAxis, {"Press [psia] ", "PT100 [degC] "}, {500, 100});
+        m_app->logs.Time().channelCount = 2;
+        m_app->logs.Time().loaded = 1;
+        Shape(m_app->logs.TimeAxis(), {"Press [psia] ", "PT100 [degC] "}, {500, 100});
         CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.depth.record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
         depth.m_plotted = 1;
-        m_app->logs.depth.loaded = 1;
-        Shape(m_app->logs.depthAxis, {"Depth [Meters] "}, {100});
+        m_app->logs.Depth().loaded = 1;
+        Shape(m_app->logs.DepthAxis(), {"Depth [Meters] "}, {100});
 
         // Every command posted to a plot is seen on its way.
         m_app->MainFrame()->m_timeViewCommand = [this, run = m_app->MainFrame()->m_timeViewCommand](int id) {
@@ -163,8 +163,8 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // Across, the time plot's marks stand at the cursor itself.
-    ExpectMarks(time, m_app->logs.timeAxis, m_app->view.CursorTime(), pane.m_rowValues, 2);
-    ExpectMarks(depth, m_app->logs.depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
+    ExpectMarks(time, m_app->logs.TimeAxis(), m_app->view.CursorTime(), pane.m_rowValues, 2);
+    ExpectMarks(depth, m_app->logs.DepthAxis(), pane.m_depthRowTime, pane.m_depthRowValues, 1);
     const QRect before =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[0], 0.0f, time.m_pixelsPerUnit[0]);
@@ -172,11 +172,11 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ClickAt(time, 27.0f);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 30.0f);
     EXPECT_FLOAT_EQ(pane.m_prevRowTime, 10.0f);
-    ExpectMarks(time, m_app->logs.timeAxis, m_app->view.CursorTime(), pane.m_rowValues, 2);
+    ExpectMarks(time, m_app->logs.TimeAxis(), m_app->view.CursorTime(), pane.m_rowValues, 2);
     ExpectNoMarkAt(time, before.topLeft() + QPoint(1, 1));
 
     // A hidden channel has no mark.
-    m_app->logs.timeAxis.hidden[1] = 1;
+    m_app->logs.TimeAxis().hidden[1] = 1;
     const QRect hidden =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[1], 0.0f, time.m_pixelsPerUnit[1]);
@@ -200,8 +200,8 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // The depth plot's mark stands at the row's time.
-    ExpectMarks(depth, m_app->logs.depthAxis, pane.m_depthRowTime, pane.m_depthRowValues, 1);
-    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.timeAxis, m_app->view.CursorTime(),
+    ExpectMarks(depth, m_app->logs.DepthAxis(), pane.m_depthRowTime, pane.m_depthRowValues, 1);
+    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.TimeAxis(), m_app->view.CursorTime(),
                 pane.m_rowValues, 2);
 }
 

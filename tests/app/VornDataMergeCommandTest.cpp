@@ -70,20 +70,20 @@ protected:
     // A continuous-mode survey LAS on the time plot and a depth file with a
     // down and an up pass.
     void LoadPlots() {
-        m_app->logs.time.filePath = m_folder.File("JOB1.LAS");
-        apptest::WriteBytes(m_app->logs.time.filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
-        m_app->logs.time.record = mergefix::TimeRecord(13010, Profile);
-        m_app->logs.time.pressureChannel = 0;
-        m_app->logs.time.temperatureChannel = 1;
-        m_app->logs.time.textFormat = false;
-        m_app->logs.time.loaded = 1;
-        m_app->logs.time.fromSurvey = 0;
-        m_app->logs.time.title = "JOB1.LAS";
-        m_app->logs.depth.record = mergefix::DepthRecord(1301, Profile);
-        m_app->logs.depth.depthTrack = 0;
-        m_app->logs.depth.tensionTrack = 1;
-        m_app->logs.depth.speedTrack = 2;
-        m_app->logs.depth.loaded = 1;
+        m_app->logs.Time().filePath = m_folder.File("JOB1.LAS");
+        apptest::WriteBytes(m_app->logs.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
+        m_app->logs.Time().record = mergefix::TimeRecord(13010, Profile);
+        m_app->logs.Time().pressureChannel = 0;
+        m_app->logs.Time().temperatureChannel = 1;
+        m_app->logs.Time().textFormat = false;
+        m_app->logs.Time().loaded = 1;
+        m_app->logs.Time().fromSurvey = 0;
+        m_app->logs.Time().title = "JOB1.LAS";
+        m_app->logs.Depth().record = mergefix::DepthRecord(1301, Profile);
+        m_app->logs.Depth().depthTrack = 0;
+        m_app->logs.Depth().tensionTrack = 1;
+        m_app->logs.Depth().speedTrack = 2;
+        m_app->logs.Depth().loaded = 1;
     }
 
     void Run(int id) {
@@ -148,18 +148,18 @@ TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
         std::string listed; // the messages window's entry, empty for none
     };
     const std::vector<Case> cases = {
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.depth.loaded = 0; }, "Requires Data and Depth files",
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Depth().loaded = 0; }, "Requires Data and Depth files",
          ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.loaded = 0; }, "Requires Data and Depth files",
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().loaded = 0; }, "Requires Data and Depth files",
          ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.fromSurvey = 1; }, "Requires LAS Data file", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.time.filePath += ".gone"; }, "", "ERROR155"},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().fromSurvey = 1; }, "Requires LAS Data file", ""},
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().filePath += ".gone"; }, "", "ERROR155"},
         {ID_VORN_DATA_MERGE,
          [](CVardexApp& a) {
-             apptest::WriteBytes(a.logs.time.filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
+             apptest::WriteBytes(a.logs.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
          },
          "Requires VORN Continuous Mode LAS file.", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.depth.depthTrack = -1; },
+        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File.", ""},
         {ID_ANALYSIS_MODULE, [](CVardexApp&) {}, "No Data Analisys Module installed in the system", ""},
     };
@@ -193,8 +193,8 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     // needs no sensor offsets; the plots keep the fixture records.
     std::string las = timedata::LasFile();
     las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
-    apptest::WriteBytes(m_app->logs.time.filePath, las);
-    m_app->logs.depth.filePath = m_folder.File("DEPTH.LAS");
+    apptest::WriteBytes(m_app->logs.Time().filePath, las);
+    m_app->logs.Depth().filePath = m_folder.File("DEPTH.LAS");
     m_app->context.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;

@@ -151,7 +151,7 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
     EXPECT_EQ(dialog.Window()->windowTitle().toStdString(), "VORNM Interval Selection");
     EXPECT_TRUE(m_app->IsVornMProcessingActive());
-    EXPECT_TRUE(m_app->logs.surveyHoldsTimeView);
+    EXPECT_TRUE(m_app->logs.SurveyHoldsTimeView());
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 1);
     EXPECT_EQ(m_app->context.m_outputFolder, m_folder.Path());
 
@@ -165,12 +165,12 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
 
     // The log on the time plot, its rotor column in degrees.
     const CVardexView& view = *m_app->MainFrame()->TimeView();
-    ASSERT_GT(m_app->logs.time.record.rowCount, 100);
+    ASSERT_GT(m_app->logs.Time().record.rowCount, 100);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(m_app->logs.time.loaded, 1);
+    EXPECT_EQ(m_app->logs.Time().loaded, 1);
     float rotorMax = -1e9f;
-    for (int r = 0; r < m_app->logs.time.record.rowCount; ++r)
-        rotorMax = std::max(rotorMax, m_app->logs.time.record.At(r, 12));
+    for (int r = 0; r < m_app->logs.Time().record.rowCount; ++r)
+        rotorMax = std::max(rotorMax, m_app->logs.Time().record.At(r, 12));
     EXPECT_LT(rotorMax, 200.0f);
     EXPECT_GT(rotorMax, 160.0f);
 
@@ -209,7 +209,7 @@ TEST_F(VornDataProcessCommandTest, VornCLogOpensTheVornCDialog) {
     EXPECT_TRUE(m_app->IsVornCProcessingActive());
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
-    EXPECT_TRUE(m_app->logs.surveyHoldsTimeView);
+    EXPECT_TRUE(m_app->logs.SurveyHoldsTimeView());
     EXPECT_GT(dialog.Survey().m_table.StationCount(), 0);
     EXPECT_EQ(dialog.Grid()->GetRows(), dialog.Survey().m_table.Rows());
     // The VORN-C's own boxes; the mule shoe is the VORN-M's.
@@ -245,7 +245,7 @@ TEST_F(VornDataProcessCommandTest, RefusedFilesPostTheirErrorAndOpenNothing) {
         EXPECT_EQ(m_app->m_messages.m_texts.back(), c.text + missing);
         EXPECT_FALSE(m_app->m_vornMProcess.HasWindow());
         EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-        EXPECT_FALSE(m_app->logs.surveyHoldsTimeView);
+        EXPECT_FALSE(m_app->logs.SurveyHoldsTimeView());
     }
     EXPECT_TRUE(m_ui.RecordsOf(Kind::Message).empty());
 }
@@ -413,7 +413,7 @@ TEST_F(VornDataProcessCommandTest, ClosingPosts118AndTheFrameTakesBothWindowsAwa
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_FALSE(m_app->m_vornDataDlg.HasWindow());
-    EXPECT_FALSE(m_app->logs.surveyHoldsTimeView);
+    EXPECT_FALSE(m_app->logs.SurveyHoldsTimeView());
     EXPECT_EQ(m_app->survey.m_vornMProcessOpen, 0);
     EXPECT_FALSE(m_app->IsVornMProcessingActive());
     EXPECT_FALSE(dialog.Survey().m_listLoaded);
@@ -431,18 +431,18 @@ TEST_F(VornDataProcessCommandTest, ADepthFilePlottedDuringTheSurveyIsSynchronise
     CVornDataDialog& dialog = m_app->m_vornDataDlg;
     ASSERT_TRUE(dialog.HasWindow());
     LogDocument& logs = m_app->logs;
-    logs.syncKestrin = nullptr;
-    logs.depth.synchronizedFile = 1;
+    logs.SyncKestrin() = nullptr;
+    logs.Depth().synchronizedFile = 1;
     m_app->m_viewHost.DepthFilePlotted();
-    EXPECT_EQ(logs.syncKestrin, nullptr);
-    logs.depth.synchronizedFile = 0;
+    EXPECT_EQ(logs.SyncKestrin(), nullptr);
+    logs.Depth().synchronizedFile = 0;
     m_app->m_viewHost.DepthFilePlotted();
-    EXPECT_EQ(logs.syncKestrin, &dialog.Survey().Kestrin());
+    EXPECT_EQ(logs.SyncKestrin(), &dialog.Survey().Kestrin());
 
     Close(dialog);
-    logs.syncKestrin = nullptr;
+    logs.SyncKestrin() = nullptr;
     m_app->m_viewHost.DepthFilePlotted();
-    EXPECT_EQ(logs.syncKestrin, nullptr);
+    EXPECT_EQ(logs.SyncKestrin(), nullptr);
 }
 
 // After a continuous-mode run the file it wrote is plotted; a Basic user's
@@ -462,9 +462,9 @@ TEST_F(VornDataProcessCommandTest, AContinuousModeFileIsPlottedOnCloseAndMergedF
 
         Close(dialog);
         EXPECT_FALSE(dialog.HasWindow());
-        EXPECT_EQ(m_app->logs.time.title, "CM.LAS");
-        EXPECT_FALSE(m_app->logs.time.textFormat);
-        EXPECT_EQ(m_app->logs.time.fromSurvey, 0);
+        EXPECT_EQ(m_app->logs.Time().title, "CM.LAS");
+        EXPECT_FALSE(m_app->logs.Time().textFormat);
+        EXPECT_EQ(m_app->logs.Time().fromSurvey, 0);
         EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
         // The merge needs depth data: its refusal shows that it ran.
         const bool merged = m_ui.RecordsOf(Kind::Message).size() > boxes &&
@@ -589,7 +589,7 @@ TEST_F(VornDataProcessCommandTest, ContinuousModeWritesItsFileAndClosingPlotsIt)
 
     Close(dialog);
     EXPECT_FALSE(dialog.HasWindow());
-    EXPECT_EQ(m_app->logs.time.title, "cm.las");
+    EXPECT_EQ(m_app->logs.Time().title, "cm.las");
     EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
 }
 

@@ -22,7 +22,7 @@ TEST(LogDocumentTest, TitlesTellEveryObserverUntilItLeaves) {
     auto first = std::make_unique<LogSubscription>(logs, &a);
     LogSubscription second(logs, &b);
     logs.SetTimeTitle("run.las");
-    EXPECT_EQ(logs.time.title, "run.las");
+    EXPECT_EQ(logs.Time().title, "run.las");
     first.reset();
     logs.SetDepthTitle("run.dtr");
     logs.Changed(LogChange::DepthRows);
@@ -51,17 +51,17 @@ TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
 // Each plain change says what it changed, once it is whole.
 TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     LogDocument logs;
-    testrecords::FillRows(logs.time.record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
-    logs.time.loaded = true;
+    testrecords::FillRows(logs.Time().record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
+    logs.Time().loaded = true;
     testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {1, 101}});
-    logs.depth.loaded = true;
-    logs.depth.depthTrack = 0;
+    logs.Depth().loaded = true;
+    logs.Depth().depthTrack = 0;
     struct Seen : LogDocumentObserver {
         explicit Seen(LogDocument& logs) : logs(logs) {}
         void LogsChanged(LogChange what) override {
             seen.push_back(what);
             // Told only once the change is whole.
-            values.push_back(what.kind == LogChange::TimeValues ? logs.time.record.At(2, what.column)
+            values.push_back(what.kind == LogChange::TimeValues ? logs.Time().record.At(2, what.column)
                                                                 : logs.DepthRecord().timeOffset);
         }
         LogDocument& logs;
@@ -78,8 +78,8 @@ TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     EXPECT_EQ(observer.seen, (std::vector<LogChange>{scaled, LogChange::Synchronisation, LogChange::Titles,
                                                      LogChange::DepthRows}));
     EXPECT_EQ(observer.values, (std::vector<float>{61.0f, 30.0f, 0.0f, 0.0f}));
-    EXPECT_FALSE(logs.depth.loaded);
-    EXPECT_EQ(logs.depth.depthTrack, -1);
+    EXPECT_FALSE(logs.Depth().loaded);
+    EXPECT_EQ(logs.Depth().depthTrack, -1);
     EXPECT_EQ(logs.DepthRecord().rowCount, 0);
 }
 
@@ -92,16 +92,16 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
         rows.push_back({float(i), 7.0f, 100.0f + 0.5f * float(i)});
     testrecords::FillRows(logs.DepthRecord(), rows);
     logs.DepthRecord().timeOffset = 10.0f;
-    logs.depthAxis.channelLabels = {"Tension [lbs] ", "Depth [m] "};
+    logs.DepthAxis().channelLabels = {"Tension [lbs] ", "Depth [m] "};
     int tracks[3] = {};
     logs.FindDepthChannels(tracks);
-    EXPECT_EQ(logs.depth.depthTrack, 1);
-    EXPECT_EQ(logs.depth.tensionTrack, 0);
+    EXPECT_EQ(logs.Depth().depthTrack, 1);
+    EXPECT_EQ(logs.Depth().tensionTrack, 0);
     EXPECT_EQ(tracks[0], 1);
     EXPECT_FLOAT_EQ(logs.DepthAtTime(20.0f), 105.0f);
     logs.ComputeMeanSpeed();
-    EXPECT_FLOAT_EQ(logs.depth.meanSpeed, 0.5f);
-    EXPECT_EQ(logs.depth.fewSpeedSamples, 0);
+    EXPECT_FLOAT_EQ(logs.Depth().meanSpeed, 0.5f);
+    EXPECT_EQ(logs.Depth().fewSpeedSamples, 0);
     EXPECT_EQ(logs.MotionAtTime(50.0f), 1.0f);
 }
 
@@ -114,7 +114,7 @@ TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
         explicit Seen(LogDocument& logs) : logs(logs) {}
         void LogsChanged(LogChange what) override {
             seen.push_back(what);
-            titles.push_back(logs.time.title);
+            titles.push_back(logs.Time().title);
             if (what == LogChange::TimeRows && !reacted) {
                 reacted = true;
                 logs.SetDepthTitle("follows");
@@ -140,16 +140,16 @@ TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
     EXPECT_EQ(observer.seen,
               (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Titles}));
     EXPECT_EQ(observer.titles, (std::vector<std::string>{"whole.las", "whole.las", "whole.las"}));
-    EXPECT_EQ(logs.depth.title, "follows");
+    EXPECT_EQ(logs.Depth().title, "follows");
 }
 
 // The depth record written on the clock: its times take the offset, its
 // start the log's; undone, both records go back where they were.
 TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     LogDocument logs;
-    logs.logStartTime = CTime(2021, 6, 15, 10, 20, 30).GetTime();
+    logs.LogStartTime() = CTime(2021, 6, 15, 10, 20, 30).GetTime();
     testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {10, 110}});
-    logs.depth.loaded = true;
+    logs.Depth().loaded = true;
     logs.MoveDepthOnClock(-40.0f);
     LogChangeRecorder recorder;
     LogSubscription subscription(logs, &recorder);
@@ -159,14 +159,14 @@ TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     EXPECT_EQ(depth.At(1, 0), -30.0f);
     EXPECT_EQ(depth.firstTime, -40.0f);
     EXPECT_EQ(depth.lastTime, -30.0f);
-    EXPECT_EQ(depth.startTime.GetTime(), logs.logStartTime);
-    EXPECT_EQ(logs.depth.filePath, "/data/run_Synch.LAS");
-    EXPECT_EQ(logs.depth.title, "run_Synch.LAS");
+    EXPECT_EQ(depth.startTime.GetTime(), logs.LogStartTime());
+    EXPECT_EQ(logs.Depth().filePath, "/data/run_Synch.LAS");
+    EXPECT_EQ(logs.Depth().title, "run_Synch.LAS");
     EXPECT_EQ(recorder.seen, (std::vector<LogChange>{LogChange::Synchronisation, LogChange::Titles}));
 
-    logs.time.record.timeOffset = 5.0f;
+    logs.Time().record.timeOffset = 5.0f;
     logs.PlaceOnClock(0.0f, 12.0f);
-    EXPECT_EQ(logs.time.record.timeOffset, 0.0f);
+    EXPECT_EQ(logs.Time().record.timeOffset, 0.0f);
     EXPECT_EQ(depth.timeOffset, 12.0f);
     EXPECT_EQ(recorder.seen.back(), LogChange(LogChange::Synchronisation));
     EXPECT_EQ(logs.StartTimeParts(), (std::array<uint8_t, 6>{10, 20, 30, 15, 6, 21}));

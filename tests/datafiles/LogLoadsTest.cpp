@@ -38,7 +38,7 @@ public:
     void LogsChanged(LogChange what) override {
         seen.push_back(what);
         rows.push_back(what == LogChange::DepthRows ? m_logs.DepthRecord().rowCount
-                                                    : m_logs.time.record.rowCount);
+                                                    : m_logs.Time().record.rowCount);
     }
     std::vector<LogChange> seen;
     std::vector<int> rows;
@@ -69,7 +69,7 @@ protected:
         request.title = name;
         request.header = &header;
         request.confirmDepthStart = [this](const DepthStartDates& dates) { return Ask(dates); };
-        logs.time.textFormat = name.ends_with(".txt");
+        logs.Time().textFormat = name.ends_with(".txt");
         return LoadTimeData(logs, request, units, sink);
     }
     DepthLoadResult LoadDepth(bool confirm) {
@@ -100,13 +100,13 @@ protected:
 
 TEST_F(LogLoadsTest, ATimeLoadTellsOnceWholeAFailureLeavesNoTimeData) {
     ASSERT_TRUE(LoadTime("run.las", timedata::LasFile()).loaded);
-    EXPECT_TRUE(logs.time.loaded);
-    EXPECT_EQ(logs.time.title, "run.las");
-    EXPECT_EQ(logs.time.stem, "run");
-    EXPECT_EQ(logs.time.record.rowCount, 3);
-    EXPECT_EQ(logs.time.fullStart, 0.0f);
-    EXPECT_EQ(logs.time.fullEnd, 60.0f);
-    EXPECT_EQ(logs.logStartTime, logs.time.record.startTime.GetTime());
+    EXPECT_TRUE(logs.Time().loaded);
+    EXPECT_EQ(logs.Time().title, "run.las");
+    EXPECT_EQ(logs.Time().stem, "run");
+    EXPECT_EQ(logs.Time().record.rowCount, 3);
+    EXPECT_EQ(logs.Time().fullStart, 0.0f);
+    EXPECT_EQ(logs.Time().fullEnd, 60.0f);
+    EXPECT_EQ(logs.LogStartTime(), logs.Time().record.startTime.GetTime());
     EXPECT_EQ(header.m_startDateText, "02-Jul-21, 08:05");
     EXPECT_EQ(sink.codes, (std::vector<int>{0, 0}));
     // The rows are told once, whole; the title as the header read.
@@ -135,8 +135,8 @@ TEST_F(LogLoadsTest, ATimeLoadTellsOnceWholeAFailureLeavesNoTimeData) {
         EXPECT_EQ(sink.codes, (std::vector<int>{c.code}));
         // A file that never read keeps the earlier data; a later failure
         // leaves none, and says so.
-        EXPECT_EQ(logs.time.loaded, !c.headerRead);
-        EXPECT_EQ(logs.time.title, c.headerRead ? "" : "run.las");
+        EXPECT_EQ(logs.Time().loaded, !c.headerRead);
+        EXPECT_EQ(logs.Time().title, c.headerRead ? "" : "run.las");
         if (c.headerRead) {
             EXPECT_EQ(watcher.seen.back(), LogChange(LogChange::TimeRows));
             EXPECT_EQ(watcher.rows.back(), 0);
@@ -154,7 +154,7 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].depthFileDateKnown);
     EXPECT_FALSE(asked[0].dataFileDateKnown);
-    EXPECT_EQ(logs.logStartTime, fileStart.GetTime());
+    EXPECT_EQ(logs.LogStartTime(), fileStart.GetTime());
     EXPECT_EQ(logs.DepthRecord().timeOffset, 0.0f);
     EXPECT_EQ(view.WindowEnd(), 100.0f);
     EXPECT_EQ(watcher.seen.back(), LogChange(LogChange::DepthRows));
@@ -173,9 +173,9 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     EXPECT_EQ(logs.DepthRecord().timeOffset, 30.0f);
     EXPECT_EQ(view.WindowStart(), 0.0f);
     EXPECT_EQ(view.WindowEnd(), 130.0f);
-    EXPECT_EQ(logs.timeAxis.windowEnd, 130.0f);
-    EXPECT_EQ(logs.depthAxis.windowEnd, 130.0f);
-    EXPECT_EQ(logs.time.fullEnd, 60.0f);
+    EXPECT_EQ(logs.TimeAxis().windowEnd, 130.0f);
+    EXPECT_EQ(logs.DepthAxis().windowEnd, 130.0f);
+    EXPECT_EQ(logs.Time().fullEnd, 60.0f);
     EXPECT_EQ(watcher.seen,
               (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Synchronisation}));
 
@@ -185,7 +185,7 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     answer = CTime(timeStart.GetTime() + 2000000);
     ASSERT_TRUE(LoadDepth(true).loaded);
     EXPECT_EQ(asked.size(), 3u);
-    EXPECT_EQ(logs.depth.offsetValid, 0);
+    EXPECT_EQ(logs.Depth().offsetValid, 0);
     EXPECT_EQ(logs.DepthRecord().timeOffset, 0.0f);
     ASSERT_TRUE(LoadDepth(false).loaded);
     EXPECT_EQ(asked.size(), 3u);

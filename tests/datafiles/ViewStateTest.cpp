@@ -16,14 +16,14 @@ public:
 
 // Time data 0 .. 60 s and depth data 100 .. 200 s on their clock.
 void Load(LogDocument& logs) {
-    testrecords::FillRows(logs.time.record, {{0, 1}, {60, 2}});
-    logs.time.loaded = true;
-    logs.time.fullStart = 0.0f;
-    logs.time.fullEnd = 60.0f;
+    testrecords::FillRows(logs.Time().record, {{0, 1}, {60, 2}});
+    logs.Time().loaded = true;
+    logs.Time().fullStart = 0.0f;
+    logs.Time().fullEnd = 60.0f;
     logs.Changed(LogChange::TimeRows);
     testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {100, 200}});
     logs.DepthRecord().timeOffset = 100.0f;
-    logs.depth.loaded = true;
+    logs.Depth().loaded = true;
     logs.Changed(LogChange::DepthRows);
 }
 
@@ -39,26 +39,26 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     Load(logs);
     EXPECT_EQ(view.WindowStart(), 0.0f);
     EXPECT_EQ(view.WindowEnd(), 200.0f);
-    for (const PlotState* axis : {&logs.timeAxis, &logs.depthAxis}) {
+    for (const PlotState* axis : {&logs.TimeAxis(), &logs.DepthAxis()}) {
         EXPECT_EQ(axis->windowStart, 0.0f);
         EXPECT_EQ(axis->windowEnd, 200.0f);
     }
     EXPECT_FALSE(view.Zoomed());
     EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::Window}));
     // Both plots' steps are chosen for the window: 10 s ticks over 200 s.
-    EXPECT_EQ(logs.timeAxis.timeStep, 10.0f);
-    EXPECT_EQ(logs.depthAxis.timeStep, 10.0f);
+    EXPECT_EQ(logs.TimeAxis().timeStep, 10.0f);
+    EXPECT_EQ(logs.DepthAxis().timeStep, 10.0f);
 
     recorder.seen.clear();
     view.ShowWindow(20.0f, 30.0f, false);
     EXPECT_TRUE(view.Zoomed());
-    EXPECT_EQ(logs.timeAxis.timeStep, 10.0f); // its own kept
-    EXPECT_EQ(logs.depthAxis.windowStart, 20.0f);
-    EXPECT_EQ(logs.timeAxis.windowEnd, 30.0f);
+    EXPECT_EQ(logs.TimeAxis().timeStep, 10.0f); // its own kept
+    EXPECT_EQ(logs.DepthAxis().windowStart, 20.0f);
+    EXPECT_EQ(logs.TimeAxis().windowEnd, 30.0f);
     view.ShowFullView();
     EXPECT_FALSE(view.Zoomed());
-    EXPECT_EQ(logs.timeAxis.windowStart, 0.0f);
-    EXPECT_EQ(logs.depthAxis.windowEnd, 200.0f);
+    EXPECT_EQ(logs.TimeAxis().windowStart, 0.0f);
+    EXPECT_EQ(logs.DepthAxis().windowEnd, 200.0f);
 
     // The depth data move 150 s earlier: the window stays, the full view
     // moves.

@@ -275,8 +275,8 @@ protected:
 
     // The two plot panes show one time axis.
     void ExpectPanesOnOneTimeAxis() {
-        const PlotState& time = m_app->logs.timeAxis;
-        const PlotState& depth = m_app->logs.depthAxis;
+        const PlotState& time = m_app->logs.TimeAxis();
+        const PlotState& depth = m_app->logs.DepthAxis();
         EXPECT_FLOAT_EQ(time.windowStart, depth.windowStart) << "time pane and depth pane start apart";
         EXPECT_FLOAT_EQ(time.windowEnd, depth.windowEnd) << "time pane and depth pane end apart";
     }
@@ -459,9 +459,9 @@ protected:
     void PlotData(const std::string& path) {
         m_ui.QueuePath(path);
         Run(ID_PLOT_DATA);
-        EXPECT_EQ(m_app->logs.time.loaded, 1);
-        EXPECT_EQ(m_app->logs.time.filePath, path);
-        EXPECT_GT(m_app->logs.time.record.rowCount, 20);
+        EXPECT_EQ(m_app->logs.Time().loaded, 1);
+        EXPECT_EQ(m_app->logs.Time().filePath, path);
+        EXPECT_GT(m_app->logs.Time().record.rowCount, 20);
     }
 
     // The Data Points Collection window of a command: its grid, its buttons.
@@ -497,9 +497,9 @@ protected:
     void PlotDepth(const std::string& path) {
         m_ui.QueuePath(path);
         Run(ID_PLOT_DEPTH);
-        EXPECT_EQ(m_app->logs.depth.loaded, 1);
-        EXPECT_EQ(m_app->logs.depth.filePath, path);
-        EXPECT_GE(m_app->logs.depth.depthTrack, 0);
+        EXPECT_EQ(m_app->logs.Depth().loaded, 1);
+        EXPECT_EQ(m_app->logs.Depth().filePath, path);
+        EXPECT_GE(m_app->logs.Depth().depthTrack, 0);
     }
 
     // Download Data from the VORN-M: its one job into the typed name, the
@@ -685,7 +685,7 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
 
     Step("Plot Data", {}, [&] { PlotData(converted); });
 
-    const DataFileRecord& data = m_app->logs.time.record;
+    const DataFileRecord& data = m_app->logs.Time().record;
     const double dataEnd = data.lastTime;
     const std::string dtr = WriteDepthFile(job, dataEnd + 120.0);
     Step("Plot Depth", {}, [&] {
@@ -804,8 +804,8 @@ TEST_F(RoadWalk, FromConnectionToMergedLasAndSurveyReport) {
         // loaded would limit the station search to its own times.
         m_ui.QueueAnswer(UiServices::Yes);
         Run(ID_CLEAR_PLOTS);
-        EXPECT_EQ(m_app->logs.time.loaded, 0);
-        EXPECT_EQ(m_app->logs.depth.loaded, 0);
+        EXPECT_EQ(m_app->logs.Time().loaded, 0);
+        EXPECT_EQ(m_app->logs.Depth().loaded, 0);
         m_ui.QueuePath(vornBin);
         // No depth recorder ran with the survey: the operator types the
         // station depths and cancels the depth file the program asks for.

@@ -86,11 +86,11 @@ TEST(ContinuousLasTime, TextFollowsTheUnitsMaskAndTheTimeBox) {
 struct AttitudeRun : SurveyFixture {
     explicit AttitudeRun(double seconds, VornKind kind = VornKind::VornM) : SurveyFixture(kind) {
         Fill(seconds, [](double, int c) { return c == 11 ? 25.0f : c == 7 ? 31.0f : 0.0f; });
-        const int n = host.logs.time.record.rowCount;
+        const int n = host.logs.Time().record.rowCount;
         samples.resize(size_t(n));
         attitudes.assign(size_t(n), MatrizUnitaria());
         for (int i = 0; i < n; ++i)
-            samples[size_t(i)].time = host.logs.time.record.At(i, 0);
+            samples[size_t(i)].time = host.logs.Time().record.At(i, 0);
         CKestrin& k = survey->Kestrin();
         k.SetIMU2HOUSING(0.0, 0.0);
         k.SetHOUSING2WELL(0.0, 0.0);
@@ -354,7 +354,7 @@ void FillPassDepths(FakeSurveyHost& host) {
     }
     r.firstTime = 0.0f;
     r.lastTime = 100.0f;
-    host.logs.depth.loaded = true;
+    host.logs.Depth().loaded = true;
 }
 
 // The writer over a 100 s run with a reference stop at 40-45 s and one
@@ -367,7 +367,7 @@ struct WriterFixture : AttitudeRun {
         survey->m_ids.toolSerialText = "1042";
         survey->m_ids.gyroSerial = "242017";
         survey->m_time.logStartBytes = {10, 20, 30, 15, 3, 26};
-        for (int i = 0; i < host.logs.time.record.rowCount; ++i)
+        for (int i = 0; i < host.logs.Time().record.rowCount; ++i)
             SetAttitude(i, 30.0, 200.0, 40.0);
         CKestrin& k = survey->Kestrin();
         k.m_imuSerial = 242017;
@@ -449,7 +449,7 @@ TEST(ContinuousLasFile, LayoutOfAVornMFile) {
     EXPECT_EQ(lines[curves + 11], "#       Time     TEMP     DEVI    HAZI    HSTF   TFACE ");
     EXPECT_EQ(lines[curves + 12], "~A      secs    degC  degrees degrees degrees degrees ");
     // One data line a sample, the azimuth unwrapped from 0.
-    ASSERT_EQ(lines.size(), curves + 13 + size_t(f.host.logs.time.record.rowCount));
+    ASSERT_EQ(lines.size(), curves + 13 + size_t(f.host.logs.Time().record.rowCount));
     EXPECT_EQ(Numbers(lines[curves + 13]),
               (std::vector<double>{0.0, 25.0, 30.0, -160.0, 40.0, Numbers(lines.back())[5]}));
     EXPECT_EQ(Numbers(lines.back())[0], 100.0);
@@ -475,7 +475,7 @@ TEST(ContinuousLasFile, VornCWordingTemperatureAndNoToolFaceCorrection) {
         // TEMP: VORN-M column 11, VORN-C its gyro temperature; HSTF less
         // the tool-face correction on the VORN-M only.
         const std::vector<double> first =
-            Numbers(lines[lines.size() - size_t(f.host.logs.time.record.rowCount)]);
+            Numbers(lines[lines.size() - size_t(f.host.logs.Time().record.rowCount)]);
         ASSERT_EQ(first.size(), 6u);
         EXPECT_EQ(first[1], m ? 25.0 : 31.0);
         EXPECT_NEAR(first[4], m ? 30.0 : 40.0, 1e-9);
@@ -761,7 +761,7 @@ TEST(ContinuousModeSurvey, SyntheticLogFollowsThePlanAndLoadsAsTimeData) {
             rows.push_back(Numbers(line));
         data = data || line.rfind("~A", 0) == 0;
     }
-    ASSERT_EQ(rows.size(), size_t(f.host.logs.time.record.rowCount));
+    ASSERT_EQ(rows.size(), size_t(f.host.logs.Time().record.rowCount));
     ASSERT_LE(rows.size(), s.truth.size());
     ASSERT_NEAR(rows.back()[0], s.truth[rows.size() - 1].time, 0.01);
 

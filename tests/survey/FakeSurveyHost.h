@@ -106,9 +106,9 @@ public:
         context.m_longitude = -3.5f;
         context.m_mainProgramFolder = "/nonexistent";
         context.m_versionText = "VARDEX QDX V3.0.3";
-        logs.depth.depthTrack = 0;
-        logs.depth.offsetValid = 1;
-        logs.depth.fewSpeedSamples = 0;
+        logs.Depth().depthTrack = 0;
+        logs.Depth().offsetValid = 1;
+        logs.Depth().fewSpeedSamples = 0;
     }
     // The fields below alias this host's own context.
     FakeSurveyHost(const FakeSurveyHost&) = delete;

@@ -325,16 +325,16 @@ TEST(StationGridEditor, FlagClicksToggleAndHeaderClicksSort) {
 
 TEST(StationGridEditor, ADoubleClickOnAStationNumberZoomsBothViewsOnItsStop) {
     EditorFixture f;
-    f.host.logs.depth.loaded = true;
+    f.host.logs.Depth().loaded = true;
     const int a = f.AddStation(105, 115, 130, 150);
     f.Put(a, Table::kColStopTime, 100);
     f.Put(a + 1, Table::kColStopTime, 160);
     f.owner.MirrorGrid();
     DoubleClickCell(f.grid(), a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 162.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 162.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowStart, 98.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowEnd, 162.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowStart, 98.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowEnd, 162.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
     EXPECT_TRUE(f.host.view.Zoomed());
     // The single click of the pair highlighted the station's interval.

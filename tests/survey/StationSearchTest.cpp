@@ -72,7 +72,7 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     std::vector<StationRun> runs{{0, 1500}, {1650, 4500}, {1700, 1750}};
     f.survey->m_search.runMinTime = 10.0f;
     f.survey->m_opt.depthIntervalsOnly = true;
-    f.host.logs.depth.loaded = true;
+    f.host.logs.Depth().loaded = true;
     f.host.logs.DepthRecord().firstTime = 150.0f;
     f.host.logs.DepthRecord().lastTime = 250.0f;
     f.host.logs.DepthRecord().timeOffset = 10.0f; // depth data over 160-260 s

@@ -426,7 +426,7 @@ TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates)
     f.table.CommitDepthEdit(a + 1, "123,456");
     EXPECT_EQ(f.Text(a, 3), "123.00");
     EXPECT_EQ(f.Text(a + 1, 3), "123.00");
-    f.host.logs.depth.loaded = true;
+    f.host.logs.Depth().loaded = true;
     f.host.logs.DepthRecord().columnCount = 2;
     f.host.logs.DepthRecord().rowCount = 3;
     f.host.logs.DepthRecord().matrix = {0, 500, 15, 500, 30, 500};

@@ -124,7 +124,7 @@ struct LoadedLog : SurveyFixture {
 
 TEST(SurveySettings, ARefusedCalibrationLeavesTheLog) {
     LoadedLog f;
-    const int rows = f.host.logs.time.record.rowCount;
+    const int rows = f.host.logs.Time().record.rowCount;
     const float gain = f.survey->m_cal.gyroGainAverage;
     const size_t block = f.survey->Tool().m_calBlock.size();
     ASSERT_GT(block, 0u);
@@ -137,7 +137,7 @@ TEST(SurveySettings, ARefusedCalibrationLeavesTheLog) {
     EXPECT_EQ(f.host.calibrationsFolder, f.folder.Path());
     EXPECT_EQ(f.survey->Tool().m_calBlock.size(), block);
     EXPECT_EQ(f.survey->m_cal.gyroGainAverage, gain);
-    EXPECT_EQ(f.host.logs.time.record.rowCount, rows);
+    EXPECT_EQ(f.host.logs.Time().record.rowCount, rows);
 
     f.ui.QueuePath(f.folder.File("missing.sct"));
     f.survey->OnChangeCalibration();
@@ -159,9 +159,9 @@ TEST(SurveySettings, AnotherCalibrationReloadsTheLog) {
     EXPECT_EQ(f.host.sink.Count(552), 0);
     // The file's own gains, not the synthetic log's.
     EXPECT_NE(f.survey->m_cal.gyroGainAverage, float(f.s.plan.gyroGain));
-    EXPECT_GT(f.host.logs.time.record.rowCount, 0);
+    EXPECT_GT(f.host.logs.Time().record.rowCount, 0);
     // The rotor column is in degrees again.
-    EXPECT_NEAR(f.host.logs.time.record.dataMax[11], 180.0f, 1.0f);
+    EXPECT_NEAR(f.host.logs.Time().record.dataMax[11], 180.0f, 1.0f);
 }
 
 // The log read again takes the program's units as they are now; the station

@@ -19,7 +19,7 @@ void FillDepth(FakeSurveyHost& host, int seconds) {
     }
     r.firstTime = 0.0f;
     r.lastTime = float(seconds);
-    host.logs.depth.loaded = true;
+    host.logs.Depth().loaded = true;
 }
 
 struct SyncCase {
@@ -49,7 +49,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
         SurveyFixture f;
         FillDepth(f.host, 10);
         f.host.basicUser = c.basic;
-        f.host.logs.depth.offsetValid = c.dateMatches;
+        f.host.logs.Depth().offsetValid = c.dateMatches;
         f.host.sink.answer = c.answer;
         bool closed = false;
         f.survey->m_closeDialog = [&closed] { closed = true; };
@@ -61,7 +61,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
         f.host.logs.DepthRecord().timeOffset = 3.0f;
         f.survey->SyncDepthData();
         const std::string label = std::to_string(c.offset) + " " + std::to_string(c.score);
-        EXPECT_EQ(f.host.logs.syncKestrin, &f.survey->Kestrin()) << label;
+        EXPECT_EQ(f.host.logs.SyncKestrin(), &f.survey->Kestrin()) << label;
         EXPECT_EQ(f.host.sink.Count(2101), c.asked ? 1 : 0) << label;
         EXPECT_FLOAT_EQ(f.host.logs.DepthRecord().timeOffset, c.applied ? 3.0f + c.offset : 3.0f) << label;
         ASSERT_EQ(f.host.syncFilesWritten.size(), c.applied ? 1u : 0u) << label;
@@ -91,10 +91,10 @@ TEST(SurveyDepthSync, NothingWithoutDepthDataOrOnASynchronisedFileAndTwiceAddsTw
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
     FillDepth(f.host, 10);
-    f.host.logs.depth.synchronizedFile = true;
+    f.host.logs.Depth().synchronizedFile = true;
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
-    f.host.logs.depth.synchronizedFile = false;
+    f.host.logs.Depth().synchronizedFile = false;
     f.survey->SyncDepthData();
     f.survey->SyncDepthData();
     EXPECT_FLOAT_EQ(f.host.logs.DepthRecord().timeOffset, 8.0f);
@@ -116,15 +116,15 @@ TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
     sparse.host.logs.DepthRecord().rowCount = 6;
     sparse.host.logs.DepthRecord().matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
     sparse.host.logs.DepthRecord().lastTime = 5;
-    sparse.host.logs.depth.loaded = true;
-    sparse.host.logs.depth.fewSpeedSamples = true;
+    sparse.host.logs.Depth().loaded = true;
+    sparse.host.logs.Depth().fewSpeedSamples = true;
     EXPECT_FLOAT_EQ(sparse.survey->DepthMean(0.0, 5.0), 250.0f);
     SurveyFixture sparseC(VornKind::VornC);
     sparseC.host.logs.DepthRecord().columnCount = 2;
     sparseC.host.logs.DepthRecord().rowCount = 6;
     sparseC.host.logs.DepthRecord().matrix = sparse.host.logs.DepthRecord().matrix;
     sparseC.host.logs.DepthRecord().lastTime = 5;
-    sparseC.host.logs.depth.fewSpeedSamples = true;
+    sparseC.host.logs.Depth().fewSpeedSamples = true;
     EXPECT_FLOAT_EQ(sparseC.survey->DepthMean(0.0, 5.0), 190.0f);
 }
 
@@ -161,7 +161,7 @@ TEST(SurveyDepthMean, PassWindowHidesTimesFromBasicUsersOnly) {
     SurveyFixture f;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.survey->m_depthWindow = {40.0f, 60.0f};
-    f.host.logs.depth.loaded = true;
+    f.host.logs.Depth().loaded = true;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.host.basicUser = true;
     EXPECT_FALSE(f.survey->IsInDepthWindow(40.0));
@@ -181,21 +181,21 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.survey->ZoomToStation(a + 1, 1); // not the number column
     EXPECT_FALSE(f.host.view.Zoomed());
     f.survey->ZoomToStation(a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowStart, 3.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.windowEnd, 77.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[0], 25.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[1], 0.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[11], -10.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[11], 190.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowStart, 3.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 25.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[1], 0.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[11], -10.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[11], 190.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
     // One position only: its means +- 0.005 L.
     f.table.SetText(a + 1, 1, "");
-    f.host.logs.depth.loaded = true;
+    f.host.logs.Depth().loaded = true;
     f.survey->ZoomToStation(a, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.timeAxis.scaleMax[0], 15.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.depthAxis.windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 15.0f);
+    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowEnd, 77.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
 }
 

@@ -31,7 +31,7 @@ struct SurveyFixture {
 
     using Channels = std::function<float(double t, int column)>;
     void Fill(double seconds, const Channels& f) {
-        DataFileRecord& r = host.logs.time.record;
+        DataFileRecord& r = host.logs.Time().record;
         r.Clear();
         r.loaded = true;
         r.columnCount = VornSurvey::kChannels + 1;

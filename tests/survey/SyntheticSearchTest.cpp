@@ -62,10 +62,10 @@ void ExpectStationsMatchStops(const VornSurvey& v, const synthsurvey::SyntheticS
 struct SyntheticFixture : SurveyFixture {
     SyntheticFixture() : s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(30))) {
         DefaultParameters(host);
-        synthsurvey::FillRecord(host.logs.time.record, s);
+        synthsurvey::FillRecord(host.logs.Time().record, s);
         SearchSettings(*survey, s);
-        survey->m_search.timeMin = host.logs.time.record.firstTime;
-        survey->m_search.timeMax = host.logs.time.record.lastTime;
+        survey->m_search.timeMin = host.logs.Time().record.firstTime;
+        survey->m_search.timeMax = host.logs.Time().record.lastTime;
     }
     synthsurvey::SyntheticSurvey s;
 };
@@ -108,8 +108,8 @@ TEST(SyntheticSurvey, GyroStationsOnlyAndDepthIntervalsOnlyFindTheSame) {
     f.survey->m_opt.gyroStationsOnly = true;
     f.survey->m_opt.depthIntervalsOnly = true;
     synthsurvey::FillDepthRecord(f.host.logs.DepthRecord(), f.s);
-    f.host.logs.depth.loaded = true;
-    f.host.logs.depth.depthTrack = 0;
+    f.host.logs.Depth().loaded = true;
+    f.host.logs.Depth().depthTrack = 0;
     f.survey->OnFindStations();
     ExpectStationsMatchStops(*f.survey, f.s, 0, 30, 0.0);
     // The depths come from the depth record over each stop.
@@ -166,7 +166,7 @@ TEST(SyntheticSurvey, VornMLogFindsEveryStop) {
     EXPECT_NEAR(f.survey->m_cal.gyroGainAverage, f.s.plan.gyroGain, 1e-6);
     f.survey->m_table.SetupStationGrid();
     f.survey->OnFindStations();
-    const double offset = f.host.logs.time.record.At(0, 0) - f.s.truth.front().time;
+    const double offset = f.host.logs.Time().record.At(0, 0) - f.s.truth.front().time;
     ExpectStationsMatchStops(*f.survey, f.s, 0, 30, offset);
 }
 
@@ -181,7 +181,7 @@ TEST(SyntheticSurvey, VornCLogClipsRunsToTheSearchInterval) {
     f.survey->LoadBinSamples();
     f.survey->OnInitDialog();
     f.survey->m_table.SetupStationGrid();
-    const double offset = f.host.logs.time.record.At(0, 0) - s.truth.front().time;
+    const double offset = f.host.logs.Time().record.At(0, 0) - s.truth.front().time;
     // The search interval starts inside stop 10 and ends inside stop 20.
     f.survey->m_search.timeMin = float(s.stops[10].pos0End - 5.0 + offset);
     f.survey->m_search.timeMax = float(s.stops[20].pos180Start + 5.0 + offset);

@@ -84,7 +84,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
 
     f.host.units = DisplayUnits::FromMask(UNITS_MINUTES, f.host.units);
     s.LoadBinSamples();
-    const DataFileRecord& r = f.host.logs.time.record;
+    const DataFileRecord& r = f.host.logs.Time().record;
     // No filter file: the error is posted and every record is a row; the
     // last row is not counted.
     ASSERT_EQ(f.host.sink.entries.size(), 1u);
@@ -116,7 +116,7 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     ASSERT_NE(k.m_sampleAttitudes, nullptr);
     EXPECT_EQ(k.m_sampleAttitudes[4].m22, 0.0);
 
-    const PlotState& p = f.host.logs.timeAxis;
+    const PlotState& p = f.host.logs.TimeAxis();
     EXPECT_FLOAT_EQ(p.windowStart, 10.0f);
     EXPECT_FLOAT_EQ(p.windowEnd, 10.0f + 4 / 15.0f);
     ASSERT_EQ(p.channelLabels.size(), 12u);
@@ -140,8 +140,8 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(sharing, (std::vector<int>{7, 8, 9, 10, 11}));
     EXPECT_EQ(p.commonTempMin, std::min(200.0f, *std::min_element(&r.dataMin[6], &r.dataMin[11])));
     EXPECT_EQ(p.commonTempMax, std::max(-100.0f, *std::max_element(&r.dataMax[6], &r.dataMax[11])));
-    EXPECT_EQ(f.host.logs.time.title, s.m_strBinPath);
-    EXPECT_EQ(f.host.logs.logStartTime, s.m_time.logStart.GetTime());
+    EXPECT_EQ(f.host.logs.Time().title, s.m_strBinPath);
+    EXPECT_EQ(f.host.logs.LogStartTime(), s.m_time.logStart.GetTime());
 
     s.ShowHeaderInfo();
     EXPECT_EQ(s.m_headerTexts.sourceFile, "log.BIN");
@@ -240,7 +240,7 @@ TEST(VornSurveyLoad, PartialLastRecordIsNotDecoded) {
     bytes.resize(size_t(layout.samplesOffset) + 3 * 35 + 20);
     ASSERT_EQ(f.Open(bytes), 0);
     f.survey->LoadBinSamples();
-    EXPECT_EQ(f.host.logs.time.record.rowCount, 2);
+    EXPECT_EQ(f.host.logs.Time().record.rowCount, 2);
     EXPECT_EQ(f.survey->Kestrin().m_sampleCount, 2);
 }
 
@@ -268,7 +268,7 @@ TEST(VornSurveyLoad, VornCLogRowsAndRotorReferences) {
     EXPECT_GT(s.m_cal.limits[0], 0.0f);
 
     s.LoadBinSamples();
-    const DataFileRecord& r = f.host.logs.time.record;
+    const DataFileRecord& r = f.host.logs.Time().record;
     ASSERT_EQ(r.rowCount, 7);
     ASSERT_EQ(r.columnCount, 13); // the head's temperature last
     EXPECT_EQ(r.At(0, 0), 60.0f);

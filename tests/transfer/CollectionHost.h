@@ -20,15 +20,15 @@ public:
         units.mask = UNITS_SECONDS | UNITS_METERS;
         units.timeLabel = "Sec";
         context.m_versionText = "Vardex QDX V3.0.3";
-        logs.time.record = mergefix::TimeRecord(13010, Profile);
-        logs.time.loaded = true;
-        logs.time.pressureChannel = 0;
-        logs.time.temperatureChannel = 1;
+        logs.Time().record = mergefix::TimeRecord(13010, Profile);
+        logs.Time().loaded = true;
+        logs.Time().pressureChannel = 0;
+        logs.Time().temperatureChannel = 1;
         logs.DepthRecord() = mergefix::DepthRecord(1301, Profile);
-        logs.depth.loaded = true;
-        logs.depth.depthTrack = 0;
-        logs.depth.tensionTrack = 1;
-        logs.depth.speedTrack = 2;
+        logs.Depth().loaded = true;
+        logs.Depth().depthTrack = 0;
+        logs.Depth().tensionTrack = 1;
+        logs.Depth().speedTrack = 2;
     }
     MessageSink& Messages() override { return sink; }
     bool WriteSynchronizedDepthFile() override {

@@ -42,9 +42,9 @@ protected:
     void SetUp() override {
         m_host.programFolder = m_dir.Path();
         m_host.dataFolder = m_dir.Path();
-        m_host.logs.time.filePath = m_dir.File("JOB1.LAS");
-        m_host.logs.depth.filePath = m_dir.File("DEPTH.LAS");
-        WriteBytes(m_host.logs.time.filePath, timedata::LasFile());
+        m_host.logs.Time().filePath = m_dir.File("JOB1.LAS");
+        m_host.logs.Depth().filePath = m_dir.File("DEPTH.LAS");
+        WriteBytes(m_host.logs.Time().filePath, timedata::LasFile());
         m_dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
         m_dlg.m_confirmSensorOffsets = [this](CDepthShifter&) { ++m_confirmations; };
     }
@@ -121,7 +121,7 @@ TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedCh
     SetRow(1, {"0.00", "30.00"});
     SetRow(2, {"30.00", "60.00"});
     m_dlg.m_tableChanged = 1;
-    m_host.logs.time.filePath = m_dir.File("gone.LAS");
+    m_host.logs.Time().filePath = m_dir.File("gone.LAS");
     m_dlg.OnMergeFiles();
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{504, 504, 506}));
     EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
@@ -208,7 +208,7 @@ TEST_F(DataCollectionActionsTest, ExportAsciiWritesTheGradientFileOfThePoints) {
     EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{507});
     const std::string text = ReadBytes(path);
     EXPECT_EQ(text.rfind("Vardex QDX V3.0.3 - Gradient File\r\n", 0), 0u);
-    EXPECT_NE(text.find(" Depth File:" + m_host.logs.depth.filePath + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" Depth File:" + m_host.logs.Depth().filePath + "\r\n"), std::string::npos);
     EXPECT_NE(text.find("         1.020         0.100\r\n"), std::string::npos) << text;
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
 }
@@ -228,11 +228,11 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
         return kLevels[7];
     };
     m_host.logs.DepthRecord() = mergefix::DepthRecord(3000, stations);
-    m_host.logs.time.record = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
+    m_host.logs.Time().record = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
         const float t = 137.0f + float(row);
         return c == 0 ? t : 1.0f + stations(t - 137.0f) / 10.1972f;
     });
-    m_host.logs.time.record.channelName[0] = "PRES";
+    m_host.logs.Time().record.channelName[0] = "PRES";
     Open(2);
 
     m_dlg.m_pickingPoints = 1;
@@ -246,7 +246,7 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
     EXPECT_EQ(m_host.synchronisations.count, 1);
 
     // Without pressure or accelerometer: 147, nothing moves.
-    m_host.logs.time.pressureChannel = -1;
+    m_host.logs.Time().pressureChannel = -1;
     const float before = m_host.logs.DepthRecord().timeOffset;
     m_dlg.OnAutoSynch();
     EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{147});

@@ -54,15 +54,15 @@ public:
 class CollectionHost : public fakedl::FakeHost {
 public:
     CollectionHost() : FakeHost(1) {
-        Fill(logs.time.record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+        Fill(logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
         Fill(logs.DepthRecord(), {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        logs.time.loaded = true;
-        logs.depth.loaded = true;
-        logs.time.pressureChannel = 0;
-        logs.time.temperatureChannel = 1;
-        logs.time.textFormat = true;
-        logs.depth.depthTrack = 0;
+        logs.Time().loaded = true;
+        logs.Depth().loaded = true;
+        logs.Time().pressureChannel = 0;
+        logs.Time().temperatureChannel = 1;
+        logs.Time().textFormat = true;
+        logs.Depth().depthTrack = 0;
         units.mask = UNITS_SECONDS | UNITS_METERS;
         units.pressureFormat = " %9.3f";
         context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
@@ -157,7 +157,7 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
         m_host.units.mask = c.mask | UNITS_METERS;
         m_host.units.time = DisplayUnits::FromMask(m_host.units.mask).time;
         ASSERT_EQ(m_host.units.time.factor, c.factor);
-        m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+        m_host.logs.LogStartTime() = CTime(2024, 3, 5, 10, 0, 0).GetTime();
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
         EXPECT_NEAR(m_dlg.ParseGridTime(c.text), 3725.456, c.mask & UNITS_ABSOLUTE_TIME ? 0.5 : 0.01)
@@ -293,7 +293,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
     m_host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS, m_host.units);
-    m_host.logs.time.pressureChannel = -1;
+    m_host.logs.Time().pressureChannel = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepText, "0.20");
@@ -447,7 +447,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
     m_host.units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
-    m_host.logs.logStartTime = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+    m_host.logs.LogStartTime() = CTime(2024, 3, 5, 10, 0, 0).GetTime();
     Open(0);
     m_dlg.OnCollectPoint();
     Pick(10);
@@ -492,7 +492,7 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
     m_host.logs.DepthRecord().timeOffset = 7;
     Open(1);
     m_host.logs.DepthRecord().timeOffset = 3;
-    m_host.logs.time.record.timeOffset = 4;
+    m_host.logs.Time().record.timeOffset = 4;
     m_dlg.OnCollectPoint();
     Pick(10, true);
     Pick(20, true);
@@ -507,7 +507,7 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
     m_host.answering.answer = 1;
     m_dlg.OnCancel();
     EXPECT_EQ(m_host.posted, (std::vector<std::string>{"depth 113", "time 113", "frame 114"}));
-    EXPECT_EQ(m_host.logs.time.record.timeOffset, 0);
+    EXPECT_EQ(m_host.logs.Time().record.timeOffset, 0);
     EXPECT_EQ(m_host.logs.DepthRecord().timeOffset, 7);
 
     // Synchronising asks whenever something changed.
@@ -518,13 +518,13 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
 }
 
 TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureForDensity) {
-    Fill(m_host.logs.time.record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
+    Fill(m_host.logs.Time().record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
          {"Press", "PTemp", "GRTemp", "GR-5V", "GR", "TempAX"},
          {"psia", "degC", "degC", "Volt", "GAPI", "deg"});
     Fill(m_host.logs.DepthRecord(), {{0, 50, 1, 2}, {1, 51, 1, 2}}, {"Depth", "Speed", "Tension"},
          {"Meters", "m/s", "lbs"});
-    m_host.logs.depth.speedTrack = 1;
-    m_host.logs.depth.tensionTrack = 2;
+    m_host.logs.Depth().speedTrack = 1;
+    m_host.logs.Depth().tensionTrack = 2;
     Open(1);
     struct Entry {
         std::string name;
@@ -560,17 +560,17 @@ TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureFor
 }
 
 TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarning) {
-    Fill(m_host.logs.time.record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.logs.time.pressureChannel = -1;
-    m_host.logs.time.textFormat = false;
-    m_host.logs.time.filePath = m_dir.File("run.las");
-    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n#VORN-M CONTINUOUS MODE\r\n~A\r\n");
+    Fill(m_host.logs.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+    m_host.logs.Time().pressureChannel = -1;
+    m_host.logs.Time().textFormat = false;
+    m_host.logs.Time().filePath = m_dir.File("run.las");
+    WriteBytes(m_host.logs.Time().filePath, "~VERSION\r\n#VORN-M CONTINUOUS MODE\r\n~A\r\n");
     Open(1);
     EXPECT_EQ(m_dlg.m_continuousModeFile, 1);
     EXPECT_EQ(m_managerRuns, 0);
 
     // A plain VORN-C LAS: the operator confirms the string, and is warned.
-    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n~A\r\n");
+    WriteBytes(m_host.logs.Time().filePath, "~VERSION\r\n~A\r\n");
     Open(1);
     EXPECT_EQ(m_dlg.m_continuousModeFile, 0);
     EXPECT_EQ(m_managerRuns, 1);
@@ -583,11 +583,11 @@ TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarn
 // The string the operator confirms when a merge opens is the session's from
 // then on; a cancelled manager leaves the session as it was.
 TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
-    Fill(m_host.logs.time.record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.logs.time.pressureChannel = -1;
-    m_host.logs.time.textFormat = false;
-    m_host.logs.time.filePath = m_dir.File("run.las");
-    WriteBytes(m_host.logs.time.filePath, "~VERSION\r\n~A\r\n");
+    Fill(m_host.logs.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+    m_host.logs.Time().pressureChannel = -1;
+    m_host.logs.Time().textFormat = false;
+    m_host.logs.Time().filePath = m_dir.File("run.las");
+    WriteBytes(m_host.logs.Time().filePath, "~VERSION\r\n~A\r\n");
     int answer = DialogObject::IdCancel;
     m_dlg.m_runToolStringManager = [&answer](CToolManager& manager) {
         manager.m_toolNames.push_back("HURB");

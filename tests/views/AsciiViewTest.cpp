@@ -54,14 +54,14 @@ protected:
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };
         m_textPane->m_postDepthMarks = [this] { ++m_depthPosts; };
         m_textPane->resize(kPaneWidth, 120);
-        Fill(m_host.logs.time.record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
-        Fill(m_host.logs.depth.record, {{0, 100, 1}, {10, 110, 2}});
+        Fill(m_host.logs.Time().record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
+        Fill(m_host.logs.Depth().record, {{0, 100, 1}, {10, 110, 2}});
     }
     void LoadTime() {
-        m_host.logs.time.loaded = 1;
-        m_host.logs.time.channelCount = 3;
+        m_host.logs.Time().loaded = 1;
+        m_host.logs.Time().channelCount = 3;
     }
-    void LoadDepth() { m_host.logs.depth.loaded = 1; }
+    void LoadDepth() { m_host.logs.Depth().loaded = 1; }
     QImage Paint() { return m_textPane->grab().toImage(); }
     static bool Blue(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::blue); }
     static int DarkPixels(const QImage& image, int top, int bottom) {
@@ -109,7 +109,7 @@ TEST_F(AsciiViewTest, OnlyDepthDataStartsTheDepthBlockAtTheLeft) {
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_FALSE(Blue(image, 9, 41));
     EXPECT_FALSE(Blue(image, 10, 39));
-    const int end = 10 + RowChars(m_host.logs.depth.record, m_host.logs.depthAxis, 2, true, 1) * 6;
+    const int end = 10 + RowChars(m_host.logs.Depth().record, m_host.logs.DepthAxis(), 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, end - 1, 41));
     EXPECT_FALSE(Blue(image, end, 41));
 }
@@ -127,10 +127,10 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     EXPECT_FLOAT_EQ(m_textPane->m_rowValues[2], 6.0f);
     EXPECT_FLOAT_EQ(m_textPane->m_rowValues[3], 0.0f);
     EXPECT_FLOAT_EQ(m_textPane->m_depthRowTime, 10.0f);
-    const int timeChars = RowChars(m_host.logs.time.record, m_host.logs.timeAxis, 3, false, 1);
+    const int timeChars = RowChars(m_host.logs.Time().record, m_host.logs.TimeAxis(), 3, false, 1);
     EXPECT_EQ(m_textPane->m_textWidth, timeChars * 6);
     const int depthEnd = 10 + m_textPane->m_textWidth +
-                         RowChars(m_host.logs.depth.record, m_host.logs.depthAxis, 2, true, 1) * 6;
+                         RowChars(m_host.logs.Depth().record, m_host.logs.DepthAxis(), 2, true, 1) * 6;
     EXPECT_TRUE(Blue(image, 10, 41));
     EXPECT_TRUE(Blue(image, 10 + m_textPane->m_textWidth, 41));
     EXPECT_TRUE(Blue(image, depthEnd - 1, 41));
@@ -138,7 +138,7 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
 
     // The next paint at a new cursor keeps the rows it replaces; the time
     // data's offset is part of the row time.
-    m_host.logs.time.record.timeOffset = 100.0f;
+    m_host.logs.Time().record.timeOffset = 100.0f;
     m_host.view.SetCursor(125.0, 1);
     Paint();
     EXPECT_FLOAT_EQ(m_textPane->m_prevRowTime, 10.0f);

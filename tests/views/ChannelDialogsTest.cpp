@@ -39,8 +39,8 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
         const DisplayUnits units;
         ViewState view(logs, units);
         view.ShowWindow(60.0f, 120.0f, false);
-        PlotState& time = logs.timeAxis;
-        PlotState& depth = logs.depthAxis;
+        PlotState& time = logs.TimeAxis();
+        PlotState& depth = logs.DepthAxis();
         CTimeAxisProp dialog;
         CopyPlotState(dialog.m_plotState, time);
         dialog.m_timeUnitFactor = 60.0f;
@@ -66,7 +66,7 @@ TEST(TimeAxisPropTest, AutoScaleOffersTheDataRangeAndCancelKeepsTheWindow) {
     const DisplayUnits units;
     ViewState view(logs, units);
     view.ShowWindow(60.0f, 120.0f, false);
-    const PlotState& time = logs.timeAxis;
+    const PlotState& time = logs.TimeAxis();
     CTimeAxisProp dialog;
     CopyPlotState(dialog.m_plotState, time);
     dialog.m_timeUnitFactor = 60.0f;

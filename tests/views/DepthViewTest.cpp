@@ -84,10 +84,10 @@ protected:
     }
     // Time data starting `shift` seconds from the depth file's start.
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
-        host->logs.time.loaded = true;
-        host->logs.logStartTime = kFileStart.GetTime() + shift;
-        host->logs.time.fullStart = start;
-        host->logs.time.fullEnd = end;
+        host->logs.Time().loaded = true;
+        host->logs.LogStartTime() = kFileStart.GetTime() + shift;
+        host->logs.Time().fullStart = start;
+        host->logs.Time().fullEnd = end;
     }
 
     // The widgets application comes before the view.
@@ -103,14 +103,14 @@ protected:
 TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1); // no data file date to agree with
-    EXPECT_TRUE(host->logs.depth.loaded);
-    EXPECT_EQ(host->logs.logStartTime, CTime(2021, 3, 16, 8, 0, 0).GetTime());
-    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
-    EXPECT_EQ(host->logs.depth.offsetValid, 1);
+    EXPECT_TRUE(host->logs.Depth().loaded);
+    EXPECT_EQ(host->logs.LogStartTime(), CTime(2021, 3, 16, 8, 0, 0).GetTime());
+    EXPECT_EQ(host->logs.Depth().record.timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.Depth().offsetValid, 1);
     EXPECT_EQ(host->logs.DepthTrackCount(), 3);
-    EXPECT_EQ(host->logs.depthAxis.channelLabels[0], "Depth [Meters]");
-    EXPECT_EQ(host->logs.depthAxis.hidden[2], 1);
-    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
+    EXPECT_EQ(host->logs.DepthAxis().channelLabels[0], "Depth [Meters]");
+    EXPECT_EQ(host->logs.DepthAxis().hidden[2], 1);
+    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowEnd, 100.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthAtTime(10.5f), 110.5f);
     // Kept as the program keeps every folder: without its trailing "/".
     EXPECT_EQ(host->lastUserFolder, dir.Path());
@@ -123,7 +123,7 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     ResyncDepthStart(host->logs, owner.confirmDepthStart);
     host->logs.Changed(LogChange::Synchronisation);
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, 3600.0f);
+    EXPECT_FLOAT_EQ(host->logs.Depth().record.timeOffset, 3600.0f);
     // The full view moved away from the window.
     EXPECT_TRUE(host->view.Zoomed());
     float start = 0, end = 0;
@@ -136,29 +136,29 @@ TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     TimeDataAt(0, -20, 50);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.Depth().record.timeOffset, 0.0f);
     // The window covers both data, the time view's too.
-    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->logs.depthAxis.windowEnd, 100.0f);
-    EXPECT_FLOAT_EQ(host->logs.timeAxis.windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->logs.timeAxis.windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->logs.TimeAxis().windowStart, -20.0f);
+    EXPECT_FLOAT_EQ(host->logs.TimeAxis().windowEnd, 100.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthRecord().firstTime + host->logs.DepthRecord().timeOffset, 0.0f);
 
     TimeDataAt(1);
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(host->logs.depth.record.startTime, CTime(2021, 3, 16, 8, 0, 0));
+    EXPECT_EQ(host->logs.Depth().record.startTime, CTime(2021, 3, 16, 8, 0, 0));
 
     answerOk = false; // Cancel: the depth file's own start
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 2);
-    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, -1.0f);
+    EXPECT_FLOAT_EQ(host->logs.Depth().record.timeOffset, -1.0f);
 
     // A start far from the time data is a wrong date: no offset.
     ASSERT_TRUE(Load("run.dtr", Dtr("15/03/2022 02:30:00 PM")));
-    EXPECT_EQ(host->logs.depth.offsetValid, 0);
-    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
-    EXPECT_TRUE(host->logs.depth.loaded);
+    EXPECT_EQ(host->logs.Depth().offsetValid, 0);
+    EXPECT_EQ(host->logs.Depth().record.timeOffset, 0.0f);
+    EXPECT_TRUE(host->logs.Depth().loaded);
 }
 
 TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
@@ -184,10 +184,10 @@ TEST_F(DepthViewTest, AFailedLoadLeavesNoDepthData) {
         host->sink.posts.clear();
         EXPECT_FALSE(Load(c.name, c.text));
         EXPECT_TRUE(host->sink.Has(c.code));
-        EXPECT_FALSE(host->logs.depth.loaded);
+        EXPECT_FALSE(host->logs.Depth().loaded);
         EXPECT_EQ(view.m_plotted, 0);
         EXPECT_EQ(host->logs.DepthAtTime(10), -1.0f);
-        EXPECT_EQ(host->logs.depth.depthTrack, -1);
+        EXPECT_EQ(host->logs.Depth().depthTrack, -1);
     }
     host->sink.posts.clear();
     EXPECT_FALSE(view.LoadDepthFile(dir.File("missing.dtr"), "missing.dtr", true));
@@ -227,9 +227,9 @@ TEST_F(DepthViewTest, ALasRowThatDoesNotReadEndsTheRowsWithAWarning) {
             }
         }
         if (c.rowsLoaded >= 0) {
-            EXPECT_EQ(host->logs.depth.record.rowCount, c.rowsLoaded);
+            EXPECT_EQ(host->logs.Depth().record.rowCount, c.rowsLoaded);
         } else {
-            EXPECT_FALSE(host->logs.depth.loaded);
+            EXPECT_FALSE(host->logs.Depth().loaded);
         }
     }
 }
@@ -238,7 +238,7 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     TimeDataAt(-120);
     answerOk = false;
     ASSERT_TRUE(Load("run.dtr", Dtr()));
-    ASSERT_FLOAT_EQ(host->logs.depth.record.timeOffset, 120.0f);
+    ASSERT_FLOAT_EQ(host->logs.Depth().record.timeOffset, 120.0f);
     const int asks = asked;
 
     ASSERT_TRUE(SaveSynchronizedDepthFile(host->logs, true, host->units, host->context, host->sink));
@@ -247,11 +247,11 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_NE(bytes.find("# Synchronized File\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n      120.00    100.00    60.0        500\r\n"), std::string::npos);
     EXPECT_EQ(asked, asks); // no question on the reload
-    EXPECT_EQ(host->logs.depth.synchronizedFile, 1);
-    EXPECT_EQ(host->logs.depth.record.timeOffset, 0.0f);
+    EXPECT_EQ(host->logs.Depth().synchronizedFile, 1);
+    EXPECT_EQ(host->logs.Depth().record.timeOffset, 0.0f);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_LAS);
-    EXPECT_EQ(host->logs.depth.filePath, path);
-    EXPECT_EQ(host->logs.depth.title, "run_Synch.LAS");
+    EXPECT_EQ(host->logs.Depth().filePath, path);
+    EXPECT_EQ(host->logs.Depth().title, "run_Synch.LAS");
     EXPECT_FLOAT_EQ(host->logs.DepthAtTime(130.0f), 110.0f);
 
     // A folder that cannot be written: nothing changes.
@@ -266,10 +266,10 @@ TEST_F(DepthViewTest, SynchronisedFileIsWrittenAndReloadedOnTheClock) {
     EXPECT_TRUE(host->sink.Has(504));
     EXPECT_EQ(host->typeSaves, 0);
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_DTR);
-    EXPECT_FLOAT_EQ(host->logs.depth.record.timeOffset, 120.0f);
-    EXPECT_FLOAT_EQ(host->logs.depth.record.At(0, 0), 0.0f);
-    EXPECT_EQ(host->logs.depth.synchronizedFile, 0);
-    EXPECT_EQ(host->logs.depth.filePath, dir.File("run.dtr"));
+    EXPECT_FLOAT_EQ(host->logs.Depth().record.timeOffset, 120.0f);
+    EXPECT_FLOAT_EQ(host->logs.Depth().record.At(0, 0), 0.0f);
+    EXPECT_EQ(host->logs.Depth().synchronizedFile, 0);
+    EXPECT_EQ(host->logs.Depth().filePath, dir.File("run.dtr"));
 
     // A file without a depth track has nothing to synchronise.
     ASSERT_TRUE(
@@ -290,7 +290,7 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
     view.OnPlotDepth();
     EXPECT_EQ(host->depthFileType, DEPTH_FILE_REC);
     EXPECT_EQ(view.m_plotted, 1);
-    EXPECT_EQ(host->logs.depth.title, "run.rec");
+    EXPECT_EQ(host->logs.Depth().title, "run.rec");
     const auto dialogs = ui.RecordsOf(ScriptedUiServices::Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].caption, "Select Depth File");
@@ -305,8 +305,8 @@ TEST_F(DepthViewTest, PlotDepthChoosesTheFileAndItsType) {
 
     host->logs.ClearDepthData();
     EXPECT_EQ(view.m_plotted, 0);
-    EXPECT_FALSE(host->logs.depth.loaded);
-    EXPECT_EQ(host->logs.depth.title, "");
+    EXPECT_FALSE(host->logs.Depth().loaded);
+    EXPECT_EQ(host->logs.Depth().title, "");
 }
 
 } // namespace

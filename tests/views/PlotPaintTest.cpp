@@ -69,7 +69,7 @@ public:
 class DepthHost : public FakeViewHost<QuietSink> {
 public:
     DepthHost() {
-        logs.logStartTime = CTime(2021, 3, 15, 14, 30, 0).GetTime();
+        logs.LogStartTime() = CTime(2021, 3, 15, 14, 30, 0).GetTime();
         depthFileType = DEPTH_FILE_DTR;
         units.tempLabel = "degC";
         units.pressureLabel = "bar";
@@ -84,7 +84,7 @@ public:
 
     void ShowTimePlot(const CVardexView* view) {
         timePlot = view;
-        logs.time.loaded = view != nullptr;
+        logs.Time().loaded = view != nullptr;
     }
 
     const CVardexView* timePlot = nullptr;
@@ -179,7 +179,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         timeView->m_filePath = path;
         timeView->m_fileTitle = name;
-        timeHost.logs.time.textFormat = name.ends_with(".txt");
+        timeHost.logs.Time().textFormat = name.ends_with(".txt");
         ASSERT_TRUE(timeView->LoadDataFile());
         // As Plot Data leaves the view.
         timeView->m_plotted = 1;
@@ -231,12 +231,12 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         const int margin = LeftMargin(1000);
         EXPECT_EQ(timeView->m_headerBandHeight, 120);
         EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(margin, 42 + band), QPoint(1000 - 166 - margin, 558)));
-        const PlotState& axis = timeHost.logs.timeAxis;
+        const PlotState& axis = timeHost.logs.TimeAxis();
         EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond,
                         float(1000 - 166 - 2 * margin) / (axis.windowEnd - axis.windowStart));
 
         // Every channel has its legend row, all of them beside the plot.
-        const int channels = timeHost.logs.time.channelCount;
+        const int channels = timeHost.logs.Time().channelCount;
         ASSERT_EQ(static_cast<int>(timeView->m_legendRows.size()), channels);
         for (const QRect& row : timeView->m_legendRows) {
             EXPECT_LE(row.height(), 32);
@@ -253,7 +253,7 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
 
 TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.logs.timeAxis;
+    PlotState& axis = timeHost.logs.TimeAxis();
     const int left = timeView->m_leftChannel;
     // A colour no other channel shares.
     axis.channelColor[left] = 0x00a0b0c0;
@@ -263,7 +263,7 @@ TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     axis.hidden[left] = 1;
     const QImage hidden = Render(*timeView);
     EXPECT_EQ(CountColor(hidden, timeView->m_plotRect, color), 0);
-    EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.logs.time.channelCount));
+    EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.logs.Time().channelCount));
     // The legend row is written in the hidden grey.
     EXPECT_GT(CountColor(hidden, timeView->m_legendRows[size_t(left)].adjusted(-2, -2, 2, 2),
                          plotpaint::HiddenColor()),
@@ -283,13 +283,13 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
-    timeHost.logs.timeAxis.windowEnd /= 2;
+    timeHost.logs.TimeAxis().windowEnd /= 2;
     EXPECT_NE(Render(*timeView), scaled);
 }
 
 TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.logs.timeAxis;
+    PlotState& axis = timeHost.logs.TimeAxis();
     const int left = timeView->m_leftChannel;
     axis.scaleMax[left] = axis.scaleMin[left];
     Render(*timeView);
@@ -314,12 +314,12 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     const Case cases[] = {{1, 1000}, {4, 1000 - 3 * column}, {25, 1000 - 24 * ((600 - column) / 24)}};
     depthHost->units = DisplayUnits::FromMask(UNITS_FEET | UNITS_ABSOLUTE_TIME, depthHost->units);
     LoadDepth("four.dtr", FourTrackDtr());
-    std::vector<std::string> labels = depthHost->logs.depthAxis.channelLabels;
+    std::vector<std::string> labels = depthHost->logs.DepthAxis().channelLabels;
     labels.resize(25, "Extra [none]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
-        depthHost->logs.depthAxis.channelCount = static_cast<uint8_t>(c.tracks);
-        depthHost->logs.depthAxis.channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
+        depthHost->logs.DepthAxis().channelCount = static_cast<uint8_t>(c.tracks);
+        depthHost->logs.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
         const QImage image = Render(*depthView);
         EXPECT_EQ(depthView->m_plotRect.left(), column);
         EXPECT_EQ(depthView->m_plotRect.right(), c.expectedRight);
@@ -329,8 +329,8 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     }
 
     // With time data the two plots share the horizontal extent.
-    depthHost->logs.depthAxis.channelCount = 4;
-    depthHost->logs.depthAxis.channelLabels.assign(labels.begin(), labels.begin() + 4);
+    depthHost->logs.DepthAxis().channelCount = 4;
+    depthHost->logs.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + 4);
     LoadTime("five.las", timedata::LasFile());
     Render(*timeView);
     depthHost->ShowTimePlot(timeView.get());
@@ -341,7 +341,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
 
 TEST_F(PlotPaintTest, DepthCurvesInTheirColoursHiddenTrackSkipped) {
     LoadDepth("four.dtr", FourTrackDtr());
-    const PlotState& axis = depthHost->logs.depthAxis;
+    const PlotState& axis = depthHost->logs.DepthAxis();
     ASSERT_EQ(axis.channelCount, 4);
     const QImage image = Render(*depthView);
     for (int t = 0; t < 4; ++t) {
@@ -419,7 +419,7 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
 // Depth data from -30 to 20 s on the time data's clock.
 void DepthRowsFromMinus30To20(LogDocument& logs) {
     testrecords::FillRows(logs.DepthRecord(), {{-30, 100}, {20, 120}});
-    logs.depth.loaded = true;
+    logs.Depth().loaded = true;
 }
 
 void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
@@ -433,10 +433,10 @@ void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
 
 TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.time.loaded = 1;
+    timeHost.logs.Time().loaded = 1;
     DepthRowsFromMinus30To20(timeHost.logs);
     Render(*timeView);
-    PlotState& axis = timeHost.logs.timeAxis;
+    PlotState& axis = timeHost.logs.TimeAxis();
     const PlotState full = axis;
     const QRect plot = timeView->m_plotRect;
 
@@ -449,8 +449,8 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     const float span = full.windowEnd - full.windowStart;
     EXPECT_NEAR(axis.windowStart, full.windowStart + span / 4, span / 500);
     EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, axis.windowStart);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, axis.windowEnd);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowEnd, axis.windowEnd);
     EXPECT_TRUE(timeHost.view.Zoomed());
 
     // A small box is a click.
@@ -465,7 +465,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseMove, Qt::RightButton, to - QPoint(100, 0));
     Mouse(*timeView, QEvent::MouseButtonRelease, Qt::RightButton, to - QPoint(100, 0));
     EXPECT_GT(axis.windowStart, zoomed.windowStart);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, axis.windowStart);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, axis.windowStart);
 
     // Ctrl+click on a legend row hides its channel; Ctrl+double-click on a
     // hidden row hides them all.
@@ -475,7 +475,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, row, Qt::ControlModifier);
     EXPECT_EQ(axis.hidden[0], 1);
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, row, Qt::ControlModifier);
-    for (int c = 0; c < timeHost.logs.time.channelCount; ++c)
+    for (int c = 0; c < timeHost.logs.Time().channelCount; ++c)
         EXPECT_EQ(axis.hidden[c], 1) << c;
 
     // A right double-click returns to the full view, widened to the depth data.
@@ -483,15 +483,15 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     EXPECT_EQ(axis.windowStart, -30);
     EXPECT_EQ(axis.windowEnd, full.windowEnd);
     EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, -30);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, -30);
     EXPECT_FALSE(timeHost.view.Zoomed());
 }
 
 TEST_F(PlotPaintTest, WheelAndCursorLine) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.time.loaded = 1;
+    timeHost.logs.Time().loaded = 1;
     Render(*timeView);
-    PlotState& axis = timeHost.logs.timeAxis;
+    PlotState& axis = timeHost.logs.TimeAxis();
     const float width = axis.windowEnd - axis.windowStart;
     const QPointF middle = QRectF(timeView->m_plotRect).center();
     // Two half notches make one: Shift zooms in about the pointer.
@@ -516,13 +516,13 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
 
 TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     LoadTime("five.las", timedata::LasFile());
-    timeHost.logs.time.loaded = 1;
-    timeHost.logs.depth.loaded = true;
+    timeHost.logs.Time().loaded = 1;
+    timeHost.logs.Depth().loaded = true;
     timeHost.sink.codes.clear();
 
-    timeHost.logs.surveyHoldsTimeView = true;
+    timeHost.logs.SurveyHoldsTimeView() = true;
     timeView->OnClearPlots();
-    timeHost.logs.surveyHoldsTimeView = false;
+    timeHost.logs.SurveyHoldsTimeView() = false;
     timeView->m_picking.collecting = [] { return true; };
     timeView->OnClearPlots();
     timeView->m_picking.collecting = nullptr;
@@ -534,15 +534,15 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     timeHost.sink.answer = 1;
     timeView->OnClearPlots();
     EXPECT_EQ(timeView->m_plotted, 0);
-    EXPECT_FALSE(timeHost.logs.time.record.loaded);
-    EXPECT_EQ(timeHost.logs.time.loaded, 0);
-    EXPECT_FALSE(timeHost.logs.depth.loaded);
+    EXPECT_FALSE(timeHost.logs.Time().record.loaded);
+    EXPECT_EQ(timeHost.logs.Time().loaded, 0);
+    EXPECT_FALSE(timeHost.logs.Depth().loaded);
     // Without asking: the time plot alone.
     LoadTime("five.las", timedata::LasFile());
-    timeHost.logs.depth.loaded = true;
+    timeHost.logs.Depth().loaded = true;
     timeView->ClearPlots(0);
     EXPECT_EQ(timeView->m_plotted, 0);
-    EXPECT_TRUE(timeHost.logs.depth.loaded);
+    EXPECT_TRUE(timeHost.logs.Depth().loaded);
 }
 
 TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
@@ -553,7 +553,7 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     depthHost->ShowTimePlot(timeView.get());
     Render(*timeView);
     Render(*depthView);
-    PlotState& depth = depthHost->logs.depthAxis;
+    PlotState& depth = depthHost->logs.DepthAxis();
     const PlotState full = depth;
     const QRect plot = depthView->m_plotRect;
     const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
@@ -562,12 +562,12 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     Mouse(*depthView, QEvent::MouseMove, Qt::LeftButton, to);
     Mouse(*depthView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
     EXPECT_GT(depth.windowStart, full.windowStart);
-    EXPECT_EQ(depthHost->logs.timeAxis.windowStart, depth.windowStart);
-    EXPECT_EQ(depthHost->logs.timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->logs.TimeAxis().windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->logs.TimeAxis().windowEnd, depth.windowEnd);
     EXPECT_TRUE(depthHost->view.Zoomed());
 
     Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
-    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->logs.timeAxis.windowStart));
+    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->logs.TimeAxis().windowStart));
     EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
     EXPECT_FALSE(depthHost->view.Zoomed());
 }
@@ -581,9 +581,9 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     EXPECT_EQ(timeView->m_plotted, 0);
 
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.time.loaded = 1;
+    timeHost.logs.Time().loaded = 1;
     Render(*timeView);
-    PlotState& axis = timeHost.logs.timeAxis;
+    PlotState& axis = timeHost.logs.TimeAxis();
 
     // A legend row: that channel's properties; OK with a new range zooms.
     int opened = -1;
@@ -606,7 +606,7 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     // Ctrl+double-click on a shown row shows them all.
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[0].center(),
           Qt::ControlModifier);
-    for (int c = 0; c < timeHost.logs.time.channelCount; ++c)
+    for (int c = 0; c < timeHost.logs.Time().channelCount; ++c)
         EXPECT_EQ(axis.hidden[c], 0) << c;
 
     // The band below the plot: the time-axis dialog, for both plots.
@@ -625,11 +625,11 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
           QPoint(plot.center().x(), plot.bottom() + 5));
     // The full window widened to the depth data's.
     EXPECT_EQ(offered.first, -30.0f);
-    EXPECT_EQ(offered.second, timeHost.logs.time.fullEnd);
+    EXPECT_EQ(offered.second, timeHost.logs.Time().fullEnd);
     EXPECT_EQ(axis.windowStart, 100.0f);
     EXPECT_EQ(axis.windowEnd, 200.0f);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowStart, 100.0f);
-    EXPECT_EQ(timeHost.logs.depthAxis.windowEnd, 200.0f);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, 100.0f);
+    EXPECT_EQ(timeHost.logs.DepthAxis().windowEnd, 200.0f);
 }
 
 TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
@@ -642,7 +642,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     LoadDepth("four.dtr", FourTrackDtr());
     depthHost->units = DisplayUnits::FromMask(UNITS_FEET, depthHost->units);
     Render(*depthView);
-    PlotState& depth = depthHost->logs.depthAxis;
+    PlotState& depth = depthHost->logs.DepthAxis();
     const QRect plot = depthView->m_plotRect;
     std::vector<std::pair<int, float>> opened;
     depthView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
@@ -690,10 +690,10 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     wheel(Qt::ControlModifier, 120);
     EXPECT_FLOAT_EQ(depth.windowStart, 60.0f);
     EXPECT_FLOAT_EQ(depth.windowEnd, 160.0f);
-    EXPECT_EQ(depthHost->logs.timeAxis.windowStart, depth.windowStart);
+    EXPECT_EQ(depthHost->logs.TimeAxis().windowStart, depth.windowStart);
     wheel(Qt::ShiftModifier, 120);
     EXPECT_NEAR(depth.windowEnd - depth.windowStart, 90.0f, 0.01f);
-    EXPECT_EQ(depthHost->logs.timeAxis.windowEnd, depth.windowEnd);
+    EXPECT_EQ(depthHost->logs.TimeAxis().windowEnd, depth.windowEnd);
 }
 
 } // namespace
@@ -897,7 +897,7 @@ protected:
         ShowHeader(c.header);
         timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
-        PlotState& axis = timeHost.logs.timeAxis;
+        PlotState& axis = timeHost.logs.TimeAxis();
         if (c.channels >= 5)
             axis.hidden[2] = 1;
         timeView->m_rightChannel = c.channels - 1;
@@ -927,7 +927,7 @@ protected:
     void SetUpDepth(const LayoutCase& c) {
         depthHost->units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
-        PlotState& axis = depthHost->logs.depthAxis;
+        PlotState& axis = depthHost->logs.DepthAxis();
         WidenDepthTracks(axis, c.channels);
         if (c.denseTicks) {
             axis.timeStep = 10.0f;
@@ -1045,7 +1045,7 @@ TEST_F(PlotTextLayoutTest, HeaderAndLegendLeaveASmallPaneReadable) {
         EXPECT_GE(timeView->m_plotRect.height() * 2, size.height());
         const std::vector<QString> legend = plottexts::Of(boxes, TextRole::Legend);
         ASSERT_EQ(legend.size(), 16u);
-        const QString faults = legendchecks::Faults(legend, timeHost.logs.timeAxis, timeHost.units);
+        const QString faults = legendchecks::Faults(legend, timeHost.logs.TimeAxis(), timeHost.units);
         EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
         EXPECT_EQ(timeView->m_legendRows.size(), 16u);
     }

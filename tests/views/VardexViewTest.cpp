@@ -54,7 +54,7 @@ public:
 class FakeHost : public FakeViewHost<AnsweringSink> {
 public:
     FakeHost() {
-        logs.time.fromSurvey = true;
+        logs.Time().fromSurvey = true;
         lastUserFolder = "/old";
     }
 };
@@ -82,32 +82,32 @@ protected:
 
 TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_TRUE(m_host.logs.time.textFormat);
+    EXPECT_TRUE(m_host.logs.Time().textFormat);
     EXPECT_EQ(View().m_fileTitle, "run.txt");
-    EXPECT_EQ(m_host.logs.time.title, "run.txt");
-    EXPECT_EQ(m_host.logs.time.stem, "run");
-    EXPECT_EQ(m_host.logs.time.filePath, m_folder.File("run.txt"));
+    EXPECT_EQ(m_host.logs.Time().title, "run.txt");
+    EXPECT_EQ(m_host.logs.Time().stem, "run");
+    EXPECT_EQ(m_host.logs.Time().filePath, m_folder.File("run.txt"));
     EXPECT_EQ(m_host.lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_host.savedFolders, (std::vector<std::string>{m_folder.Path()}));
-    EXPECT_EQ(m_host.logs.time.title, "run.txt");
-    EXPECT_EQ(m_host.logs.time.loaded, 1);
-    EXPECT_EQ(m_host.logs.time.fromSurvey, 0);
-    EXPECT_EQ(m_host.logs.time.channelCount, 2);
+    EXPECT_EQ(m_host.logs.Time().title, "run.txt");
+    EXPECT_EQ(m_host.logs.Time().loaded, 1);
+    EXPECT_EQ(m_host.logs.Time().fromSurvey, 0);
+    EXPECT_EQ(m_host.logs.Time().channelCount, 2);
     EXPECT_EQ(m_host.header.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_host.header.m_endDateText, "15-Mar-19, 10:21");
-    EXPECT_EQ(m_host.logs.logStartTime, m_host.logs.time.record.startTime.GetTime());
-    EXPECT_EQ(m_host.logs.timeAxis.loaded, 1);
+    EXPECT_EQ(m_host.logs.LogStartTime(), m_host.logs.Time().record.startTime.GetTime());
+    EXPECT_EQ(m_host.logs.TimeAxis().loaded, 1);
     EXPECT_EQ(View().m_rightChannel, 1);
-    EXPECT_EQ(m_host.logs.time.pressureChannel, 0);
-    EXPECT_EQ(m_host.logs.time.record.title, "run.txt");
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
+    EXPECT_EQ(m_host.logs.Time().pressureChannel, 0);
+    EXPECT_EQ(m_host.logs.Time().record.title, "run.txt");
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
     // Both axes carry the steps of the loaded window in the host's units.
-    for (const PlotState* axis : {&m_host.logs.timeAxis, &m_host.logs.depthAxis}) {
+    for (const PlotState* axis : {&m_host.logs.TimeAxis(), &m_host.logs.DepthAxis()}) {
         PlotState chosen = *axis;
         ChooseAxisSteps(chosen, m_host.units);
         EXPECT_FLOAT_EQ(axis->timeStep, chosen.timeStep);
     }
-    EXPECT_GT(m_host.logs.timeAxis.timeStep, 0.0f);
+    EXPECT_GT(m_host.logs.TimeAxis().timeStep, 0.0f);
 
     ASSERT_EQ(m_host.sink.entries.size(), 2u);
     const auto& plotted = m_host.sink.entries[0];
@@ -119,19 +119,19 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_EQ(m_host.sink.entries[1].extraText, "15-03-19, 10:20:30");
 
     // The queries under the view's names.
-    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 45, 2), 75);
-    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 75, 2), 25);
-    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.time.record, 500, 2), -1);
-    EXPECT_NEAR(ValueAtTime(m_host.logs.time.record, 15, m_host.logs.time.pressureChannel + 1),
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.Time().record, 45, 2), 75);
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.Time().record, 75, 2), 25);
+    EXPECT_FLOAT_EQ(ValueAtTime(m_host.logs.Time().record, 500, 2), -1);
+    EXPECT_NEAR(ValueAtTime(m_host.logs.Time().record, 15, m_host.logs.Time().pressureChannel + 1),
                 (2.026779f + 3.040308f) / 2, 2e-5);
     m_host.logs.ScaleTimeChannel(2, 2, 0);
-    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 1, 2), 200);
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.timeAxis.scaleMax[1]);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.Time().record, 1, 2), 200);
+    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
 }
 
 TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
     ASSERT_TRUE(Choose("good.las", timedata::LasFile()));
-    EXPECT_FALSE(m_host.logs.time.textFormat);
+    EXPECT_FALSE(m_host.logs.Time().textFormat);
     const std::string folderBefore = m_host.lastUserFolder;
     m_host.sink.entries.clear();
 
@@ -142,9 +142,9 @@ TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
     EXPECT_TRUE(m_host.sink.entries[0].toWindow && m_host.sink.entries[0].toLog);
     EXPECT_EQ(m_host.header.m_startDateText, "02-Jul-21, 08:05");
     EXPECT_EQ(m_host.lastUserFolder, folderBefore);
-    EXPECT_EQ(m_host.logs.time.title, "good.las");
-    EXPECT_EQ(m_host.logs.time.loaded, 1);
-    EXPECT_TRUE(m_host.logs.time.record.loaded);
+    EXPECT_EQ(m_host.logs.Time().title, "good.las");
+    EXPECT_EQ(m_host.logs.Time().loaded, 1);
+    EXPECT_TRUE(m_host.logs.Time().record.loaded);
 
     // Units missing: the header was good, so the previous data are gone.
     m_host.sink.entries.clear();
@@ -152,9 +152,9 @@ TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
         Choose("units.txt", "Battery Connection: 01-Jan-20, 00:00:00\n\nTime P T\ns psia\n1.0 2.0 3.0\n"));
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{408}));
     EXPECT_EQ(m_host.header.m_startDateText, "01-Jan-20, 00:00");
-    EXPECT_EQ(m_host.logs.time.title, "");
-    EXPECT_EQ(m_host.logs.time.loaded, 0);
-    EXPECT_FALSE(m_host.logs.time.record.loaded);
+    EXPECT_EQ(m_host.logs.Time().title, "");
+    EXPECT_EQ(m_host.logs.Time().loaded, 0);
+    EXPECT_FALSE(m_host.logs.Time().record.loaded);
 
     // A file that cannot be opened.
     m_host.sink.entries.clear();
@@ -174,13 +174,13 @@ TEST_F(VardexViewTest, InvalidPointsQuestionDecidesTheLoad) {
     EXPECT_EQ(question.stringId, kInvalidDataPoints);
     EXPECT_TRUE(question.showBox);
     EXPECT_FALSE(question.toWindow || question.toLog);
-    EXPECT_EQ(m_host.logs.time.loaded, 0);
+    EXPECT_EQ(m_host.logs.Time().loaded, 0);
 
     m_host.sink.entries.clear();
     m_host.sink.answers = {1};
     ASSERT_TRUE(Choose("bad.txt", file));
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{410, 0, 0}));
-    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 1, 1), GetValue(m_host.logs.time.record, 0, 1));
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.Time().record, 1, 1), GetValue(m_host.logs.Time().record, 0, 1));
 }
 
 TEST_F(VardexViewTest, ARowShortByAValueEndsTheRowsWithAWarningNamingItsLine) {
@@ -192,19 +192,19 @@ TEST_F(VardexViewTest, ARowShortByAValueEndsTheRowsWithAWarningNamingItsLine) {
     EXPECT_EQ(warning.stringId, kRowsEndAtBadRow);
     EXPECT_EQ(warning.extraText, "5");
     EXPECT_TRUE(warning.toWindow && warning.toLog);
-    EXPECT_EQ(m_host.logs.time.record.rowCount, 1);
+    EXPECT_EQ(m_host.logs.Time().record.rowCount, 1);
 }
 
 TEST_F(VardexViewTest, ALoadAfterADatedFileReadsAsIfAlone) {
     ASSERT_TRUE(Choose("dated.txt", "\nSamples Date Time P\n"
                                     "                                        s psia\n"
                                     "         1     2019/03/15 10:20:30.500  0.5 14.5\n"));
-    EXPECT_EQ(m_host.logs.time.rowSkipBytes, 40);
+    EXPECT_EQ(m_host.logs.Time().rowSkipBytes, 40);
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
-    EXPECT_EQ(m_host.logs.time.rowSkipBytes, 0);
-    EXPECT_EQ(m_host.logs.time.record.rowCount, 3);
-    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 2, 0), 60);
-    EXPECT_FLOAT_EQ(GetValue(m_host.logs.time.record, 2, 2), 50);
+    EXPECT_EQ(m_host.logs.Time().rowSkipBytes, 0);
+    EXPECT_EQ(m_host.logs.Time().record.rowCount, 3);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.Time().record, 2, 0), 60);
+    EXPECT_FLOAT_EQ(GetValue(m_host.logs.Time().record, 2, 2), 50);
 }
 
 TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
@@ -216,16 +216,16 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     // Depth rows from -100 to 20 s on a clock of their own: Cancel places
     // them at time 0 of the new one.
     testrecords::FillRows(m_host.logs.DepthRecord(), {{-100, 100}, {20, 120}});
-    m_host.logs.depth.loaded = 1;
+    m_host.logs.Depth().loaded = 1;
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
     EXPECT_EQ(asks, 1);
-    EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.logStartTime);
-    EXPECT_EQ(m_host.logs.timeAxis.windowStart, -100);
-    EXPECT_EQ(m_host.logs.timeAxis.windowEnd, 60);
-    EXPECT_EQ(m_host.logs.depthAxis.windowStart, -100);
-    EXPECT_EQ(m_host.logs.depthAxis.windowEnd, 60);
+    EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.LogStartTime());
+    EXPECT_EQ(m_host.logs.TimeAxis().windowStart, -100);
+    EXPECT_EQ(m_host.logs.TimeAxis().windowEnd, 60);
+    EXPECT_EQ(m_host.logs.DepthAxis().windowStart, -100);
+    EXPECT_EQ(m_host.logs.DepthAxis().windowEnd, 60);
     // The time data's own window starts at 0; the full view covers both.
-    EXPECT_EQ(m_host.logs.time.fullStart, 0);
+    EXPECT_EQ(m_host.logs.Time().fullStart, 0);
     float start = 0, end = 0;
     m_host.view.FullWindow(start, end);
     EXPECT_EQ(start, -100);
@@ -233,7 +233,7 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
 }
 
 TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
-    m_host.logs.surveyHoldsTimeView = true;
+    m_host.logs.SurveyHoldsTimeView() = true;
     View().OnPlotData();
     ASSERT_EQ(m_host.sink.entries.size(), 1u);
     EXPECT_EQ(m_host.sink.entries[0].code, 401);
@@ -242,7 +242,7 @@ TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
     EXPECT_FALSE(m_host.sink.entries[0].toLog);
     EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
 
-    m_host.logs.surveyHoldsTimeView = false;
+    m_host.logs.SurveyHoldsTimeView() = false;
     WriteBytes(m_folder.File("run.txt"), timedata::TextFile());
     m_ui.QueuePath(m_folder.File("run.txt"));
     View().OnPlotData();
@@ -255,8 +255,8 @@ TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
     // Cancel hides the plot.
     View().OnPlotData();
     EXPECT_EQ(View().m_plotted, 0);
-    EXPECT_EQ(m_host.logs.time.loaded, 0);
-    EXPECT_EQ(m_host.logs.time.title, "");
+    EXPECT_EQ(m_host.logs.Time().loaded, 0);
+    EXPECT_EQ(m_host.logs.Time().title, "");
 }
 
 } // namespace

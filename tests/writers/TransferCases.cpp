@@ -129,8 +129,8 @@ WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int
     // UserSession.txt goes into the scratch folder with the program folder.
     host.programFolder = scratch;
     host.dataFolder = folder;
-    host.logs.time.filePath = folder + "/JOB1.LAS";
-    host.logs.depth.filePath = scratch + "/DEPTH.LAS";
+    host.logs.Time().filePath = folder + "/JOB1.LAS";
+    host.logs.Depth().filePath = scratch + "/DEPTH.LAS";
     CDataCollectionDlg dlg{host};
     dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
     dlg.m_confirmSensorOffsets = [](CDepthShifter&) {};
