@@ -42,10 +42,6 @@ CTime CAppSurveyHost::Now() const {
     return CTime::GetCurrentTime();
 }
 
-int CAppSurveyHost::WriteVerificationPlaceholder(TextFileWriter& file) {
-    return m_app.WriteVerificationPlaceholder(file);
-}
-
 bool CAppSurveyHost::PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                                       const std::string& documentName) {
     return m_app.PrintReportToPdf(textPath, pdfPath, documentName);

@@ -19,7 +19,6 @@ public:
     ProgramContext& Context() override;
     const DisplayUnits& Units() const override;
 
-    int WriteVerificationPlaceholder(TextFileWriter& file) override;
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
                           const std::string& documentName) override;
 

@@ -176,14 +176,6 @@ void CVardexApp::ApplySurveyOptions() {
 // ---------------------------------------------------------------------------
 // Verification code of output files
 
-int CVardexApp::WriteVerificationPlaceholder(TextFileWriter& file) {
-    return verification::WritePlaceholder(file, m_verificationLineOffset) ? 0 : 1;
-}
-
-int CVardexApp::CompleteVerificationCode(const std::string& path) {
-    return verification::CompleteFile(path, m_verificationLineOffset) ? 0 : 1;
-}
-
 verification::Validation CVardexApp::ValidateFile(const std::string& path) {
     using verification::Validation;
     std::string failure;

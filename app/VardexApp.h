@@ -53,7 +53,6 @@ class CKestrin;
 class CMainFrame;
 class QPrinter;
 class SettingsStore;
-class TextFileWriter;
 
 // The application object: program parameters, units, folders and the
 // program-wide helpers (tagged-section files, verification codes, small
@@ -178,12 +177,7 @@ public:
     // context's command lock for it.
     uint8_t ApplyUserModeLock(uint8_t mode);
 
-    // --- Verification code of output files (offset in m_verificationLineOffset) ---
-    // Forward to platform/VerificationCode.h.
-    // 0 written; notes where the line stands.
-    int WriteVerificationPlaceholder(TextFileWriter& file);
-    // The writer's last step on its closed file: 0 when the code was written.
-    int CompleteVerificationCode(const std::string& path);
+    // --- Verification code of output files ---
     // Checks a file and reports the outcome to the operator (Validate File).
     verification::Validation ValidateFile(const std::string& path);
 
@@ -227,7 +221,6 @@ public:
 
     // The job header's gauge serial as a number.
     double m_gaugeSerialNumber = 0;
-    int64_t m_verificationLineOffset = 0;
 
 private:
     // The host adapters come before every member that is handed one.

@@ -11,7 +11,6 @@ class LogDocument;
 class MessageSink;
 class ProgramContext;
 class SurveyPrompts;
-class TextFileWriter;
 struct PlotState;
 
 // What the survey processing needs of the application: units, the program's
@@ -32,9 +31,6 @@ public:
     // The operator's display units (built from program parameter "Units").
     virtual const DisplayUnits& Units() const = 0;
 
-    // The verification code's placeholder line at the writer's position
-    // (0 written); the writer completes the code once the file is whole.
-    virtual int WriteVerificationPlaceholder(TextFileWriter& file) = 0;
     // A text report printed into a PDF file (its "#" lines left out), stored
     // whole or not at all: true only when this print's PDF is on disk; false
     // once the failure was posted.

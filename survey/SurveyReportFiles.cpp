@@ -6,6 +6,7 @@
 #include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/VerificationCode.h"
 #include "res/StringIds.h"
 #include "survey/LogTime.h"
 #include "survey/SurveyHost.h"
@@ -151,8 +152,7 @@ std::string VornSurvey::StationDefinitionsText() const {
 void VornSurvey::WriteVerificationPlaceholder(OutputFile& file) {
     // The writer's failures count as the file's: a placeholder that could
     // not be written keeps the report from being stored.
-    m_report.codeLine = file.Writer().Tell();
-    m_host.WriteVerificationPlaceholder(file.Writer());
+    static_cast<void>(verification::WritePlaceholder(file.Writer(), m_report.codeLine));
 }
 
 bool VornSurvey::FinalizeReportFile(OutputFile& file) {

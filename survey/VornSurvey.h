@@ -28,7 +28,6 @@ struct PlotState;
 class SurveyHost;
 class SurveyPrompts;
 class OutputFile;
-class TextFileWriter;
 struct RawSensorLine;
 struct MultishotReportData;
 struct MultishotReportText;
