@@ -209,11 +209,23 @@ void CPlotView::PickOrStartBox(const QPoint& point) {
     }
 }
 
-void CPlotView::WindowChanged(bool steps) {
+bool CPlotView::MoveWindow(const std::function<bool(PlotState&)>& move, Steps steps) {
     if (!m_host)
-        return;
-    const PlotState& own = Axis();
-    m_view.ShowWindow(own.windowStart, own.windowEnd, steps);
+        return false;
+    PlotState moved = Axis();
+    if (!move(moved))
+        return false;
+    ChangeAxis([&moved](PlotState& axis) {
+        const float start = axis.windowStart;
+        const float end = axis.windowEnd;
+        axis = moved;
+        axis.windowStart = start;
+        axis.windowEnd = end;
+    });
+    m_view.ShowWindow(moved.windowStart, moved.windowEnd, steps == Steps::Both);
+    if (steps == Steps::Own)
+        ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_host->Units()); });
+    return true;
 }
 
 void CPlotView::OnTextCursorMarks() {
@@ -236,12 +248,14 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
         if (!(buttons & Qt::RightButton)) {
             m_panning = false;
         } else {
-            ChangeAxis([&](PlotState& axis) {
-                pi::Pan(axis, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
-                        point.y() - m_panLast.y());
-            });
+            MoveWindow(
+                [&](PlotState& axis) {
+                    pi::Pan(axis, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
+                            point.y() - m_panLast.y());
+                    return true;
+                },
+                Steps::None);
             m_panLast = point;
-            WindowChanged(false);
         }
         if (m_panEndsMove)
             return;
@@ -279,12 +293,8 @@ void CPlotView::OnLButtonUp() {
 void CPlotView::ApplyZoomBox() {
     if (!m_host)
         return;
-    bool zoomed = false;
-    ChangeAxis(
-        [&](PlotState& axis) { zoomed = pi::ApplyZoomBox(axis, PlotChannels(), m_plotRect, m_boxRect); });
-    if (!zoomed)
-        return;
-    WindowChanged(true);
+    MoveWindow([&](PlotState& axis) { return pi::ApplyZoomBox(axis, PlotChannels(), m_plotRect, m_boxRect); },
+               Steps::Both);
 }
 
 void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point) {
@@ -297,14 +307,20 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
     const float first = record.firstTime + record.timeOffset;
     const float last = record.lastTime + record.timeOffset;
     if (modifiers & Qt::ControlModifier) {
-        ChangeAxis([&](PlotState& axis) { pi::ShiftTime(axis, notches, first, last); });
-        WindowChanged(false);
+        MoveWindow(
+            [&](PlotState& axis) {
+                pi::ShiftTime(axis, notches, first, last);
+                return true;
+            },
+            Steps::None);
     } else if (modifiers & Qt::ShiftModifier) {
-        ChangeAxis([&](PlotState& axis) {
-            pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
-                     point.y(), first, last, record.dataMin.data(), record.dataMax.data());
-        });
-        WheelZoomed();
+        MoveWindow(
+            [&](PlotState& axis) {
+                pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
+                         point.y(), first, last, record.dataMin.data(), record.dataMax.data());
+                return true;
+            },
+            WheelZoomSteps());
     } else {
         ChangeAxis([&](PlotState& axis) {
             pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());

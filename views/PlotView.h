@@ -157,20 +157,25 @@ protected:
     // The plot state of the pane's own axis.
     const PlotState& Axis() const;
     // Changes the pane's own plot state (value ranges, steps, hidden
-    // channels; a gesture's window before the view state takes it): the
+    // channels; never the window, which is the view state's): the
     // document's observers hear of it once change has run.
     void ChangeAxis(const std::function<void(PlotState&)>& change);
     // Channels (tracks) the axis shows.
     virtual int PlotChannels() const = 0;
     // The plotted record the mouse works on.
     virtual const DataFileRecord& PlotRecord() const = 0;
-    // The pane's axis moved the window: the view state takes it, and both
-    // plots show it; steps, they choose their steps for it.
-    void WindowChanged(bool steps);
+    // Which tick steps follow a moved window: none, the pane's own, or
+    // both plots'.
+    enum class Steps { None, Own, Both };
+    // A gesture that moves the window: move works on a copy of the pane's
+    // plot state; the value ranges it leaves become the pane's, and the
+    // window goes to the view state, which both plots show. False when move
+    // declined: nothing changes.
+    bool MoveWindow(const std::function<bool(PlotState&)>& move, Steps steps);
     // Back at the full view: the pane's full ranges again.
     virtual void RestoreFullRanges();
-    // Shift+wheel zoomed the window.
-    virtual void WheelZoomed() { WindowChanged(true); }
+    // The steps a Shift+wheel zoom chooses.
+    virtual Steps WheelZoomSteps() const { return Steps::Both; }
     // The pointer may work the plot (its data are there).
     virtual bool TakesPointer() const { return true; }
     // The marks of the text pane's cursor row, over the cached plot.

@@ -67,7 +67,8 @@ protected:
     int PlotChannels() const override;
     const DataFileRecord& PlotRecord() const override { return m_logs.Time().record; }
     const float* TextMarkRow(double& time) const override;
-    void WheelZoomed() override;
+    // The time steps follow a wheel zoom; the depth plot keeps its own.
+    Steps WheelZoomSteps() const override { return Steps::Own; }
     bool TakesPointer() const override;
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
     void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;

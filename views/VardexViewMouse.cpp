@@ -34,12 +34,6 @@ int CVardexView::LegendRowAt(const QPoint& point) const {
     return -1;
 }
 
-void CVardexView::WheelZoomed() {
-    // The time steps follow the zoom; the depth plot keeps its own.
-    ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_host->Units()); });
-    WindowChanged(false);
-}
-
 void CVardexView::ClearPlots(int askUser) {
     if (!m_host)
         return;
@@ -163,10 +157,12 @@ bool CVardexView::OnKeyDown(int key) {
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        ChangeAxis([&](PlotState& axis) {
-            pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
-        });
-        WindowChanged(false);
+        MoveWindow(
+            [&](PlotState& axis) {
+                pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
+                return true;
+            },
+            Steps::None);
         return true;
     default:
         return false;
