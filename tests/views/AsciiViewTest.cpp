@@ -54,14 +54,19 @@ protected:
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };
         m_textPane->m_postDepthMarks = [this] { ++m_depthPosts; };
         m_textPane->resize(kPaneWidth, 120);
-        Fill(m_host.logs.Time().record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
-        Fill(m_host.logs.Depth().record, {{0, 100, 1}, {10, 110, 2}});
+        LogDocument::Edit edit(m_host.logs, {});
+        Fill(edit.Time().record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
+        Fill(edit.Depth().record, {{0, 100, 1}, {10, 110, 2}});
     }
     void LoadTime() {
-        m_host.logs.Time().loaded = 1;
-        m_host.logs.Time().channelCount = 3;
+        LogDocument::Edit edit(m_host.logs, {});
+        edit.Time().loaded = 1;
+        edit.Time().channelCount = 3;
     }
-    void LoadDepth() { m_host.logs.Depth().loaded = 1; }
+    void LoadDepth() {
+        LogDocument::Edit edit(m_host.logs, {});
+        edit.Depth().loaded = 1;
+    }
     QImage Paint() { return m_textPane->grab().toImage(); }
     static bool Blue(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::blue); }
     static int DarkPixels(const QImage& image, int top, int bottom) {
@@ -138,7 +143,10 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
 
     // The next paint at a new cursor keeps the rows it replaces; the time
     // data's offset is part of the row time.
-    m_host.logs.Time().record.timeOffset = 100.0f;
+    {
+        LogDocument::Edit edit(m_host.logs, {});
+        edit.Time().record.timeOffset = 100.0f;
+    }
     m_host.view.SetCursor(125.0, 1);
     Paint();
     EXPECT_FLOAT_EQ(m_textPane->m_prevRowTime, 10.0f);

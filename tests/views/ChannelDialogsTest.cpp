@@ -39,8 +39,8 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
         const DisplayUnits units;
         ViewState view(logs, units);
         view.ShowWindow(60.0f, 120.0f, false);
-        PlotState& time = logs.TimeAxis();
-        PlotState& depth = logs.DepthAxis();
+        const PlotState& time = logs.TimeAxis();
+        const PlotState& depth = logs.DepthAxis();
         CTimeAxisProp dialog;
         CopyPlotState(dialog.m_plotState, time);
         dialog.m_timeUnitFactor = 60.0f;

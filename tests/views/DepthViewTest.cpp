@@ -84,10 +84,11 @@ protected:
     }
     // Time data starting `shift` seconds from the depth file's start.
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
-        host->logs.Time().loaded = true;
-        host->logs.LogStartTime() = kFileStart.GetTime() + shift;
-        host->logs.Time().fullStart = start;
-        host->logs.Time().fullEnd = end;
+        LogDocument::Edit edit(host->logs, {});
+        edit.Time().loaded = true;
+        edit.SetLogStartTime(kFileStart.GetTime() + shift);
+        edit.Time().fullStart = start;
+        edit.Time().fullEnd = end;
     }
 
     // The widgets application comes before the view.
@@ -121,7 +122,6 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     answerOk = false;
     TimeDataAt(-3600);
     ResyncDepthStart(host->logs, owner.confirmDepthStart);
-    host->logs.Changed(LogChange::Synchronisation);
     EXPECT_EQ(asked, 2);
     EXPECT_FLOAT_EQ(host->logs.Depth().record.timeOffset, 3600.0f);
     // The full view moved away from the window.

@@ -69,7 +69,8 @@ public:
 class DepthHost : public FakeViewHost<QuietSink> {
 public:
     DepthHost() {
-        logs.LogStartTime() = CTime(2021, 3, 15, 14, 30, 0).GetTime();
+        LogDocument::Edit edit(logs, {});
+        edit.SetLogStartTime(CTime(2021, 3, 15, 14, 30, 0).GetTime());
         depthFileType = DEPTH_FILE_DTR;
         units.tempLabel = "degC";
         units.pressureLabel = "bar";
@@ -84,7 +85,8 @@ public:
 
     void ShowTimePlot(const CVardexView* view) {
         timePlot = view;
-        logs.Time().loaded = view != nullptr;
+        LogDocument::Edit edit(logs, {});
+        edit.Time().loaded = view != nullptr;
     }
 
     const CVardexView* timePlot = nullptr;
@@ -179,7 +181,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         timeView->m_filePath = path;
         timeView->m_fileTitle = name;
-        timeHost.logs.Time().textFormat = name.ends_with(".txt");
+        timeView->m_textFormat = name.ends_with(".txt");
         ASSERT_TRUE(timeView->LoadDataFile());
         // As Plot Data leaves the view.
         timeView->m_plotted = 1;
@@ -191,6 +193,11 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         ASSERT_TRUE(depthView->LoadDepthFile(path, name, false));
         depthView->m_plotted = 1;
+    }
+    // The time data marked loaded, as a test sets them up: nobody told.
+    void MarkTimeLoaded() {
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.Time().loaded = 1;
     }
 
     TempDir folder;
@@ -253,14 +260,20 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
 
 TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.logs.TimeAxis();
+    const PlotState& axis = timeHost.logs.TimeAxis();
     const int left = timeView->m_leftChannel;
-    // A colour no other channel shares.
-    axis.channelColor[left] = 0x00a0b0c0;
+    {
+        // A colour no other channel shares.
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.TimeAxis().channelColor[left] = 0x00a0b0c0;
+    }
     const QColor color = ColorOf(axis.channelColor[left]);
     const QImage shown = Render(*timeView);
     ASSERT_GT(CountColor(shown, timeView->m_plotRect, color), 20);
-    axis.hidden[left] = 1;
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.TimeAxis().hidden[left] = 1;
+    }
     const QImage hidden = Render(*timeView);
     EXPECT_EQ(CountColor(hidden, timeView->m_plotRect, color), 0);
     EXPECT_EQ(timeView->m_legendRows.size(), size_t(timeHost.logs.Time().channelCount));
@@ -283,19 +296,29 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
-    timeHost.logs.TimeAxis().windowEnd /= 2;
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.TimeAxis().windowEnd /= 2;
+    }
     EXPECT_NE(Render(*timeView), scaled);
 }
 
 TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
     LoadTime("five.las", timedata::LasFile());
-    PlotState& axis = timeHost.logs.TimeAxis();
     const int left = timeView->m_leftChannel;
-    axis.scaleMax[left] = axis.scaleMin[left];
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        PlotState& axis = edit.TimeAxis();
+        axis.scaleMax[left] = axis.scaleMin[left];
+    }
     Render(*timeView);
     EXPECT_EQ(timeView->m_pixelsPerUnit[left], 0.0f);
 
-    axis.windowEnd = axis.windowStart;
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        PlotState& axis = edit.TimeAxis();
+        axis.windowEnd = axis.windowStart;
+    }
     const QImage image = Render(*timeView);
     EXPECT_EQ(timeView->m_pixelsPerSecond, 0.0f);
     // The frame alone: its inside stays white.
@@ -318,8 +341,11 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     labels.resize(25, "Extra [none]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
-        depthHost->logs.DepthAxis().channelCount = static_cast<uint8_t>(c.tracks);
-        depthHost->logs.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
+        {
+            LogDocument::Edit edit(depthHost->logs, {});
+            edit.DepthAxis().channelCount = static_cast<uint8_t>(c.tracks);
+            edit.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
+        }
         const QImage image = Render(*depthView);
         EXPECT_EQ(depthView->m_plotRect.left(), column);
         EXPECT_EQ(depthView->m_plotRect.right(), c.expectedRight);
@@ -329,8 +355,11 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     }
 
     // With time data the two plots share the horizontal extent.
-    depthHost->logs.DepthAxis().channelCount = 4;
-    depthHost->logs.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + 4);
+    {
+        LogDocument::Edit edit(depthHost->logs, {});
+        edit.DepthAxis().channelCount = 4;
+        edit.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + 4);
+    }
     LoadTime("five.las", timedata::LasFile());
     Render(*timeView);
     depthHost->ShowTimePlot(timeView.get());
@@ -418,8 +447,9 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
 
 // Depth data from -30 to 20 s on the time data's clock.
 void DepthRowsFromMinus30To20(LogDocument& logs) {
-    testrecords::FillRows(logs.DepthRecord(), {{-30, 100}, {20, 120}});
-    logs.Depth().loaded = true;
+    LogDocument::Edit edit(logs, {});
+    testrecords::FillRows(edit.Depth().record, {{-30, 100}, {20, 120}});
+    edit.Depth().loaded = true;
 }
 
 void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
@@ -433,10 +463,10 @@ void Mouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, QPoint at,
 
 TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.Time().loaded = 1;
+    MarkTimeLoaded();
     DepthRowsFromMinus30To20(timeHost.logs);
     Render(*timeView);
-    PlotState& axis = timeHost.logs.TimeAxis();
+    const PlotState& axis = timeHost.logs.TimeAxis();
     const PlotState full = axis;
     const QRect plot = timeView->m_plotRect;
 
@@ -489,9 +519,9 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
 
 TEST_F(PlotPaintTest, WheelAndCursorLine) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.Time().loaded = 1;
+    MarkTimeLoaded();
     Render(*timeView);
-    PlotState& axis = timeHost.logs.TimeAxis();
+    const PlotState& axis = timeHost.logs.TimeAxis();
     const float width = axis.windowEnd - axis.windowStart;
     const QPointF middle = QRectF(timeView->m_plotRect).center();
     // Two half notches make one: Shift zooms in about the pointer.
@@ -516,13 +546,16 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
 
 TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     LoadTime("five.las", timedata::LasFile());
-    timeHost.logs.Time().loaded = 1;
-    timeHost.logs.Depth().loaded = true;
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.Time().loaded = 1;
+        edit.Depth().loaded = true;
+    }
     timeHost.sink.codes.clear();
 
-    timeHost.logs.SurveyHoldsTimeView() = true;
+    timeHost.logs.SetSurveyHoldsTimeView(true);
     timeView->OnClearPlots();
-    timeHost.logs.SurveyHoldsTimeView() = false;
+    timeHost.logs.SetSurveyHoldsTimeView(false);
     timeView->m_picking.collecting = [] { return true; };
     timeView->OnClearPlots();
     timeView->m_picking.collecting = nullptr;
@@ -539,7 +572,10 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     EXPECT_FALSE(timeHost.logs.Depth().loaded);
     // Without asking: the time plot alone.
     LoadTime("five.las", timedata::LasFile());
-    timeHost.logs.Depth().loaded = true;
+    {
+        LogDocument::Edit edit(timeHost.logs, {});
+        edit.Depth().loaded = true;
+    }
     timeView->ClearPlots(0);
     EXPECT_EQ(timeView->m_plotted, 0);
     EXPECT_TRUE(timeHost.logs.Depth().loaded);
@@ -553,7 +589,7 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     depthHost->ShowTimePlot(timeView.get());
     Render(*timeView);
     Render(*depthView);
-    PlotState& depth = depthHost->logs.DepthAxis();
+    const PlotState& depth = depthHost->logs.DepthAxis();
     const PlotState full = depth;
     const QRect plot = depthView->m_plotRect;
     const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
@@ -581,9 +617,9 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     EXPECT_EQ(timeView->m_plotted, 0);
 
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
-    timeHost.logs.Time().loaded = 1;
+    MarkTimeLoaded();
     Render(*timeView);
-    PlotState& axis = timeHost.logs.TimeAxis();
+    const PlotState& axis = timeHost.logs.TimeAxis();
 
     // A legend row: that channel's properties; OK with a new range zooms.
     int opened = -1;
@@ -642,7 +678,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     LoadDepth("four.dtr", FourTrackDtr());
     depthHost->units = DisplayUnits::FromMask(UNITS_FEET, depthHost->units);
     Render(*depthView);
-    PlotState& depth = depthHost->logs.DepthAxis();
+    const PlotState& depth = depthHost->logs.DepthAxis();
     const QRect plot = depthView->m_plotRect;
     std::vector<std::pair<int, float>> opened;
     depthView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
@@ -897,7 +933,8 @@ protected:
         ShowHeader(c.header);
         timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
-        PlotState& axis = timeHost.logs.TimeAxis();
+        LogDocument::Edit edit(timeHost.logs, {});
+        PlotState& axis = edit.TimeAxis();
         if (c.channels >= 5)
             axis.hidden[2] = 1;
         timeView->m_rightChannel = c.channels - 1;
@@ -927,7 +964,8 @@ protected:
     void SetUpDepth(const LayoutCase& c) {
         depthHost->units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
-        PlotState& axis = depthHost->logs.DepthAxis();
+        LogDocument::Edit edit(depthHost->logs, {});
+        PlotState& axis = edit.DepthAxis();
         WidenDepthTracks(axis, c.channels);
         if (c.denseTicks) {
             axis.timeStep = 10.0f;

@@ -54,7 +54,8 @@ public:
 class FakeHost : public FakeViewHost<AnsweringSink> {
 public:
     FakeHost() {
-        logs.Time().fromSurvey = true;
+        LogDocument::Edit edit(logs, {});
+        edit.Time().fromSurvey = true;
         lastUserFolder = "/old";
     }
 };
@@ -215,8 +216,11 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     };
     // Depth rows from -100 to 20 s on a clock of their own: Cancel places
     // them at time 0 of the new one.
-    testrecords::FillRows(m_host.logs.DepthRecord(), {{-100, 100}, {20, 120}});
-    m_host.logs.Depth().loaded = 1;
+    {
+        LogDocument::Edit edit(m_host.logs, {});
+        testrecords::FillRows(edit.Depth().record, {{-100, 100}, {20, 120}});
+        edit.Depth().loaded = 1;
+    }
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
     EXPECT_EQ(asks, 1);
     EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.LogStartTime());
@@ -233,7 +237,7 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
 }
 
 TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
-    m_host.logs.SurveyHoldsTimeView() = true;
+    m_host.logs.SetSurveyHoldsTimeView(true);
     View().OnPlotData();
     ASSERT_EQ(m_host.sink.entries.size(), 1u);
     EXPECT_EQ(m_host.sink.entries[0].code, 401);
@@ -242,7 +246,7 @@ TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
     EXPECT_FALSE(m_host.sink.entries[0].toLog);
     EXPECT_TRUE(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).empty());
 
-    m_host.logs.SurveyHoldsTimeView() = false;
+    m_host.logs.SetSurveyHoldsTimeView(false);
     WriteBytes(m_folder.File("run.txt"), timedata::TextFile());
     m_ui.QueuePath(m_folder.File("run.txt"));
     View().OnPlotData();

@@ -129,8 +129,11 @@ WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int
     // UserSession.txt goes into the scratch folder with the program folder.
     host.programFolder = scratch;
     host.dataFolder = folder;
-    host.logs.Time().filePath = folder + "/JOB1.LAS";
-    host.logs.Depth().filePath = scratch + "/DEPTH.LAS";
+    {
+        LogDocument::Edit edit(host.logs, {});
+        edit.Time().filePath = folder + "/JOB1.LAS";
+        edit.Depth().filePath = scratch + "/DEPTH.LAS";
+    }
     CDataCollectionDlg dlg{host};
     dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
     dlg.m_confirmSensorOffsets = [](CDepthShifter&) {};
