@@ -25,7 +25,7 @@ TEST(LogDocumentTest, TitlesTellEveryObserverUntilItLeaves) {
     EXPECT_EQ(logs.Time().title, "run.las");
     first.reset();
     logs.SetDepthTitle("run.dtr");
-    logs.Changed(LogChange::DepthRows);
+    { LogDocument::Edit edit(logs, LogChange::DepthRows); }
     EXPECT_EQ(a.seen, (std::vector<LogChange>{LogChange::Titles}));
     EXPECT_EQ(b.seen, (std::vector<LogChange>{LogChange::Titles, LogChange::Titles, LogChange::DepthRows}));
 }
@@ -43,7 +43,7 @@ TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
     LogSubscription laterSubscription(*next, &later);
     next->ClearTimeData();
     subscription.reset();
-    next->Changed(LogChange::Units);
+    { LogDocument::Edit edit(*next, LogChange::Units); }
     EXPECT_EQ(pane.seen, (std::vector<LogChange>{LogChange::Titles}));
     EXPECT_EQ(later.seen, (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Units}));
 }
@@ -51,11 +51,14 @@ TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
 // Each plain change says what it changed, once it is whole.
 TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     LogDocument logs;
-    testrecords::FillRows(logs.Time().record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
-    logs.Time().loaded = true;
-    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {1, 101}});
-    logs.Depth().loaded = true;
-    logs.Depth().depthTrack = 0;
+    {
+        LogDocument::Edit edit(logs, {});
+        testrecords::FillRows(edit.Time().record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
+        edit.Time().loaded = true;
+        testrecords::FillRows(edit.Depth().record, {{0, 100}, {1, 101}});
+        edit.Depth().loaded = true;
+        edit.Depth().depthTrack = 0;
+    }
     struct Seen : LogDocumentObserver {
         explicit Seen(LogDocument& logs) : logs(logs) {}
         void LogsChanged(LogChange what) override {
@@ -90,9 +93,12 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
     std::vector<std::vector<float>> rows;
     for (int i = 0; i <= 200; ++i)
         rows.push_back({float(i), 7.0f, 100.0f + 0.5f * float(i)});
-    testrecords::FillRows(logs.DepthRecord(), rows);
-    logs.DepthRecord().timeOffset = 10.0f;
-    logs.DepthAxis().channelLabels = {"Tension [lbs] ", "Depth [m] "};
+    {
+        LogDocument::Edit edit(logs, {});
+        testrecords::FillRows(edit.Depth().record, rows);
+        edit.Depth().record.timeOffset = 10.0f;
+        edit.DepthAxis().channelLabels = {"Tension [lbs] ", "Depth [m] "};
+    }
     int tracks[3] = {};
     logs.FindDepthChannels(tracks);
     EXPECT_EQ(logs.Depth().depthTrack, 1);
@@ -135,7 +141,7 @@ TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
         }
         EXPECT_TRUE(observer.seen.empty());
         logs.SetTimeTitle("whole.las");
-        logs.Changed(LogChange::TimeRows);
+        LogDocument::Edit edit(logs, LogChange::TimeRows);
     }
     EXPECT_EQ(observer.seen,
               (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Titles}));
@@ -147,9 +153,12 @@ TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
 // start the log's; undone, both records go back where they were.
 TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     LogDocument logs;
-    logs.LogStartTime() = CTime(2021, 6, 15, 10, 20, 30).GetTime();
-    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {10, 110}});
-    logs.Depth().loaded = true;
+    {
+        LogDocument::Edit edit(logs, {});
+        edit.SetLogStartTime(CTime(2021, 6, 15, 10, 20, 30).GetTime());
+        testrecords::FillRows(edit.Depth().record, {{0, 100}, {10, 110}});
+        edit.Depth().loaded = true;
+    }
     logs.MoveDepthOnClock(-40.0f);
     LogChangeRecorder recorder;
     LogSubscription subscription(logs, &recorder);
@@ -164,7 +173,10 @@ TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     EXPECT_EQ(logs.Depth().title, "run_Synch.LAS");
     EXPECT_EQ(recorder.seen, (std::vector<LogChange>{LogChange::Synchronisation, LogChange::Titles}));
 
-    logs.Time().record.timeOffset = 5.0f;
+    {
+        LogDocument::Edit edit(logs, {});
+        edit.Time().record.timeOffset = 5.0f;
+    }
     logs.PlaceOnClock(0.0f, 12.0f);
     EXPECT_EQ(logs.Time().record.timeOffset, 0.0f);
     EXPECT_EQ(depth.timeOffset, 12.0f);

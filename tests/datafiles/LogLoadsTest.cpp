@@ -69,7 +69,7 @@ protected:
         request.title = name;
         request.header = &header;
         request.confirmDepthStart = [this](const DepthStartDates& dates) { return Ask(dates); };
-        logs.Time().textFormat = name.ends_with(".txt");
+        request.textFormat = name.ends_with(".txt");
         return LoadTimeData(logs, request, units, sink);
     }
     DepthLoadResult LoadDepth(bool confirm) {

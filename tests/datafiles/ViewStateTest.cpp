@@ -16,15 +16,17 @@ public:
 
 // Time data 0 .. 60 s and depth data 100 .. 200 s on their clock.
 void Load(LogDocument& logs) {
-    testrecords::FillRows(logs.Time().record, {{0, 1}, {60, 2}});
-    logs.Time().loaded = true;
-    logs.Time().fullStart = 0.0f;
-    logs.Time().fullEnd = 60.0f;
-    logs.Changed(LogChange::TimeRows);
-    testrecords::FillRows(logs.DepthRecord(), {{0, 100}, {100, 200}});
-    logs.DepthRecord().timeOffset = 100.0f;
-    logs.Depth().loaded = true;
-    logs.Changed(LogChange::DepthRows);
+    {
+        LogDocument::Edit edit(logs, LogChange::TimeRows);
+        testrecords::FillRows(edit.Time().record, {{0, 1}, {60, 2}});
+        edit.Time().loaded = true;
+        edit.Time().fullStart = 0.0f;
+        edit.Time().fullEnd = 60.0f;
+    }
+    LogDocument::Edit edit(logs, LogChange::DepthRows);
+    testrecords::FillRows(edit.Depth().record, {{0, 100}, {100, 200}});
+    edit.Depth().record.timeOffset = 100.0f;
+    edit.Depth().loaded = true;
 }
 
 // One window for both plots, written in one place: a load shows all that is

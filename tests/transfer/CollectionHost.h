@@ -20,15 +20,16 @@ public:
         units.mask = UNITS_SECONDS | UNITS_METERS;
         units.timeLabel = "Sec";
         context.m_versionText = "Vardex QDX V3.0.3";
-        logs.Time().record = mergefix::TimeRecord(13010, Profile);
-        logs.Time().loaded = true;
-        logs.Time().pressureChannel = 0;
-        logs.Time().temperatureChannel = 1;
-        logs.DepthRecord() = mergefix::DepthRecord(1301, Profile);
-        logs.Depth().loaded = true;
-        logs.Depth().depthTrack = 0;
-        logs.Depth().tensionTrack = 1;
-        logs.Depth().speedTrack = 2;
+        LogDocument::Edit edit = SetUpLogs();
+        edit.Time().record = mergefix::TimeRecord(13010, Profile);
+        edit.Time().loaded = true;
+        edit.Time().pressureChannel = 0;
+        edit.Time().temperatureChannel = 1;
+        edit.Depth().record = mergefix::DepthRecord(1301, Profile);
+        edit.Depth().loaded = true;
+        edit.Depth().depthTrack = 0;
+        edit.Depth().tensionTrack = 1;
+        edit.Depth().speedTrack = 2;
     }
     MessageSink& Messages() override { return sink; }
     bool WriteSynchronizedDepthFile() override {

@@ -42,8 +42,8 @@ protected:
     void SetUp() override {
         m_host.programFolder = m_dir.Path();
         m_host.dataFolder = m_dir.Path();
-        m_host.logs.Time().filePath = m_dir.File("JOB1.LAS");
-        m_host.logs.Depth().filePath = m_dir.File("DEPTH.LAS");
+        m_host.SetUpLogs().Time().filePath = m_dir.File("JOB1.LAS");
+        m_host.SetUpLogs().Depth().filePath = m_dir.File("DEPTH.LAS");
         WriteBytes(m_host.logs.Time().filePath, timedata::LasFile());
         m_dlg.m_runToolStringManager = [](CToolManager&) { return int(DialogObject::IdCancel); };
         m_dlg.m_confirmSensorOffsets = [this](CDepthShifter&) { ++m_confirmations; };
@@ -121,7 +121,7 @@ TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedCh
     SetRow(1, {"0.00", "30.00"});
     SetRow(2, {"30.00", "60.00"});
     m_dlg.m_tableChanged = 1;
-    m_host.logs.Time().filePath = m_dir.File("gone.LAS");
+    m_host.SetUpLogs().Time().filePath = m_dir.File("gone.LAS");
     m_dlg.OnMergeFiles();
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{504, 504, 506}));
     EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
@@ -181,7 +181,7 @@ TEST_F(DataCollectionActionsTest, SynchronizeMovesTheDepthRecordOntoTheDataRefer
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.data) + "/" + c.depth);
         m_host.sink.posted.clear();
-        m_host.logs.DepthRecord().timeOffset = 0.0f;
+        m_host.SetUpLogs().Depth().record.timeOffset = 0.0f;
         m_dlg.m_tableChanged = 0;
         m_dlg.m_table.SetCell(1, 0, c.data);
         m_dlg.m_table.SetCell(1, 1, c.depth);
@@ -227,12 +227,12 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
         }
         return kLevels[7];
     };
-    m_host.logs.DepthRecord() = mergefix::DepthRecord(3000, stations);
-    m_host.logs.Time().record = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
+    m_host.SetUpLogs().Depth().record = mergefix::DepthRecord(3000, stations);
+    m_host.SetUpLogs().Time().record = mergefix::MakeRecord(3000, 2, [&](int row, int c) {
         const float t = 137.0f + float(row);
         return c == 0 ? t : 1.0f + stations(t - 137.0f) / 10.1972f;
     });
-    m_host.logs.Time().record.channelName[0] = "PRES";
+    m_host.SetUpLogs().Time().record.channelName[0] = "PRES";
     Open(2);
 
     m_dlg.m_pickingPoints = 1;
@@ -246,7 +246,7 @@ TEST_F(DataCollectionActionsTest, AutoSynchAddsThePressureLagToTheDepthOffset) {
     EXPECT_EQ(m_host.synchronisations.count, 1);
 
     // Without pressure or accelerometer: 147, nothing moves.
-    m_host.logs.Time().pressureChannel = -1;
+    m_host.SetUpLogs().Time().pressureChannel = -1;
     const float before = m_host.logs.DepthRecord().timeOffset;
     m_dlg.OnAutoSynch();
     EXPECT_EQ(m_host.sink.Codes(), std::vector<int>{147});
@@ -262,7 +262,7 @@ TEST_F(DataCollectionActionsTest, SaveSynchDepthFileWritesOnlyAChangedOffsetThen
     EXPECT_EQ(m_dlg.m_tableChanged, 0);
 
     // A failed write keeps the window open.
-    m_host.logs.DepthRecord().timeOffset = -30.0f;
+    m_host.SetUpLogs().Depth().record.timeOffset = -30.0f;
     m_host.synchWriteResult = false;
     m_dlg.OnSaveSynchDepthFile();
     EXPECT_EQ(m_host.synchWrites, 1);

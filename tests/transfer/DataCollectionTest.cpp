@@ -54,15 +54,16 @@ public:
 class CollectionHost : public fakedl::FakeHost {
 public:
     CollectionHost() : FakeHost(1) {
-        Fill(logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+        LogDocument::Edit edit = SetUpLogs();
+        Fill(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
-        Fill(logs.DepthRecord(), {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        logs.Time().loaded = true;
-        logs.Depth().loaded = true;
-        logs.Time().pressureChannel = 0;
-        logs.Time().temperatureChannel = 1;
-        logs.Time().textFormat = true;
-        logs.Depth().depthTrack = 0;
+        Fill(edit.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+        edit.Time().loaded = true;
+        edit.Depth().loaded = true;
+        edit.Time().pressureChannel = 0;
+        edit.Time().temperatureChannel = 1;
+        edit.Time().textFormat = true;
+        edit.Depth().depthTrack = 0;
         units.mask = UNITS_SECONDS | UNITS_METERS;
         units.pressureFormat = " %9.3f";
         context.m_parameters[PARAM_DENSITY_FILTER].m_intValue = 1000;
@@ -157,7 +158,7 @@ TEST_F(DataCollectionTest, TimeTextsFollowTheUnitBitsAndReadBack) {
         m_host.units.mask = c.mask | UNITS_METERS;
         m_host.units.time = DisplayUnits::FromMask(m_host.units.mask).time;
         ASSERT_EQ(m_host.units.time.factor, c.factor);
-        m_host.logs.LogStartTime() = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+        m_host.SetUpLogs().SetLogStartTime(CTime(2024, 3, 5, 10, 0, 0).GetTime());
         Open(0);
         EXPECT_EQ(m_dlg.FormatGridTime(3725.456), c.text) << c.mask;
         EXPECT_NEAR(m_dlg.ParseGridTime(c.text), 3725.456, c.mask & UNITS_ABSOLUTE_TIME ? 0.5 : 0.01)
@@ -293,7 +294,7 @@ TEST_F(DataCollectionTest, MergeModeStepsDensityAndBasicUser) {
     EXPECT_FALSE(m_dlg.m_densityFieldsEnabled);
 
     m_host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_METERS, m_host.units);
-    m_host.logs.Time().pressureChannel = -1;
+    m_host.SetUpLogs().Time().pressureChannel = -1;
     m_dlg.m_basicUser = 1;
     Open(1);
     EXPECT_EQ(m_dlg.m_stepText, "0.20");
@@ -374,7 +375,7 @@ TEST_F(DataCollectionTest, NewestRowScrollsIntoViewPastEightRows) {
 }
 
 TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheData) {
-    m_host.logs.DepthRecord().timeOffset = 5; // depth samples at 5, 15, 25, 35
+    m_host.SetUpLogs().Depth().record.timeOffset = 5; // depth samples at 5, 15, 25, 35
     Open(1);
     struct Case {
         double time;
@@ -388,7 +389,7 @@ TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheD
         EXPECT_EQ(m_dlg.m_pointDepth, c.depth) << c.time;
     }
     // Mode 3: pressure and temperature at the picked time itself.
-    m_host.logs.DepthRecord().timeOffset = 0;
+    m_host.SetUpLogs().Depth().record.timeOffset = 0;
     Open(3);
     m_dlg.OnCollectPoint();
     Pick(14, true);
@@ -405,7 +406,7 @@ TEST_F(DataCollectionTest, SnappingKeepsTheEarlierSampleOnATieAndTheLastPastTheD
 }
 
 TEST_F(DataCollectionTest, PickedTimesAreClampedOrderedAndGiveTheirDepths) {
-    m_host.logs.DepthRecord().timeOffset = 2; // depth data from 2 to 32
+    m_host.SetUpLogs().Depth().record.timeOffset = 2; // depth data from 2 to 32
     Open(1);
     m_dlg.OnCollectPoint();
     Pick(12, true);
@@ -447,7 +448,7 @@ TEST_F(DataCollectionTest, GradientPointsTakeTheChosenTimeAndTheDataAtIt) {
 
 TEST_F(DataCollectionTest, AbsoluteTimesAreChosenOnTheCalendarAndClock) {
     m_host.units.mask = UNITS_ABSOLUTE_TIME | UNITS_SECONDS | UNITS_METERS;
-    m_host.logs.LogStartTime() = CTime(2024, 3, 5, 10, 0, 0).GetTime();
+    m_host.SetUpLogs().SetLogStartTime(CTime(2024, 3, 5, 10, 0, 0).GetTime());
     Open(0);
     m_dlg.OnCollectPoint();
     Pick(10);
@@ -489,10 +490,10 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
     EXPECT_EQ(m_host.posted, (std::vector<std::string>{"frame 114"}));
 
     m_host.posted.clear();
-    m_host.logs.DepthRecord().timeOffset = 7;
+    m_host.SetUpLogs().Depth().record.timeOffset = 7;
     Open(1);
-    m_host.logs.DepthRecord().timeOffset = 3;
-    m_host.logs.Time().record.timeOffset = 4;
+    m_host.SetUpLogs().Depth().record.timeOffset = 3;
+    m_host.SetUpLogs().Time().record.timeOffset = 4;
     m_dlg.OnCollectPoint();
     Pick(10, true);
     Pick(20, true);
@@ -518,13 +519,16 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
 }
 
 TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureForDensity) {
-    Fill(m_host.logs.Time().record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
-         {"Press", "PTemp", "GRTemp", "GR-5V", "GR", "TempAX"},
-         {"psia", "degC", "degC", "Volt", "GAPI", "deg"});
-    Fill(m_host.logs.DepthRecord(), {{0, 50, 1, 2}, {1, 51, 1, 2}}, {"Depth", "Speed", "Tension"},
-         {"Meters", "m/s", "lbs"});
-    m_host.logs.Depth().speedTrack = 1;
-    m_host.logs.Depth().tensionTrack = 2;
+    {
+        LogDocument::Edit edit = m_host.SetUpLogs();
+        Fill(edit.Time().record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
+             {"Press", "PTemp", "GRTemp", "GR-5V", "GR", "TempAX"},
+             {"psia", "degC", "degC", "Volt", "GAPI", "deg"});
+        Fill(edit.Depth().record, {{0, 50, 1, 2}, {1, 51, 1, 2}}, {"Depth", "Speed", "Tension"},
+             {"Meters", "m/s", "lbs"});
+        edit.Depth().speedTrack = 1;
+        edit.Depth().tensionTrack = 2;
+    }
     Open(1);
     struct Entry {
         std::string name;
@@ -560,10 +564,13 @@ TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureFor
 }
 
 TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarning) {
-    Fill(m_host.logs.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.logs.Time().pressureChannel = -1;
-    m_host.logs.Time().textFormat = false;
-    m_host.logs.Time().filePath = m_dir.File("run.las");
+    {
+        LogDocument::Edit edit = m_host.SetUpLogs();
+        Fill(edit.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+        edit.Time().pressureChannel = -1;
+        edit.Time().textFormat = false;
+        edit.Time().filePath = m_dir.File("run.las");
+    }
     WriteBytes(m_host.logs.Time().filePath, "~VERSION\r\n#VORN-M CONTINUOUS MODE\r\n~A\r\n");
     Open(1);
     EXPECT_EQ(m_dlg.m_continuousModeFile, 1);
@@ -583,10 +590,13 @@ TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarn
 // The string the operator confirms when a merge opens is the session's from
 // then on; a cancelled manager leaves the session as it was.
 TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
-    Fill(m_host.logs.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
-    m_host.logs.Time().pressureChannel = -1;
-    m_host.logs.Time().textFormat = false;
-    m_host.logs.Time().filePath = m_dir.File("run.las");
+    {
+        LogDocument::Edit edit = m_host.SetUpLogs();
+        Fill(edit.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
+        edit.Time().pressureChannel = -1;
+        edit.Time().textFormat = false;
+        edit.Time().filePath = m_dir.File("run.las");
+    }
     WriteBytes(m_host.logs.Time().filePath, "~VERSION\r\n~A\r\n");
     int answer = DialogObject::IdCancel;
     m_dlg.m_runToolStringManager = [&answer](CToolManager& manager) {

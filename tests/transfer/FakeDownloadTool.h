@@ -306,6 +306,9 @@ public:
     JobHeader& Header() override { return jobHeader; }
     double& GaugeSerialNumber() override { return gaugeSerialNumber; }
     LogDocument& Document() override { return logs; }
+    // The logs as a test lays them out, changed in place with nobody told;
+    // as a temporary, the edit ends with the statement that writes through it.
+    LogDocument::Edit SetUpLogs() { return LogDocument::Edit(logs, {}); }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;

@@ -137,7 +137,7 @@ TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
 TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {
     ScopedScriptedUi ui;
     m_host.dataFolder = m_folder.Path();
-    m_host.logs.Time().stem = "run3";
+    m_host.SetUpLogs().Time().stem = "run3";
     Fill(m_header);
 
     const std::string sub = m_folder.File("sub");
