@@ -25,7 +25,7 @@ struct FourHourSurvey {
         plan.minLegSeconds = 30.0;
         plan.stopSeconds = (4.0 * 3600.0 - 2.0 * plan.edgeSeconds - 39.0 * plan.minLegSeconds) / 40.0;
         synth = synthsurvey::MakeSurvey(plan);
-        synthsurvey::FillRecord(LogDocument::Edit(host.logs, LogChange::TimeRows).Time().record, synth);
+        synthsurvey::FillRecord(host.Quietly().Time().record, synth);
         host.reals[14] = 20.0;
         VornSurvey& v = *survey;
         const double g = plan.gyroGain;

@@ -340,7 +340,8 @@ TEST(ContinuousLasMovements, RefusalEndsTheReportAtTheRefusingMovement) {
 // A depth record going down from 30 s to 50 s and back up by 70 s: the
 // logging window is 15 s to 84.5 s.
 void FillPassDepths(FakeSurveyHost& host) {
-    DataFileRecord& r = host.logs.DepthRecord();
+    LogDocument::Edit edit = host.Quietly();
+    DataFileRecord& r = edit.Depth().record;
     r.Clear();
     r.columnCount = 2;
     r.rowCount = 101;
@@ -354,7 +355,7 @@ void FillPassDepths(FakeSurveyHost& host) {
     }
     r.firstTime = 0.0f;
     r.lastTime = 100.0f;
-    host.logs.Depth().loaded = true;
+    edit.Depth().loaded = true;
 }
 
 // The writer over a 100 s run with a reference stop at 40-45 s and one

@@ -106,9 +106,10 @@ public:
         context.m_longitude = -3.5f;
         context.m_mainProgramFolder = "/nonexistent";
         context.m_versionText = "VARDEX QDX V3.0.3";
-        logs.Depth().depthTrack = 0;
-        logs.Depth().offsetValid = 1;
-        logs.Depth().fewSpeedSamples = 0;
+        LogDocument::Edit edit = Quietly();
+        edit.Depth().depthTrack = 0;
+        edit.Depth().offsetValid = 1;
+        edit.Depth().fewSpeedSamples = 0;
     }
     // The fields below alias this host's own context.
     FakeSurveyHost(const FakeSurveyHost&) = delete;
@@ -139,6 +140,10 @@ public:
 
     SurveyPrompts& Prompts() override { return prompts; }
     CTime Now() const override { return now; }
+
+    // The logs changed as a test sets up what it starts from: nobody is
+    // told, when the edit ends or ever.
+    LogDocument::Edit Quietly() { return LogDocument::Edit(logs, {}); }
 
     // The program's settings; every parameter store counted in saves.
     TestProgramContext context;

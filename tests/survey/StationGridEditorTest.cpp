@@ -325,7 +325,7 @@ TEST(StationGridEditor, FlagClicksToggleAndHeaderClicksSort) {
 
 TEST(StationGridEditor, ADoubleClickOnAStationNumberZoomsBothViewsOnItsStop) {
     EditorFixture f;
-    f.host.logs.Depth().loaded = true;
+    f.host.Quietly().Depth().loaded = true;
     const int a = f.AddStation(105, 115, 130, 150);
     f.Put(a, Table::kColStopTime, 100);
     f.Put(a + 1, Table::kColStopTime, 160);

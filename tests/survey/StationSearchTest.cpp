@@ -72,10 +72,13 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     std::vector<StationRun> runs{{0, 1500}, {1650, 4500}, {1700, 1750}};
     f.survey->m_search.runMinTime = 10.0f;
     f.survey->m_opt.depthIntervalsOnly = true;
-    f.host.logs.Depth().loaded = true;
-    f.host.logs.DepthRecord().firstTime = 150.0f;
-    f.host.logs.DepthRecord().lastTime = 250.0f;
-    f.host.logs.DepthRecord().timeOffset = 10.0f; // depth data over 160-260 s
+    {
+        LogDocument::Edit edit = f.host.Quietly();
+        edit.Depth().loaded = true;
+        edit.Depth().record.firstTime = 150.0f;
+        edit.Depth().record.lastTime = 250.0f;
+        edit.Depth().record.timeOffset = 10.0f; // depth data over 160-260 s
+    }
     EXPECT_EQ(f.survey->MakeStationSearch().FilterStationRuns(runs), 1);
     EXPECT_EQ(runs[0], (StationRun{1650, 4500})); // the VORN-M keeps it whole
     SurveyFixture c(VornKind::VornC);

@@ -426,11 +426,14 @@ TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates)
     f.table.CommitDepthEdit(a + 1, "123,456");
     EXPECT_EQ(f.Text(a, 3), "123.00");
     EXPECT_EQ(f.Text(a + 1, 3), "123.00");
-    f.host.logs.Depth().loaded = true;
-    f.host.logs.DepthRecord().columnCount = 2;
-    f.host.logs.DepthRecord().rowCount = 3;
-    f.host.logs.DepthRecord().matrix = {0, 500, 15, 500, 30, 500};
-    f.host.logs.DepthRecord().lastTime = 30;
+    {
+        LogDocument::Edit edit = f.host.Quietly();
+        edit.Depth().loaded = true;
+        edit.Depth().record.columnCount = 2;
+        edit.Depth().record.rowCount = 3;
+        edit.Depth().record.matrix = {0, 500, 15, 500, 30, 500};
+        edit.Depth().record.lastTime = 30;
+    }
     f.survey->UpdateAllStationDepths();
     EXPECT_EQ(f.Text(a, 3), "123.00");
     // Letters are refused: the station keeps its depth.

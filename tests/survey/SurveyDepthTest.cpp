@@ -9,7 +9,8 @@ namespace {
 
 // A depth record with one row a second from 0 to `seconds`, depth = 10 x time.
 void FillDepth(FakeSurveyHost& host, int seconds) {
-    DataFileRecord& r = host.logs.DepthRecord();
+    LogDocument::Edit edit = host.Quietly();
+    DataFileRecord& r = edit.Depth().record;
     r.Clear();
     r.columnCount = 2;
     r.rowCount = seconds + 1;
@@ -19,7 +20,7 @@ void FillDepth(FakeSurveyHost& host, int seconds) {
     }
     r.firstTime = 0.0f;
     r.lastTime = float(seconds);
-    host.logs.Depth().loaded = true;
+    edit.Depth().loaded = true;
 }
 
 struct SyncCase {
@@ -49,7 +50,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
         SurveyFixture f;
         FillDepth(f.host, 10);
         f.host.basicUser = c.basic;
-        f.host.logs.Depth().offsetValid = c.dateMatches;
+        f.host.Quietly().Depth().offsetValid = c.dateMatches;
         f.host.sink.answer = c.answer;
         bool closed = false;
         f.survey->m_closeDialog = [&closed] { closed = true; };
@@ -58,7 +59,7 @@ TEST(SurveyDepthSync, OffsetIsAppliedAfterTheQuestionOrTheBasicUsersChecks) {
             *score = c.score;
             return c.offset;
         };
-        f.host.logs.DepthRecord().timeOffset = 3.0f;
+        f.host.Quietly().Depth().record.timeOffset = 3.0f;
         f.survey->SyncDepthData();
         const std::string label = std::to_string(c.offset) + " " + std::to_string(c.score);
         EXPECT_EQ(f.host.logs.SyncKestrin(), &f.survey->Kestrin()) << label;
@@ -91,10 +92,10 @@ TEST(SurveyDepthSync, NothingWithoutDepthDataOrOnASynchronisedFileAndTwiceAddsTw
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
     FillDepth(f.host, 10);
-    f.host.logs.Depth().synchronizedFile = true;
+    f.host.Quietly().Depth().synchronizedFile = true;
     f.survey->SyncDepthData();
     EXPECT_EQ(estimates, 0);
-    f.host.logs.Depth().synchronizedFile = false;
+    f.host.Quietly().Depth().synchronizedFile = false;
     f.survey->SyncDepthData();
     f.survey->SyncDepthData();
     EXPECT_FLOAT_EQ(f.host.logs.DepthRecord().timeOffset, 8.0f);
@@ -112,26 +113,32 @@ TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
     FillDepth(one.host, 0);
     EXPECT_FLOAT_EQ(one.survey->DepthMean(0.0, 5.0), 0.0f);
     SurveyFixture sparse;
-    sparse.host.logs.DepthRecord().columnCount = 2;
-    sparse.host.logs.DepthRecord().rowCount = 6;
-    sparse.host.logs.DepthRecord().matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
-    sparse.host.logs.DepthRecord().lastTime = 5;
-    sparse.host.logs.Depth().loaded = true;
-    sparse.host.logs.Depth().fewSpeedSamples = true;
+    {
+        LogDocument::Edit edit = sparse.host.Quietly();
+        edit.Depth().record.columnCount = 2;
+        edit.Depth().record.rowCount = 6;
+        edit.Depth().record.matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
+        edit.Depth().record.lastTime = 5;
+        edit.Depth().loaded = true;
+        edit.Depth().fewSpeedSamples = true;
+    }
     EXPECT_FLOAT_EQ(sparse.survey->DepthMean(0.0, 5.0), 250.0f);
     SurveyFixture sparseC(VornKind::VornC);
-    sparseC.host.logs.DepthRecord().columnCount = 2;
-    sparseC.host.logs.DepthRecord().rowCount = 6;
-    sparseC.host.logs.DepthRecord().matrix = sparse.host.logs.DepthRecord().matrix;
-    sparseC.host.logs.DepthRecord().lastTime = 5;
-    sparseC.host.logs.Depth().fewSpeedSamples = true;
+    {
+        LogDocument::Edit edit = sparseC.host.Quietly();
+        edit.Depth().record.columnCount = 2;
+        edit.Depth().record.rowCount = 6;
+        edit.Depth().record.matrix = sparse.host.logs.DepthRecord().matrix;
+        edit.Depth().record.lastTime = 5;
+        edit.Depth().fewSpeedSamples = true;
+    }
     EXPECT_FLOAT_EQ(sparseC.survey->DepthMean(0.0, 5.0), 190.0f);
 }
 
 TEST(SurveyDepthMean, StationDepthsFromTheirStopTimesLessTheOffset) {
     SurveyFixture f;
     FillDepth(f.host, 200);
-    f.host.logs.DepthRecord().timeOffset = 20.0f;
+    f.host.Quietly().Depth().record.timeOffset = 20.0f;
     for (int i = 0; i < 3; ++i) {
         const int a = f.AddStation();
         f.Put(a, 10, 100 + 10 * i);
@@ -161,7 +168,7 @@ TEST(SurveyDepthMean, PassWindowHidesTimesFromBasicUsersOnly) {
     SurveyFixture f;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.survey->m_depthWindow = {40.0f, 60.0f};
-    f.host.logs.Depth().loaded = true;
+    f.host.Quietly().Depth().loaded = true;
     EXPECT_TRUE(f.survey->IsInDepthWindow(50.0));
     f.host.basicUser = true;
     EXPECT_FALSE(f.survey->IsInDepthWindow(40.0));
@@ -191,7 +198,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     EXPECT_TRUE(f.host.view.Zoomed());
     // One position only: its means +- 0.005 L.
     f.table.SetText(a + 1, 1, "");
-    f.host.logs.Depth().loaded = true;
+    f.host.Quietly().Depth().loaded = true;
     f.survey->ZoomToStation(a, 0);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 15.0f);

@@ -31,7 +31,8 @@ struct SurveyFixture {
 
     using Channels = std::function<float(double t, int column)>;
     void Fill(double seconds, const Channels& f) {
-        DataFileRecord& r = host.logs.Time().record;
+        LogDocument::Edit edit = host.Quietly();
+        DataFileRecord& r = edit.Time().record;
         r.Clear();
         r.loaded = true;
         r.columnCount = VornSurvey::kChannels + 1;

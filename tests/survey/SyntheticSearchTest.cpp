@@ -62,7 +62,7 @@ void ExpectStationsMatchStops(const VornSurvey& v, const synthsurvey::SyntheticS
 struct SyntheticFixture : SurveyFixture {
     SyntheticFixture() : s(synthsurvey::MakeSurvey(synthsurvey::DefaultPlan(30))) {
         DefaultParameters(host);
-        synthsurvey::FillRecord(host.logs.Time().record, s);
+        synthsurvey::FillRecord(host.Quietly().Time().record, s);
         SearchSettings(*survey, s);
         survey->m_search.timeMin = host.logs.Time().record.firstTime;
         survey->m_search.timeMax = host.logs.Time().record.lastTime;
@@ -107,9 +107,12 @@ TEST(SyntheticSurvey, GyroStationsOnlyAndDepthIntervalsOnlyFindTheSame) {
     SyntheticFixture f;
     f.survey->m_opt.gyroStationsOnly = true;
     f.survey->m_opt.depthIntervalsOnly = true;
-    synthsurvey::FillDepthRecord(f.host.logs.DepthRecord(), f.s);
-    f.host.logs.Depth().loaded = true;
-    f.host.logs.Depth().depthTrack = 0;
+    {
+        LogDocument::Edit edit = f.host.Quietly();
+        synthsurvey::FillDepthRecord(edit.Depth().record, f.s);
+        edit.Depth().loaded = true;
+        edit.Depth().depthTrack = 0;
+    }
     f.survey->OnFindStations();
     ExpectStationsMatchStops(*f.survey, f.s, 0, 30, 0.0);
     // The depths come from the depth record over each stop.

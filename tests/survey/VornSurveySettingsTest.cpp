@@ -172,7 +172,7 @@ TEST(VornSurveySettings, RotorReferencesFromTheHistogram) {
     };
     for (const Case& c : cases) {
         Fixture f(VornKind::VornC);
-        FillRotors(f.host.logs.Time().record, c.rotors);
+        FillRotors(f.host.Quietly().Time().record, c.rotors);
         f.survey->EstimateRotorReferences();
         EXPECT_EQ(f.survey->m_cal.rotorPosA, c.a);
         EXPECT_EQ(f.survey->m_cal.rotorPosB, c.b);
