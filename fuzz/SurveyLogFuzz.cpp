@@ -43,7 +43,6 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     const DisplayUnits& Units() const override { return units; }
-    int WriteVerificationPlaceholder(TextFileWriter&) override { return 0; }
     bool PrintReportToPdf(const std::string&, const std::string&, const std::string&) override {
         return false;
     }

@@ -16,7 +16,6 @@
 #include "datafiles/LogDocument.h"
 #include "datafiles/PlotState.h"
 #include "platform/TextFile.h"
-#include "platform/VerificationCode.h"
 #include "prompts/AcimutDesambiguacion.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
@@ -118,9 +117,6 @@ public:
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     const DisplayUnits& Units() const override { return units; }
-    int WriteVerificationPlaceholder(TextFileWriter& file) override {
-        return verification::WritePlaceholder(file, verificationOffset) ? 0 : 1;
-    }
     // A print that works writes a small file at the PDF path, or hands the
     // report to `printer` when a test has set one.
     bool PrintReportToPdf(const std::string& textPath, const std::string& pdfPath,
@@ -161,7 +157,6 @@ public:
 
     ScriptedSurveyPrompts prompts;
     CTime now;
-    int64_t verificationOffset = -1;
     struct Print {
         std::string textPath, pdfPath, documentName;
     };
