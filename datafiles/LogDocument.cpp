@@ -64,12 +64,6 @@ void LogDocument::Tell(LogChange what) {
         observer->LogsChanged(what);
 }
 
-void LogDocument::UnitsChanged(const DisplayUnits& units) {
-    ChooseAxisSteps(m_depthAxis, units);
-    ChooseAxisSteps(m_timeAxis, units);
-    Changed(LogChange::Units);
-}
-
 void LogDocument::ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth) {
     m_timeAxis.textScale = textScale;
     m_depthAxis.textScale = textScale;
@@ -101,15 +95,15 @@ void LogDocument::SetDepthTitle(const std::string& title) {
     Changed(LogChange::Titles);
 }
 
-void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart) {
+void LogDocument::SurveyLogLoaded(const std::string& title, int64_t logStart, const TimeWindow& full) {
     ChangeScope scope(*this);
     m_logStartTime = logStart;
     m_time.record.startTime = CTime(logStart);
     m_time.loaded = true;
     m_time.fromSurvey = true;
     m_time.channelCount = m_time.record.Channels();
-    m_time.fullStart = m_timeAxis.windowStart;
-    m_time.fullEnd = m_timeAxis.windowEnd;
+    m_time.fullStart = full.start;
+    m_time.fullEnd = full.end;
     SetTimeTitle(title);
     Changed(LogChange::TimeRows);
 }

@@ -151,9 +151,9 @@ public:
     };
 
     // Observers join through a LogSubscription, which leaves at its end.
-    // The display units were applied anew: both plots take tick steps of
-    // them and every pane forms its texts again.
-    void UnitsChanged(const DisplayUnits& units);
+    // The display units were applied anew: every pane forms its texts
+    // again (and the view state chooses both plots' tick steps in them).
+    void UnitsChanged() { Changed(LogChange::Units); }
     // The settings both plots take from the program parameters: the text
     // size in percent, and the widths of the left and right curves.
     void ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth);
@@ -167,8 +167,8 @@ public:
 
     // A survey's log was decoded into the time record and the time plot
     // state: it is the time data now, titled by its file, time 0 at
-    // logStart (seconds since 1970), its full view the state's window.
-    void SurveyLogLoaded(const std::string& title, int64_t logStart);
+    // logStart (seconds since 1970), its full view the window full.
+    void SurveyLogLoaded(const std::string& title, int64_t logStart, const TimeWindow& full);
     // The time data are gone: the record emptied, its title cleared.
     void ClearTimeData();
     // The depth data are gone: the depth record emptied, the tracks and
@@ -257,8 +257,8 @@ public:
 
 private:
     friend class LogSubscription;
-    // The view state writes the window it owns into both plot states, which
-    // the painters draw.
+    // The view state chooses both plot states' tick steps for the window it
+    // owns.
     friend class ViewState;
     // Tells every observer (at the end of the open ChangeScope, if any),
     // once the change is whole.

@@ -116,19 +116,19 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
     time.temperatureChannel = loader.TemperatureChannel();
 
     if (request.header)
-        request.header->m_endDateText = loader.EndDateText(axis.windowEnd);
+        request.header->m_endDateText = loader.EndDateText(loader.TimeSpan().end);
     loader.FinishRanges(axis);
     time.record = std::move(loader.Record());
     time.record.title = request.title;
-    time.fullStart = axis.windowStart;
-    time.fullEnd = axis.windowEnd;
+    time.fullStart = loader.TimeSpan().start;
+    time.fullEnd = loader.TimeSpan().end;
     time.fromSurvey = false;
     edit.SetLogStartTime(time.record.startTime.GetTime());
 
     // Depth data go on the new clock (the view state shows both whole).
     const bool depthLoaded = PlaceDepthStart(logs, edit, request.confirmDepthStart);
     axis.loaded = 1;
-    ChooseAxisSteps(axis, units);
+    ChooseAxisSteps(axis, loader.TimeSpan(), units);
 
     messages.LogMessage(0, kDataFilePlotted, request.path);
     messages.LogMessage(0, kDataPlotReferenceTime, time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
@@ -228,11 +228,9 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
         axis.channelColor[t] = data.colors[t];
         axis.hidden[t] = data.hidden[t];
     }
-    axis.windowStart = record.firstTime + record.timeOffset;
-    axis.windowEnd = record.lastTime + record.timeOffset;
     logs.ComputeMeanSpeed();
     axis.loaded = 1;
-    ChooseAxisSteps(axis, units);
+    ChooseAxisSteps(axis, {record.firstTime + record.timeOffset, record.lastTime + record.timeOffset}, units);
     messages.LogMessage(0, kDepthFilePlotted, depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
     logs.SetDepthTitle(request.fileName);

@@ -65,8 +65,8 @@ void CopyPlotState(PlotState& destination, const PlotState& source) {
     CopyOwnDataFields(destination, kept);
 }
 
-void ChooseAxisSteps(PlotState& state, const DisplayUnits& units) {
-    const float span = (state.windowEnd - state.windowStart) / units.timeFactor;
+void ChooseAxisSteps(PlotState& state, const TimeWindow& window, const DisplayUnits& units) {
+    const float span = (window.end - window.start) / units.timeFactor;
     state.timeStep = TimeStepFor(span) * units.timeFactor;
 
     const int channels = std::min<int>(state.channelCount, PlotState::kMaxChannels);

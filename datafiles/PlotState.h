@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
-// The display state of one plot view: the shown time window with its tick
-// step (the window the view state shows, which writes it) and, per channel, the shown value range with its
-// tick step, label, pen, colour, visibility and common-range group. The
-// application object holds one per view (m_timeAxis for the time view,
-// m_depthAxis for the depth view). Arrays are indexed by channel.
+// A span of the time data's clock, in seconds.
+struct TimeWindow {
+    float start = 0.0f;
+    float end = 0.0f;
+    bool operator==(const TimeWindow&) const = default;
+};
+
+// The display state of one plot view: the tick step of its time axis (for
+// the window the view state shows) and, per channel, the shown value range
+// with its tick step, label, pen, colour, visibility and common-range group.
+// The document holds one per plot. Arrays are indexed by channel.
 struct PlotState {
     static constexpr int kMaxChannels = 25;
 
-    float windowStart = 0.0f; // seconds
-    float windowEnd = 0.0f;   // seconds
-    float timeStep = 0.0f;    // tick step of the time axis, seconds
+    float timeStep = 0.0f; // tick step of the time axis, seconds
 
     float scaleMin[kMaxChannels] = {};
     float scaleMax[kMaxChannels] = {};
@@ -50,12 +54,12 @@ struct PlotState {
     uint32_t markColors[3] = {};
 };
 
-// Copies the view settings of source into destination: window, steps, text
+// Copies the view settings of source into destination: steps, text
 // scale, labels, ranges, pens and colours. The channel count, the hidden
 // flags and the common-range groups of destination stay its own.
 void CopyPlotState(PlotState& destination, const PlotState& source);
 
-// Tick steps of the time axis and of every channel's value axis, chosen in
-// the shown units (the time factor, the temperature and pressure factors,
-// feet) and stored in stored units.
-void ChooseAxisSteps(PlotState& state, const DisplayUnits& units);
+// Tick steps of the time axis (for window) and of every channel's value
+// axis, chosen in the shown units (the time factor, the temperature and
+// pressure factors, feet) and stored in stored units.
+void ChooseAxisSteps(PlotState& state, const TimeWindow& window, const DisplayUnits& units);

@@ -701,8 +701,8 @@ bool TimeDataLoader::ReadData(PlotState& axis, const std::function<bool()>& acce
             break;
         }
     }
-    m_record.firstTime = axis.windowStart;
-    m_record.lastTime = axis.windowEnd;
+    m_record.firstTime = m_timeSpan.start;
+    m_record.lastTime = m_timeSpan.end;
     m_record.loaded = true;
     return true;
 }
@@ -995,8 +995,7 @@ bool TimeDataLoader::ReadRows(PlotState& axis, const std::function<bool()>& acce
         matrix.shrink_to_fit();
     m_record.rowCount = rows;
     m_record.timesNonDecreasing = nonDecreasing;
-    axis.windowStart = windowStart;
-    axis.windowEnd = windowEnd;
+    m_timeSpan = {windowStart, windowEnd};
     for (int c = 0; c < m_channels; ++c) {
         axis.scaleMin[c] = scaleMin[c];
         axis.scaleMax[c] = scaleMax[c];
@@ -1022,8 +1021,8 @@ void TimeDataLoader::NormaliseTimeUnit(PlotState& axis) {
     axis.timeLabel = "Time [Sec]";
     if (factor != 1.0f) {
         ScaleChannel(m_record, axis, nullptr, 0, factor, 0);
-        axis.windowStart *= factor;
-        axis.windowEnd *= factor;
+        m_timeSpan.start *= factor;
+        m_timeSpan.end *= factor;
         m_record.timeFactor = factor;
     }
 }
@@ -1155,9 +1154,9 @@ void TimeDataLoader::FinishRanges(PlotState& axis) {
         }
     }
     // A window of no width would stop the row search and the drawing.
-    if (axis.windowEnd <= axis.windowStart) {
-        axis.windowStart -= 0.5f;
-        axis.windowEnd += 0.5f;
+    if (m_timeSpan.end <= m_timeSpan.start) {
+        m_timeSpan.start -= 0.5f;
+        m_timeSpan.end += 0.5f;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/DataFileRecord.h"
+#include "datafiles/PlotState.h"
 #include "platform/CTime.h"
 #include "platform/TextScanner.h"
 
@@ -9,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-struct PlotState;
 
 // Reads a converted time data file (the LAS layout or the text layout of the
 // conversion, and the survey's continuous-mode LAS files) into a data record
@@ -44,8 +44,8 @@ public:
     // Column phase: names, units, labels, and the number format of the rows.
     // Writes the time label, the channel labels and the channel count of axis.
     bool ReadColumns(PlotState& axis);
-    // Data phase: the rows into the matrix, the time window and each
-    // channel's range into axis, colours and visibility, the four unit
+    // Data phase: the rows into the matrix, their time span (TimeSpan) and
+    // each channel's range into axis, colours and visibility, the four unit
     // normalisations. acceptInvalidPoints is asked once, at the first value
     // that cannot be read: true goes on and takes the previous row's value
     // for it and every later one; false fails (code 410).
@@ -53,8 +53,10 @@ public:
     // Finishing: each channel's file range into the record and the shown
     // range widened by its margin, the fixed ends of supply-current,
     // collar-locator and rate channels. A file spanning no time gets half a
-    // second on each side of its window.
+    // second on each side of its time span.
     void FinishRanges(PlotState& axis);
+    // The time span of the rows read (seconds), the full view's window.
+    const TimeWindow& TimeSpan() const { return m_timeSpan; }
 
     const Failure& GetFailure() const { return m_failure; }
     DataFileRecord& Record() { return m_record; }
@@ -131,6 +133,7 @@ private:
     int m_rowSkipBytes = 0;
     char m_decimal = '.';
     int64_t m_stopLine = 0;
+    TimeWindow m_timeSpan;
 
     int m_accelZChannel = -1;
     int m_pressureChannel = -1;

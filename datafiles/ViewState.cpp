@@ -22,14 +22,14 @@ void ViewState::Tell(ViewChange what) {
 }
 
 void ViewState::Store(float start, float end, bool steps) {
-    m_start = start;
-    m_end = end;
-    for (PlotState* axis : {&m_logs.m_timeAxis, &m_logs.m_depthAxis}) {
-        axis->windowStart = start;
-        axis->windowEnd = end;
-        if (steps)
-            ChooseAxisSteps(*axis, m_units);
-    }
+    m_window = {start, end};
+    if (steps)
+        ChooseSteps();
+}
+
+void ViewState::ChooseSteps() {
+    for (PlotState* axis : {&m_logs.m_timeAxis, &m_logs.m_depthAxis})
+        ChooseAxisSteps(*axis, m_window, m_units);
 }
 
 void ViewState::FullWindow(float& start, float& end) const {
@@ -99,6 +99,11 @@ void ViewState::LogsChanged(LogChange what) {
     case LogChange::Synchronisation:
         // The window stays; the full view moved away from it.
         m_zoomed = true;
+        return;
+    case LogChange::Units:
+        // The window stays; its ticks are counted in the new units.
+        ChooseSteps();
+        Tell(ViewChange::Window);
         return;
     default:
         return;

@@ -9,7 +9,8 @@
 struct ViewChange {
     enum Kind {
         // The shown time window moved (a zoom, a pan, a load, a station
-        // zoomed to); the value ranges a plot shows may have moved with it.
+        // zoomed to) or its tick steps were chosen anew (new units); the
+        // value ranges a plot shows may have moved with it.
         Window,
         // Back to the full view: the window covers the loaded logs and each
         // plot shows its full value ranges again.
@@ -65,8 +66,9 @@ public:
     ViewState& operator=(const ViewState&) = delete;
 
     // --- The time window ---
-    float WindowStart() const { return m_start; }
-    float WindowEnd() const { return m_end; }
+    const TimeWindow& Window() const { return m_window; }
+    float WindowStart() const { return m_window.start; }
+    float WindowEnd() const { return m_window.end; }
     // The window was moved away from the full view (or the full view moved
     // under it): a return to the full view does something.
     bool Zoomed() const { return m_zoomed; }
@@ -102,22 +104,23 @@ public:
     void ClearHighlight();
 
     // A load shows the full view of what is loaded now; a move of the depth
-    // record on the clock moves the full view away from the window.
+    // record on the clock moves the full view away from the window; new
+    // display units choose both plots' tick steps anew.
     void LogsChanged(LogChange what) override;
 
 private:
     friend class ViewSubscription;
     void Tell(ViewChange what);
-    // The window into both plot states, which the painters draw; steps:
-    // with the tick steps chosen for it.
+    // The window both plots show; steps: with the tick steps of both plot
+    // states chosen for it.
     void Store(float start, float end, bool steps);
+    void ChooseSteps();
     // The full view stored as the window, not zoomed.
     void StoreFullView();
 
     LogDocument& m_logs;
     const DisplayUnits& m_units;
-    float m_start = 0.0f;
-    float m_end = 0.0f;
+    TimeWindow m_window;
     bool m_zoomed = false;
     double m_cursorTime = 1.0;
     int m_cursorSource = 0;

@@ -324,10 +324,8 @@ SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, LogDocument::Edit& edit, 
     record.firstTime = rows > 0 ? record.At(0, 0) : 0.0f;
     record.lastTime = rows > 0 ? record.At(rows - 1, 0) : 0.0f;
 
-    plot.windowStart = ranges.timeMin;
-    plot.windowEnd = ranges.timeMax;
     DescribePlotChannels(tools, table, selected, ranges, request.vornM, record, plot, m_plotChannels);
     plot.loaded = 1;
-    ChooseAxisSteps(plot, host.Units());
+    ChooseAxisSteps(plot, {ranges.timeMin, ranges.timeMax}, host.Units());
     return {ranges.timeMin, ranges.timeMax};
 }

@@ -275,7 +275,7 @@ void VornSurvey::LoadBinSamples() {
     const SurveyLog::TimeRange range = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
     m_search.timeMin = range.first;
     m_search.timeMax = range.last;
-    m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime());
+    m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime(), {range.first, range.last});
 }
 
 void VornSurvey::ShowHeaderInfo() {

@@ -110,7 +110,7 @@ void CChannelPropierties::OnAutoScale() {
         return;
     float low = 0.0f;
     float high = 0.0f;
-    m_columnRange(m_plotState->windowStart, m_plotState->windowEnd, m_channel + 1, &low, &high);
+    m_columnRange(m_shownWindow.start, m_shownWindow.end, m_channel + 1, &low, &high);
     if (high > low) {
         const float margin = (high - low) / 20.0f;
         low -= margin;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafiles/PlotState.h"
 #include "platform/DialogObject.h"
 #include "toolmodel/UnitTables.h"
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <string>
 
-struct PlotState;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -43,6 +43,8 @@ public:
     float m_factor = 1.0f;
     uint8_t m_channel = 0;
     PlotState* m_plotState = nullptr;
+    // The window both plots show (seconds), which AutoScale fits the range to.
+    TimeWindow m_shownWindow;
     uint8_t m_depthPlot = 0;
     int m_hide = 0;
     // The application's display units as the label and the common range need them.

@@ -13,12 +13,12 @@ int Clamped(int channels) {
 
 } // namespace
 
-float TimeAtX(const PlotState& state, const QRect& plot, int x) {
+float TimeAtX(const TimeWindow& window, const QRect& plot, int x) {
     const int width = plot.right() - plot.left();
     if (width <= 0)
-        return state.windowStart;
-    return state.windowStart + static_cast<float>(x - plot.left()) / static_cast<float>(width) *
-                                   (state.windowEnd - state.windowStart);
+        return window.start;
+    return window.start +
+           static_cast<float>(x - plot.left()) / static_cast<float>(width) * (window.end - window.start);
 }
 
 QRect BoxBetween(const QPoint& anchor, const QPoint& pointer) {
@@ -30,7 +30,7 @@ bool IsZoomBox(const QRect& box) {
     return box.right() - box.left() > kMinBoxPixels || box.bottom() - box.top() > kMinBoxPixels;
 }
 
-bool ApplyZoomBox(PlotState& state, int channels, const QRect& plot, QRect box) {
+bool ApplyZoomBox(PlotState& state, TimeWindow& window, int channels, const QRect& plot, QRect box) {
     const int width = plot.right() - plot.left();
     const int height = plot.bottom() - plot.top();
     if (width <= 0 || height <= 0)
@@ -41,14 +41,12 @@ bool ApplyZoomBox(PlotState& state, int channels, const QRect& plot, QRect box) 
     box = QRect(QPoint(std::max(box.left(), plot.left()), std::max(box.top(), plot.top())),
                 QPoint(std::min(box.right(), plot.right()), std::min(box.bottom(), plot.bottom())));
 
-    const float start = state.windowStart;
-    const float span = state.windowEnd - start;
-    state.windowStart =
-        start + span * static_cast<float>(box.left() - plot.left()) / static_cast<float>(width);
-    state.windowEnd =
-        start + span * static_cast<float>(box.right() - plot.left()) / static_cast<float>(width);
-    if (state.windowEnd - state.windowStart < kMinWindow)
-        state.windowEnd = state.windowStart + kMinWindow;
+    const float start = window.start;
+    const float span = window.end - start;
+    window.start = start + span * static_cast<float>(box.left() - plot.left()) / static_cast<float>(width);
+    window.end = start + span * static_cast<float>(box.right() - plot.left()) / static_cast<float>(width);
+    if (window.end - window.start < kMinWindow)
+        window.end = window.start + kMinWindow;
 
     for (int c = 0; c < Clamped(channels); ++c) {
         const float max = state.scaleMax[c];
@@ -63,14 +61,13 @@ bool ApplyZoomBox(PlotState& state, int channels, const QRect& plot, QRect box) 
     return true;
 }
 
-void Pan(PlotState& state, int channels, const QRect& plot, int dx, int dy) {
+void Pan(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy) {
     const int width = plot.right() - plot.left();
     const int height = plot.bottom() - plot.top();
     if (width > 0) {
-        const float dt =
-            static_cast<float>(dx) / static_cast<float>(width) * (state.windowEnd - state.windowStart);
-        state.windowStart -= dt;
-        state.windowEnd -= dt;
+        const float dt = static_cast<float>(dx) / static_cast<float>(width) * (window.end - window.start);
+        window.start -= dt;
+        window.end -= dt;
     }
     if (height > 0) {
         for (int c = 0; c < Clamped(channels); ++c) {
@@ -82,18 +79,18 @@ void Pan(PlotState& state, int channels, const QRect& plot, int dx, int dy) {
     }
 }
 
-void ShiftTime(PlotState& state, int notches, float first, float last) {
-    const float width = state.windowEnd - state.windowStart;
+void ShiftTime(TimeWindow& window, int notches, float first, float last) {
+    const float width = window.end - window.start;
     const float offset = static_cast<float>(notches) * width * 0.1f;
-    if (last < state.windowStart + offset) {
-        state.windowStart = last;
-        state.windowEnd = last + width;
-    } else if (first > state.windowEnd + offset) {
-        state.windowEnd = first;
-        state.windowStart = first - width;
+    if (last < window.start + offset) {
+        window.start = last;
+        window.end = last + width;
+    } else if (first > window.end + offset) {
+        window.end = first;
+        window.start = first - width;
     } else {
-        state.windowStart += offset;
-        state.windowEnd += offset;
+        window.start += offset;
+        window.end += offset;
     }
 }
 
@@ -114,8 +111,8 @@ void ShiftChannels(PlotState& state, int channels, int notches, const float* dat
     }
 }
 
-void Zoom(PlotState& state, int channels, const QRect& plot, int notches, float pointerTime, int y,
-          float first, float last, const float* dataMin, const float* dataMax) {
+void Zoom(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int notches,
+          float pointerTime, int y, float first, float last, const float* dataMin, const float* dataMax) {
     const int height = plot.bottom() - plot.top();
     const float dataSpan = last - first;
     const float sign = notches > 0 ? 1.0f : -1.0f;
@@ -128,7 +125,7 @@ void Zoom(PlotState& state, int channels, const QRect& plot, int notches, float 
                                      : state.scaleMin[c];
     }
     for (int n = 0; n < std::abs(notches); ++n) {
-        const float width = state.windowEnd - state.windowStart;
+        const float width = window.end - window.start;
         float f = 0.1f;
         if (sign > 0 && width * 0.9f < kMinWindow)
             f = 1.0f - kMinWindow / width;
@@ -136,8 +133,8 @@ void Zoom(PlotState& state, int channels, const QRect& plot, int notches, float 
             f = 10.0f * dataSpan / width - 1.0f;
         // At a limit already: no further.
         f = std::max(f, 0.0f);
-        state.windowStart += sign * (pointerTime - state.windowStart) * f;
-        state.windowEnd -= sign * (state.windowEnd - pointerTime) * f;
+        window.start += sign * (pointerTime - window.start) * f;
+        window.end -= sign * (window.end - pointerTime) * f;
 
         for (int c = 0; c < Clamped(channels); ++c) {
             const float range = state.scaleMax[c] - state.scaleMin[c];
@@ -154,12 +151,11 @@ void Zoom(PlotState& state, int channels, const QRect& plot, int notches, float 
     }
 }
 
-void Step(PlotState& state, int channels, Arrow arrow) {
+void Step(PlotState& state, TimeWindow& window, int channels, Arrow arrow) {
     if (arrow == Arrow::Left || arrow == Arrow::Right) {
-        const float quarter =
-            (state.windowEnd - state.windowStart) / 4.0f * (arrow == Arrow::Left ? -1.0f : 1.0f);
-        state.windowStart += quarter;
-        state.windowEnd += quarter;
+        const float quarter = (window.end - window.start) / 4.0f * (arrow == Arrow::Left ? -1.0f : 1.0f);
+        window.start += quarter;
+        window.end += quarter;
         return;
     }
     for (int c = 0; c < Clamped(channels); ++c) {
@@ -170,15 +166,8 @@ void Step(PlotState& state, int channels, Arrow arrow) {
     }
 }
 
-void FullView(PlotState& state, const PlotState& full, int channels, float timeOffset, bool otherLoaded,
-              float otherStart, float otherEnd) {
-    state.windowStart = full.windowStart + timeOffset;
-    state.windowEnd = full.windowEnd + timeOffset;
+void FullView(PlotState& state, const PlotState& full, int channels) {
     state.timeStep = full.timeStep;
-    if (otherLoaded) {
-        state.windowStart = std::min(state.windowStart, otherStart);
-        state.windowEnd = std::max(state.windowEnd, otherEnd);
-    }
     for (int c = 0; c < Clamped(channels); ++c) {
         state.scaleMin[c] = full.scaleMin[c];
         state.scaleMax[c] = full.scaleMax[c];

@@ -4,10 +4,10 @@
 
 #include <QRect>
 
-// What the mouse and the keys do to a plot's window and value ranges, worked
-// out on the plot state apart from the windows. The plot area is the one the
-// painter kept (right and bottom as the layout gives them); channel counts
-// are held to the state's arrays.
+// What the mouse and the keys do to the shown time window and a plot's value
+// ranges, worked out on a window and a plot state apart from the panes. The
+// plot area is the one the painter kept (right and bottom as the layout
+// gives them); channel counts are held to the state's arrays.
 namespace plotinteraction {
 
 // The narrowest time window and value range a zoom leaves.
@@ -17,7 +17,7 @@ constexpr float kMinRange = 0.0001f;
 constexpr int kMinBoxPixels = 10;
 
 // The time under a pixel column of the plot.
-float TimeAtX(const PlotState& state, const QRect& plot, int x);
+float TimeAtX(const TimeWindow& window, const QRect& plot, int x);
 
 // The box between the press and the pointer, corners in order.
 QRect BoxBetween(const QPoint& anchor, const QPoint& pointer);
@@ -26,14 +26,14 @@ bool IsZoomBox(const QRect& box);
 // The window and every channel's range become what the box shows; false,
 // nothing changed, for a box wholly beside, above or below the plot. A box
 // reaching past the plot is clipped to it.
-bool ApplyZoomBox(PlotState& state, int channels, const QRect& plot, QRect box);
+bool ApplyZoomBox(PlotState& state, TimeWindow& window, int channels, const QRect& plot, QRect box);
 
 // A drag by (dx, dy) pixels: the curves follow the pointer.
-void Pan(PlotState& state, int channels, const QRect& plot, int dx, int dy);
+void Pan(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy);
 
 // Ctrl+wheel: the window moves a tenth of its width a notch, never wholly
 // past the data [first, last].
-void ShiftTime(PlotState& state, int notches, float first, float last);
+void ShiftTime(TimeWindow& window, int notches, float first, float last);
 
 // The wheel alone: every range moves a tenth of its size a notch, never
 // wholly past its channel's data.
@@ -43,19 +43,17 @@ void ShiftChannels(PlotState& state, int channels, int notches, const float* dat
 // a notch, in to kMinWindow and kMinRange and out to ten times the data.
 // Notches are taken one at a time, so a fast wheel can neither collapse
 // nor turn round the window.
-void Zoom(PlotState& state, int channels, const QRect& plot, int notches, float pointerTime, int y,
-          float first, float last, const float* dataMin, const float* dataMax);
+void Zoom(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int notches,
+          float pointerTime, int y, float first, float last, const float* dataMin, const float* dataMax);
 
 enum class Arrow { Up, Down, Left, Right };
 // The arrow keys move the ranges or the window by a quarter.
-void Step(PlotState& state, int channels, Arrow arrow);
+void Step(PlotState& state, TimeWindow& window, int channels, Arrow arrow);
 
-// Back to the full view: the window of full (plus the file's time offset),
-// widened to the other view's full window when it has data; the ranges of
-// full, grouped temperature and collar-locator channels on their common
-// ranges.
-void FullView(PlotState& state, const PlotState& full, int channels, float timeOffset, bool otherLoaded,
-              float otherStart, float otherEnd);
+// Back to the full ranges (the view state gives the full window): the
+// ranges of full, grouped temperature and collar-locator channels on their
+// common ranges.
+void FullView(PlotState& state, const PlotState& full, int channels);
 
 // Wheel angles in eighths of a degree, added up to whole notches of 120.
 class WheelNotches {

@@ -46,10 +46,8 @@ void CPlotView::ViewChanged(ViewChange what) {
 
 void CPlotView::RestoreFullRanges() {
     ChangeAxis([this](PlotState& axis) {
-        pi::FullView(axis, m_fullState, PlotChannels(), 0.0f, false, 0.0f, 0.0f);
-        axis.windowStart = m_view.WindowStart();
-        axis.windowEnd = m_view.WindowEnd();
-        ChooseAxisSteps(axis, m_host->Units());
+        pi::FullView(axis, m_fullState, PlotChannels());
+        ChooseAxisSteps(axis, m_view.Window(), m_host->Units());
     });
 }
 
@@ -93,8 +91,8 @@ plotpaint::CacheKey CPlotView::PaintKey() const {
     if (!m_host)
         return key;
     const PlotState& axis = Axis();
-    key.Add(axis.windowStart);
-    key.Add(axis.windowEnd);
+    key.Add(m_view.WindowStart());
+    key.Add(m_view.WindowEnd());
     key.Add(axis.timeStep);
     key.Add(axis.scaleMin);
     key.Add(axis.scaleMax);
@@ -192,7 +190,7 @@ void CPlotView::SetTextCursor(double time, int source) {
 
 void CPlotView::PickOrStartBox(const QPoint& point) {
     if (m_cursorMode) {
-        const float time = pi::TimeAtX(Axis(), m_plotRect, point.x());
+        const float time = pi::TimeAtX(m_view.Window(), m_plotRect, point.x());
         if (m_picking.Collecting()) {
             if (m_picking.pick)
                 m_picking.pick(time, m_pane == Pane::Depth);
@@ -209,22 +207,17 @@ void CPlotView::PickOrStartBox(const QPoint& point) {
     }
 }
 
-bool CPlotView::MoveWindow(const std::function<bool(PlotState&)>& move, Steps steps) {
+bool CPlotView::MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& move, Steps steps) {
     if (!m_host)
         return false;
     PlotState moved = Axis();
-    if (!move(moved))
+    TimeWindow window = m_view.Window();
+    if (!move(moved, window))
         return false;
-    ChangeAxis([&moved](PlotState& axis) {
-        const float start = axis.windowStart;
-        const float end = axis.windowEnd;
-        axis = moved;
-        axis.windowStart = start;
-        axis.windowEnd = end;
-    });
-    m_view.ShowWindow(moved.windowStart, moved.windowEnd, steps == Steps::Both);
+    ChangeAxis([&moved](PlotState& axis) { axis = moved; });
+    m_view.ShowWindow(window.start, window.end, steps == Steps::Both);
     if (steps == Steps::Own)
-        ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_host->Units()); });
+        ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_view.Window(), m_host->Units()); });
     return true;
 }
 
@@ -249,8 +242,8 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
             m_panning = false;
         } else {
             MoveWindow(
-                [&](PlotState& axis) {
-                    pi::Pan(axis, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
+                [&](PlotState& axis, TimeWindow& window) {
+                    pi::Pan(axis, window, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
                             point.y() - m_panLast.y());
                     return true;
                 },
@@ -263,7 +256,7 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
     if (m_cursorMode) {
         MoveCursorLine(point.x());
         if (m_picking.Collecting() && m_picking.cursorMove)
-            m_picking.cursorMove(pi::TimeAtX(Axis(), m_plotRect, point.x()));
+            m_picking.cursorMove(pi::TimeAtX(m_view.Window(), m_plotRect, point.x()));
         return;
     }
     if (m_draggingBox) {
@@ -293,8 +286,11 @@ void CPlotView::OnLButtonUp() {
 void CPlotView::ApplyZoomBox() {
     if (!m_host)
         return;
-    MoveWindow([&](PlotState& axis) { return pi::ApplyZoomBox(axis, PlotChannels(), m_plotRect, m_boxRect); },
-               Steps::Both);
+    MoveWindow(
+        [&](PlotState& axis, TimeWindow& window) {
+            return pi::ApplyZoomBox(axis, window, PlotChannels(), m_plotRect, m_boxRect);
+        },
+        Steps::Both);
 }
 
 void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const QPoint& point) {
@@ -308,16 +304,17 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
     const float last = record.lastTime + record.timeOffset;
     if (modifiers & Qt::ControlModifier) {
         MoveWindow(
-            [&](PlotState& axis) {
-                pi::ShiftTime(axis, notches, first, last);
+            [&](PlotState&, TimeWindow& window) {
+                pi::ShiftTime(window, notches, first, last);
                 return true;
             },
             Steps::None);
     } else if (modifiers & Qt::ShiftModifier) {
         MoveWindow(
-            [&](PlotState& axis) {
-                pi::Zoom(axis, PlotChannels(), m_plotRect, notches, pi::TimeAtX(axis, m_plotRect, point.x()),
-                         point.y(), first, last, record.dataMin.data(), record.dataMax.data());
+            [&](PlotState& axis, TimeWindow& window) {
+                pi::Zoom(axis, window, PlotChannels(), m_plotRect, notches,
+                         pi::TimeAtX(window, m_plotRect, point.x()), point.y(), first, last,
+                         record.dataMin.data(), record.dataMax.data());
                 return true;
             },
             WheelZoomSteps());
@@ -359,6 +356,7 @@ void CPlotView::OpenChannelProperties(int channel) {
     CChannelPropierties dialog;
     dialog.m_channel = static_cast<uint8_t>(channel);
     dialog.m_plotState = &axis;
+    dialog.m_shownWindow = m_view.Window();
     dialog.m_hide = axis.hidden[channel];
     dialog.m_units = units;
     dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
@@ -371,17 +369,16 @@ void CPlotView::OpenChannelProperties(int channel) {
         if (dialog.m_changed)
             m_view.RangesZoomed();
     }
-    ChooseAxisSteps(axis, m_host->Units());
+    ChooseAxisSteps(axis, m_view.Window(), m_host->Units());
     update();
 }
 
 void CPlotView::OpenTimeAxis() {
     if (!m_host)
         return;
-    const PlotState& axis = Axis();
     CTimeAxisProp dialog;
     m_view.FullWindow(dialog.m_dataStart, dialog.m_dataEnd);
-    CopyPlotState(dialog.m_plotState, axis);
+    dialog.m_shownWindow = m_view.Window();
     const DisplayUnits& units = m_host->Units();
     dialog.m_timeUnitFactor = units.timeFactor;
     dialog.m_view = &m_view;

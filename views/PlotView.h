@@ -157,8 +157,7 @@ protected:
     // The plot state of the pane's own axis.
     const PlotState& Axis() const;
     // Changes the pane's own plot state (value ranges, steps, hidden
-    // channels; never the window, which is the view state's): the
-    // document's observers hear of it once change has run.
+    // channels): the document's observers hear of it once change has run.
     void ChangeAxis(const std::function<void(PlotState&)>& change);
     // Channels (tracks) the axis shows.
     virtual int PlotChannels() const = 0;
@@ -167,11 +166,12 @@ protected:
     // Which tick steps follow a moved window: none, the pane's own, or
     // both plots'.
     enum class Steps { None, Own, Both };
-    // A gesture that moves the window: move works on a copy of the pane's
-    // plot state; the value ranges it leaves become the pane's, and the
-    // window goes to the view state, which both plots show. False when move
+    // A gesture that moves the window: move works on copies of the pane's
+    // plot state and of the shown window; the value ranges it leaves become
+    // the pane's, and the window goes to the view state, which both plots
+    // show. False when move
     // declined: nothing changes.
-    bool MoveWindow(const std::function<bool(PlotState&)>& move, Steps steps);
+    bool MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& move, Steps steps);
     // Back at the full view: the pane's full ranges again.
     virtual void RestoreFullRanges();
     // The steps a Shift+wheel zoom chooses.

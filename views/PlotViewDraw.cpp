@@ -101,8 +101,7 @@ bool CPlotView::DrawFrame(QPainter& painter, const QFont& tickFont) {
     painter.setFont(tickFont);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setBackground(Qt::white);
-    const PlotState& axis = Axis();
-    m_pixelsPerSecond = plotaxes::PixelsPer(right - left, axis.windowStart, axis.windowEnd);
+    m_pixelsPerSecond = plotaxes::PixelsPer(right - left, m_view.WindowStart(), m_view.WindowEnd());
     return m_pixelsPerSecond != 0.0f;
 }
 
@@ -117,13 +116,13 @@ plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, const PlotTexts& 
     painter.setFont(texts.tick);
     plotaxes::TimeTicks timeTicks;
     if (clock) {
-        timeTicks =
-            plotaxes::ClockTimeTicks(axis.windowStart, axis.windowEnd, m_pixelsPerSecond, startSecond, start);
+        timeTicks = plotaxes::ClockTimeTicks(m_view.WindowStart(), m_view.WindowEnd(), m_pixelsPerSecond,
+                                             startSecond, start);
         if (!timeTicks.dayDate.empty())
             plotpaint::DrawText(painter, plotMiddle, bottom, Text(timeTicks.dayDate), HAlign::Center,
                                 VAlign::Bottom, m_textBoxes, TextRole::Date);
     } else {
-        timeTicks = plotaxes::ElapsedTimeTicks(axis.windowStart, axis.windowEnd, axis.timeStep,
+        timeTicks = plotaxes::ElapsedTimeTicks(m_view.WindowStart(), m_view.WindowEnd(), axis.timeStep,
                                                timeUnitFactor, m_pixelsPerSecond);
     }
     painter.setPen(plotprint::GridPen(m_printing != 0));
@@ -193,10 +192,9 @@ void CPlotView::DrawTitle(QPainter& painter, const PlotTexts& texts, int x, int 
 }
 
 TraceWindow CPlotView::CurveWindow(const QRect& plot, float pixelsPerSecond) const {
-    const PlotState& axis = Axis();
     TraceWindow window;
-    window.windowStart = axis.windowStart;
-    window.windowEnd = axis.windowEnd;
+    window.windowStart = m_view.WindowStart();
+    window.windowEnd = m_view.WindowEnd();
     window.pixelsPerSecond = pixelsPerSecond;
     window.plotWidth = plot.right() - plot.left();
     return window;
@@ -246,8 +244,9 @@ void CPlotView::DrawTextMarks(QPainter& painter) const {
     for (int c = 0; c < channels; ++c) {
         if (axis.hidden[c])
             continue;
-        textrows::DrawMark(painter, textrows::MarkRect(m_plotRect, axis.windowStart, m_pixelsPerSecond, time,
-                                                       values[c], axis.scaleMin[c], m_pixelsPerUnit[c]));
+        textrows::DrawMark(painter,
+                           textrows::MarkRect(m_plotRect, m_view.WindowStart(), m_pixelsPerSecond, time,
+                                              values[c], axis.scaleMin[c], m_pixelsPerUnit[c]));
     }
 }
 

@@ -29,8 +29,8 @@ std::optional<float> Typed(const QLineEdit* edit) {
 CTimeAxisProp::CTimeAxisProp() : DialogObject("X Axis - Time") {}
 
 bool CTimeAxisProp::OnInitDialog() {
-    m_start = m_plotState.windowStart / Factor();
-    m_end = m_plotState.windowEnd / Factor();
+    m_start = m_shownWindow.start / Factor();
+    m_end = m_shownWindow.end / Factor();
     LoadControls();
     return true;
 }

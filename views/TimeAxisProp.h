@@ -17,11 +17,11 @@ class CTimeAxisProp : public DialogObject {
 public:
     CTimeAxisProp();
 
-    // Set by the opener: the full data range (seconds), its plot state, the
-    // unit text and the seconds per display unit.
+    // Set by the opener: the full data range (seconds), the window shown
+    // (seconds), the unit text and the seconds per display unit.
     float m_dataStart = 0.0f;
     float m_dataEnd = 0.0f;
-    PlotState m_plotState;
+    TimeWindow m_shownWindow;
     std::string m_unit;
     float m_timeUnitFactor = 1.0f;
     // What OK shows the window in: both plots (none: the dialog only

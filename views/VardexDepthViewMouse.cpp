@@ -21,7 +21,7 @@ void CVardexDepthView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoi
     if (!m_host)
         return;
     if (m_logs.Depth().record.loaded && point.x() > m_plotRect.left() && point.x() < m_plotRect.right()) {
-        m_lastClickTime = pi::TimeAtX(m_logs.DepthAxis(), m_plotRect, point.x());
+        m_lastClickTime = pi::TimeAtX(m_view.Window(), m_plotRect, point.x());
         SetTextCursor(m_lastClickTime, 0);
     }
     PickOrStartBox(point);

@@ -59,7 +59,7 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
         return;
     const bool timeData = m_logs.Time().loaded;
     if (point.x() > m_plotRect.left() && point.x() < m_plotRect.right() && timeData) {
-        SetTextCursor(pi::TimeAtX(Axis(), m_plotRect, point.x()), 1);
+        SetTextCursor(pi::TimeAtX(m_view.Window(), m_plotRect, point.x()), 1);
         m_showTextMarks = true;
     } else if (const int row = LegendRowAt(point); row >= 0 && timeData) {
         if (modifiers & Qt::ControlModifier)
@@ -149,8 +149,9 @@ bool CVardexView::OnKeyDown(int key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
         ChangeAxis([&](PlotState& axis) {
-            pi::Step(axis, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
-            ChooseAxisSteps(axis, m_host->Units());
+            TimeWindow window = m_view.Window();
+            pi::Step(axis, window, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
+            ChooseAxisSteps(axis, window, m_host->Units());
         });
         m_view.RangesZoomed();
         update();
@@ -158,8 +159,9 @@ bool CVardexView::OnKeyDown(int key) {
     case Qt::Key_Left:
     case Qt::Key_Right:
         MoveWindow(
-            [&](PlotState& axis) {
-                pi::Step(axis, PlotChannels(), key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
+            [&](PlotState& axis, TimeWindow& window) {
+                pi::Step(axis, window, PlotChannels(),
+                         key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
                 return true;
             },
             Steps::None);
