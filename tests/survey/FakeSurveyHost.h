@@ -106,9 +106,10 @@ public:
         context.m_longitude = -3.5f;
         context.m_mainProgramFolder = "/nonexistent";
         context.m_versionText = "VARDEX QDX V3.0.3";
-        logs.Depth().depthTrack = 0;
-        logs.Depth().offsetValid = 1;
-        logs.Depth().fewSpeedSamples = 0;
+        LogDocument::Edit edit(logs, {});
+        edit.Depth().depthTrack = 0;
+        edit.Depth().offsetValid = 1;
+        edit.Depth().fewSpeedSamples = 0;
     }
     // The fields below alias this host's own context.
     FakeSurveyHost(const FakeSurveyHost&) = delete;
