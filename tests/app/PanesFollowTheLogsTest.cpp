@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ public:
     void LogsChanged(LogChange what) override {
         static const char* const kNames[] = {"Titles",          "TimeRows", "TimeValues", "DepthRows",
                                              "Synchronisation", "Units",    "Plot",       "Settings"};
+        static_assert(std::size(kNames) == LogChange::Settings + 1, "a name for every kind of change");
         Record(kNames[what.kind], Logs());
     }
     void ViewChanged(ViewChange what) override {
