@@ -2,8 +2,10 @@
 
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/RecordFixtures.h"
 
 #include "app/VardexApp.h"
+#include "datafiles/LogDocument.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -26,6 +29,34 @@ using ::ReadBytes;
 using ::WriteBytes;
 
 using qttest::EnsureQtApplication;
+
+// A record of the rows given (the time first in each) whose channels are
+// named and in units as given.
+inline void FillNamed(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
+                      const std::vector<std::string>& names, const std::vector<std::string>& units) {
+    testrecords::FillRows(record, rows);
+    for (size_t c = 0; c < names.size(); ++c) {
+        record.channelName[c] = names[c];
+        record.channelUnit[c] = units[c];
+        record.nameWidth[c] = 9;
+    }
+}
+
+// A text time file with pressure and temperature and a depth file in
+// metres, 0 .. 30 s each, set in place as a fixture: nobody is told.
+inline void PlaceCollectionLogs(LogDocument& logs) {
+    LogDocument::Edit edit(logs, {});
+    FillNamed(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+              {"Press", "PT100"}, {"psia", "degC"});
+    edit.Time().pressureChannel = 0;
+    edit.Time().temperatureChannel = 1;
+    edit.Time().textFormat = true;
+    edit.Time().loaded = true;
+    edit.Time().title = "run.txt";
+    FillNamed(edit.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+    edit.Depth().depthTrack = 0;
+    edit.Depth().loaded = true;
+}
 
 // A test of a dialog over a loaded application: its own program folder and
 // settings file, scripted boxes, and an application that has loaded its

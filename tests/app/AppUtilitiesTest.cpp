@@ -28,11 +28,12 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
     app.titles.m_setMainWindowText = [&](const std::string& t) { shown.push_back(t); };
     app.titles.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
     app.UpdateMainTitle();
-    app.logs.Time().title = "Job1.las";
+    // The titles set with nobody told: the title is formed on each call.
+    LogDocument::Edit(app.logs, {}).Time().title = "Job1.las";
     app.UpdateMainTitle();
-    app.logs.Depth().title = "Depth.dtr";
+    LogDocument::Edit(app.logs, {}).Depth().title = "Depth.dtr";
     app.UpdateMainTitle();
-    app.logs.Time().title.clear();
+    LogDocument::Edit(app.logs, {}).Time().title.clear();
     app.UpdateMainTitle();
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "VARDEX QDX V3.0.3 - Orvan Technologies",

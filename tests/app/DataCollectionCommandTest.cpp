@@ -7,7 +7,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
-#include "tests/support/RecordFixtures.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -25,16 +24,6 @@
 #include <vector>
 
 namespace {
-
-void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
-          const std::vector<std::string>& names, const std::vector<std::string>& units) {
-    testrecords::FillRows(record, rows);
-    for (size_t c = 0; c < names.size(); ++c) {
-        record.channelName[c] = names[c];
-        record.channelUnit[c] = units[c];
-        record.nameWidth[c] = 9;
-    }
-}
 
 class DataCollectionCommandTest : public ::testing::Test {
 protected:
@@ -66,18 +55,7 @@ protected:
     }
 
     // A text time file with pressure and temperature and a depth file.
-    void LoadPlots() {
-        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
-             {"Press", "PT100"}, {"psia", "degC"});
-        m_app->logs.Time().pressureChannel = 0;
-        m_app->logs.Time().temperatureChannel = 1;
-        m_app->logs.Time().textFormat = true;
-        m_app->logs.Time().loaded = 1;
-        m_app->logs.Time().title = "run.txt";
-        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        m_app->logs.Depth().depthTrack = 0;
-        m_app->logs.Depth().loaded = 1;
-    }
+    void LoadPlots() { apptest::PlaceCollectionLogs(m_app->logs); }
 
     void Run(int id) {
         m_app->MainFrame()->Commands().Action(id)->trigger();
@@ -98,34 +76,37 @@ protected:
 TEST_F(DataCollectionCommandTest, EachCheckRefusesWithItsMessage) {
     struct Case {
         int command;
-        std::function<void(CVardexApp&)> setup;
+        std::function<void(LogDocument::Edit&)> setup;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().loaded = 0; },
+        {ID_STATION_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
          "Requires a Data file"},
-        {ID_STATION_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().title = "run.BIN"; },
+        {ID_STATION_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().title = "run.BIN"; },
          "Requires LAS or TXT Data File"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Depth().loaded = 0; },
+        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Time().fromSurvey = 1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().fromSurvey = 1; },
          "Requires LAS Data file"},
-        {ID_MERGE_INTERVAL_SELECTION, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.Time().loaded = 0; },
+        {ID_SYNCHRONIZE_FILES, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_SYNCHRONIZE_FILES, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
+        {ID_SYNCHRONIZE_FILES, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.Depth().loaded = 0; },
+        {ID_COLLECT_GRADIENT_POINTS, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_COLLECT_GRADIENT_POINTS, [](CVardexApp& a) { a.logs.Time().temperatureChannel = -1; },
+        {ID_COLLECT_GRADIENT_POINTS, [](LogDocument::Edit& edit) { edit.Time().temperatureChannel = -1; },
          "Requires Pressure and Temperature  Data Channels"},
     };
     for (const Case& c : cases) {
         LoadPlots();
-        m_app->logs.Time().fromSurvey = 0;
         m_ui.Clear();
-        c.setup(*m_app);
+        {
+            LogDocument::Edit edit(m_app->logs, {});
+            edit.Time().fromSurvey = 0;
+            c.setup(edit);
+        }
         Run(c.command);
         EXPECT_EQ(LastBox(), c.text) << c.command;
         EXPECT_FALSE(Dialog().HasWindow()) << c.text;

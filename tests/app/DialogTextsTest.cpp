@@ -123,22 +123,23 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        testrecords::FillRows(m_app->logs.Time().record,
+        LogDocument::Edit edit(m_app->logs, {});
+        testrecords::FillRows(edit.Time().record,
                               {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
-        m_app->logs.Time().record.channelName[0] = "Press";
-        m_app->logs.Time().record.channelUnit[0] = "psia";
-        m_app->logs.Time().record.channelName[1] = "PT100";
-        m_app->logs.Time().record.channelUnit[1] = "degC";
-        m_app->logs.Time().pressureChannel = 0;
-        m_app->logs.Time().temperatureChannel = 1;
-        m_app->logs.Time().textFormat = true;
-        m_app->logs.Time().loaded = 1;
-        m_app->logs.Time().title = "run.txt";
-        testrecords::FillRows(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
-        m_app->logs.Depth().record.channelName[0] = "Depth";
-        m_app->logs.Depth().record.channelUnit[0] = "Meters";
-        m_app->logs.Depth().depthTrack = 0;
-        m_app->logs.Depth().loaded = 1;
+        edit.Time().record.channelName[0] = "Press";
+        edit.Time().record.channelUnit[0] = "psia";
+        edit.Time().record.channelName[1] = "PT100";
+        edit.Time().record.channelUnit[1] = "degC";
+        edit.Time().pressureChannel = 0;
+        edit.Time().temperatureChannel = 1;
+        edit.Time().textFormat = true;
+        edit.Time().loaded = 1;
+        edit.Time().title = "run.txt";
+        testrecords::FillRows(edit.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}});
+        edit.Depth().record.channelName[0] = "Depth";
+        edit.Depth().record.channelUnit[0] = "Meters";
+        edit.Depth().depthTrack = 0;
+        edit.Depth().loaded = 1;
     }
 
     apptest::TempFolder m_folder;

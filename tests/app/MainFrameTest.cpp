@@ -330,7 +330,7 @@ TEST_F(MainFrameTest, CommandsOfTheCommonDialogsReachThem) {
     EXPECT_EQ(m_ui.RecordsOf(ScriptedUiServices::Kind::OpenFile).size(), 1u);
 
     // Configuration is refused while a survey dialog holds the plot view.
-    m_app->logs.SurveyHoldsTimeView() = true;
+    m_app->logs.SetSurveyHoldsTimeView(true);
     Action(ID_CONFIGURATION)->trigger();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,9 @@ public:
     NoticeRecorder(CVardexApp& app) : m_app(app) {}
 
     void LogsChanged(LogChange what) override {
-        static const char* const kNames[] = {"Titles",    "TimeRows",        "TimeValues",
-                                             "DepthRows", "Synchronisation", "Units"};
+        static const char* const kNames[] = {"Titles",          "TimeRows", "TimeValues", "DepthRows",
+                                             "Synchronisation", "Units",    "Plot",       "Settings"};
+        static_assert(std::size(kNames) == LogChange::Settings + 1, "a name for every kind of change");
         Record(kNames[what.kind], Logs());
     }
     void ViewChanged(ViewChange what) override {
@@ -136,8 +138,8 @@ private:
                logs.Time().title + "|" + std::to_string(logs.Depth().loaded) + "|" +
                std::to_string(logs.DepthRecord().rowCount) + "|" + logs.Depth().title + "|" +
                logs.Depth().filePath + "|" + std::to_string(logs.DepthRecord().timeOffset) + "|" +
-               std::to_string(logs.DepthRecord().firstTime) + "|" + std::to_string(logs.LogStartTime()) + "|" +
-               std::to_string(logs.TimeAxis().scaleMin[0]) + "|" + std::to_string(m_app.units.mask);
+               std::to_string(logs.DepthRecord().firstTime) + "|" + std::to_string(logs.LogStartTime()) +
+               "|" + std::to_string(logs.TimeAxis().scaleMin[0]) + "|" + std::to_string(m_app.units.mask);
     }
     std::string View() const {
         const ViewState& view = m_app.view;
@@ -191,21 +193,28 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     const QImage after = Picture(view);
 
     // The same values loaded afresh into a document of their own (lent for
-    // the while).
+    // the while, with nobody told on the application's side).
     LogDocument fresh;
-    std::swap(fresh.time, m_app->logs.Time());
-    fresh.timeAxis = filled;
-    fresh.logStartTime = m_app->logs.LogStartTime();
     ViewState freshState(fresh, m_app->units);
     CVardexView freshView(fresh, freshState);
     freshView.SetHost(&m_app->m_viewHost);
     freshView.resize(view.size());
-    fresh.Changed(LogChange::TimeRows);
+    {
+        LogDocument::Edit load(fresh, LogChange::TimeRows);
+        LogDocument::Edit lend(m_app->logs, {});
+        std::swap(load.Time(), lend.Time());
+        load.TimeAxis() = filled;
+        load.SetLogStartTime(m_app->logs.LogStartTime());
+    }
     freshView.m_leftChannel = view.m_leftChannel;
     freshView.m_rightChannel = view.m_rightChannel;
     freshState.ShowFullView();
     const QImage expected = Picture(freshView);
-    std::swap(fresh.time, m_app->logs.Time());
+    {
+        LogDocument::Edit unload(fresh, {});
+        LogDocument::Edit giveBack(m_app->logs, {});
+        std::swap(unload.Time(), giveBack.Time());
+    }
 
     screenshots::Keep(after, "change_calibration_after.png");
     screenshots::Keep(expected, "change_calibration_fresh.png");
@@ -224,7 +233,7 @@ void PlotTimeAndDepth(CVardexApp& app, apptest::TempFolder& folder, PlottedPanes
     time.m_filePath = folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    app.logs.Time().textFormat = false;
+    time.m_textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
     CVardexDepthView& depth = *app.MainFrame()->DepthView();
     app.m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
@@ -320,11 +329,12 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     };
     m_app->m_viewHost.m_runDatePicker = [](CDatePickerDlg&) { return int(DialogObject::IdCancel); };
 
-    // A load: the titles, the rows, and the view showing them whole.
+    // A load: the titles, the rows (a depth file's tracks and speed with
+    // them), and the view showing them whole.
     time.m_filePath = m_folder.File("run.las");
     apptest::WriteBytes(time.m_filePath, timedata::LasFile());
     time.m_fileTitle = "run.las";
-    m_app->logs.Time().textFormat = false;
+    time.m_textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
     EXPECT_EQ(Sorted(recorder.Take("time load")),
               (std::vector<std::string>{"TimeRows", "Titles", "view Window"}));
@@ -334,7 +344,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     apptest::WriteBytes(path, Dtr());
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
     EXPECT_EQ(Sorted(recorder.Take("depth load")),
-              (std::vector<std::string>{"DepthRows", "Titles", "view Window"}));
+              (std::vector<std::string>{"DepthRows", "Settings", "Titles", "view Window"}));
     expectFresh("depth load");
 
     // A synchronisation: the depth data move on the clock; then written as
@@ -345,8 +355,9 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     expectFresh("synchronisation");
     ASSERT_TRUE(
         SaveSynchronizedDepthFile(m_app->logs, true, m_app->units, m_app->context, m_app->m_messages));
-    EXPECT_EQ(Sorted(recorder.Take("synchronised file")),
-              (std::vector<std::string>{"DepthRows", "Synchronisation", "Titles", "view Window"}));
+    EXPECT_EQ(
+        Sorted(recorder.Take("synchronised file")),
+        (std::vector<std::string>{"DepthRows", "Settings", "Synchronisation", "Titles", "view Window"}));
     EXPECT_EQ(m_app->logs.Depth().title, "run_Synch.LAS");
     expectFresh("synchronised file");
 
@@ -359,8 +370,8 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     EXPECT_EQ(recorder.Take("units"), std::vector<std::string>{"Units"});
     expectFresh("units");
 
-    // A zoom to a station of a survey's log: the window, once, with the
-    // time plot's ranges already the station's.
+    // A zoom to a station of a survey's log: the time plot's ranges the
+    // station's, then the window, each once.
     OpenVornMLog(4);
     if (HasFatalFailure())
         return;
@@ -368,7 +379,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     VornSurvey& survey = m_app->m_vornMProcess.Survey();
     ASSERT_GE(survey.m_table.Rows(), 4);
     survey.ZoomToStation(2, 0);
-    EXPECT_EQ(recorder.Take("zoom to a station"), std::vector<std::string>{"view Window"});
+    EXPECT_EQ(recorder.Take("zoom to a station"), (std::vector<std::string>{"Plot", "view Window"}));
     EXPECT_TRUE(m_app->view.Zoomed());
     expectFresh("zoom to a station");
 }

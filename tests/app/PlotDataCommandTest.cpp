@@ -66,7 +66,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
 }
 
 TEST_F(PlotDataCommandTest, RefusedWhileASurveyDialogHoldsTheView) {
-    m_app->logs.SurveyHoldsTimeView() = true;
+    m_app->logs.SetSurveyHoldsTimeView(true);
     PlotData();
     const auto boxes = m_ui.RecordsOf(ScriptedUiServices::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);

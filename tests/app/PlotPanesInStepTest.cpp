@@ -64,7 +64,7 @@ protected:
         time.m_filePath = m_folder.File("run.las");
         apptest::WriteBytes(time.m_filePath, timedata::LasFile());
         time.m_fileTitle = "run.las";
-        m_app->logs.Time().textFormat = false;
+        time.m_textFormat = false;
         ASSERT_TRUE(time.LoadDataFile());
         time.m_plotted = 1;
 

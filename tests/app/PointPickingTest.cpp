@@ -10,7 +10,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
-#include "tests/support/RecordFixtures.h"
 #include "views/AsciiView.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
@@ -28,16 +27,6 @@
 
 namespace {
 
-void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
-          const std::vector<std::string>& names, const std::vector<std::string>& units) {
-    testrecords::FillRows(record, rows);
-    for (size_t c = 0; c < names.size(); ++c) {
-        record.channelName[c] = names[c];
-        record.channelUnit[c] = units[c];
-        record.nameWidth[c] = 9;
-    }
-}
-
 // Both plots show 0 .. 30 s across 300 pixels: ten pixels a second.
 const QRect kPlot(QPoint(0, 120), QPoint(300, 300));
 
@@ -52,21 +41,11 @@ protected:
         m_app->context.m_userMode = m_app->ApplyUserModeLock(USER_ADVANCED);
         m_app->MainFrame()->UpdateCommands();
 
-        CVardexView& time = *m_app->MainFrame()->TimeView();
-        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
-             {"Press", "PT100"}, {"psia", "degC"});
-        m_app->logs.Time().pressureChannel = 0;
-        m_app->logs.Time().temperatureChannel = 1;
-        m_app->logs.Time().textFormat = true;
-        time.m_plotRect = kPlot;
-        m_app->logs.Time().loaded = 1;
-        m_app->logs.Time().title = "run.txt";
-        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        m_app->logs.Depth().depthTrack = 0;
-        depth.m_plotRect = kPlot;
-        m_app->logs.Depth().loaded = 1;
-        for (PlotState* axis : {&m_app->logs.TimeAxis(), &m_app->logs.DepthAxis()}) {
+        m_app->MainFrame()->TimeView()->m_plotRect = kPlot;
+        m_app->MainFrame()->DepthView()->m_plotRect = kPlot;
+        apptest::PlaceCollectionLogs(m_app->logs);
+        LogDocument::Edit edit(m_app->logs, {});
+        for (PlotState* axis : {&edit.TimeAxis(), &edit.DepthAxis()}) {
             axis->windowStart = 0.0f;
             axis->windowEnd = 30.0f;
         }

@@ -78,7 +78,7 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_FLOAT_EQ(app.units.timeFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
-    app.logs.Time().title = "JOB1.las";
+    LogDocument::Edit(app.logs, {}).Time().title = "JOB1.las";
     app.UpdateMainTitle();
     EXPECT_NE(app.MainFrame()->windowTitle().toStdString().find("JOB1.las"), std::string::npos);
 

@@ -57,18 +57,19 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_app->m_messages.m_runModal = nullptr;
 
-        CVardexView& time = *m_app->MainFrame()->TimeView();
-        Fill(m_app->logs.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
-             {"Press", "PT100"}, {"psia", "degC"});
-        time.m_plotted = 1;
-        m_app->logs.Time().channelCount = 2;
-        m_app->logs.Time().loaded = 1;
-        Shape(m_app->logs.TimeAxis(), {"Press [psia] ", "PT100 [degC] "}, {500, 100});
-        CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
-        Fill(m_app->logs.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
-        depth.m_plotted = 1;
-        m_app->logs.Depth().loaded = 1;
-        Shape(m_app->logs.DepthAxis(), {"Depth [Meters] "}, {100});
+        {
+            LogDocument::Edit edit(m_app->logs, {});
+            Fill(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
+                 {"Press", "PT100"}, {"psia", "degC"});
+            m_app->MainFrame()->TimeView()->m_plotted = 1;
+            edit.Time().channelCount = 2;
+            edit.Time().loaded = 1;
+            Shape(edit.TimeAxis(), {"Press [psia] ", "PT100 [degC] "}, {500, 100});
+            Fill(edit.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
+            m_app->MainFrame()->DepthView()->m_plotted = 1;
+            edit.Depth().loaded = 1;
+            Shape(edit.DepthAxis(), {"Depth [Meters] "}, {100});
+        }
 
         // Every command posted to a plot is seen on its way.
         m_app->MainFrame()->m_timeViewCommand = [this, run = m_app->MainFrame()->m_timeViewCommand](int id) {
@@ -176,7 +177,7 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ExpectNoMarkAt(time, before.topLeft() + QPoint(1, 1));
 
     // A hidden channel has no mark.
-    m_app->logs.TimeAxis().hidden[1] = 1;
+    LogDocument::Edit(m_app->logs, {}).TimeAxis().hidden[1] = 1;
     const QRect hidden =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[1], 0.0f, time.m_pixelsPerUnit[1]);

@@ -70,20 +70,21 @@ protected:
     // A continuous-mode survey LAS on the time plot and a depth file with a
     // down and an up pass.
     void LoadPlots() {
-        m_app->logs.Time().filePath = m_folder.File("JOB1.LAS");
-        apptest::WriteBytes(m_app->logs.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
-        m_app->logs.Time().record = mergefix::TimeRecord(13010, Profile);
-        m_app->logs.Time().pressureChannel = 0;
-        m_app->logs.Time().temperatureChannel = 1;
-        m_app->logs.Time().textFormat = false;
-        m_app->logs.Time().loaded = 1;
-        m_app->logs.Time().fromSurvey = 0;
-        m_app->logs.Time().title = "JOB1.LAS";
-        m_app->logs.Depth().record = mergefix::DepthRecord(1301, Profile);
-        m_app->logs.Depth().depthTrack = 0;
-        m_app->logs.Depth().tensionTrack = 1;
-        m_app->logs.Depth().speedTrack = 2;
-        m_app->logs.Depth().loaded = 1;
+        LogDocument::Edit edit(m_app->logs, {});
+        edit.Time().filePath = m_folder.File("JOB1.LAS");
+        apptest::WriteBytes(edit.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
+        edit.Time().record = mergefix::TimeRecord(13010, Profile);
+        edit.Time().pressureChannel = 0;
+        edit.Time().temperatureChannel = 1;
+        edit.Time().textFormat = false;
+        edit.Time().loaded = 1;
+        edit.Time().fromSurvey = 0;
+        edit.Time().title = "JOB1.LAS";
+        edit.Depth().record = mergefix::DepthRecord(1301, Profile);
+        edit.Depth().depthTrack = 0;
+        edit.Depth().tensionTrack = 1;
+        edit.Depth().speedTrack = 2;
+        edit.Depth().loaded = 1;
     }
 
     void Run(int id) {
@@ -143,32 +144,38 @@ TEST_F(VornDataMergeCommandTest, OneClickWritesBothPassesRecordsThemAndOffersThe
 TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
     struct Case {
         int command;
-        std::function<void(CVardexApp&)> setup;
+        std::function<void(LogDocument::Edit&)> setup;
         std::string box;    // the box shown, empty for none
         std::string listed; // the messages window's entry, empty for none
     };
     const std::vector<Case> cases = {
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Depth().loaded = 0; }, "Requires Data and Depth files",
-         ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().loaded = 0; }, "Requires Data and Depth files",
-         ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().fromSurvey = 1; }, "Requires LAS Data file", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Time().filePath += ".gone"; }, "", "ERROR155"},
+        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
+         "Requires Data and Depth files", ""},
+        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
+         "Requires Data and Depth files", ""},
+        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().fromSurvey = 1; },
+         "Requires LAS Data file", ""},
+        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().filePath += ".gone"; }, "",
+         "ERROR155"},
         {ID_VORN_DATA_MERGE,
-         [](CVardexApp& a) {
-             apptest::WriteBytes(a.logs.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
+         [](LogDocument::Edit& edit) {
+             apptest::WriteBytes(edit.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
          },
          "Requires VORN Continuous Mode LAS file.", ""},
-        {ID_VORN_DATA_MERGE, [](CVardexApp& a) { a.logs.Depth().depthTrack = -1; },
+        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File.", ""},
-        {ID_ANALYSIS_MODULE, [](CVardexApp&) {}, "No Data Analisys Module installed in the system", ""},
+        {ID_ANALYSIS_MODULE, [](LogDocument::Edit&) {}, "No Data Analisys Module installed in the system",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box + c.listed);
         LoadPlots();
         m_ui.Clear();
         m_app->m_messages.m_types.clear();
-        c.setup(*m_app);
+        {
+            LogDocument::Edit edit(m_app->logs, {});
+            c.setup(edit);
+        }
         Run(c.command);
         EXPECT_EQ(LastBox(), c.box);
         EXPECT_EQ(m_app->m_messages.m_types.empty() ? std::string() : m_app->m_messages.m_types.back(),
@@ -194,7 +201,7 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     std::string las = timedata::LasFile();
     las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
     apptest::WriteBytes(m_app->logs.Time().filePath, las);
-    m_app->logs.Depth().filePath = m_folder.File("DEPTH.LAS");
+    LogDocument::Edit(m_app->logs, {}).Depth().filePath = m_folder.File("DEPTH.LAS");
     m_app->context.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;

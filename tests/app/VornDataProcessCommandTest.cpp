@@ -431,16 +431,16 @@ TEST_F(VornDataProcessCommandTest, ADepthFilePlottedDuringTheSurveyIsSynchronise
     CVornDataDialog& dialog = m_app->m_vornDataDlg;
     ASSERT_TRUE(dialog.HasWindow());
     LogDocument& logs = m_app->logs;
-    logs.SyncKestrin() = nullptr;
-    logs.Depth().synchronizedFile = 1;
+    logs.SetSyncKestrin(nullptr);
+    LogDocument::Edit(logs, {}).Depth().synchronizedFile = 1;
     m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.SyncKestrin(), nullptr);
-    logs.Depth().synchronizedFile = 0;
+    LogDocument::Edit(logs, {}).Depth().synchronizedFile = 0;
     m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.SyncKestrin(), &dialog.Survey().Kestrin());
 
     Close(dialog);
-    logs.SyncKestrin() = nullptr;
+    logs.SetSyncKestrin(nullptr);
     m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.SyncKestrin(), nullptr);
 }
