@@ -65,6 +65,10 @@ void LogDocument::Tell(LogChange what) {
 }
 
 void LogDocument::ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth) {
+    if (m_timeAxis.textScale == textScale && m_depthAxis.textScale == textScale &&
+        m_timeAxis.leftCurveWidth == leftCurveWidth && m_timeAxis.rightCurveWidth[0] == rightCurveWidth &&
+        m_timeAxis.rightCurveWidth[1] == rightCurveWidth)
+        return;
     m_timeAxis.textScale = textScale;
     m_depthAxis.textScale = textScale;
     m_timeAxis.leftCurveWidth = leftCurveWidth;
@@ -174,10 +178,6 @@ std::array<uint8_t, 6> LogDocument::StartTimeParts() const {
             uint8_t(start.GetMonth()),  uint8_t(std::clamp(start.GetYear() - 2000, 0, 255))};
 }
 
-int LogDocument::FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const {
-    return depthdata::FindRowForDepth(DepthRecord(), m_depth.depthTrack, depthValue, startRow, sense, frac);
-}
-
 float LogDocument::DepthAtTime(float t) const {
     return depthdata::DepthAtTime(DepthRecord(), m_depth.depthTrack, t);
 }
@@ -188,23 +188,4 @@ float LogDocument::MotionAtTime(float t) const {
 
 int LogDocument::FindPassIntervals(float* out) const {
     return depthdata::FindPassIntervals(DepthRecord(), m_depth.depthTrack, out);
-}
-
-void LogDocument::FlagMovingRows(float* flags, int halfWidth, float threshold) const {
-    depthdata::FlagMovingRows(DepthRecord(), m_depth.depthTrack, flags, halfWidth, threshold);
-}
-
-void LogDocument::ComputeMeanSpeed() {
-    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(DepthRecord(), m_depth.depthTrack);
-    m_depth.meanSpeed = speed.meanSpeed;
-    m_depth.fewSpeedSamples = speed.fewSamples ? 1 : 0;
-    Changed(LogChange::Settings);
-}
-
-void LogDocument::FindDepthChannels(int* out) {
-    ::FindDepthChannels(m_depthAxis.channelLabels, out);
-    m_depth.depthTrack = out[0];
-    m_depth.speedTrack = out[1];
-    m_depth.tensionTrack = out[2];
-    Changed(LogChange::Settings);
 }

@@ -37,10 +37,6 @@ struct LogChange {
         // A plot's display settings changed (value ranges and steps, labels,
         // pens, colours, hidden channels, text size): the panes draw anew.
         Plot,
-        // What the document derives from its records or a load reads (the
-        // depth, speed and tension tracks, the mean speed, a file's layout)
-        // changed: nothing a pane builds moved, the panes draw anew.
-        Settings,
     };
 
     LogChange(Kind k) : kind(k) {} // NOLINT(google-explicit-constructor): a kind is a change
@@ -155,7 +151,8 @@ public:
     // again (and the view state chooses both plots' tick steps in them).
     void UnitsChanged() { Changed(LogChange::Units); }
     // The settings both plots take from the program parameters: the text
-    // size in percent, and the widths of the left and right curves.
+    // size in percent, and the widths of the left and right curves (told
+    // only when one changed).
     void ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth);
     // At start-up: time 0 of the clock now, the time plot loaded and its
     // three mark colours red, blue and green, no file paths.
@@ -193,16 +190,9 @@ public:
     // --- Queries on the depth record (times on the time data's clock) ---
     const DataFileRecord& DepthRecord() const { return m_depth.record; }
     int DepthTrackCount() const { return DepthRecord().Channels(); }
-    int FindRowForDepth(float depthValue, int startRow, int sense, float* frac) const;
     float DepthAtTime(float time) const;
     float MotionAtTime(float time) const;
     int FindPassIntervals(float* out) const;
-    void FlagMovingRows(float* flags, int halfWidth, float threshold) const;
-    // meanSpeed and fewSpeedSamples from the depth track.
-    void ComputeMeanSpeed();
-    // The depth, speed and tension tracks from the depth plot's labels, kept
-    // and copied into out[0..2].
-    void FindDepthChannels(int* out);
 
     // --- Reading the logs ---
     // The time data, the depth data, and the display state of the time plot

@@ -1,6 +1,7 @@
 #include "datafiles/LogLoads.h"
 
 #include "datafiles/DepthFileReader.h"
+#include "datafiles/DepthQueries.h"
 #include "datafiles/JobHeader.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/TimeDataLoader.h"
@@ -228,7 +229,9 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
         axis.channelColor[t] = data.colors[t];
         axis.hidden[t] = data.hidden[t];
     }
-    logs.ComputeMeanSpeed();
+    const depthdata::MeanSpeed speed = depthdata::ComputeMeanSpeed(record, depth.depthTrack);
+    depth.meanSpeed = speed.meanSpeed;
+    depth.fewSpeedSamples = speed.fewSamples ? 1 : 0;
     axis.loaded = 1;
     ChooseAxisSteps(axis, {record.firstTime + record.timeOffset, record.lastTime + record.timeOffset}, units);
     messages.LogMessage(0, kDepthFilePlotted, depth.filePath);

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-
 // Reads a converted time data file (the LAS layout or the text layout of the
 // conversion, and the survey's continuous-mode LAS files) into a data record
 // and the time view's plot state, in the phases the view runs one after the

@@ -47,7 +47,7 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
 TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
     CVardexApp app; // psia, degC, metres
     PlotState state;
-    state.windowEnd = 10.0f;
+    const TimeWindow window{0.0f, 10.0f};
     const std::vector<std::pair<std::string, float>> channels = {
         {"Press [bar] ", 200.0f},  // 2900.8 psia: 100 psia
         {"Temp [DEGC] ", 0.05f},   // 0.05: 0.01
@@ -62,7 +62,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
         state.scaleMin[i] = 1.0f;
         state.scaleMax[i] = 1.0f + channels[i].second;
     }
-    ChooseAxisSteps(state, app.units);
+    ChooseAxisSteps(state, window, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[0], 100.0f / (1.0f / 0.06894757f));
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 1.0f);
@@ -72,7 +72,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
 
     // Feet: a metre channel's range is shown in feet; degF scales temperatures.
     app.ApplyUnits(UNITS_PSIA | UNITS_FAHRENHEIT | UNITS_SECONDS | UNITS_FEET);
-    ChooseAxisSteps(state, app.units);
+    ChooseAxisSteps(state, window, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 5.0f / 3.28084f);             // 26.2 ft: 5 ft
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f / (1.0f / 0.5555556f)); // 0.09 degF: 0.01 degF
 }

@@ -107,8 +107,8 @@ public:
 
     void LogsChanged(LogChange what) override {
         static const char* const kNames[] = {"Titles",          "TimeRows", "TimeValues", "DepthRows",
-                                             "Synchronisation", "Units",    "Plot",       "Settings"};
-        static_assert(std::size(kNames) == LogChange::Settings + 1, "a name for every kind of change");
+                                             "Synchronisation", "Units",    "Plot"};
+        static_assert(std::size(kNames) == LogChange::Plot + 1, "a name for every kind of change");
         Record(kNames[what.kind], Logs());
     }
     void ViewChanged(ViewChange what) override {
@@ -344,7 +344,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     apptest::WriteBytes(path, Dtr());
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
     EXPECT_EQ(Sorted(recorder.Take("depth load")),
-              (std::vector<std::string>{"DepthRows", "Settings", "Titles", "view Window"}));
+              (std::vector<std::string>{"DepthRows", "Titles", "view Window"}));
     expectFresh("depth load");
 
     // A synchronisation: the depth data move on the clock; then written as
@@ -355,9 +355,8 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     expectFresh("synchronisation");
     ASSERT_TRUE(
         SaveSynchronizedDepthFile(m_app->logs, true, m_app->units, m_app->context, m_app->m_messages));
-    EXPECT_EQ(
-        Sorted(recorder.Take("synchronised file")),
-        (std::vector<std::string>{"DepthRows", "Settings", "Synchronisation", "Titles", "view Window"}));
+    EXPECT_EQ(Sorted(recorder.Take("synchronised file")),
+              (std::vector<std::string>{"DepthRows", "Synchronisation", "Titles", "view Window"}));
     EXPECT_EQ(m_app->logs.Depth().title, "run_Synch.LAS");
     expectFresh("synchronised file");
 
@@ -415,7 +414,7 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheUnitsOfTheParameterEditor) {
         // The time axis steps are the ones the new units choose.
         PlotState fresh = m_app->logs.TimeAxis();
         fresh.timeStep = 0.0f;
-        ChooseAxisSteps(fresh, m_app->units);
+        ChooseAxisSteps(fresh, m_app->view.Window(), m_app->units);
         EXPECT_EQ(m_app->logs.TimeAxis().timeStep, fresh.timeStep);
     }
 }

@@ -82,10 +82,9 @@ protected:
         programfolder::SetPathForTesting("");
     }
 
-    void ExpectOneAxis(const char* when) {
-        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, m_app->logs.DepthAxis().windowStart) << when;
-        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, m_app->logs.DepthAxis().windowEnd) << when;
-    }
+    // Both panes draw the one window the view state holds, on the same
+    // pixel columns.
+    void ExpectOneAxis(const char* when) { ExpectSameTimeAtEveryPixel(when); }
     // As Synchronize does: the depth data move on the time data's clock.
     void Synchronize(float shift) { m_app->logs.MoveDepthOnClock(shift); }
 
@@ -103,8 +102,8 @@ protected:
         ASSERT_FALSE(depth.m_plotRect.isNull()) << when;
         const QRect& plot = time.m_plotRect;
         for (int x = plot.left(); x <= plot.right(); x += std::max(1, plot.width() / 8))
-            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->logs.TimeAxis(), time.m_plotRect, x),
-                        plotinteraction::TimeAtX(m_app->logs.DepthAxis(), depth.m_plotRect, x), 0.01)
+            EXPECT_NEAR(plotinteraction::TimeAtX(m_app->view.Window(), time.m_plotRect, x),
+                        plotinteraction::TimeAtX(m_app->view.Window(), depth.m_plotRect, x), 0.01)
                 << when << " at pixel " << x;
     }
 
@@ -116,8 +115,8 @@ protected:
 TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     ASSERT_FLOAT_EQ(m_app->logs.Depth().record.timeOffset, 0.0f);
     ExpectOneAxis("loaded");
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, 0.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 600.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowStart(), 0.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 600.0f);
 
     Synchronize(-40.0f);
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
@@ -126,8 +125,8 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     ExpectOneAxis("reloaded");
     // The window holds both: the depth data now at -40 .. 560 s, the time
     // data at 0 .. 60 s.
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 560.0f);
     // A time read in either pane is the same time.
     EXPECT_FLOAT_EQ(m_app->logs.DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
@@ -138,8 +137,8 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 560.0f);
 }
 
 TEST_F(PlotPanesInStepTest, SynchronizeRepaintsEveryPaneThatShowsTheDepthData) {
@@ -191,13 +190,13 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     m_app->view.RangesZoomed();
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.DepthAxis().windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 560.0f);
     m_app->view.RangesZoomed();
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
-    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, -40.0f);
-    EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, 560.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
+    EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 560.0f);
     ExpectSameTimeAtEveryPixel("synchronised, full view");
 
     m_ui.QueuePath(m_folder.File("run_Synch.LAS"));
@@ -256,8 +255,8 @@ TEST_F(PlotPanesInStepTest, RightDoubleClickAfterSynchronizeShowsBothFilesFromEi
             QApplication::sendEvent(c.view, &event);
         }
         // The time data (0 .. 60 s) lie inside the shifted depth data.
-        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowStart, c.start);
-        EXPECT_FLOAT_EQ(m_app->logs.TimeAxis().windowEnd, c.end);
+        EXPECT_FLOAT_EQ(m_app->view.WindowStart(), c.start);
+        EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), c.end);
         ExpectOneAxis(c.pane);
         EXPECT_FALSE(m_app->view.Zoomed());
         ExpectSameTimeAtEveryPixel(c.pane);

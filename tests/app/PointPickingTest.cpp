@@ -44,11 +44,7 @@ protected:
         m_app->MainFrame()->TimeView()->m_plotRect = kPlot;
         m_app->MainFrame()->DepthView()->m_plotRect = kPlot;
         apptest::PlaceCollectionLogs(m_app->logs);
-        LogDocument::Edit edit(m_app->logs, {});
-        for (PlotState* axis : {&edit.TimeAxis(), &edit.DepthAxis()}) {
-            axis->windowStart = 0.0f;
-            axis->windowEnd = 30.0f;
-        }
+        m_app->view.ShowWindow(0.0f, 30.0f, false);
     }
     void TearDown() override {
         m_app->m_dataCollection.DestroyWindow();

@@ -38,8 +38,6 @@ void Fill(DataFileRecord& record, const std::vector<std::vector<float>>& rows,
 }
 
 void Shape(PlotState& axis, const std::vector<std::string>& labels, const std::vector<float>& maxima) {
-    axis.windowStart = 0.0f;
-    axis.windowEnd = 30.0f;
     axis.channelLabels = labels;
     axis.channelCount = uint8_t(labels.size());
     for (size_t c = 0; c < maxima.size(); ++c) {
@@ -70,6 +68,7 @@ protected:
             edit.Depth().loaded = 1;
             Shape(edit.DepthAxis(), {"Depth [Meters] "}, {100});
         }
+        m_app->view.ShowWindow(0.0f, 30.0f, false);
 
         // Every command posted to a plot is seen on its way.
         m_app->MainFrame()->m_timeViewCommand = [this, run = m_app->MainFrame()->m_timeViewCommand](int id) {
@@ -113,15 +112,16 @@ protected:
     // The marks as the plot draws them: each mark's frame inverts the plot
     // under it, its inside stays as it was.
     template <class View>
-    static void ExpectMarks(View& view, const PlotState& axis, double time, const float* values, int count) {
+    void ExpectMarks(View& view, const PlotState& axis, double time, const float* values, int count) {
         const bool shown = view.m_showTextMarks;
         view.m_showTextMarks = false;
         const QImage plain = view.grab().toImage();
         view.m_showTextMarks = shown;
         const QImage marked = view.grab().toImage();
         for (int c = 0; c < count; ++c) {
-            const QRect mark = textrows::MarkRect(view.m_plotRect, axis.windowStart, view.m_pixelsPerSecond,
-                                                  time, values[c], axis.scaleMin[c], view.m_pixelsPerUnit[c]);
+            const QRect mark =
+                textrows::MarkRect(view.m_plotRect, m_app->view.WindowStart(), view.m_pixelsPerSecond, time,
+                                   values[c], axis.scaleMin[c], view.m_pixelsPerUnit[c]);
             ASSERT_FALSE(mark.isNull());
             const QPoint frame = mark.topLeft() + QPoint(1, 1);
             const QColor under = plain.pixelColor(frame);

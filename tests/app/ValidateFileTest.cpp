@@ -33,15 +33,16 @@ protected:
         EXPECT_TRUE(writer.Open(path, "w"));
         writer.WriteLine("~Version Information");
         writer.WriteLine(" VERS.   2.0 : CWLS LAS");
+        int64_t line = -1;
         if (withLine) {
-            EXPECT_EQ(m_app.WriteVerificationPlaceholder(writer), 0);
+            EXPECT_TRUE(verification::WritePlaceholder(writer, line));
         }
         writer.WriteLine("~A  DEPT     PRES    TEMP");
         writer.WriteLine("  100.00  101.325   25.00");
         writer.WriteLine("  101.00  101.400   25.10");
         EXPECT_TRUE(writer.Close());
         if (withLine && complete) {
-            EXPECT_EQ(m_app.CompleteVerificationCode(path), 0);
+            EXPECT_TRUE(verification::CompleteFile(path, line));
         }
         return path;
     }

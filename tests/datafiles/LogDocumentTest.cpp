@@ -86,8 +86,8 @@ TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     EXPECT_EQ(logs.DepthRecord().rowCount, 0);
 }
 
-// The depth questions read record 0 with the document's depth track and
-// mean speed; the tracks come from the depth plot's labels.
+// The depth questions read the depth record with the document's depth track
+// and mean speed.
 TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
     LogDocument logs;
     std::vector<std::vector<float>> rows;
@@ -97,18 +97,17 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
         LogDocument::Edit edit(logs, {});
         testrecords::FillRows(edit.Depth().record, rows);
         edit.Depth().record.timeOffset = 10.0f;
-        edit.DepthAxis().channelLabels = {"Tension [lbs] ", "Depth [m] "};
+        edit.Depth().depthTrack = 1;
+        edit.Depth().tensionTrack = 0;
+        edit.Depth().meanSpeed = 0.5f;
     }
-    int tracks[3] = {};
-    logs.FindDepthChannels(tracks);
-    EXPECT_EQ(logs.Depth().depthTrack, 1);
-    EXPECT_EQ(logs.Depth().tensionTrack, 0);
-    EXPECT_EQ(tracks[0], 1);
     EXPECT_FLOAT_EQ(logs.DepthAtTime(20.0f), 105.0f);
-    logs.ComputeMeanSpeed();
-    EXPECT_FLOAT_EQ(logs.Depth().meanSpeed, 0.5f);
-    EXPECT_EQ(logs.Depth().fewSpeedSamples, 0);
     EXPECT_EQ(logs.MotionAtTime(50.0f), 1.0f);
+    {
+        LogDocument::Edit edit(logs, {});
+        edit.Depth().depthTrack = 0;
+    }
+    EXPECT_FLOAT_EQ(logs.DepthAtTime(20.0f), 7.0f);
 }
 
 // A change of several steps is told once it is whole: every part once, in
