@@ -39,10 +39,8 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
         const DisplayUnits units;
         ViewState view(logs, units);
         view.ShowWindow(60.0f, 120.0f, false);
-        const PlotState& time = logs.TimeAxis();
-        const PlotState& depth = logs.DepthAxis();
         CTimeAxisProp dialog;
-        CopyPlotState(dialog.m_plotState, time);
+        dialog.m_shownWindow = view.Window();
         dialog.m_timeUnitFactor = 60.0f;
         dialog.m_view = &view;
         int repaints = 0;
@@ -53,10 +51,8 @@ TEST(TimeAxisPropTest, OkSetsBothWindowsInSecondsOrChangesNothing) {
         dialog.m_start = c.start;
         dialog.m_end = c.end;
         dialog.OnOK();
-        for (const PlotState* state : {&time, &depth}) {
-            EXPECT_FLOAT_EQ(state->windowStart, c.windowStart) << c.name;
-            EXPECT_FLOAT_EQ(state->windowEnd, c.windowEnd) << c.name;
-        }
+        EXPECT_FLOAT_EQ(view.WindowStart(), c.windowStart) << c.name;
+        EXPECT_FLOAT_EQ(view.WindowEnd(), c.windowEnd) << c.name;
         EXPECT_EQ(repaints, c.windowStart == 630.0f ? 1 : 0) << c.name;
     }
 }
@@ -66,9 +62,8 @@ TEST(TimeAxisPropTest, AutoScaleOffersTheDataRangeAndCancelKeepsTheWindow) {
     const DisplayUnits units;
     ViewState view(logs, units);
     view.ShowWindow(60.0f, 120.0f, false);
-    const PlotState& time = logs.TimeAxis();
     CTimeAxisProp dialog;
-    CopyPlotState(dialog.m_plotState, time);
+    dialog.m_shownWindow = view.Window();
     dialog.m_timeUnitFactor = 60.0f;
     dialog.m_dataStart = -30.0f;
     dialog.m_dataEnd = 600.0f;
@@ -78,8 +73,8 @@ TEST(TimeAxisPropTest, AutoScaleOffersTheDataRangeAndCancelKeepsTheWindow) {
     EXPECT_FLOAT_EQ(dialog.m_start, -0.5f);
     EXPECT_FLOAT_EQ(dialog.m_end, 10.0f);
     dialog.OnCancel();
-    EXPECT_EQ(time.windowStart, 60.0f);
-    EXPECT_EQ(time.windowEnd, 120.0f);
+    EXPECT_EQ(view.WindowStart(), 60.0f);
+    EXPECT_EQ(view.WindowEnd(), 120.0f);
 }
 
 // Three temperature channels, the first two in the common group, a CCL and
@@ -99,14 +94,13 @@ PlotState Channels() {
     state.commonTempMax = 150.0f;
     state.commonCclMin = -5.0f;
     state.commonCclMax = 5.0f;
-    state.windowStart = 10.0f;
-    state.windowEnd = 20.0f;
     return state;
 }
 
-// As the time view opens it for a temperature in degF.
+// As the time view opens it for a temperature in degF, showing 10 .. 20 s.
 void OpenInDegF(CChannelPropierties& dialog, PlotState& state, int channel) {
     dialog.m_plotState = &state;
+    dialog.m_shownWindow = {10.0f, 20.0f};
     dialog.m_channel = static_cast<uint8_t>(channel);
     dialog.m_units.tempLabel = "degF";
     dialog.m_units.pressureLabel = "psi";

@@ -111,7 +111,7 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     EXPECT_EQ(host->logs.DepthTrackCount(), 3);
     EXPECT_EQ(host->logs.DepthAxis().channelLabels[0], "Depth [Meters]");
     EXPECT_EQ(host->logs.DepthAxis().hidden[2], 1);
-    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowEnd, 100.0f);
+    EXPECT_FLOAT_EQ(host->view.WindowEnd(), 100.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthAtTime(10.5f), 110.5f);
     // Kept as the program keeps every folder: without its trailing "/".
     EXPECT_EQ(host->lastUserFolder, dir.Path());
@@ -137,11 +137,9 @@ TEST_F(DepthViewTest, StartIsAskedOnlyWhenTheDatesDiffer) {
     ASSERT_TRUE(Load("run.dtr", Dtr()));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(host->logs.Depth().record.timeOffset, 0.0f);
-    // The window covers both data, the time view's too.
-    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->logs.DepthAxis().windowEnd, 100.0f);
-    EXPECT_FLOAT_EQ(host->logs.TimeAxis().windowStart, -20.0f);
-    EXPECT_FLOAT_EQ(host->logs.TimeAxis().windowEnd, 100.0f);
+    // The window both views show covers both data.
+    EXPECT_FLOAT_EQ(host->view.WindowStart(), -20.0f);
+    EXPECT_FLOAT_EQ(host->view.WindowEnd(), 100.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthRecord().firstTime + host->logs.DepthRecord().timeOffset, 0.0f);
 
     TimeDataAt(1);

@@ -1,5 +1,5 @@
-// The window and range arithmetic of the mouse and keys, on plain plot
-// states: the limits of zooming and shifting are where faults hide.
+// The window and range arithmetic of the mouse and keys, on plain windows
+// and plot states: the limits of zooming and shifting are where faults hide.
 #include "views/PlotInteraction.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +11,24 @@ using namespace plotinteraction;
 // A plot 1000 x 500 pixels showing 0 .. 1000 s and, channel 0, 0 .. 100.
 const QRect kPlot(QPoint(100, 50), QPoint(1100, 550));
 
-PlotState State(float start = 0, float end = 1000, float min = 0, float max = 100) {
+// A shown window and the plot state of the plot showing it.
+struct Plot {
+    TimeWindow window;
     PlotState state;
-    state.windowStart = start;
-    state.windowEnd = end;
-    state.scaleMin[0] = min;
-    state.scaleMax[0] = max;
-    return state;
+};
+
+Plot State(float start = 0, float end = 1000, float min = 0, float max = 100) {
+    Plot plot;
+    plot.window = {start, end};
+    plot.state.scaleMin[0] = min;
+    plot.state.scaleMax[0] = max;
+    return plot;
 }
 
 TEST(PlotInteractionTest, ZoomBox) {
     struct Case {
         const char* what;
-        PlotState state;
+        Plot plot;
         QRect box;
         bool applied;
         float start, end, min, max;
@@ -40,13 +45,13 @@ TEST(PlotInteractionTest, ZoomBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PlotState state = c.state;
-        EXPECT_EQ(ApplyZoomBox(state, 1, kPlot, c.box), c.applied);
-        EXPECT_NEAR(state.windowStart, c.start, 1e-4);
-        EXPECT_NEAR(state.windowEnd, c.end, 1e-4);
-        EXPECT_NEAR(state.scaleMin[0], c.min, 1e-6);
-        EXPECT_NEAR(state.scaleMax[0], c.max, 1e-6);
-        EXPECT_GT(state.windowEnd - state.windowStart, 0.0f);
+        Plot plot = c.plot;
+        EXPECT_EQ(ApplyZoomBox(plot.state, plot.window, 1, kPlot, c.box), c.applied);
+        EXPECT_NEAR(plot.window.start, c.start, 1e-4);
+        EXPECT_NEAR(plot.window.end, c.end, 1e-4);
+        EXPECT_NEAR(plot.state.scaleMin[0], c.min, 1e-6);
+        EXPECT_NEAR(plot.state.scaleMax[0], c.max, 1e-6);
+        EXPECT_GT(plot.window.end - plot.window.start, 0.0f);
     }
     EXPECT_FALSE(IsZoomBox(BoxBetween({10, 10}, {20, 20})));
     EXPECT_TRUE(IsZoomBox(BoxBetween({10, 10}, {21, 10})));
@@ -68,10 +73,10 @@ TEST(PlotInteractionTest, WheelShiftsStopAtTheData) {
     };
     for (const Case& c : times) {
         SCOPED_TRACE(c.what);
-        PlotState state = State(c.start, c.end);
-        ShiftTime(state, c.notches, 0, 100);
-        EXPECT_FLOAT_EQ(state.windowStart, c.wantStart);
-        EXPECT_FLOAT_EQ(state.windowEnd, c.wantEnd);
+        TimeWindow window{c.start, c.end};
+        ShiftTime(window, c.notches, 0, 100);
+        EXPECT_FLOAT_EQ(window.start, c.wantStart);
+        EXPECT_FLOAT_EQ(window.end, c.wantEnd);
     }
     const float dataMin[1] = {0}, dataMax[1] = {100};
     const Case ranges[] = {
@@ -81,7 +86,7 @@ TEST(PlotInteractionTest, WheelShiftsStopAtTheData) {
     };
     for (const Case& c : ranges) {
         SCOPED_TRACE(c.what);
-        PlotState state = State(0, 1000, c.start, c.end);
+        PlotState state = State(0, 1000, c.start, c.end).state;
         ShiftChannels(state, 1, c.notches, dataMin, dataMax);
         EXPECT_FLOAT_EQ(state.scaleMin[0], c.wantStart);
         EXPECT_FLOAT_EQ(state.scaleMax[0], c.wantEnd);
@@ -91,71 +96,70 @@ TEST(PlotInteractionTest, WheelShiftsStopAtTheData) {
 TEST(PlotInteractionTest, WheelZoomKeepsThePointerAndItsLimits) {
     const float dataMin[1] = {0}, dataMax[1] = {100};
     // Zooming in about the pointer keeps the time and value under it.
-    PlotState state = State();
-    Zoom(state, 1, kPlot, 1, 250, 300, 0, 1000, dataMin, dataMax);
-    EXPECT_FLOAT_EQ(state.windowStart, 25);
-    EXPECT_FLOAT_EQ(state.windowEnd, 925);
-    EXPECT_FLOAT_EQ(state.scaleMin[0], 5);
-    EXPECT_FLOAT_EQ(state.scaleMax[0], 95);
+    Plot plot = State();
+    Zoom(plot.state, plot.window, 1, kPlot, 1, 250, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_FLOAT_EQ(plot.window.start, 25);
+    EXPECT_FLOAT_EQ(plot.window.end, 925);
+    EXPECT_FLOAT_EQ(plot.state.scaleMin[0], 5);
+    EXPECT_FLOAT_EQ(plot.state.scaleMax[0], 95);
 
     // In: stops at the least window and range, however far the wheel turns.
-    state = State(10, 10.0011f, 0, 0.00011f);
-    Zoom(state, 1, kPlot, 5, 10.0005f, 300, 0, 1000, dataMin, dataMax);
-    EXPECT_NEAR(state.windowEnd - state.windowStart, kMinWindow, 1e-6);
-    EXPECT_NEAR(state.scaleMax[0] - state.scaleMin[0], kMinRange, 1e-6);
+    plot = State(10, 10.0011f, 0, 0.00011f);
+    Zoom(plot.state, plot.window, 1, kPlot, 5, 10.0005f, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_NEAR(plot.window.end - plot.window.start, kMinWindow, 1e-6);
+    EXPECT_NEAR(plot.state.scaleMax[0] - plot.state.scaleMin[0], kMinRange, 1e-6);
 
     // Out: stops at ten times the data's span.
-    state = State(0, 900, 0, 950);
-    Zoom(state, 1, kPlot, -3, 450, 300, 0, 100, dataMin, dataMax);
-    EXPECT_NEAR(state.windowEnd - state.windowStart, 1000, 1e-2);
-    EXPECT_NEAR(state.scaleMax[0] - state.scaleMin[0], 1000, 1e-2);
+    plot = State(0, 900, 0, 950);
+    Zoom(plot.state, plot.window, 1, kPlot, -3, 450, 300, 0, 100, dataMin, dataMax);
+    EXPECT_NEAR(plot.window.end - plot.window.start, 1000, 1e-2);
+    EXPECT_NEAR(plot.state.scaleMax[0] - plot.state.scaleMin[0], 1000, 1e-2);
 
     // A fast wheel of ten notches at once leaves a window the right way round.
-    state = State();
-    Zoom(state, 1, kPlot, 1200 / 120, 500, 300, 0, 1000, dataMin, dataMax);
-    EXPECT_GT(state.windowEnd - state.windowStart, 0.0f);
-    EXPECT_LT(state.windowStart, 500.0f);
-    EXPECT_GT(state.windowEnd, 500.0f);
-    EXPECT_GT(state.scaleMax[0], state.scaleMin[0]);
+    plot = State();
+    Zoom(plot.state, plot.window, 1, kPlot, 1200 / 120, 500, 300, 0, 1000, dataMin, dataMax);
+    EXPECT_GT(plot.window.end - plot.window.start, 0.0f);
+    EXPECT_LT(plot.window.start, 500.0f);
+    EXPECT_GT(plot.window.end, 500.0f);
+    EXPECT_GT(plot.state.scaleMax[0], plot.state.scaleMin[0]);
 }
 
 TEST(PlotInteractionTest, ArrowsPanAndTimeAtX) {
-    PlotState state = State(0, 400, 0, 100);
-    Step(state, 1, Arrow::Right);
-    EXPECT_FLOAT_EQ(state.windowStart, 100);
-    Step(state, 1, Arrow::Left);
-    Step(state, 1, Arrow::Left);
-    EXPECT_FLOAT_EQ(state.windowEnd, 300);
-    Step(state, 1, Arrow::Up);
-    EXPECT_FLOAT_EQ(state.scaleMin[0], 25);
-    Step(state, 1, Arrow::Down);
-    EXPECT_FLOAT_EQ(state.scaleMax[0], 100);
+    Plot plot = State(0, 400, 0, 100);
+    Step(plot.state, plot.window, 1, Arrow::Right);
+    EXPECT_FLOAT_EQ(plot.window.start, 100);
+    Step(plot.state, plot.window, 1, Arrow::Left);
+    Step(plot.state, plot.window, 1, Arrow::Left);
+    EXPECT_FLOAT_EQ(plot.window.end, 300);
+    Step(plot.state, plot.window, 1, Arrow::Up);
+    EXPECT_FLOAT_EQ(plot.state.scaleMin[0], 25);
+    EXPECT_FLOAT_EQ(plot.window.end, 300); // the ranges move, the window stays
+    Step(plot.state, plot.window, 1, Arrow::Down);
+    EXPECT_FLOAT_EQ(plot.state.scaleMax[0], 100);
 
-    state = State();
-    Pan(state, 1, kPlot, 100, 50); // right and down by a tenth
-    EXPECT_FLOAT_EQ(state.windowStart, -100);
-    EXPECT_FLOAT_EQ(state.scaleMin[0], 10);
-    EXPECT_FLOAT_EQ(TimeAtX(State(), kPlot, 350), 250);
+    plot = State();
+    Pan(plot.state, plot.window, 1, kPlot, 100, 50); // right and down by a tenth
+    EXPECT_FLOAT_EQ(plot.window.start, -100);
+    EXPECT_FLOAT_EQ(plot.state.scaleMin[0], 10);
+    EXPECT_FLOAT_EQ(TimeAtX(State().window, kPlot, 350), 250);
 }
 
 TEST(PlotInteractionTest, FullViewPutsGroupsOnTheirCommonRanges) {
-    PlotState full = State(0, 100);
+    PlotState full;
     full.timeStep = 10;
     for (int c = 0; c < 3; ++c) {
         full.scaleMin[c] = float(c);
         full.scaleMax[c] = float(10 + c);
         full.scaleStep[c] = 1;
     }
-    PlotState state = State(40, 50, 3, 4);
+    PlotState state = State(40, 50, 3, 4).state;
     state.inTempGroup[1] = 1;
     state.commonTempMin = -5;
     state.commonTempMax = 150;
     state.inCclGroup[2] = 1;
     state.commonCclMin = -1000;
     state.commonCclMax = 1000;
-    FullView(state, full, 3, 5, true, -20, 60);
-    EXPECT_FLOAT_EQ(state.windowStart, -20); // widened to the other view's data
-    EXPECT_FLOAT_EQ(state.windowEnd, 105);
+    FullView(state, full, 3);
     EXPECT_FLOAT_EQ(state.timeStep, 10);
     EXPECT_FLOAT_EQ(state.scaleMin[0], 0);
     EXPECT_FLOAT_EQ(state.scaleMax[0], 10);

@@ -240,7 +240,8 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
         EXPECT_EQ(timeView->m_plotRect, QRect(QPoint(margin, 42 + band), QPoint(1000 - 166 - margin, 558)));
         const PlotState& axis = timeHost.logs.TimeAxis();
         EXPECT_FLOAT_EQ(timeView->m_pixelsPerSecond,
-                        float(1000 - 166 - 2 * margin) / (axis.windowEnd - axis.windowStart));
+                        float(1000 - 166 - 2 * margin) /
+                            (timeHost.view.WindowEnd() - timeHost.view.WindowStart()));
 
         // Every channel has its legend row, all of them beside the plot.
         const int channels = timeHost.logs.Time().channelCount;
@@ -296,10 +297,7 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
-    {
-        LogDocument::Edit edit(timeHost.logs, {});
-        edit.TimeAxis().windowEnd /= 2;
-    }
+    timeHost.view.ShowWindow(timeHost.view.WindowStart(), timeHost.view.WindowEnd() / 2, false);
     EXPECT_NE(Render(*timeView), scaled);
 }
 
@@ -314,11 +312,7 @@ TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
     Render(*timeView);
     EXPECT_EQ(timeView->m_pixelsPerUnit[left], 0.0f);
 
-    {
-        LogDocument::Edit edit(timeHost.logs, {});
-        PlotState& axis = edit.TimeAxis();
-        axis.windowEnd = axis.windowStart;
-    }
+    timeHost.view.ShowWindow(timeHost.view.WindowStart(), timeHost.view.WindowStart(), false);
     const QImage image = Render(*timeView);
     EXPECT_EQ(timeView->m_pixelsPerSecond, 0.0f);
     // The frame alone: its inside stays white.
@@ -467,7 +461,9 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     DepthRowsFromMinus30To20(timeHost.logs);
     Render(*timeView);
     const PlotState& axis = timeHost.logs.TimeAxis();
+    const TimeWindow& window = timeHost.view.Window();
     const PlotState full = axis;
+    const TimeWindow fullWindow = window;
     const QRect plot = timeView->m_plotRect;
 
     // A drag across the middle half of the plot zooms both plots to it.
@@ -476,26 +472,23 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
     Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, to);
     Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
-    const float span = full.windowEnd - full.windowStart;
-    EXPECT_NEAR(axis.windowStart, full.windowStart + span / 4, span / 500);
-    EXPECT_NEAR(axis.windowEnd, full.windowStart + span * 3 / 4, span / 500);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, axis.windowStart);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowEnd, axis.windowEnd);
+    const float span = fullWindow.end - fullWindow.start;
+    EXPECT_NEAR(window.start, fullWindow.start + span / 4, span / 500);
+    EXPECT_NEAR(window.end, fullWindow.start + span * 3 / 4, span / 500);
     EXPECT_TRUE(timeHost.view.Zoomed());
 
     // A small box is a click.
-    const PlotState zoomed = axis;
+    const TimeWindow zoomed = window;
     Mouse(*timeView, QEvent::MouseButtonPress, Qt::LeftButton, from);
     Mouse(*timeView, QEvent::MouseMove, Qt::LeftButton, from + QPoint(8, 8));
     Mouse(*timeView, QEvent::MouseButtonRelease, Qt::LeftButton, from + QPoint(8, 8));
-    EXPECT_EQ(axis.windowStart, zoomed.windowStart);
+    EXPECT_EQ(window.start, zoomed.start);
 
     // A right drag to the left moves the window later.
     Mouse(*timeView, QEvent::MouseButtonPress, Qt::RightButton, to);
     Mouse(*timeView, QEvent::MouseMove, Qt::RightButton, to - QPoint(100, 0));
     Mouse(*timeView, QEvent::MouseButtonRelease, Qt::RightButton, to - QPoint(100, 0));
-    EXPECT_GT(axis.windowStart, zoomed.windowStart);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, axis.windowStart);
+    EXPECT_GT(window.start, zoomed.start);
 
     // Ctrl+click on a legend row hides its channel; Ctrl+double-click on a
     // hidden row hides them all.
@@ -510,10 +503,9 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
 
     // A right double-click returns to the full view, widened to the depth data.
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
-    EXPECT_EQ(axis.windowStart, -30);
-    EXPECT_EQ(axis.windowEnd, full.windowEnd);
+    EXPECT_EQ(window.start, -30);
+    EXPECT_EQ(window.end, fullWindow.end);
     EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, -30);
     EXPECT_FALSE(timeHost.view.Zoomed());
 }
 
@@ -521,8 +513,8 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
     LoadTime("waves25.las", WaveLas(kTwentyFive, 400));
     MarkTimeLoaded();
     Render(*timeView);
-    const PlotState& axis = timeHost.logs.TimeAxis();
-    const float width = axis.windowEnd - axis.windowStart;
+    const TimeWindow& window = timeHost.view.Window();
+    const float width = window.end - window.start;
     const QPointF middle = QRectF(timeView->m_plotRect).center();
     // Two half notches make one: Shift zooms in about the pointer.
     for (int i = 0; i < 2; ++i) {
@@ -530,7 +522,7 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
                           Qt::ShiftModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(timeView.get(), &wheel);
     }
-    EXPECT_NEAR(axis.windowEnd - axis.windowStart, width * 0.9f, width / 1000);
+    EXPECT_NEAR(window.end - window.start, width * 0.9f, width / 1000);
 
     // The cursor line follows the mouse over the cached plot: no render.
     timeView->OnCursorStart();
@@ -590,20 +582,20 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     Render(*timeView);
     Render(*depthView);
     const PlotState& depth = depthHost->logs.DepthAxis();
+    const TimeWindow& window = depthHost->view.Window();
     const PlotState full = depth;
+    const TimeWindow fullWindow = window;
     const QRect plot = depthView->m_plotRect;
     const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
     const QPoint to(plot.right() - 5, plot.bottom() - 10);
     Mouse(*depthView, QEvent::MouseButtonPress, Qt::LeftButton, from);
     Mouse(*depthView, QEvent::MouseMove, Qt::LeftButton, to);
     Mouse(*depthView, QEvent::MouseButtonRelease, Qt::LeftButton, to);
-    EXPECT_GT(depth.windowStart, full.windowStart);
-    EXPECT_EQ(depthHost->logs.TimeAxis().windowStart, depth.windowStart);
-    EXPECT_EQ(depthHost->logs.TimeAxis().windowEnd, depth.windowEnd);
+    EXPECT_GT(window.start, fullWindow.start);
     EXPECT_TRUE(depthHost->view.Zoomed());
 
     Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
-    EXPECT_EQ(depth.windowStart, std::min(full.windowStart, depthHost->logs.TimeAxis().windowStart));
+    EXPECT_EQ(window.start, fullWindow.start);
     EXPECT_EQ(depth.scaleMin[0], full.scaleMin[0]);
     EXPECT_FALSE(depthHost->view.Zoomed());
 }
@@ -662,10 +654,8 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     // The full window widened to the depth data's.
     EXPECT_EQ(offered.first, -30.0f);
     EXPECT_EQ(offered.second, timeHost.logs.Time().fullEnd);
-    EXPECT_EQ(axis.windowStart, 100.0f);
-    EXPECT_EQ(axis.windowEnd, 200.0f);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowStart, 100.0f);
-    EXPECT_EQ(timeHost.logs.DepthAxis().windowEnd, 200.0f);
+    EXPECT_EQ(timeHost.view.WindowStart(), 100.0f);
+    EXPECT_EQ(timeHost.view.WindowEnd(), 200.0f);
 }
 
 TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
@@ -678,7 +668,7 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     LoadDepth("four.dtr", FourTrackDtr());
     depthHost->units = DisplayUnits::FromMask(UNITS_FEET, depthHost->units);
     Render(*depthView);
-    const PlotState& depth = depthHost->logs.DepthAxis();
+    const TimeWindow& window = depthHost->view.Window();
     const QRect plot = depthView->m_plotRect;
     std::vector<std::pair<int, float>> opened;
     depthView->m_runChannelProperties = [&](CChannelPropierties& dialog) {
@@ -712,8 +702,8 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
     Mouse(*depthView, QEvent::MouseButtonDblClick, Qt::LeftButton,
           QPoint(plot.center().x(), depthView->height() - 3));
     EXPECT_EQ(timeAxisRuns, 1);
-    EXPECT_EQ(depth.windowStart, 50.0f);
-    EXPECT_EQ(depth.windowEnd, 150.0f);
+    EXPECT_EQ(window.start, 50.0f);
+    EXPECT_EQ(window.end, 150.0f);
     EXPECT_TRUE(depthHost->view.Zoomed());
 
     // Ctrl+wheel moves the window by a tenth of its width; Shift zooms in.
@@ -724,12 +714,10 @@ TEST_F(PlotPaintTest, DepthPlotDoubleClicksAndWheel) {
         QApplication::sendEvent(depthView.get(), &event);
     };
     wheel(Qt::ControlModifier, 120);
-    EXPECT_FLOAT_EQ(depth.windowStart, 60.0f);
-    EXPECT_FLOAT_EQ(depth.windowEnd, 160.0f);
-    EXPECT_EQ(depthHost->logs.TimeAxis().windowStart, depth.windowStart);
+    EXPECT_FLOAT_EQ(window.start, 60.0f);
+    EXPECT_FLOAT_EQ(window.end, 160.0f);
     wheel(Qt::ShiftModifier, 120);
-    EXPECT_NEAR(depth.windowEnd - depth.windowStart, 90.0f, 0.01f);
-    EXPECT_EQ(depthHost->logs.TimeAxis().windowEnd, depth.windowEnd);
+    EXPECT_NEAR(window.end - window.start, 90.0f, 0.01f);
 }
 
 } // namespace
@@ -939,8 +927,7 @@ protected:
             axis.hidden[2] = 1;
         timeView->m_rightChannel = c.channels - 1;
         if (c.denseTicks) {
-            axis.windowStart = 0.0f;
-            axis.windowEnd = 600.0f;
+            timeHost.view.ShowWindow(0.0f, 600.0f, false);
             axis.timeStep = 10.0f;
             for (int ch = 0; ch < c.channels; ++ch) {
                 axis.scaleMin[ch] = 1700.0f;

@@ -105,7 +105,7 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     // Both axes carry the steps of the loaded window in the host's units.
     for (const PlotState* axis : {&m_host.logs.TimeAxis(), &m_host.logs.DepthAxis()}) {
         PlotState chosen = *axis;
-        ChooseAxisSteps(chosen, m_host.units);
+        ChooseAxisSteps(chosen, m_host.view.Window(), m_host.units);
         EXPECT_FLOAT_EQ(axis->timeStep, chosen.timeStep);
     }
     EXPECT_GT(m_host.logs.TimeAxis().timeStep, 0.0f);
@@ -224,10 +224,8 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     ASSERT_TRUE(Choose("run.txt", timedata::TextFile()));
     EXPECT_EQ(asks, 1);
     EXPECT_EQ(m_host.logs.DepthRecord().startTime.GetTime(), m_host.logs.LogStartTime());
-    EXPECT_EQ(m_host.logs.TimeAxis().windowStart, -100);
-    EXPECT_EQ(m_host.logs.TimeAxis().windowEnd, 60);
-    EXPECT_EQ(m_host.logs.DepthAxis().windowStart, -100);
-    EXPECT_EQ(m_host.logs.DepthAxis().windowEnd, 60);
+    EXPECT_EQ(m_host.view.WindowStart(), -100);
+    EXPECT_EQ(m_host.view.WindowEnd(), 60);
     // The time data's own window starts at 0; the full view covers both.
     EXPECT_EQ(m_host.logs.Time().fullStart, 0);
     float start = 0, end = 0;
