@@ -273,12 +273,17 @@ protected:
                 ADD_FAILURE() << "window \"" << top->windowTitle().toStdString() << "\" left open";
     }
 
-    // The two plot panes show one time axis.
+    // The two plot panes show one time axis: the view state's one window,
+    // painted on the same pixel columns.
     void ExpectPanesOnOneTimeAxis() {
-        const PlotState& time = m_app->logs.TimeAxis();
-        const PlotState& depth = m_app->logs.DepthAxis();
-        EXPECT_FLOAT_EQ(time.windowStart, depth.windowStart) << "time pane and depth pane start apart";
-        EXPECT_FLOAT_EQ(time.windowEnd, depth.windowEnd) << "time pane and depth pane end apart";
+        QCoreApplication::processEvents();
+        const CVardexView& time = *m_app->MainFrame()->TimeView();
+        const CVardexDepthView& depth = *m_app->MainFrame()->DepthView();
+        ASSERT_TRUE(time.m_plotted && depth.m_plotted) << "a pane plots nothing";
+        EXPECT_EQ(time.m_plotRect.left(), depth.m_plotRect.left()) << "time pane and depth pane start apart";
+        EXPECT_EQ(time.m_plotRect.right(), depth.m_plotRect.right()) << "time pane and depth pane end apart";
+        EXPECT_FLOAT_EQ(time.m_pixelsPerSecond, depth.m_pixelsPerSecond)
+            << "time pane and depth pane scale apart";
     }
 
     // --- The simulated tools ---
