@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every row the search gives is one that has a next row.
     const float probes[] = {
-        record.firstTime,    record.lastTime,      (record.firstTime + record.lastTime) / 2,
-        record.lastTime + 1, record.firstTime - 1, axis.windowStart,
-        axis.windowEnd};
+        record.firstTime,     record.lastTime,      (record.firstTime + record.lastTime) / 2,
+        record.lastTime + 1,  record.firstTime - 1, loader.TimeSpan().start,
+        loader.TimeSpan().end};
     for (float time : probes) {
         float frac = 0;
         const int row = FindRowForTime(record, time, &frac);

@@ -161,7 +161,7 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     EXPECT_EQ(watcher.rows.back(), 101);
 
     // Time data of another clock: the depth record is placed on it again
-    // (asked, the operator's answer taken), both windows cover both logs,
+    // (asked, the operator's answer taken), the window covers both logs,
     // and the move is told after the rows.
     const CTime timeStart(2021, 7, 2, 8, 5, 0);
     answer = CTime(timeStart.GetTime() + 30);
@@ -173,8 +173,6 @@ TEST_F(LogLoadsTest, DepthDataGoOnTheTimeClockAndFollowANewOne) {
     EXPECT_EQ(logs.DepthRecord().timeOffset, 30.0f);
     EXPECT_EQ(view.WindowStart(), 0.0f);
     EXPECT_EQ(view.WindowEnd(), 130.0f);
-    EXPECT_EQ(logs.TimeAxis().windowEnd, 130.0f);
-    EXPECT_EQ(logs.DepthAxis().windowEnd, 130.0f);
     EXPECT_EQ(logs.Time().fullEnd, 60.0f);
     EXPECT_EQ(watcher.seen,
               (std::vector<LogChange>{LogChange::Titles, LogChange::TimeRows, LogChange::Synchronisation}));

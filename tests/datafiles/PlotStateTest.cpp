@@ -20,17 +20,13 @@ TEST(PlotState, AxisStepsForTheTimeWindow) {
         DisplayUnits units;
         units.timeFactor = c.factor;
         PlotState state;
-        state.windowStart = 100.0f;
-        state.windowEnd = 100.0f + c.span;
-        ChooseAxisSteps(state, units);
+        ChooseAxisSteps(state, {100.0f, 100.0f + c.span}, units);
         EXPECT_FLOAT_EQ(state.timeStep, c.step);
     }
 }
 
 TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
     PlotState source;
-    source.windowStart = 5;
-    source.windowEnd = 50;
     source.timeStep = 10;
     source.textScale = 120;
     source.timeLabel = "Time [Sec]";
@@ -55,8 +51,6 @@ TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
     destination.commonCclMin = -1;
     CopyPlotState(destination, source);
 
-    EXPECT_EQ(destination.windowStart, 5);
-    EXPECT_EQ(destination.windowEnd, 50);
     EXPECT_EQ(destination.timeStep, 10);
     EXPECT_EQ(destination.textScale, 120);
     EXPECT_EQ(destination.timeLabel, "Time [Sec]");

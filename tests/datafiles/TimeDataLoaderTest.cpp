@@ -72,8 +72,7 @@ TEST(TimeDataLoader, TextFileInSecondsBarAndCelsius) {
     EXPECT_EQ(axis.timeLabel, "Time [Sec]");
     EXPECT_EQ(axis.channelLabels, (std::vector<std::string>{"Press [bar]", "Temp [degC]"}));
     EXPECT_EQ(axis.channelCount, 2);
-    EXPECT_EQ(axis.windowStart, 0);
-    EXPECT_EQ(axis.windowEnd, 60);
+    EXPECT_EQ(load.loader.TimeSpan(), (TimeWindow{0, 60}));
     EXPECT_NEAR(axis.scaleMin[0], 1.900102f, 2e-5);
     EXPECT_NEAR(axis.scaleMax[0], 3.166986f, 2e-5);
     EXPECT_NEAR(axis.scaleMin[1], -5, 1e-4);
@@ -85,7 +84,7 @@ TEST(TimeDataLoader, TextFileInSecondsBarAndCelsius) {
     EXPECT_EQ(load.loader.TemperatureChannel(), 1);
 
     EXPECT_EQ(load.loader.StartDateText(), "15-Mar-19, 10:20");
-    EXPECT_EQ(load.loader.EndDateText(axis.windowEnd), "15-Mar-19, 10:21");
+    EXPECT_EQ(load.loader.EndDateText(load.loader.TimeSpan().end), "15-Mar-19, 10:21");
     const uint8_t parts[6] = {10, 20, 30, 15, 3, 19};
     EXPECT_TRUE(std::equal(parts, parts + 6, load.loader.StartTimeParts()));
     EXPECT_EQ(load.asked, 0);
@@ -360,13 +359,13 @@ TEST(TimeDataLoader, RowsColumnsAndNumberFormats) {
     Load unordered("\nTime P\nsecs bar\n0 1.0\n5 2.0\n3 3.0\n", true);
     ASSERT_TRUE(unordered.ok);
     EXPECT_FALSE(unordered.Record().timesNonDecreasing);
-    EXPECT_EQ(unordered.axis.windowEnd, 5);
+    EXPECT_EQ(unordered.loader.TimeSpan().end, 5);
 
     // One row: a window half a second either side, and no row to search.
     Load single("\nTime P\nsecs bar\n7.0 1.0\n", true);
     ASSERT_TRUE(single.ok);
-    EXPECT_EQ(single.axis.windowStart, 6.5f);
-    EXPECT_EQ(single.axis.windowEnd, 7.5f);
+    EXPECT_EQ(single.loader.TimeSpan().start, 6.5f);
+    EXPECT_EQ(single.loader.TimeSpan().end, 7.5f);
     EXPECT_FLOAT_EQ(ValueAtTime(single.Record(), 7, 1), -1);
 }
 
@@ -455,8 +454,7 @@ TEST(TimeDataLoader, PartsReadAtOnceGiveTheRowsReadOneByOne) {
             EXPECT_EQ(parts.Record().rowOffsets, rows.Record().rowOffsets);
             EXPECT_EQ(parts.Record().rowsPerOffset, rows.Record().rowsPerOffset);
             EXPECT_EQ(parts.Record().timesNonDecreasing, rows.Record().timesNonDecreasing);
-            EXPECT_EQ(parts.axis.windowStart, rows.axis.windowStart);
-            EXPECT_EQ(parts.axis.windowEnd, rows.axis.windowEnd);
+            EXPECT_EQ(parts.loader.TimeSpan(), rows.loader.TimeSpan());
             for (int c = 0; c < 2; ++c) {
                 EXPECT_EQ(parts.axis.scaleMin[c], rows.axis.scaleMin[c]);
                 EXPECT_EQ(parts.axis.scaleMax[c], rows.axis.scaleMax[c]);
@@ -516,7 +514,7 @@ TEST(TimeDataLoader, FileLetsItsRowsTextGoAndLoadsTheSame) {
             EXPECT_TRUE(disk.Record().matrix == memory.Record().matrix);
             EXPECT_EQ(disk.Record().rowOffsets, memory.Record().rowOffsets);
             EXPECT_EQ(disk.StopLine(), memory.loader.StopLine());
-            EXPECT_EQ(axis.windowEnd, memory.axis.windowEnd);
+            EXPECT_EQ(disk.TimeSpan().end, memory.loader.TimeSpan().end);
             EXPECT_EQ(axis.scaleMin[1], memory.axis.scaleMin[1]);
             // No text is held once the rows are in.
             EXPECT_EQ(disk.Scanner().Size(), 0);

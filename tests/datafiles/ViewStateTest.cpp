@@ -41,10 +41,6 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     Load(logs);
     EXPECT_EQ(view.WindowStart(), 0.0f);
     EXPECT_EQ(view.WindowEnd(), 200.0f);
-    for (const PlotState* axis : {&logs.TimeAxis(), &logs.DepthAxis()}) {
-        EXPECT_EQ(axis->windowStart, 0.0f);
-        EXPECT_EQ(axis->windowEnd, 200.0f);
-    }
     EXPECT_FALSE(view.Zoomed());
     EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::Window}));
     // Both plots' steps are chosen for the window: 10 s ticks over 200 s.
@@ -55,12 +51,10 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     view.ShowWindow(20.0f, 30.0f, false);
     EXPECT_TRUE(view.Zoomed());
     EXPECT_EQ(logs.TimeAxis().timeStep, 10.0f); // its own kept
-    EXPECT_EQ(logs.DepthAxis().windowStart, 20.0f);
-    EXPECT_EQ(logs.TimeAxis().windowEnd, 30.0f);
+    EXPECT_EQ(view.Window(), (TimeWindow{20.0f, 30.0f}));
     view.ShowFullView();
     EXPECT_FALSE(view.Zoomed());
-    EXPECT_EQ(logs.TimeAxis().windowStart, 0.0f);
-    EXPECT_EQ(logs.DepthAxis().windowEnd, 200.0f);
+    EXPECT_EQ(view.Window(), (TimeWindow{0.0f, 200.0f}));
 
     // The depth data move 150 s earlier: the window stays, the full view
     // moves.
@@ -81,6 +75,26 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     EXPECT_EQ(start, 0.0f);
     EXPECT_EQ(end, 0.0f);
     EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::FullView}));
+}
+
+// New units leave the window where it is and count both plots' ticks in
+// them, for the window shown (a zoomed one, not the full view).
+TEST(ViewStateTest, NewUnitsChooseBothPlotsStepsForTheWindowShown) {
+    LogDocument logs;
+    DisplayUnits units;
+    ViewState view(logs, units);
+    Load(logs);
+    view.ShowWindow(20.0f, 30.0f, false);
+    ViewRecorder recorder;
+    ViewSubscription subscription(view, &recorder);
+    units.timeFactor = 60.0f;
+    logs.UnitsChanged();
+    EXPECT_EQ(view.Window(), (TimeWindow{20.0f, 30.0f}));
+    EXPECT_TRUE(view.Zoomed());
+    // A sixth of a minute shown: ticks of a tenth of a minute.
+    EXPECT_FLOAT_EQ(logs.TimeAxis().timeStep, 6.0f);
+    EXPECT_FLOAT_EQ(logs.DepthAxis().timeStep, 6.0f);
+    EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window}));
 }
 
 TEST(ViewStateTest, TheCursorAndTheHighlightAreToldOnce) {

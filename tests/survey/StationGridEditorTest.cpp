@@ -331,10 +331,8 @@ TEST(StationGridEditor, ADoubleClickOnAStationNumberZoomsBothViewsOnItsStop) {
     f.Put(a + 1, Table::kColStopTime, 160);
     f.owner.MirrorGrid();
     DoubleClickCell(f.grid(), a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowEnd, 162.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowStart, 98.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowEnd, 162.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowStart(), 98.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 162.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
     EXPECT_TRUE(f.host.view.Zoomed());
     // The single click of the pair highlighted the station's interval.

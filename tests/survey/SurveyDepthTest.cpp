@@ -188,8 +188,8 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.survey->ZoomToStation(a + 1, 1); // not the number column
     EXPECT_FALSE(f.host.view.Zoomed());
     f.survey->ZoomToStation(a + 1, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowStart, 3.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowStart(), 3.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 77.0f);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 25.0f);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[1], 0.0f);
@@ -202,7 +202,7 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.survey->ZoomToStation(a, 0);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
     EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 15.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.DepthAxis().windowEnd, 77.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 77.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
 }
 

@@ -117,8 +117,8 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(k.m_sampleAttitudes[4].m22, 0.0);
 
     const PlotState& p = f.host.logs.TimeAxis();
-    EXPECT_FLOAT_EQ(p.windowStart, 10.0f);
-    EXPECT_FLOAT_EQ(p.windowEnd, 10.0f + 4 / 15.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowStart(), 10.0f);
+    EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 10.0f + 4 / 15.0f);
     ASSERT_EQ(p.channelLabels.size(), 12u);
     EXPECT_EQ(p.channelLabels[0], "RRateX [mV] ");
     EXPECT_EQ(p.channelLabels[6], "TempGX [degC] ");
