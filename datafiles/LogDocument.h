@@ -147,6 +147,7 @@ public:
     };
 
     // Observers join through a LogSubscription, which leaves at its end.
+
     // The display units were applied anew: every pane forms its texts
     // again (and the view state chooses both plots' tick steps in them).
     void UnitsChanged() { Changed(LogChange::Units); }
@@ -206,11 +207,11 @@ public:
     // without time data sets it from its own start.
     int64_t LogStartTime() const { return m_logStartTime; }
 
-    // A change made of the writer's own steps (a load, a scaling, a plot's
-    // settings, the data collection's edits): while an Edit lives the
-    // writer changes the logs through it; when it ends the observers are
-    // told what it named, once (at the end of the outermost ChangeScope).
-    // Nobody is told while it lives.
+    // A change made of the writer's own steps (a load, a pane's ranges and
+    // hidden channels, a zoom to a station): while an Edit lives the writer
+    // changes the logs through it; when it ends the observers are told what
+    // it named (and what Also added), once, at the end of the outermost
+    // ChangeScope. Nobody is told while it lives.
     class Edit {
     public:
         Edit(LogDocument& document, LogChange what) : Edit(document, {what}) {}
