@@ -134,6 +134,7 @@ void CVardexApp::ApplyUnits(int32_t mask) {
     // Whoever changed them (the options, the parameter editor, start-up),
     // the axes take steps of the new units, every pane forms its texts
     // anew, and the other windows that show units are painted again.
+    view.ChooseSteps();
     logs.UnitsChanged();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* window : QApplication::topLevelWidgets())

@@ -148,8 +148,8 @@ public:
 
     // Observers join through a LogSubscription, which leaves at its end.
 
-    // The display units were applied anew: every pane forms its texts
-    // again (and the view state chooses both plots' tick steps in them).
+    // The display units were applied anew (the view state has chosen both
+    // plots' tick steps in them): every pane forms its texts again.
     void UnitsChanged() { Changed(LogChange::Units); }
     // The settings both plots take from the program parameters: the text
     // size in percent, and the widths of the left and right curves (told

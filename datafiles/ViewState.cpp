@@ -100,11 +100,6 @@ void ViewState::LogsChanged(LogChange what) {
         // The window stays; the full view moved away from it.
         m_zoomed = true;
         return;
-    case LogChange::Units:
-        // The window stays; its ticks are counted in the new units.
-        ChooseSteps();
-        Tell(ViewChange::Window);
-        return;
     default:
         return;
     }

@@ -9,8 +9,7 @@
 struct ViewChange {
     enum Kind {
         // The shown time window moved (a zoom, a pan, a load, a station
-        // zoomed to) or its tick steps were chosen anew (new units); the
-        // value ranges a plot shows may have moved with it.
+        // zoomed to); the value ranges a plot shows may have moved with it.
         Window,
         // Back to the full view: the window covers the loaded logs and each
         // plot shows its full value ranges again.
@@ -103,9 +102,13 @@ public:
     void HighlightStation(float start, float end);
     void ClearHighlight();
 
+    // New display units: both plots' tick steps are chosen for the window
+    // in them. Nothing is told: the document's units notice that follows
+    // has every pane draw anew.
+    void ChooseSteps();
+
     // A load shows the full view of what is loaded now; a move of the depth
-    // record on the clock moves the full view away from the window; new
-    // display units choose both plots' tick steps anew.
+    // record on the clock moves the full view away from the window.
     void LogsChanged(LogChange what) override;
 
 private:
@@ -114,7 +117,6 @@ private:
     // The window both plots show; steps: with the tick steps of both plot
     // states chosen for it.
     void Store(float start, float end, bool steps);
-    void ChooseSteps();
     // The full view stored as the window, not zoomed.
     void StoreFullView();
 
