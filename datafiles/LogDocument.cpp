@@ -6,14 +6,7 @@
 #include <algorithm>
 
 LogSubscription::LogSubscription(LogDocument& document, LogDocumentObserver* observer)
-    : m_list(document.m_observers), m_observer(observer) {
-    document.m_observers->push_back(observer);
-}
-
-LogSubscription::~LogSubscription() {
-    if (const auto list = m_list.lock())
-        list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
-}
+    : Subscription(document.m_observers, observer) {}
 
 LogDocument::ChangeScope::ChangeScope(LogDocument& document) : m_document(document) {
     ++m_document.m_scopes;
@@ -58,10 +51,7 @@ void LogDocument::Changed(LogChange what) {
 }
 
 void LogDocument::Tell(LogChange what) {
-    // A copy: an observer may leave the list while it is told.
-    const std::vector<LogDocumentObserver*> observers = *m_observers;
-    for (LogDocumentObserver* observer : observers)
-        observer->LogsChanged(what);
+    m_observers.TellEach([what](LogDocumentObserver& observer) { observer.LogsChanged(what); });
 }
 
 void LogDocument::ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth) {

@@ -3,6 +3,7 @@
 #include "datafiles/DataFileRecord.h"
 #include "datafiles/PlotState.h"
 #include "platform/CTime.h"
+#include "platform/ObserverList.h"
 
 #include <array>
 #include <cstdint>
@@ -55,20 +56,10 @@ public:
 
 class LogDocument;
 
-// An observer's place in a document's list while it lives. A pane may
-// outlive the document (the main window is let go with the process when the
-// application leaves from inside the event loop): leaving a list that is
-// already gone is then nothing.
-class LogSubscription {
+// An observer's place in a document's list while it lives.
+class LogSubscription : public ObserverList<LogDocumentObserver>::Subscription {
 public:
     LogSubscription(LogDocument& document, LogDocumentObserver* observer);
-    ~LogSubscription();
-    LogSubscription(const LogSubscription&) = delete;
-    LogSubscription& operator=(const LogSubscription&) = delete;
-
-private:
-    std::weak_ptr<std::vector<LogDocumentObserver*>> m_list;
-    LogDocumentObserver* m_observer;
 };
 
 // The loaded logs: the time data (a converted data file or a survey's log)
@@ -266,6 +257,5 @@ private:
 
     int m_scopes = 0;
     std::vector<LogChange> m_pending;
-    std::shared_ptr<std::vector<LogDocumentObserver*>> m_observers =
-        std::make_shared<std::vector<LogDocumentObserver*>>();
+    ObserverList<LogDocumentObserver> m_observers;
 };

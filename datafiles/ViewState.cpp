@@ -3,22 +3,12 @@
 #include <algorithm>
 
 ViewSubscription::ViewSubscription(ViewState& state, ViewStateObserver* observer)
-    : m_list(state.m_observers), m_observer(observer) {
-    state.m_observers->push_back(observer);
-}
-
-ViewSubscription::~ViewSubscription() {
-    if (const auto list = m_list.lock())
-        list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
-}
+    : Subscription(state.m_observers, observer) {}
 
 ViewState::ViewState(LogDocument& logs, const DisplayUnits& units) : m_logs(logs), m_units(units) {}
 
 void ViewState::Tell(ViewChange what) {
-    // A copy: an observer may leave the list while it is told.
-    const std::vector<ViewStateObserver*> observers = *m_observers;
-    for (ViewStateObserver* observer : observers)
-        observer->ViewChanged(what);
+    m_observers.TellEach([what](ViewStateObserver& observer) { observer.ViewChanged(what); });
 }
 
 void ViewState::Store(float start, float end, bool steps) {
@@ -32,20 +22,21 @@ void ViewState::ChooseSteps() {
         ChooseAxisSteps(*axis, m_window, m_units);
 }
 
-void ViewState::FullWindow(float& start, float& end) const {
+TimeWindow ViewState::FullWindow() const {
+    TimeWindow window;
     bool any = false;
     const auto cover = [&](float from, float to) {
-        start = any ? std::min(start, from) : from;
-        end = any ? std::max(end, to) : to;
+        window.start = any ? std::min(window.start, from) : from;
+        window.end = any ? std::max(window.end, to) : to;
         any = true;
     };
-    start = end = 0.0f;
     const LogDocument::TimeLog& time = m_logs.Time();
     if (time.loaded)
         cover(time.fullStart + time.record.timeOffset, time.fullEnd + time.record.timeOffset);
     const DataFileRecord& depth = m_logs.DepthRecord();
     if (m_logs.Depth().loaded && depth.loaded)
         cover(depth.firstTime + depth.timeOffset, depth.lastTime + depth.timeOffset);
+    return window;
 }
 
 void ViewState::ShowWindow(float start, float end, bool steps) {
@@ -55,10 +46,8 @@ void ViewState::ShowWindow(float start, float end, bool steps) {
 }
 
 void ViewState::StoreFullView() {
-    float start = 0.0f;
-    float end = 0.0f;
-    FullWindow(start, end);
-    Store(start, end, true);
+    const TimeWindow full = FullWindow();
+    Store(full.start, full.end, true);
     m_zoomed = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/LogDocument.h"
+#include "platform/ObserverList.h"
 
 #include <memory>
 #include <vector>
@@ -35,18 +36,10 @@ public:
 
 class ViewState;
 
-// An observer's place in a view state's list while it lives (a pane may
-// outlive the state, as it may the document).
-class ViewSubscription {
+// An observer's place in a view state's list while it lives.
+class ViewSubscription : public ObserverList<ViewStateObserver>::Subscription {
 public:
     ViewSubscription(ViewState& state, ViewStateObserver* observer);
-    ~ViewSubscription();
-    ViewSubscription(const ViewSubscription&) = delete;
-    ViewSubscription& operator=(const ViewSubscription&) = delete;
-
-private:
-    std::weak_ptr<std::vector<ViewStateObserver*>> m_list;
-    ViewStateObserver* m_observer;
 };
 
 // What the panes show of the loaded logs, shared by all of them and owned
@@ -73,7 +66,7 @@ public:
     bool Zoomed() const { return m_zoomed; }
     // The full view's window: every loaded log where it lies on the clock
     // now (0, 0 with none).
-    void FullWindow(float& start, float& end) const;
+    TimeWindow FullWindow() const;
     // Both plots show [start, end] (seconds), zoomed from the full view;
     // steps: the tick steps of both are chosen for it (otherwise each keeps
     // its own).
@@ -127,7 +120,6 @@ private:
     double m_cursorTime = 1.0;
     int m_cursorSource = 0;
     Highlight m_highlight;
-    std::shared_ptr<std::vector<ViewStateObserver*>> m_observers =
-        std::make_shared<std::vector<ViewStateObserver*>>();
+    ObserverList<ViewStateObserver> m_observers;
     LogSubscription m_subscription{m_logs, this};
 };

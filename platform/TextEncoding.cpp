@@ -115,8 +115,4 @@ bool ToWindows1252(std::string_view text, std::string& bytes) {
     return true;
 }
 
-std::string AsUtf8(std::string_view bytes) {
-    return IsUtf8(bytes) ? std::string(bytes) : FromWindows1252(bytes);
-}
-
 } // namespace textencoding

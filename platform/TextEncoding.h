@@ -19,7 +19,5 @@ std::string FromWindows1252(std::string_view bytes);
 // UTF-8 text as Windows-1252 bytes; false, bytes untouched, when the text is
 // not valid UTF-8 or holds a character the code page has no byte for.
 bool ToWindows1252(std::string_view text, std::string& bytes);
-// The bytes as they are when they are UTF-8, else read as Windows-1252.
-std::string AsUtf8(std::string_view bytes);
 
 } // namespace textencoding

@@ -275,8 +275,8 @@ void DescribePlotChannels(const CTOOLS& tools, const std::array<LogChannel, Surv
 
 } // namespace
 
-SurveyLog::TimeRange SurveyLog::Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools,
-                                     CKestrin& kestrin, const LoadRequest& request) {
+TimeWindow SurveyLog::Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools, CKestrin& kestrin,
+                           const LoadRequest& request) {
     DataFileRecord& record = edit.Time().record;
     PlotState& plot = edit.TimeAxis();
     const auto& table = request.vornM ? kVornMChannels : kVornCChannels;

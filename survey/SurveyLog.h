@@ -50,18 +50,13 @@ public:
         int timeFactor = 1;
         std::string viewUnit;
     };
-    // The range of the loaded times, the filter's tail left out.
-    struct TimeRange {
-        float first = 0.0f;
-        float last = 0.0f;
-    };
-
     // Decodes every record from m_recordsOffset on into the document's time
     // record (through edit, the caller's change of the document) and the
     // computation object's samples, and sets up the plot; the document's
     // observers hear of the new log when the caller's change ends.
-    TimeRange Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools, CKestrin& kestrin,
-                   const LoadRequest& request);
+    // Returns the span of the loaded times, the filter's tail left out.
+    TimeWindow Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& tools, CKestrin& kestrin,
+                    const LoadRequest& request);
 
     // Where the memory records start in the log.
     uint64_t m_recordsOffset = 0;

@@ -272,10 +272,10 @@ void VornSurvey::LoadBinSamples() {
     request.viewUnit = viewUnit;
     // The observers hear of the new time data once they are whole.
     LogDocument::Edit edit(m_host.Document(), {});
-    const SurveyLog::TimeRange range = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
-    m_search.timeMin = range.first;
-    m_search.timeMax = range.last;
-    m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime(), {range.first, range.last});
+    const TimeWindow span = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
+    m_search.timeMin = span.start;
+    m_search.timeMax = span.end;
+    m_host.Document().SurveyLogLoaded(m_strBinPath, m_time.logStart.GetTime(), span);
 }
 
 void VornSurvey::ShowHeaderInfo() {

@@ -214,10 +214,10 @@ bool CPlotView::MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& m
     TimeWindow window = m_view.Window();
     if (!move(moved, window))
         return false;
+    if (steps == Steps::Own)
+        ChooseAxisSteps(moved, window, m_host->Units());
     ChangeAxis([&moved](PlotState& axis) { axis = moved; });
     m_view.ShowWindow(window.start, window.end, steps == Steps::Both);
-    if (steps == Steps::Own)
-        ChangeAxis([this](PlotState& axis) { ChooseAxisSteps(axis, m_view.Window(), m_host->Units()); });
     return true;
 }
 
@@ -377,7 +377,9 @@ void CPlotView::OpenTimeAxis() {
     if (!m_host)
         return;
     CTimeAxisProp dialog;
-    m_view.FullWindow(dialog.m_dataStart, dialog.m_dataEnd);
+    const TimeWindow full = m_view.FullWindow();
+    dialog.m_dataStart = full.start;
+    dialog.m_dataEnd = full.end;
     dialog.m_shownWindow = m_view.Window();
     const DisplayUnits& units = m_host->Units();
     dialog.m_timeUnitFactor = units.timeFactor;

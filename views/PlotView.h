@@ -173,7 +173,7 @@ protected:
     // declined: nothing changes.
     bool MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& move, Steps steps);
     // Back at the full view: the pane's full ranges again.
-    virtual void RestoreFullRanges();
+    void RestoreFullRanges();
     // The steps a Shift+wheel zoom chooses.
     virtual Steps WheelZoomSteps() const { return Steps::Both; }
     // The pointer may work the plot (its data are there).

@@ -56,7 +56,6 @@ public:
 protected:
     int PlotChannels() const override;
     const DataFileRecord& PlotRecord() const override { return m_logs.DepthRecord(); }
-    void RestoreFullRanges() override;
     const float* TextMarkRow(double& time) const override;
     void AddToPaintKey(plotpaint::CacheKey& key) const override;
     void SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) override;

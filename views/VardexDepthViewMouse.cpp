@@ -32,11 +32,6 @@ void CVardexDepthView::OnRButtonDown(const QPoint& point) {
         StartPan(point);
 }
 
-void CVardexDepthView::RestoreFullRanges() {
-    CPlotView::RestoreFullRanges();
-    ChangeAxis([this](PlotState& axis) { axis.loaded = m_fullState.loaded; });
-}
-
 void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint& point) {
     (void)modifiers;
     if (!m_host)

@@ -61,19 +61,14 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     logs.MoveDepthOnClock(-150.0f);
     EXPECT_TRUE(view.Zoomed());
     EXPECT_EQ(view.WindowStart(), 0.0f);
-    float start = 0.0f, end = 0.0f;
-    view.FullWindow(start, end);
-    EXPECT_EQ(start, -50.0f);
-    EXPECT_EQ(end, 60.0f);
+    EXPECT_EQ(view.FullWindow(), (TimeWindow{-50.0f, 60.0f}));
 
     // Data that go leave the window as it was; with none, the full view is
     // empty.
     logs.ClearDepthData();
     logs.ClearTimeData();
     EXPECT_EQ(view.WindowEnd(), 200.0f);
-    view.FullWindow(start, end);
-    EXPECT_EQ(start, 0.0f);
-    EXPECT_EQ(end, 0.0f);
+    EXPECT_EQ(view.FullWindow(), (TimeWindow{0.0f, 0.0f}));
     EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::FullView}));
 }
 

@@ -126,9 +126,7 @@ TEST_F(DepthViewTest, WithoutTimeDataTheFileSetsTheClock) {
     EXPECT_FLOAT_EQ(host->logs.Depth().record.timeOffset, 3600.0f);
     // The full view moved away from the window.
     EXPECT_TRUE(host->view.Zoomed());
-    float start = 0, end = 0;
-    host->view.FullWindow(start, end);
-    EXPECT_FLOAT_EQ(end, 3700.0f);
+    EXPECT_FLOAT_EQ(host->view.FullWindow().end, 3700.0f);
     EXPECT_FLOAT_EQ(host->logs.DepthAtTime(3610.0f), 110.0f);
 }
 

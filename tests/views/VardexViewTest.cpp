@@ -228,10 +228,7 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     EXPECT_EQ(m_host.view.WindowEnd(), 60);
     // The time data's own window starts at 0; the full view covers both.
     EXPECT_EQ(m_host.logs.Time().fullStart, 0);
-    float start = 0, end = 0;
-    m_host.view.FullWindow(start, end);
-    EXPECT_EQ(start, -100);
-    EXPECT_EQ(end, 60);
+    EXPECT_EQ(m_host.view.FullWindow(), (TimeWindow{-100.0f, 60.0f}));
 }
 
 TEST_F(VardexViewTest, PlotDataRefusedOrCancelledHidesNothingItShouldNot) {
