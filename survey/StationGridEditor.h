@@ -82,6 +82,11 @@ public:
 
     // A time pick is under way: the table ignores clicks and popups.
     bool PickUnderWay() const;
+    // The program's units changed while a pick is under way: a number in
+    // the picker shows the same time in the new unit; a picker whose kind
+    // of entry no longer fits (a date for a number, or the other way round)
+    // is given up, as Cancel would.
+    void OnUnitsChanged();
 
     CTimeSelector m_timeSelector;
     QPointer<QLineEdit> m_cellEdit;

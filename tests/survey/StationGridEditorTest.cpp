@@ -188,9 +188,9 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EditorFixture f;
-        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
-        ASSERT_EQ(f.survey->m_time.units.time.factor, float(c.factor));
-        ASSERT_EQ(f.survey->m_time.units.time.decimals, c.decimals);
+        f.host.units = DisplayUnits::FromMask(int32_t(c.mask));
+        ASSERT_EQ(f.host.units.time.factor, float(c.factor));
+        ASSERT_EQ(f.host.units.time.decimals, c.decimals);
         f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
         f.table.ApplyTimeHeader(f.table.TimeForm());
         if (c.hms)

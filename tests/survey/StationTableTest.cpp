@@ -69,11 +69,11 @@ TEST(StationTable, TimeHeaderFollowsTheDisplayTimeUnit) {
     };
     for (const Case& c : cases) {
         SurveyFixture f;
-        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
+        f.host.units = DisplayUnits::FromMask(int32_t(c.mask));
         f.survey->m_bTimeFormatCheck = c.hms;
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
-        EXPECT_EQ(f.survey->m_time.units.time.factor, float(c.factor)) << c.mask;
+        EXPECT_EQ(f.host.units.time.factor, float(c.factor)) << c.mask;
         EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
     }
 }
@@ -90,7 +90,6 @@ TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
         const auto number = [&](int width, double seconds) {
             return numbers::Format("%*.*f", width, unit.decimals, seconds / double(unit.factor));
         };
-        f.survey->m_time.SetUnits(f.host.Units());
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, T::kColStart), std::string("Interval Time [") + unit.word + "]");
         EXPECT_EQ(f.Text(1, T::kColStopTime), unit.label);
@@ -101,8 +100,8 @@ TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
         EXPECT_EQ(f.survey->FormatSurveyTime(5400.0f), number(0, 5400.0) + " " + unit.label + " ");
 
         ReportTimeMode report;
-        report.dateTime = f.survey->m_time.units.AbsoluteTime();
-        report.unit = f.survey->m_time.units.time;
+        report.dateTime = f.host.units.AbsoluteTime();
+        report.unit = f.host.units.time;
         const std::string channels = CompleteChannelBlock({false, false}, report, "degC");
         EXPECT_NE(channels.find(std::string("\nTSTRT.") + unit.label + " "), std::string::npos) << channels;
         const std::string header = CompleteColumnHeader({false, false}, report, "degC");
@@ -399,7 +398,7 @@ TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
 
 TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
     SurveyFixture f;
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.SetText(a, 1, "1.5000");
@@ -527,7 +526,7 @@ TEST(StationTableNumbers, DepthTextsThatHoldNoNumberReadAsNoDepth) {
 TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     SurveyFixture f;
     f.Fill(600, [](double, int) { return 0.0f; });
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.WriteGridTime(100.0f, a, T::kColStart);
@@ -547,10 +546,9 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     ExpectNumbersMatchTexts(f, "clock");
     f.table.OnTimeFormat(false);
     ExpectNumbersMatchTexts(f, "minutes");
-    // A log read again takes the program's units; the cells keep their
-    // texts and read them in the new unit.
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
-    f.table.ReadTimesAgain();
+    // New program units: every time shows in them, its seconds kept.
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS);
+    f.table.OnUnitsChanged();
     ExpectNumbersMatchTexts(f, "seconds");
     f.table.DeleteStation(2);
     ExpectNumbersMatchTexts(f, "deleted");
@@ -559,7 +557,7 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
 
 TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     SurveyFixture f;
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
+    f.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
     f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
