@@ -210,6 +210,38 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
     }
 }
 
+// New program units while a pick is under way: a number shows the same time
+// in the new unit and OK writes that time; a picker of numbers where the
+// table now shows dates is given up as Cancel would, the cell as it was.
+TEST(StationGridEditor, AnOpenPickerFollowsNewUnits) {
+    EditorFixture f;
+    f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
+    CTimeSelector& picker = f.editor->m_timeSelector;
+    ClickCell(f.grid(), 2, Table::kColStopTime);
+    ASSERT_TRUE(f.editor->ShowSelectorValue(90.0f));
+    EXPECT_EQ(picker.m_strValue, "90.00");
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
+    f.table.OnUnitsChanged();
+    f.editor->OnUnitsChanged();
+    EXPECT_EQ(picker.m_strUnits, "min");
+    ASSERT_NE(picker.ValueEdit(), nullptr);
+    EXPECT_EQ(picker.ValueEdit()->text().toStdString(), "1.5000");
+    PickerButton(picker, "ok")->click();
+    EXPECT_EQ(f.Text(2, Table::kColStopTime), "1.5000");
+    EXPECT_EQ(f.table.ReadGridTime(2, Table::kColStopTime), 90.0f);
+
+    ClickCell(f.grid(), 2, Table::kColStopTime);
+    ASSERT_TRUE(f.editor->PickUnderWay());
+    const int enabled = f.owner.enabled;
+    f.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
+    f.table.OnUnitsChanged();
+    f.editor->OnUnitsChanged();
+    EXPECT_FALSE(f.editor->PickUnderWay());
+    EXPECT_FALSE(picker.HasWindow());
+    EXPECT_EQ(f.owner.enabled, enabled + 1);
+    EXPECT_EQ(f.table.ReadGridTime(2, Table::kColStopTime), 90.0f);
+}
+
 TEST(StationGridEditor, APickMadeForAnotherOwnerChangesNoCell) {
     EditorFixture f;
     ClickCell(f.grid(), 2, Table::kColStart);

@@ -555,6 +555,49 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     EXPECT_EQ(f.table.StationCount(), 1);
 }
 
+// New program units rewrite the table at once: the time headers, the stop
+// time's unit and the depth unit name them, and every time cell shows the
+// seconds it holds in them.
+TEST(StationTableNumbers, NewUnitsRewriteTheHeadersAndEveryTime) {
+    struct Case {
+        int32_t mask;
+        bool hms;
+        const char* header;
+        const char* stopUnit;
+        const char* depthUnit;
+        const char* start; // 100 s
+    };
+    const Case cases[] = {
+        {UNITS_MINUTES, false, "Interval Time [mins]", "min", "[m]", "1.6667"},
+        {UNITS_HOURS | UNITS_FEET, false, "Interval Time [hr]", "hr", "[ft]", "0.027778"},
+        {UNITS_SECONDS, true, "Interval Time [HH:MM:SS]", "HH:MM:SS", "[m]", "00:01:40.00"},
+        {UNITS_ABSOLUTE_TIME, false, "Interval Time", "", "[m]", "15-06-21, 10:22:10.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        SurveyFixture f;
+        f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
+        f.Fill(600, [](double, int) { return 0.0f; });
+        const int a = f.AddStation();
+        f.table.WriteGridTime(100.0f, a, T::kColStart);
+        f.table.WriteGridTime(130.0f, a, T::kColEnd);
+        f.table.UpdateStationStopTimes(a);
+        if (c.hms)
+            f.table.OnTimeFormat(true);
+        f.host.units = DisplayUnits::FromMask(c.mask);
+        f.table.OnUnitsChanged();
+        EXPECT_EQ(f.Text(0, T::kColStart), c.header);
+        EXPECT_EQ(f.Text(0, T::kColEnd), c.header);
+        EXPECT_EQ(f.Text(1, T::kColStopTime), c.stopUnit);
+        EXPECT_EQ(f.Text(1, T::kColDepth), c.depthUnit);
+        EXPECT_EQ(f.Text(a, T::kColStart), c.start);
+        EXPECT_EQ(f.Text(a, T::kColStopTime), c.start);
+        EXPECT_NEAR(f.table.ReadGridTime(a, T::kColStart), 100.0f, 0.002f);
+        EXPECT_NEAR(f.table.ReadGridTime(a + 1, T::kColStopTime), 130.0f, 0.002f);
+        ExpectNumbersMatchTexts(f, c.header);
+    }
+}
+
 TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     SurveyFixture f;
     f.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
