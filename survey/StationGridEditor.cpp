@@ -19,6 +19,34 @@
 
 namespace {
 
+// A pick under way when the program's units change: a number shows the same
+// time in the new unit; a picker whose kind of entry no longer fits (a date
+// for a number, or the other way round) is given up, as Cancel would.
+void FollowUnits(CTimeSelector& picker, const DisplayUnits& units) {
+    if (!picker.m_bArmed || !picker.HasWindow())
+        return;
+    if ((picker.m_bTimeMode != 0) != units.AbsoluteTime()) {
+        picker.OnCancel();
+        return;
+    }
+    // Dates and clock texts do not depend on the time unit.
+    if (picker.m_bTimeMode || picker.m_bClockFormat)
+        return;
+    picker.UpdateData(true);
+    float shown = 0.0f;
+    const bool typed = ScanFloat(picker.m_strValue, &shown);
+    const float seconds = shown * float(picker.m_divisor);
+    picker.m_strUnits = units.time.label;
+    picker.m_divisor = int(units.time.factor);
+    picker.m_strFormat = numbers::Format("%%0.%df", units.time.decimals);
+    if (typed) {
+        picker.m_fValue = seconds;
+        picker.ShowValue();
+    } else {
+        picker.UpdateData(false);
+    }
+}
+
 using Table = VornStationTable;
 
 // The mouse buttons as the grid numbers them.
@@ -311,30 +339,11 @@ void StationGridEditor::OnTimeSelected() {
 }
 
 void StationGridEditor::OnUnitsChanged() {
-    CTimeSelector& picker = m_timeSelector;
-    if (!picker.m_bArmed || !picker.HasWindow())
-        return;
     const DisplayUnits& units = m_survey.Host().Units();
-    if ((picker.m_bTimeMode != 0) != units.AbsoluteTime()) {
-        picker.OnCancel();
-        return;
-    }
-    // Dates and clock texts do not depend on the time unit.
-    if (picker.m_bTimeMode || picker.m_bClockFormat)
-        return;
-    picker.UpdateData(true);
-    float shown = 0.0f;
-    const bool typed = ScanFloat(picker.m_strValue, &shown);
-    const float seconds = shown * float(picker.m_divisor);
-    picker.m_strUnits = m_survey.m_table.m_strTableTimeUnit;
-    picker.m_divisor = int(units.time.factor);
-    picker.m_strFormat = numbers::Format("%%0.%df", units.time.decimals);
-    if (typed) {
-        picker.m_fValue = seconds;
-        picker.ShowValue();
-    } else {
-        picker.UpdateData(false);
-    }
+    m_survey.m_noiseDialog.OnUnitsChanged();
+    m_noiseWindow.LoadGrid();
+    FollowUnits(m_noiseWindow.m_timeSelector, units);
+    FollowUnits(m_timeSelector, units);
 }
 
 CTimeSelector* StationGridEditor::ArmedPicker() {

@@ -82,10 +82,8 @@ public:
 
     // A time pick is under way: the table ignores clicks and popups.
     bool PickUnderWay() const;
-    // The program's units changed while a pick is under way: a number in
-    // the picker shows the same time in the new unit; a picker whose kind
-    // of entry no longer fits (a date for a number, or the other way round)
-    // is given up, as Cancel would.
+    // The program's units changed: the open noise-interval table shows its
+    // times in them, and a pick under way follows them.
     void OnUnitsChanged();
 
     CTimeSelector m_timeSelector;

@@ -503,6 +503,26 @@ TEST(StationGridEditor, TheNoiseWindowFindsTheBurstTakesPicksAndTrimsTheStations
     EXPECT_EQ(f.grid()->GetTextMatrix(a, 1), NumberTimeText(end, 2));
 }
 
+// New program units while the noise window is open: its headings and times
+// show in them at once, and Done hands back the same intervals.
+TEST(StationGridEditor, TheNoiseWindowFollowsNewUnits) {
+    EditorFixture f;
+    f.survey->m_noiseIntervals = {{90, 120.5f}};
+    f.editor->OnNoiseIntervals();
+    VornIgnoreIntervalsWindow& w = f.editor->m_noiseWindow;
+    ASSERT_NE(w.Grid(), nullptr);
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 1), "90.00");
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
+    f.editor->OnUnitsChanged();
+    EXPECT_EQ(w.Grid()->GetTextMatrix(0, 1), "Start [min]");
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 1), "1.5000");
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 2), "2.0083");
+    w.DoneButton()->click();
+    ASSERT_EQ(f.survey->m_noiseIntervals.size(), 1u);
+    EXPECT_FLOAT_EQ(f.survey->m_noiseIntervals[0].start, 90.0f);
+    EXPECT_NEAR(f.survey->m_noiseIntervals[0].end, 120.5f, 0.003f);
+}
+
 TEST(StationGridEditor, TheNoiseWindowSortsDeletesAndClearsItsTable) {
     EditorFixture f;
     f.survey->m_noiseIntervals = {{150, 160}, {20, 30}, {90, 95}};
