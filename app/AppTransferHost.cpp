@@ -56,7 +56,7 @@ void CAppTransferHost::ShowBox(const std::string& text, const std::string& capti
 
 void CAppTransferHost::PrepareTools(CTOOLS& tools) {
     tools.SetMessageSink(&m_app.m_messages);
-    tools.SetDisplayUnits(m_app.units);
+    tools.UseDisplayUnits(m_app.units);
     tools.SetPressureConverter(&m_app.m_pressureConverter);
     tools.m_channelFiltersPath = m_app.context.ChannelFiltersPath();
 }

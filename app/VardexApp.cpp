@@ -45,6 +45,7 @@ CVardexApp::CVardexApp() : m_senders(link.m_link, Clock::System(), LinkContext()
     context.AttachStore([this]() -> SettingsStore& { return Settings(); }, m_messages);
     m_tools.CreateTools();
     m_tools.SetPressureConverter(&m_pressureConverter);
+    m_tools.UseDisplayUnits(units);
     WireProgramDialogs();
     // The units start from the default mask's, so that a stored mask lacking
     // a pressure or temperature bit never leaves a factor of 0.
@@ -128,7 +129,6 @@ void CVardexApp::ApplyUnits(int32_t mask) {
     const bool changed = applied.mask != units.mask;
     units = applied;
     m_pressureConverter.SetDisplayUnit(units.pressureFactor, units.pressureOffset);
-    m_tools.SetDisplayUnits(units);
     if (!changed)
         return;
     // Whoever changed them (the options, the parameter editor, start-up),

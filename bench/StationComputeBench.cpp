@@ -26,7 +26,7 @@ struct FourHourSurvey {
         VornSurvey& v = *survey;
         const double g = plan.gyroGain;
         v.Kestrin().m_meanGyroGain = CARTXYZ(g, g, g);
-        v.m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
+        host.units = DisplayUnits::FromMask(UNITS_SECONDS);
         v.m_table.SetupStationGrid();
         // Each stop's two rests as one station.
         for (const synthsurvey::StopTruth& stop : synth.stops) {

@@ -37,7 +37,7 @@ struct FourHourSurvey {
         v.m_search.runMinTime = 10.0f;
         v.m_search.motionThreshold = 1.5f;
         v.m_search.rotorIgnoreTime = 5.0f;
-        v.m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
+        host.units = DisplayUnits::FromMask(UNITS_SECONDS);
         v.m_search.timeMin = host.logs.Time().record.firstTime;
         v.m_search.timeMax = host.logs.Time().record.lastTime;
         v.m_table.SetupStationGrid();

@@ -391,9 +391,9 @@ constexpr int kVornCTempColumn = 7;
 
 std::string VornSurvey::FormatSurveyTime(float seconds) const {
     continuouslas::TimeTextMode mode;
-    mode.dateTime = m_time.units.AbsoluteTime();
+    mode.dateTime = m_host.Units().AbsoluteTime();
     mode.hmsFormat = m_bTimeFormatCheck;
-    mode.unit = m_time.units.time;
+    mode.unit = m_host.Units().time;
     mode.logStart = m_time.logStart;
     return continuouslas::FormatSurveyTime(mode, seconds);
 }
@@ -420,8 +420,8 @@ continuouslas::DataLineSettings VornSurvey::LasDataLineSettings() const {
     continuouslas::DataLineSettings s;
     s.wrapAngles = m_opt.wrapAngles;
     s.angleOffset = m_corr.angleOffset;
-    s.tempFactor = double(m_tools.m_units.tempFactor);
-    s.tempOffset = double(m_tools.m_units.tempOffset);
+    s.tempFactor = double(m_host.Units().tempFactor);
+    s.tempOffset = double(m_host.Units().tempOffset);
     s.depthWindowed = m_host.Document().Depth().loaded && m_host.Context().IsBasicUser();
     s.window = m_depthWindow;
     return s;
@@ -432,9 +432,9 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     continuouslas::LasContent c;
     c.dip = (m_options & VORN_OPT_DIP_ANGLES) != 0;
     continuouslas::TimeTextMode& time = c.time;
-    time.dateTime = m_time.units.AbsoluteTime();
+    time.dateTime = m_host.Units().AbsoluteTime();
     time.hmsFormat = m_bTimeFormatCheck;
-    time.unit = m_time.units.time;
+    time.unit = m_host.Units().time;
     time.logStart = m_time.logStart;
 
     continuouslas::HeaderInfo& h = c.header;
@@ -473,7 +473,7 @@ continuouslas::LasContent VornSurvey::GatherContinuousLas() {
     c.movements.assign(k.m_movements, k.m_movements + movementCount);
     continuouslas::MovementReportSettings& report = c.report;
     report.accelCorrectionOn = k.m_acelCorrection;
-    report.depthUnit = m_time.units.depth.symbol;
+    report.depthUnit = m_host.Units().depth.symbol;
     report.time = time;
     report.isInDepthWindow = [this](double t) { return IsInDepthWindow(t); };
     report.judgeQuality = m_host.Document().Depth().loaded && m_host.Context().IsBasicUser();

@@ -192,11 +192,6 @@ std::string NumberTimeText(double value, int decimals) {
     }
 }
 
-const char* SurveyClock::SetUnits(const DisplayUnits& shown) {
-    units = shown;
-    return units.time.word;
-}
-
 void SurveyClock::SetLogStart(const std::array<uint8_t, 6>& s) {
     logStartBytes = s;
     logStart = utilities::MakeClampedTime(s[5] + 2000, s[4], s[3], s[0], s[1], s[2]);

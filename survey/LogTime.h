@@ -64,15 +64,12 @@ bool ScanFloat(std::string_view text, float* value);
 // A number of the table's time unit with the unit's decimals (2, 4 or 6).
 std::string NumberTimeText(double value, int decimals);
 
-// The display units the survey shows the log's times and depths in, and
-// when the log started.
+// When the survey's log started. The units its times and depths are shown
+// in are the program's, read wherever a text is formed.
 struct SurveyClock {
-    DisplayUnits units{};
     std::array<uint8_t, 6> logStartBytes{}; // hour, minute, second, day, month, year - 2000
     CTime logStart;
 
-    // Takes the display units; the time view's unit name.
-    const char* SetUnits(const DisplayUnits& shown);
     // The start from the header's bytes, clamped into a valid calendar time.
     void SetLogStart(const std::array<uint8_t, 6>& bytes);
 };

@@ -19,6 +19,34 @@
 
 namespace {
 
+// A pick under way when the program's units change: a number shows the same
+// time in the new unit; a picker whose kind of entry no longer fits (a date
+// for a number, or the other way round) is given up, as Cancel would.
+void FollowUnits(CTimeSelector& picker, const DisplayUnits& units) {
+    if (!picker.m_bArmed || !picker.HasWindow())
+        return;
+    if ((picker.m_bTimeMode != 0) != units.AbsoluteTime()) {
+        picker.OnCancel();
+        return;
+    }
+    // Dates and clock texts do not depend on the time unit.
+    if (picker.m_bTimeMode || picker.m_bClockFormat)
+        return;
+    picker.UpdateData(true);
+    float shown = 0.0f;
+    const bool typed = ScanFloat(picker.m_strValue, &shown);
+    const float seconds = shown * float(picker.m_divisor);
+    picker.m_strUnits = units.time.label;
+    picker.m_divisor = int(units.time.factor);
+    picker.m_strFormat = numbers::Format("%%0.%df", units.time.decimals);
+    if (typed) {
+        picker.m_fValue = seconds;
+        picker.ShowValue();
+    } else {
+        picker.UpdateData(false);
+    }
+}
+
 using Table = VornStationTable;
 
 // The mouse buttons as the grid numbers them.
@@ -159,7 +187,7 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
     m_owner.DisableCommands();
     CTimeSelector& picker = m_timeSelector;
     picker.Create(m_owner.DialogWindow());
-    if (m_survey.m_time.units.AbsoluteTime()) {
+    if (m_survey.Host().Units().AbsoluteTime()) {
         picker.SetMode(1, 0);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
@@ -176,8 +204,8 @@ void StationGridEditor::OpenPicker(int column, int row, const std::string& text)
         picker.m_bClockFormat = hms ? 1 : 0;
         picker.m_strUnits =
             hms ? std::string(LoadString(kHmsUnitLabel)) : m_survey.m_table.m_strTableTimeUnit;
-        picker.m_divisor = int(m_survey.m_time.units.time.factor);
-        picker.m_strFormat = numbers::Format("%%0.%df", m_survey.m_time.units.time.decimals);
+        picker.m_divisor = int(m_survey.Host().Units().time.factor);
+        picker.m_strFormat = numbers::Format("%%0.%df", m_survey.Host().Units().time.decimals);
         picker.m_nTargetColumn = column;
         picker.m_nTargetRow = row;
         picker.UpdateData(false);
@@ -308,6 +336,14 @@ void StationGridEditor::OnTimeSelected() {
     m_survey.OnTimeSelected(pick);
     m_owner.EnableCommands();
     m_owner.MirrorGrid();
+}
+
+void StationGridEditor::OnUnitsChanged() {
+    const DisplayUnits& units = m_survey.Host().Units();
+    m_survey.m_noiseDialog.OnUnitsChanged();
+    m_noiseWindow.LoadGrid();
+    FollowUnits(m_noiseWindow.m_timeSelector, units);
+    FollowUnits(m_timeSelector, units);
 }
 
 CTimeSelector* StationGridEditor::ArmedPicker() {

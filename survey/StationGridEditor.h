@@ -82,6 +82,9 @@ public:
 
     // A time pick is under way: the table ignores clicks and popups.
     bool PickUnderWay() const;
+    // The program's units changed: the open noise-interval table shows its
+    // times in them, and a pick under way follows them.
+    void OnUnitsChanged();
 
     CTimeSelector m_timeSelector;
     QPointer<QLineEdit> m_cellEdit;

@@ -351,7 +351,7 @@ void VornSurvey::OnSaveIntervals() {
 
 StationList VornSurvey::GatherStationList() const {
     return StationListOf(m_table, IsVornM(), identity::kVersionText, proposedpath::FileNameOf(m_strBinPath),
-                         m_time.units.Feet());
+                         m_host.Units().Feet());
 }
 
 std::string VornSurvey::StationListFileText() const {
@@ -406,7 +406,7 @@ void VornSurvey::LoadStationFile(const std::string& path) {
 
 void VornSurvey::LoadStationEntries(const StationFileContent& content, int rows) {
     using T = VornStationTable;
-    const StationEntryCells cells(m_table, m_host.Document().Time().record, m_time.units.Feet());
+    const StationEntryCells cells(m_table, m_host.Document().Time().record, m_host.Units().Feet());
     for (size_t k = 0; k < content.entries.size(); ++k) {
         const StationFileEntry& e = content.entries[k];
         const int row = rows - 2 + int(k);

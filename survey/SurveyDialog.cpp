@@ -82,7 +82,8 @@ constexpr OptionBox kOptionBoxes[] = {
 } // namespace
 
 SurveyDialog::SurveyDialog(VornKind kind, SurveyHost& host, std::string title)
-    : DialogObject(std::move(title)), m_survey(std::make_unique<VornSurvey>(kind, host)) {
+    : DialogObject(std::move(title)), m_survey(std::make_unique<VornSurvey>(kind, host)),
+      m_logsSubscription(host.Document(), this) {
     VornStationTable& table = m_survey->m_table;
     table.m_progressRange = [this](int low, int high) { SetProgressRange(low, high); };
     table.m_progressPosition = [this](int position) {
@@ -118,6 +119,17 @@ void SurveyDialog::OnDepthFilePlotted() {
     if (!m_holdsTimeView || m_survey->Host().Document().Depth().synchronizedFile)
         return;
     m_survey->SyncDepthData();
+    MirrorGrid();
+}
+
+void SurveyDialog::LogsChanged(LogChange what) {
+    if (what.kind != LogChange::Units)
+        return;
+    m_survey->m_table.OnUnitsChanged();
+    m_gridEditor->OnUnitsChanged();
+    if (!m_grid)
+        return;
+    ShowControl(IDC_TIME_FORMAT, !m_survey->Host().Units().AbsoluteTime());
     MirrorGrid();
 }
 
@@ -298,7 +310,7 @@ bool SurveyDialog::OnInitDialog() {
     grid.SetCurrent(0, 0);
     m_gridEditor->Attach(grid);
     // Button 1253 makes no sense while the table shows dates and times.
-    ShowControl(IDC_TIME_FORMAT, !survey.m_time.units.AbsoluteTime());
+    ShowControl(IDC_TIME_FORMAT, !survey.Host().Units().AbsoluteTime());
     ApplyLayout();
     LoadControls();
     return true;

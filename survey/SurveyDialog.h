@@ -30,7 +30,7 @@ class QWidget;
 // window only shows it and calls it. The VORN-C and VORN-M dialogs differ in
 // a few controls and in what the user mode changes, which they give as
 // overrides.
-class SurveyDialog : public DialogObject, public StationGridEditor::Owner {
+class SurveyDialog : public DialogObject, public StationGridEditor::Owner, public LogDocumentObserver {
 public:
     // Control ids of the dialogs.
     enum ControlId : int {
@@ -125,6 +125,10 @@ public:
     int ProgressHigh() const { return m_progressHigh; }
     void SetProgressRange(int low, int high);
 
+    // New display units: the station table, its picker and the time-format
+    // box show them at once, whoever changed them.
+    void LogsChanged(LogChange what) override;
+
     // --- Handlers ---
     void OnOK() override;
     // Escape never closes a survey: the close box does.
@@ -198,4 +202,6 @@ private:
     int m_progressHigh = 0;
     bool m_loading = false;
     bool m_closing = false;
+    // Last, so that the survey is whole before the document tells it.
+    LogSubscription m_logsSubscription;
 };

@@ -118,11 +118,9 @@ std::vector<int> SelectLogChannels(CTOOLS& tools, const std::array<LogChannel, S
 uint64_t DecodeLogRows(CTOOLS& tools, MessageSink& messages, const std::string& path,
                        const DecodePassPlan& plan, double t0, double step, int channels,
                        DataFileRecord::Matrix& matrix) {
-    // Temperatures decode in degrees Celsius whatever the display unit.
-    const DisplayUnits units = tools.m_units;
-    tools.m_units.tempFactor = 1.0f;
-    tools.m_units.tempOffset = 0.0f;
-
+    // Temperatures decode in degrees Celsius whatever the display unit: the
+    // survey's tool string is never handed the program's units, and every
+    // survey text converts them when it is formed.
     uint64_t emitted = 0;
     std::string failure;
     if (std::FILE* file = inputfile::OpenStream(path, "rb", inputfile::kNoLimit, &failure)) {
@@ -138,7 +136,6 @@ uint64_t DecodeLogRows(CTOOLS& tools, MessageSink& messages, const std::string& 
     } else {
         messages.PostError(155, kRequestedFileNotOpened, inputfile::Said(path, failure));
     }
-    tools.m_units = units;
     return emitted;
 }
 

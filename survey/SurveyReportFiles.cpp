@@ -133,7 +133,7 @@ std::string VornSurvey::StationDefinitionsText() const {
         std::string depthText = " ";
         if (m_table.Depth(row, &depth)) {
             double metres = depth;
-            if (m_time.units.Feet())
+            if (m_host.Units().Feet())
                 metres *= kFeetToMetres;
             depthText = numbers::Format("%0.2f", metres);
         }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,21 +47,42 @@ float CVornIgnoreIntervals::CellSeconds(const std::string& text) const {
     // whatever the station table shows.
     StationTimeForm form = m_owner.TimeForm();
     form.hmsFormat = false;
+    form.unit = m_timeUnit;
+    form.dateTime = m_dateTime;
     return GridTextSeconds(text, form);
+}
+
+void CVornIgnoreIntervals::OnUnitsChanged() {
+    if (!m_noiseDialogOpen || m_cells.empty())
+        return;
+    std::vector<std::array<std::optional<float>, 2>> times(m_cells.size());
+    for (size_t r = 1; r < m_cells.size(); ++r)
+        for (int c = 1; c <= 2; ++c)
+            if (!m_cells[r][size_t(c)].empty())
+                times[r][size_t(c - 1)] = CellSeconds(m_cells[r][size_t(c)]);
+    const DisplayUnits& units = m_owner.Host().Units();
+    m_timeUnit = units.time;
+    m_dateTime = units.AbsoluteTime();
+    m_cells[0] = Headings();
+    for (size_t r = 1; r < m_cells.size(); ++r)
+        for (int c = 1; c <= 2; ++c)
+            if (const std::optional<float> t = times[r][size_t(c - 1)])
+                m_cells[r][size_t(c)] = CellText(*t);
 }
 
 void CVornIgnoreIntervals::AddEmptyRow() {
     m_cells.push_back({});
 }
 
+std::array<std::string, 3> CVornIgnoreIntervals::Headings() const {
+    if (m_dateTime)
+        return {"", "Start", "End"};
+    return {"", std::string("Start [") + m_timeUnit.label + "]",
+            std::string("End [") + m_timeUnit.label + "]"};
+}
+
 void CVornIgnoreIntervals::FillTable() {
-    m_cells.assign(1, {});
-    if (m_dateTime) {
-        m_cells[0] = {"", "Start", "End"};
-    } else {
-        m_cells[0] = {"", std::string("Start [") + m_timeUnit.label + "]",
-                      std::string("End [") + m_timeUnit.label + "]"};
-    }
+    m_cells.assign(1, Headings());
     for (size_t i = 0; i < m_intervals.size(); ++i)
         m_cells.push_back({numbers::Format("%i", int(i) + 1), CellText(m_intervals[i].start),
                            CellText(m_intervals[i].end)});

@@ -55,14 +55,19 @@ public:
     // warning when more were there).
     void FindShortNoiseIntervals();
 
-    // The text of a time in the display mode.
+    // The text of a time in the display mode the cells are written in, and
+    // the time a cell text stands for in it.
     std::string CellText(float seconds) const;
     float CellSeconds(const std::string& text) const;
+    // The program's units changed while the dialog is open: the headings
+    // name the new time unit and every time shows in it, its seconds kept.
+    void OnUnitsChanged();
 
     float m_shortNoiseTime = 5.0f;
     std::vector<NoiseInterval> m_intervals;
     float m_noiseWindowEdit = 30.0f;
-    // The survey's time unit, and whether times show as dates.
+    // The form the time cells are written in: the program's time unit, and
+    // whether times show as dates, when the table was last filled.
     TimeUnit m_timeUnit{};
     bool m_dateTime = false;
     bool m_noiseDialogOpen = false;
@@ -71,6 +76,7 @@ public:
     bool m_pickerArmed = false;
 
 private:
+    std::array<std::string, 3> Headings() const;
     void AddEmptyRow();
     void AppendInterval(const NoiseInterval& interval);
 

@@ -178,7 +178,7 @@ void VornStationTable::SetupStationGrid() {
         case StationHeading::IntervalTime: // ApplyTimeHeader's
             break;
         case StationHeading::DepthUnit:
-            return m_survey.m_time.units.depth.bracketed;
+            return m_survey.Host().Units().depth.bracketed;
         case StationHeading::TableTimeUnit:
             return m_strTableTimeUnit;
         case StationHeading::Inclination:
@@ -711,6 +711,22 @@ void VornStationTable::OnTimeFormat(bool hms) {
                 Put(r, c, TimeCellFromClock(Cell(r, c), form));
 }
 
+void VornStationTable::OnUnitsChanged() {
+    if (!HasModule() || Rows() < kEmptyRows)
+        return;
+    const StationTimeForm form = TimeForm();
+    ApplyTimeHeader(form);
+    SetText(1, kColStopTime, form.dateTime ? "" : form.hmsFormat ? "HH:MM:SS" : m_strTableTimeUnit);
+    SetText(1, kColDepth, m_survey.Host().Units().depth.bracketed);
+    // A time cell keeps its seconds; a word is what the new units make of it.
+    for (int r = 2; r < Rows(); ++r)
+        for (int c : {kColStart, kColEnd, kColStopTime})
+            if (const StationCell& cell = Cell(r, c); !cell.Empty())
+                Put(r, c,
+                    cell.form == StationCell::Form::Word ? ReadTimeCell(cell.word, form)
+                                                         : TimeCell(cell.value, form));
+}
+
 bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
     if (row < 2 || row >= Rows())
         return true;
@@ -749,16 +765,6 @@ bool VornStationTable::CommitDepthEdit(int row, std::string_view typed) {
 
 void VornStationTable::WriteGridTime(float seconds, int row, int column) {
     Put(row, column, TimeCell(seconds, TimeForm()));
-}
-
-// The time cells keep what they show and read it in the new mode, as the
-// operator still sees it.
-void VornStationTable::ReadTimesAgain() {
-    const StationTimeForm form = TimeForm();
-    for (int r = 2; r < Rows(); ++r)
-        for (int c : {kColStart, kColEnd, kColStopTime})
-            if (HasText(r, c))
-                Put(r, c, ReadTimeCell(DrawStationCell(Cell(r, c)), form));
 }
 
 float VornStationTable::ReadGridTime(int row, int column) const {

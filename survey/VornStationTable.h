@@ -165,6 +165,9 @@ public:
     void OnClearTable();
     // The time-format box switched: every time cell rewritten.
     void OnTimeFormat(bool hms);
+    // The program's units changed: the headers name the new time and depth
+    // units, and every time cell shows the time it holds in the new ones.
+    void OnUnitsChanged();
     // The depth typed into the cell editor over (row, 3). A text that holds
     // no number is refused (false) and leaves every cell as it was; an empty
     // one empties the depth.
@@ -175,10 +178,6 @@ public:
     // resolution the table shows.
     void WriteGridTime(float seconds, int row, int column);
     float ReadGridTime(int row, int column) const;
-    // The time cells read again in the display mode of the moment, after
-    // something other than the table set the mode (a log read again takes
-    // the program's units).
-    void ReadTimesAgain();
     // How the time columns are shown and read at the moment.
     StationTimeForm TimeForm() const;
 

@@ -259,8 +259,7 @@ int VornSurvey::ApplyHeader(const VornLogHeader& h) {
 }
 
 void VornSurvey::LoadBinSamples() {
-    const char* viewUnit = m_time.SetUnits(m_host.Units());
-
+    const DisplayUnits& units = m_host.Units();
     SurveyLog::LoadRequest request;
     request.path = m_strBinPath;
     request.start = m_time.logStart;
@@ -268,8 +267,8 @@ void VornSurvey::LoadBinSamples() {
     request.stringHasTool = IsVornM() || m_ids.hasVornC;
     request.rotorPosA = m_cal.rotorPosA;
     request.rotorPosB = m_cal.rotorPosB;
-    request.timeFactor = int(m_time.units.time.factor);
-    request.viewUnit = viewUnit;
+    request.timeFactor = int(units.time.factor);
+    request.viewUnit = units.time.word;
     // The observers hear of the new time data once they are whole.
     LogDocument::Edit edit(m_host.Document(), {});
     const TimeWindow span = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
@@ -566,8 +565,8 @@ const float* VornSurvey::FindSampleIndex(float time, int* index) const {
 
 StationTimeForm VornSurvey::TimeForm() const {
     StationTimeForm form;
-    form.unit = m_time.units.time;
-    form.dateTime = m_time.units.AbsoluteTime();
+    form.unit = m_host.Units().time;
+    form.dateTime = m_host.Units().AbsoluteTime();
     form.hmsFormat = m_bTimeFormatCheck;
     form.roundNumbers = IsVornM();
     form.logStart = m_time.logStart;

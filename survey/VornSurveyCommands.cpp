@@ -98,7 +98,6 @@ void VornSurvey::OnChangeCalibration() {
         float(m_host.Context().ParameterReal(kParamAcelMaxNoiseAllowed)) / m_cal.accelGainAverage;
 
     LoadBinSamples();
-    m_table.ReadTimesAgain();
     RescaleRotorColumn();
     if (!IsVornM()) {
         const double span = double(m_cal.rotorPosB - m_cal.rotorPosA);

@@ -270,7 +270,7 @@ std::vector<MultishotLine> StationRows(VornSurvey& survey, SurveyHost& host,
                     line.remarks += UnlistedExtras(r.data(), false, false);
             }
         }
-        line.temperature = survey.m_tools.m_units.ShownTemperature(sample);
+        line.temperature = host.Units().ShownTemperature(sample);
         lines.push_back(line);
     }
     return lines;
@@ -347,11 +347,11 @@ MultishotReportData VornSurvey::GatherMultishotReport() {
     h.imuSerial = Tool().m_serialNumber;
     h.calibrationDate = Tool().m_calibrationDateText;
 
-    r.time.dateTime = m_time.units.AbsoluteTime();
+    r.time.dateTime = m_host.Units().AbsoluteTime();
     r.time.hmsFormat = m_bTimeFormatCheck;
-    r.time.unit = m_time.units.time;
+    r.time.unit = m_host.Units().time;
     r.time.logStart = m_time.logStart;
-    r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, m_time.units.Feet()};
+    r.columns = ReportColumns{(m_options & VORN_OPT_DIP_ANGLES) != 0, m_host.Units().Feet()};
     if (earthRate) {
         r.body = MultishotBody::EarthRate;
         r.earthRateColumns = EarthRateColumns{m_opt.csvFile, m_opt.herGtotal, r.columns.feet};

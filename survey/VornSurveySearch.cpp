@@ -129,8 +129,8 @@ void VornSurvey::OnSearchParameters(const std::function<bool(VornSearchParam&)>&
 void VornSurvey::OnNoiseIntervals() {
     CVornIgnoreIntervals& d = m_noiseDialog;
     d.m_shortNoiseTime = m_search.shortNoiseTime;
-    d.m_timeUnit = m_time.units.time;
-    d.m_dateTime = m_time.units.AbsoluteTime();
+    d.m_timeUnit = m_host.Units().time;
+    d.m_dateTime = m_host.Units().AbsoluteTime();
     d.m_intervals = m_noiseIntervals;
     d.m_pickerArmed = false;
     d.m_noiseDialogOpen = true;

@@ -129,7 +129,7 @@ void VornSurvey::UpdateStationDepth(int row) {
     const double ta = double(m_table.ReadGridTime(a, Table::kColStopTime) - offset);
     const double tb = double(m_table.ReadGridTime(a + 1, Table::kColStopTime) - offset);
     float depth = DepthMean(ta, tb);
-    if (m_time.units.Feet())
+    if (m_host.Units().Feet())
         depth /= kFeetPerMetre;
     m_table.SetDepth(a, double(depth), IsVornM() ? 2 : 4);
     m_table.SetDepth(a + 1, double(depth), IsVornM() ? 2 : 4);

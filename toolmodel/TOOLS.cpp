@@ -158,8 +158,9 @@ void CTOOLS::SetPressureConverter(PressureConverter* converter) {
         m_hurb->SetPressureConverter(converter);
 }
 
-void CTOOLS::SetDisplayUnits(const DisplayUnits& units) {
-    m_units = units;
+const DisplayUnits& CTOOLS::Units() const {
+    static const DisplayUnits stored = DisplayUnits::AsStored();
+    return m_units != nullptr ? *m_units : stored;
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +311,7 @@ uint8_t CTOOLS::SelectChannel(std::string longName) {
                 continue;
             m_channelMap[m_selectedCount] = {uint8_t(e), uint8_t(b), uint8_t(offset)};
             m_channelFormats[m_selectedCount] =
-                channel.m_unitHeader == "press" ? m_units.pressureFormat : channel.m_format;
+                channel.m_unitHeader == "press" ? Units().pressureFormat : channel.m_format;
             ++m_selectedCount;
             return 0;
         }
@@ -331,6 +332,7 @@ uint8_t CTOOLS::DecodeRecord(std::span<const uint8_t> record) {
         m_stringTools[e]->m_newRecord = true;
     }
 
+    const DisplayUnits& units = Units();
     const int slot = std::clamp(m_historyPos, 0, kRingSize - 1);
     const int previous = slot == 0 ? kRingSize - 1 : slot - 1;
     for (int i = 0; i < m_selectedCount && i < kMaxSelected; ++i) {
@@ -356,7 +358,7 @@ uint8_t CTOOLS::DecodeRecord(std::span<const uint8_t> record) {
         if (std::isnan(v))
             history[slot] = history[previous];
         else if (b < kMaxToolChannels && tool.m_channels[b].m_unit == "deg")
-            history[slot] = m_units.ShownTemperature(v);
+            history[slot] = units.ShownTemperature(v);
         else
             history[slot] = v;
     }

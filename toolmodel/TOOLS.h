@@ -126,9 +126,13 @@ public:
     // 4 bytes: gain (signed, thousandths) and count offset, low byte first.
     void SetFenqCalibration(std::span<const uint8_t> p);
 
-    // The operator's display units: decoded pressures print in the format of
-    // the shown unit and temperatures are shown in the shown unit.
-    void SetDisplayUnits(const DisplayUnits& units);
+    // The operator's display units, which their owner keeps: every channel
+    // selection and decode reads them as they are then, so a pressure prints
+    // in the format of the shown unit and a temperature is shown in the shown
+    // unit. Without them values decode as stored (bar, degrees Celsius).
+    void UseDisplayUnits(const DisplayUnits& units) { m_units = &units; }
+    void UseDisplayUnits(const DisplayUnits&&) = delete; // the owner's, never a temporary
+    const DisplayUnits& Units() const;
     // The program's pressure converter, handed to the HURB object now and
     // after every CreateTools.
     void SetPressureConverter(PressureConverter* converter);
@@ -161,8 +165,6 @@ public:
 
     // Where ChannelFilters.txt is read from.
     std::string m_channelFiltersPath;
-    // Until the application hands its units: bar and degrees Celsius.
-    DisplayUnits m_units = DisplayUnits::AsStored();
 
 private:
     void DeleteTools();
@@ -172,6 +174,7 @@ private:
 
     MessageSink* m_messages = nullptr;
     PressureConverter* m_pressureConverter = nullptr;
+    const DisplayUnits* m_units = nullptr;
 };
 
 // A module map read against the tool tables, as SetToolStringFromMap reads

@@ -10,6 +10,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/ParameterEditor.h"
 #include "app/VardexApp.h"
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
@@ -198,6 +199,55 @@ TEST_F(VornDataProcessCommandTest, VornMLogOpensItsDialogPlottedWithItsStations)
     Run(ID_VORN_DATA_PROCESS);
     EXPECT_EQ(m_ui.RecordsOf(Kind::OpenFile).size(), fileDialogs);
     EXPECT_TRUE(dialog.HasWindow());
+}
+
+// The parameter editor does not wait for the survey to close: its new units
+// reach the open station table at once, headers and times alike, and every
+// time keeps the seconds it stands for.
+TEST_F(VornDataProcessCommandTest, UnitsFromTheParameterEditorReachTheOpenStationTableAtOnce) {
+    Open(WriteLog(false));
+    CVornMProcess& dialog = m_app->m_vornMProcess;
+    ASSERT_TRUE(dialog.HasWindow());
+    const VornStationTable& table = dialog.Survey().m_table;
+    ASSERT_EQ(table.StationCount(), 4);
+    using T = VornStationTable;
+    std::vector<float> seconds;
+    for (int r = 2; r < table.Rows() - 2; ++r)
+        for (int c : {T::kColStart, T::kColEnd, T::kColStopTime})
+            if (table.HasText(r, c)) {
+                seconds.push_back(table.ReadGridTime(r, c));
+                EXPECT_EQ(table.Text(r, c), numbers::Format("%0.2f", seconds.back()));
+            }
+    ASSERT_FALSE(seconds.empty());
+    EXPECT_EQ(table.Text(0, T::kColStart), "Interval Time [secs]");
+    EXPECT_EQ(table.Text(1, T::kColDepth), "[m]");
+
+    CParameterEditor editor(*m_app);
+    editor.CopyFromApplication();
+    // Minutes, feet and Kelvin.
+    editor.StoreTypedValue(PARAM_UNITS, numbers::Format("%d", UNITS_DENSITY_GCC | UNITS_FEET | UNITS_MINUTES |
+                                                                  UNITS_KELVIN | UNITS_PSIA));
+    editor.OnOk();
+    ASSERT_EQ(m_app->units.time.factor, 60.0f);
+
+    EXPECT_EQ(table.Text(0, T::kColStart), "Interval Time [mins]");
+    EXPECT_EQ(table.Text(1, T::kColStopTime), "min");
+    EXPECT_EQ(table.Text(1, T::kColDepth), "[ft]");
+    size_t k = 0;
+    for (int r = 2; r < table.Rows() - 2; ++r)
+        for (int c : {T::kColStart, T::kColEnd, T::kColStopTime})
+            if (table.HasText(r, c)) {
+                ASSERT_LT(k, seconds.size());
+                EXPECT_EQ(table.Text(r, c), numbers::Format("%0.4f", seconds[k] / 60.0f)) << r << "," << c;
+                EXPECT_NEAR(table.ReadGridTime(r, c), seconds[k], 0.003f) << r << "," << c;
+                ++k;
+            }
+    EXPECT_EQ(k, seconds.size());
+    CMSFlexGrid& grid = *dialog.Grid();
+    ASSERT_EQ(grid.GetRows(), table.Rows());
+    for (int r = 0; r < table.Rows(); ++r)
+        for (int c = 0; c < VornStationTable::kColumns; ++c)
+            ASSERT_EQ(grid.GetTextMatrix(r, c), table.Text(r, c)) << r << "," << c;
 }
 
 TEST_F(VornDataProcessCommandTest, VornCLogOpensTheVornCDialog) {

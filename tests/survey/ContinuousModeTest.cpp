@@ -483,6 +483,43 @@ TEST(ContinuousLasFile, VornCWordingTemperatureAndNoToolFaceCorrection) {
     }
 }
 
+// The TEMP curve is in the unit it is named in: the log's degrees Celsius
+// (25 on the VORN-M's column, 31 on the VORN-C's gyro temperature) converted
+// with the program's factor and offset on every data line.
+TEST(ContinuousLasFile, TemperaturesAreInTheUnitTheCurveNames) {
+    struct Case {
+        int32_t bit;
+        const char* label;
+        double vornM, vornC; // 25 and 31 degrees Celsius in the unit
+    };
+    const Case cases[] = {
+        {UNITS_CELSIUS, "degC", 25.0, 31.0},
+        {UNITS_FAHRENHEIT, "degF", 77.0, 87.8},
+        {UNITS_KELVIN, "Kelvin", 298.15, 304.15},
+        {UNITS_RANKINE, "Rankine", 536.67, 547.47},
+    };
+    for (const VornKind kind : {VornKind::VornM, VornKind::VornC})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind == VornKind::VornM ? "VORN-M " : "VORN-C ") + c.label);
+            WriterFixture f(kind);
+            f.host.units = DisplayUnits::FromMask(UNITS_SECONDS | c.bit);
+            const std::vector<std::string> lines = Lines(f.Run());
+            const std::string label = c.label;
+            const auto at = [&lines](const std::string& line) {
+                return size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
+            };
+            EXPECT_LT(at("TEMP." + label + std::string(25 - label.size(), ' ') + ": Temperature"),
+                      lines.size());
+            const size_t units = at("~A      secs" + std::string(8 - label.size(), ' ') + label +
+                                    "  degrees degrees degrees degrees ");
+            const size_t rows = size_t(f.host.logs.Time().record.rowCount);
+            ASSERT_EQ(lines.size(), units + 1 + rows);
+            const double expected = kind == VornKind::VornM ? c.vornM : c.vornC;
+            for (size_t i = units + 1; i < lines.size(); ++i)
+                ASSERT_NEAR(Numbers(lines[i])[1], expected, 0.0051) << lines[i];
+        }
+}
+
 TEST(ContinuousLasFile, WithoutReferenceStopTheFileHasNoDataLines) {
     WriterFixture f;
     CKestrin& k = f.survey->Kestrin();

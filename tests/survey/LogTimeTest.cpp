@@ -109,12 +109,12 @@ TEST(LogTime, SurveyUnitsTakeTheFirstTimeUnitOfTheMask) {
         {UNITS_HOURS | UNITS_SECONDS, "sec", 2, 1, "secs"},
     };
     for (const Case& c : cases) {
-        SurveyClock u;
-        EXPECT_STREQ(u.SetUnits(DisplayUnits::FromMask(int32_t(c.mask))), c.viewUnit) << c.mask;
-        EXPECT_EQ(u.units.mask, int32_t(c.mask));
-        EXPECT_STREQ(u.units.time.label, c.unit) << c.mask;
-        EXPECT_EQ(u.units.time.decimals, c.decimals) << c.mask;
-        EXPECT_EQ(u.units.time.factor, float(c.factor)) << c.mask;
+        const DisplayUnits u = DisplayUnits::FromMask(int32_t(c.mask));
+        EXPECT_STREQ(u.time.word, c.viewUnit) << c.mask;
+        EXPECT_EQ(u.mask, int32_t(c.mask));
+        EXPECT_STREQ(u.time.label, c.unit) << c.mask;
+        EXPECT_EQ(u.time.decimals, c.decimals) << c.mask;
+        EXPECT_EQ(u.time.factor, float(c.factor)) << c.mask;
     }
 }
 

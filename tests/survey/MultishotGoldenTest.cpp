@@ -95,7 +95,7 @@ struct GoldenSurvey : SurveyFixture {
             LoadLog(folder.File("vornc.BIN"), vornlog::Write(synthsurvey::VornCLog(s)));
         ShapeTable(*this, s.plan);
         survey->m_strWellName = "W1";
-        defaults.units = uint32_t(survey->m_time.units.mask);
+        defaults.units = uint32_t(host.units.mask);
         defaults.options = survey->m_options;
     }
     bingen::TempFolder folder;
@@ -179,7 +179,7 @@ Printed RunCase(const GoldenCase& c, TempDir& dir) {
     s.m_opt.rawValues = c.raw;
     s.m_opt.onlyDifferential = c.onlyDifferential;
     s.m_options = c.dip ? (f.defaults.options | VORN_OPT_DIP_ANGLES) : f.defaults.options;
-    s.m_time.units =
+    f.host.units =
         DisplayUnits::FromMask(int32_t(c.feet ? (f.defaults.units | UNITS_FEET) : f.defaults.units));
     // The box turns the table's times into clock texts and back.
     if (c.hms)

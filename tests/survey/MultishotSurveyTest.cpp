@@ -143,12 +143,12 @@ TEST(MultishotSurvey, CompleteReportWithDipFeetAndClockTimes) {
 
     f.survey->m_opt.completeReport = true;
     f.survey->m_options |= VORN_OPT_DIP_ANGLES;
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.survey->m_bTimeFormatCheck = true;
     f.table.OnTimeFormat(true);
     const std::string text = RunReport(*f.survey, dir, "c");
     f.survey->m_options &= ~uint32_t(VORN_OPT_DIP_ANGLES);
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS);
     f.survey->m_bTimeFormatCheck = false;
     f.table.OnTimeFormat(false);
     f.survey->m_opt.completeReport = false;
@@ -367,6 +367,63 @@ struct LoadedVornC : SurveyFixture {
     bingen::TempFolder folder;
     synthsurvey::SyntheticSurvey s;
 };
+
+// The complete report gives each station's temperature in the unit its
+// TEMP column names: the log's degrees Celsius converted with the program's
+// factor and offset, for either tool (the VORN-C takes its gyro temperature).
+TEST(MultishotSurvey, CompleteReportTemperaturesAreInTheUnitTheyAreNamedIn) {
+    struct Case {
+        int32_t bit;
+        const char* label;
+        double factor, offset; // of the unit, from degrees Celsius
+    };
+    const Case cases[] = {
+        {UNITS_CELSIUS, "degC", 1.0, 0.0},
+        {UNITS_FAHRENHEIT, "degF", 1.8, 32.0},
+        {UNITS_KELVIN, "Kelvin", 1.0, 273.15},
+        {UNITS_RANKINE, "Rankine", 1.8, 491.67},
+    };
+    LoadedVornC vornC;
+    vornC.survey->m_opt.rawValues = false;
+    for (SurveyFixture* f : {static_cast<SurveyFixture*>(&Shared()), static_cast<SurveyFixture*>(&vornC)}) {
+        VornSurvey& s = *f->survey;
+        const bool vornM = s.IsVornM();
+        s.m_opt.completeReport = true;
+        // Each station's temperature in degrees Celsius, as the log holds it.
+        std::vector<double> celsius;
+        for (int a = 2; a < f->table.Rows() - 2; a += 2) {
+            const VornStationRow ra = f->table.GetIntervalRow(a), rb = f->table.GetIntervalRow(a + 1);
+            celsius.push_back(
+                vornM ? (s.ChannelMean(11, ra.start, ra.end) + s.ChannelMean(11, rb.start, rb.end)) * 0.5
+                      : (s.BuildStationInput(ra.start, ra.end, 0, 0, 0).gyroTemp.x +
+                         s.BuildStationInput(rb.start, rb.end, 0, 0, 0).gyroTemp.x) *
+                            0.5);
+        }
+        ASSERT_FALSE(celsius.empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(vornM ? "VORN-M " : "VORN-C ") + c.label);
+            f->host.units = DisplayUnits::FromMask(UNITS_SECONDS | c.bit);
+            TempDir dir;
+            const std::string text = RunReport(s, dir, c.label);
+            const std::string label = c.label;
+            EXPECT_NE(text.find("\nTEMP." + label + std::string(25 - label.size(), ' ') + ":Temperature\n"),
+                      std::string::npos);
+            const std::vector<std::string> lines =
+                StationLines(Lines(text), "        sec         sec " + numbers::Format("%9s", c.label) + " ");
+            ASSERT_EQ(lines.size(), celsius.size());
+            for (size_t k = 0; k < lines.size(); ++k) {
+                ASSERT_GT(lines[k].size(), 34u);
+                // Two times of 12 characters, then the temperature in 10.
+                const double shown = celsius[k] * c.factor + c.offset;
+                EXPECT_NEAR(std::stod(lines[k].substr(24, 10)), shown, 0.051) << lines[k];
+                EXPECT_EQ(lines[k].substr(24, 10),
+                          numbers::Format("%10.1f", f->host.units.ShownTemperature(celsius[k])));
+            }
+        }
+        f->host.units = DisplayUnits::FromMask(UNITS_SECONDS);
+        s.m_opt.completeReport = false;
+    }
+}
 
 TEST(MultishotSurvey, EarthRateTableAsTextAndCsv) {
     LoadedVornC f;

@@ -41,7 +41,7 @@ const Mode kModes[] = {
 };
 
 void SetMode(SurveyFixture& f, const Mode& mode) {
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(mode.mask)));
+    f.host.units = DisplayUnits::FromMask(int32_t(mode.mask));
     f.survey->m_bTimeFormatCheck = mode.hms;
     f.table.SetupStationGrid();
 }
@@ -65,7 +65,7 @@ TEST(StationColumns, TheTableWritesTheHeadersOfItsDescription) {
         EXPECT_EQ(f.Text(0, T::kColStart).rfind("Interval Time", 0), 0u);
         EXPECT_EQ(f.Text(0, T::kColEnd), f.Text(0, T::kColStart));
         EXPECT_EQ(f.Text(1, T::kColDepth), "[m]");
-        EXPECT_EQ(f.Text(1, T::kColStopTime), absolute || mode.hms ? "" : f.survey->m_time.units.time.label);
+        EXPECT_EQ(f.Text(1, T::kColStopTime), absolute || mode.hms ? "" : f.host.units.time.label);
         EXPECT_EQ(f.Text(0, T::kColInclination), "DEVI");
     }
     // The columns that show one text per station.

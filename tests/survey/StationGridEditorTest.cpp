@@ -188,9 +188,9 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EditorFixture f;
-        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
-        ASSERT_EQ(f.survey->m_time.units.time.factor, float(c.factor));
-        ASSERT_EQ(f.survey->m_time.units.time.decimals, c.decimals);
+        f.host.units = DisplayUnits::FromMask(int32_t(c.mask));
+        ASSERT_EQ(f.host.units.time.factor, float(c.factor));
+        ASSERT_EQ(f.host.units.time.decimals, c.decimals);
         f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
         f.table.ApplyTimeHeader(f.table.TimeForm());
         if (c.hms)
@@ -208,6 +208,38 @@ TEST(StationGridEditor, ThePickerShowsTheTableTimesInEveryDisplayMode) {
         f.PickInPlot(picker, 65.0f);
         EXPECT_EQ(f.Text(2, Table::kColStopTime), c.expected);
     }
+}
+
+// New program units while a pick is under way: a number shows the same time
+// in the new unit and OK writes that time; a picker of numbers where the
+// table now shows dates is given up as Cancel would, the cell as it was.
+TEST(StationGridEditor, AnOpenPickerFollowsNewUnits) {
+    EditorFixture f;
+    f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
+    CTimeSelector& picker = f.editor->m_timeSelector;
+    ClickCell(f.grid(), 2, Table::kColStopTime);
+    ASSERT_TRUE(f.editor->ShowSelectorValue(90.0f));
+    EXPECT_EQ(picker.m_strValue, "90.00");
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
+    f.table.OnUnitsChanged();
+    f.editor->OnUnitsChanged();
+    EXPECT_EQ(picker.m_strUnits, "min");
+    ASSERT_NE(picker.ValueEdit(), nullptr);
+    EXPECT_EQ(picker.ValueEdit()->text().toStdString(), "1.5000");
+    PickerButton(picker, "ok")->click();
+    EXPECT_EQ(f.Text(2, Table::kColStopTime), "1.5000");
+    EXPECT_EQ(f.table.ReadGridTime(2, Table::kColStopTime), 90.0f);
+
+    ClickCell(f.grid(), 2, Table::kColStopTime);
+    ASSERT_TRUE(f.editor->PickUnderWay());
+    const int enabled = f.owner.enabled;
+    f.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
+    f.table.OnUnitsChanged();
+    f.editor->OnUnitsChanged();
+    EXPECT_FALSE(f.editor->PickUnderWay());
+    EXPECT_FALSE(picker.HasWindow());
+    EXPECT_EQ(f.owner.enabled, enabled + 1);
+    EXPECT_EQ(f.table.ReadGridTime(2, Table::kColStopTime), 90.0f);
 }
 
 TEST(StationGridEditor, APickMadeForAnotherOwnerChangesNoCell) {
@@ -469,6 +501,26 @@ TEST(StationGridEditor, TheNoiseWindowFindsTheBurstTakesPicksAndTrimsTheStations
     EXPECT_FLOAT_EQ(f.survey->m_noiseIntervals[0].end, end);
     EXPECT_EQ(f.Text(a, 1), NumberTimeText(end, 2));
     EXPECT_EQ(f.grid()->GetTextMatrix(a, 1), NumberTimeText(end, 2));
+}
+
+// New program units while the noise window is open: its headings and times
+// show in them at once, and Done hands back the same intervals.
+TEST(StationGridEditor, TheNoiseWindowFollowsNewUnits) {
+    EditorFixture f;
+    f.survey->m_noiseIntervals = {{90, 120.5f}};
+    f.editor->OnNoiseIntervals();
+    VornIgnoreIntervalsWindow& w = f.editor->m_noiseWindow;
+    ASSERT_NE(w.Grid(), nullptr);
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 1), "90.00");
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
+    f.editor->OnUnitsChanged();
+    EXPECT_EQ(w.Grid()->GetTextMatrix(0, 1), "Start [min]");
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 1), "1.5000");
+    EXPECT_EQ(w.Grid()->GetTextMatrix(1, 2), "2.0083");
+    w.DoneButton()->click();
+    ASSERT_EQ(f.survey->m_noiseIntervals.size(), 1u);
+    EXPECT_FLOAT_EQ(f.survey->m_noiseIntervals[0].start, 90.0f);
+    EXPECT_NEAR(f.survey->m_noiseIntervals[0].end, 120.5f, 0.003f);
 }
 
 TEST(StationGridEditor, TheNoiseWindowSortsDeletesAndClearsItsTable) {

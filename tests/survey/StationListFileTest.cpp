@@ -37,8 +37,8 @@ struct ListFixture : SurveyFixture {
         return a;
     }
     std::string ListText() const {
-        return StationListText(StationListOf(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN",
-                                             survey->m_time.units.Feet()));
+        return StationListText(
+            StationListOf(table, survey->IsVornM(), "VARDEX QDX V3.0.3", "JOB7.BIN", host.units.Feet()));
     }
     void Load(const std::string& text) {
         WriteBytes(dir.File(name), text);
@@ -127,7 +127,7 @@ TEST(StationListFile, ListWithRefStationsLoadsAndSavesBackLineForLine) {
 
 TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
     ListFixture f;
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.table.SetupStationGrid();
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "0 ; 600 ; 10 ; -5 ; OK ;\n120 ; 99999 ; 10 ; 99999 ; OK ;\n");
@@ -139,7 +139,7 @@ TEST(StationListFile, LoadShowsTimesInTheDisplayModeAndClampsThemToTheLog) {
 
 TEST(StationListFile, FeetShowAndSaveMetres) {
     ListFixture f;
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.Load("&VORNM Station Definitions - VARDEX QDX V3.0.3\nSource File: a\nheader\n&#Stations: 2\n"
            "10 ; 70 ; 1500 ; 10 ; OK ;\n100 ; 160 ; 1500.00 ; 160 ; OK ;\n");
     EXPECT_EQ(f.Text(2, T::kColDepth), "4921.26");

@@ -214,7 +214,7 @@ TEST(NoiseIntervals, TheSearchStopsAtAHundredBurstsAndWarnsOnce) {
 TEST(NoiseIntervals, DoneKeepsAHundredRowsAndReadsMinutesBack) {
     SurveyFixture f;
     f.Fill(20000, [](double, int) { return 0.0f; });
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_MINUTES);
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.survey->m_bTimeFormatCheck = true; // the station table's display is not the dialog's
     f.survey->m_noiseIntervals = {{90.0f, 150.0f}};
     f.survey->OnNoiseIntervals();

@@ -69,11 +69,11 @@ TEST(StationTable, TimeHeaderFollowsTheDisplayTimeUnit) {
     };
     for (const Case& c : cases) {
         SurveyFixture f;
-        f.survey->m_time.SetUnits(DisplayUnits::FromMask(int32_t(c.mask)));
+        f.host.units = DisplayUnits::FromMask(int32_t(c.mask));
         f.survey->m_bTimeFormatCheck = c.hms;
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, 2), c.header) << c.mask;
-        EXPECT_EQ(f.survey->m_time.units.time.factor, float(c.factor)) << c.mask;
+        EXPECT_EQ(f.host.units.time.factor, float(c.factor)) << c.mask;
         EXPECT_EQ(f.table.m_strTableTimeUnit, c.unit) << c.mask;
     }
 }
@@ -90,7 +90,6 @@ TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
         const auto number = [&](int width, double seconds) {
             return numbers::Format("%*.*f", width, unit.decimals, seconds / double(unit.factor));
         };
-        f.survey->m_time.SetUnits(f.host.Units());
         f.table.SetupStationGrid();
         EXPECT_EQ(f.Text(0, T::kColStart), std::string("Interval Time [") + unit.word + "]");
         EXPECT_EQ(f.Text(1, T::kColStopTime), unit.label);
@@ -101,8 +100,8 @@ TEST(StationTable, EveryTimeTextOfTheSurveyTakesTheDisplayTimeUnit) {
         EXPECT_EQ(f.survey->FormatSurveyTime(5400.0f), number(0, 5400.0) + " " + unit.label + " ");
 
         ReportTimeMode report;
-        report.dateTime = f.survey->m_time.units.AbsoluteTime();
-        report.unit = f.survey->m_time.units.time;
+        report.dateTime = f.host.units.AbsoluteTime();
+        report.unit = f.host.units.time;
         const std::string channels = CompleteChannelBlock({false, false}, report, "degC");
         EXPECT_NE(channels.find(std::string("\nTSTRT.") + unit.label + " "), std::string::npos) << channels;
         const std::string header = CompleteColumnHeader({false, false}, report, "degC");
@@ -399,7 +398,7 @@ TEST(StationTableEditing, SortingSinksEmptyKeysAndReadsBRowsForEmptyARows) {
 
 TEST(StationTableEditing, TimeFormatSwitchRewritesTimeCellsBothWays) {
     SurveyFixture f;
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.SetText(a, 1, "1.5000");
@@ -527,7 +526,7 @@ TEST(StationTableNumbers, DepthTextsThatHoldNoNumberReadAsNoDepth) {
 TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     SurveyFixture f;
     f.Fill(600, [](double, int) { return 0.0f; });
-    f.survey->m_time.SetUnits(DisplayUnits::FromMask(UNITS_MINUTES));
+    f.host.units = DisplayUnits::FromMask(UNITS_MINUTES);
     f.table.SetupStationGrid();
     const int a = f.AddStation();
     f.table.WriteGridTime(100.0f, a, T::kColStart);
@@ -547,19 +546,61 @@ TEST(StationTableNumbers, FollowTheirTextsThroughEveryRewrite) {
     ExpectNumbersMatchTexts(f, "clock");
     f.table.OnTimeFormat(false);
     ExpectNumbersMatchTexts(f, "minutes");
-    // A log read again takes the program's units; the cells keep their
-    // texts and read them in the new unit.
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
-    f.table.ReadTimesAgain();
+    // New program units: every time shows in them, its seconds kept.
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS);
+    f.table.OnUnitsChanged();
     ExpectNumbersMatchTexts(f, "seconds");
     f.table.DeleteStation(2);
     ExpectNumbersMatchTexts(f, "deleted");
     EXPECT_EQ(f.table.StationCount(), 1);
 }
 
+// New program units rewrite the table at once: the time headers, the stop
+// time's unit and the depth unit name them, and every time cell shows the
+// seconds it holds in them.
+TEST(StationTableNumbers, NewUnitsRewriteTheHeadersAndEveryTime) {
+    struct Case {
+        int32_t mask;
+        bool hms;
+        const char* header;
+        const char* stopUnit;
+        const char* depthUnit;
+        const char* start; // 100 s
+    };
+    const Case cases[] = {
+        {UNITS_MINUTES, false, "Interval Time [mins]", "min", "[m]", "1.6667"},
+        {UNITS_HOURS | UNITS_FEET, false, "Interval Time [hr]", "hr", "[ft]", "0.027778"},
+        {UNITS_SECONDS, true, "Interval Time [HH:MM:SS]", "HH:MM:SS", "[m]", "00:01:40.00"},
+        {UNITS_ABSOLUTE_TIME, false, "Interval Time", "", "[m]", "15-06-21, 10:22:10.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        SurveyFixture f;
+        f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
+        f.Fill(600, [](double, int) { return 0.0f; });
+        const int a = f.AddStation();
+        f.table.WriteGridTime(100.0f, a, T::kColStart);
+        f.table.WriteGridTime(130.0f, a, T::kColEnd);
+        f.table.UpdateStationStopTimes(a);
+        if (c.hms)
+            f.table.OnTimeFormat(true);
+        f.host.units = DisplayUnits::FromMask(c.mask);
+        f.table.OnUnitsChanged();
+        EXPECT_EQ(f.Text(0, T::kColStart), c.header);
+        EXPECT_EQ(f.Text(0, T::kColEnd), c.header);
+        EXPECT_EQ(f.Text(1, T::kColStopTime), c.stopUnit);
+        EXPECT_EQ(f.Text(1, T::kColDepth), c.depthUnit);
+        EXPECT_EQ(f.Text(a, T::kColStart), c.start);
+        EXPECT_EQ(f.Text(a, T::kColStopTime), c.start);
+        EXPECT_NEAR(f.table.ReadGridTime(a, T::kColStart), 100.0f, 0.002f);
+        EXPECT_NEAR(f.table.ReadGridTime(a + 1, T::kColStopTime), 130.0f, 0.002f);
+        ExpectNumbersMatchTexts(f, c.header);
+    }
+}
+
 TEST(StationTableNumbers, AnEmptyTimeCellReadsWhatAnEmptyTextMeansInTheMode) {
     SurveyFixture f;
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
+    f.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
     f.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
     f.table.SetupStationGrid();
     const int a = f.AddStation();

@@ -164,10 +164,9 @@ TEST(SurveySettings, AnotherCalibrationReloadsTheLog) {
     EXPECT_NEAR(f.host.logs.Time().record.dataMax[11], 180.0f, 1.0f);
 }
 
-// The log read again takes the program's units as they are now; the station
-// cells keep their texts and every reader takes them in the new unit, as the
-// table's own display does.
-TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
+// The program's units change while the log is loaded: the station times show
+// in them at once, and the log read again keeps every station's time.
+TEST(SurveySettings, AReloadedLogKeepsTheStationTimesInTheProgramsUnits) {
     LoadedLog f;
     const std::filesystem::path data =
         std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "vornm.sct";
@@ -176,12 +175,13 @@ TEST(SurveySettings, AReloadedLogReadsTheStationTimesInItsUnits) {
     const int a = f.AddStation(90, 120);
     ASSERT_EQ(f.table.ReadGridTime(a, T::kColStart), 90.0f);
     f.host.units = DisplayUnits::FromMask(UNITS_MINUTES, f.host.units);
+    f.table.OnUnitsChanged();
+    EXPECT_EQ(f.Text(a, T::kColStart), "1.5000");
     f.ui.QueuePath(sct);
     f.survey->OnChangeCalibration();
-    ASSERT_EQ(f.survey->m_time.units.time.factor, 60.0f);
-    EXPECT_EQ(f.Text(a, T::kColStart), "90.00");
-    EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 5400.0f);
-    EXPECT_EQ(f.table.GetIntervalRow(a).end, 7200.0f);
+    EXPECT_EQ(f.Text(a, T::kColStart), "1.5000");
+    EXPECT_EQ(f.table.ReadGridTime(a, T::kColStart), 90.0f);
+    EXPECT_EQ(f.table.GetIntervalRow(a).end, 120.0f);
 }
 
 } // namespace

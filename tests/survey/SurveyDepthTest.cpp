@@ -152,7 +152,7 @@ TEST(SurveyDepthMean, StationDepthsFromTheirStopTimesLessTheOffset) {
     EXPECT_EQ(f.Text(6, 3), "1300.00");
     EXPECT_EQ(f.Text(8, 3), "");
     // Feet, and the VORN-C's four decimals.
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.survey->UpdateStationDepth(3);
     EXPECT_NEAR(std::stod(f.Text(2, 3)), 1100.0 / 0.3048, 0.01);
     SurveyFixture c(VornKind::VornC);

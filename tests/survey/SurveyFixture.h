@@ -20,8 +20,7 @@
 struct SurveyFixture {
     explicit SurveyFixture(VornKind kind = VornKind::VornM)
         : survey(std::make_unique<VornSurvey>(kind, host)), table(survey->m_table) {
-        host.units.mask = UNITS_SECONDS;
-        survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS);
+        host.units = DisplayUnits::FromMask(UNITS_SECONDS);
         survey->m_ids.hasVornC = kind == VornKind::VornC;
         survey->Kestrin().m_meanGyroGain = CARTXYZ(1.0, 1.0, 1.0);
         survey->m_cal.limits = {1.0f, 1.0f};

@@ -99,7 +99,7 @@ TEST(SurveyReportFiles, DialogChoiceCancelAndUnwritableFolder) {
 
 // Three stations: one complete in feet, one REF, one with no times.
 void FillThreeStations(ReportFixture& f) {
-    f.survey->m_time.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
+    f.host.units = DisplayUnits::FromMask(UNITS_SECONDS | UNITS_FEET);
     f.AddStation(10, 20, 25, 35);
     f.table.SetText(2, T::kColDepth, "492.1");
     f.table.SetText(3, T::kColDepth, "492.1");

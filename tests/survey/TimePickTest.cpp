@@ -117,7 +117,7 @@ TEST(TimePick, ClockAndDateDisplaysReadTheirOwnPicks) {
     EXPECT_EQ(f.Text(a, 10), "00:01:05.50");
     SurveyFixture d;
     d.Fill(300, [](double, int) { return 0.0f; });
-    d.survey->m_time.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
+    d.host.units = DisplayUnits::FromMask(UNITS_ABSOLUTE_TIME);
     d.survey->m_time.logStart = CTime(2021, 6, 15, 10, 20, 30);
     const int b = d.AddStation();
     Pick p;

@@ -97,7 +97,6 @@ TEST(VornSurveyLoad, VornMLogGivesHeaderMembersRowsAndSamples) {
     EXPECT_EQ(r.matrix.size(), 5u * 13u);
     EXPECT_EQ(r.timeFactor, 60.0f);
     EXPECT_EQ(r.timeUnit, "mins");
-    EXPECT_EQ(s.m_time.units.time.decimals, 4);
     const CKestrin& k = s.Kestrin();
     ASSERT_EQ(k.m_sampleCount, 5);
     for (int i = 0; i < 5; ++i) {

@@ -208,11 +208,10 @@ protected:
         m_tools.SetHurbCalibration(image);
         const uint8_t fenqCal[4] = {0xE8, 0x03, 0x00, 0x00}; // gain 1.000, offset 0
         m_tools.SetFenqCalibration(fenqCal);
-        DisplayUnits shown; // psi, Fahrenheit
-        shown.pressureFormat = " %9.2f";
-        shown.tempFactor = 1.8f;
-        shown.tempOffset = 32.0f;
-        m_tools.SetDisplayUnits(shown);
+        m_shown.pressureFormat = " %9.2f"; // psi, Fahrenheit
+        m_shown.tempFactor = 1.8f;
+        m_shown.tempOffset = 32.0f;
+        m_tools.UseDisplayUnits(m_shown);
         EXPECT_EQ(m_tools.SetToolStringFromMap(Map{0xD2, 5, 0xE8, 8, 0xE9, 8, 0, 0}), CTOOLS::MapOk);
         EXPECT_TRUE(m_tools.AppendTool(TOOL_DALK));
         m_hurb.SetPressureConverter(&m_reference);
@@ -238,6 +237,8 @@ protected:
         return r;
     }
 
+    // The owner's units, which the container reads and never copies.
+    DisplayUnits m_shown;
     PressureConverter m_converter;
     PressureConverter m_reference;
     xFENQ m_fenq;
@@ -301,6 +302,50 @@ TEST_F(MixedRecordTest, RecordDecodesIntoTheToolsValuesAndFormats) {
     EXPECT_EQ(m_tools.DecodeRecord(std::span<const uint8_t>(first.data(), 10)), 2);
     EXPECT_EQ(m_tools.m_history[0][2], 1234.0);
     EXPECT_EQ(m_tools.m_history[5][2], m_tools.m_history[5][1]);
+}
+
+// The container keeps no units of its own: a change of the owner's units
+// shows in the next record and the next selection, and a container never
+// handed any decodes degrees Celsius and prints the stored pressure format.
+TEST_F(MixedRecordTest, DecodesInTheOwnersUnitsAsTheyAreAtEachRecord) {
+    ASSERT_EQ(m_tools.SelectChannel("DALK - Temp"), 0);
+    const auto record = Record(1234, 40, 0x8000, 0x0200);
+    m_dalk.m_newRecord = true;
+    const double celsius = m_dalk.GetChannelValue(2, std::span<const uint8_t>(record).subspan(21));
+    struct Case {
+        const char* unit;
+        float factor;
+        float offset;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"degF", 1.8f, 32.0f, " %9.2f"},
+        {"Kelvin", 1.0f, 273.15f, " %9.3f"},
+        {"Rankine", 1.8f, 491.67f, " %9.0f"},
+    };
+    for (const Case& c : cases) {
+        m_shown.tempFactor = c.factor;
+        m_shown.tempOffset = c.offset;
+        m_shown.pressureFormat = c.format;
+        const int slot = m_tools.m_historyPos;
+        ASSERT_EQ(m_tools.DecodeRecord(record), 0);
+        EXPECT_EQ(m_tools.m_history[0][size_t(slot)], celsius * double(c.factor) + double(c.offset))
+            << c.unit;
+        ASSERT_EQ(m_tools.SelectChannel("HURB - Pressure"), 0);
+        EXPECT_EQ(m_tools.m_channelFormats[size_t(m_tools.m_selectedCount - 1)], c.format) << c.unit;
+        --m_tools.m_selectedCount;
+    }
+
+    CTOOLS stored(m_sink);
+    stored.CreateTools();
+    ASSERT_EQ(stored.SetToolStringFromMap(Map{0, 0}), CTOOLS::MapOk);
+    ASSERT_TRUE(stored.AppendTool(TOOL_DALK));
+    ASSERT_EQ(stored.SelectChannel("DALK - Temp"), 0);
+    stored.m_historyPos = 0;
+    ASSERT_EQ(stored.DecodeRecord(std::span<const uint8_t>(record).subspan(21)), 0);
+    EXPECT_EQ(stored.m_history[0][0], celsius);
+    EXPECT_EQ(stored.Units().tempFactor, 1.0f);
+    EXPECT_EQ(stored.Units().tempOffset, 0.0f);
 }
 
 TEST_F(MixedRecordTest, RingWrapsAfter101RecordsAndAnEmptyFirstSlotCopiesTheLast) {
