@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -72,6 +74,8 @@ void SetUpView(QTableView* view) {
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->viewport()->setMouseTracking(true);
+    // A cell holds one line: a wrapped text would show its first words only.
+    view->setWordWrap(false);
 }
 
 } // namespace
@@ -348,6 +352,21 @@ void CMSFlexGrid::SetColWidth(int col, int twips) {
         return;
     setColumnWidth(col, TwipsToPixelsX(twips));
     m_fixedView->setColumnWidth(col, columnWidth(col));
+}
+
+int CMSFlexGrid::ColumnWidthForText(const std::string& text) const {
+    // The cell's own layout, as the view hands it to the delegate and the
+    // style: the style's margins come with it, and the text's width is
+    // rounded up as the style rounds it when it decides to elide.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QString::fromStdString(text);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.features &= ~QStyleOptionViewItem::WrapText;
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    // The view paints a cell one pixel narrower than its column when it
+    // draws the grid line.
+    return size.width() + (showGrid() ? 1 : 0);
 }
 
 void CMSFlexGrid::WidenColumnToText(int col) {

@@ -15,7 +15,8 @@ class QTableView;
 // counts, a current cell that a click sets, the cell under the mouse, text by
 // cell, cell colours and alignment, column widths and row heights in twips,
 // merged cells, redraw off and on, and the Click / DblClick / MouseDown /
-// Scroll events.
+// Scroll events. A cell shows its text on one line, never wrapped; a table
+// wider than the control scrolls.
 //
 // Rows below FixedRows() are header rows: grey, never scrolled away, and
 // still cells of the table (row 0 is the header row in every grid of the
@@ -94,6 +95,11 @@ public:
 
     int GetColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // The width in pixels a column needs to paint `text` whole in one of its
+    // cells: the text as the cells lay it out in this grid's font, on one
+    // line, with the margins the style keeps around a cell's text and the
+    // grid line. An empty text gives the width of the margins alone.
+    int ColumnWidthForText(const std::string& text) const;
     // Widens a column (never narrows it) so that its widest cell text shows
     // whole in this grid's font: widths given in twips were chosen for the
     // small Windows dialog font.

@@ -42,16 +42,18 @@ std::vector<std::string> WidestStationTexts(StationCellKind kind, const StationT
 }
 
 std::vector<int> StationColumnWidths(const std::vector<StationColumnTexts>& columns,
-                                     const std::function<int(std::string_view)>& measure, int padding) {
-    const auto need = [&](const std::string& text) { return text.empty() ? 0 : measure(text) + padding; };
+                                     const std::function<int(std::string_view)>& cellWidth) {
+    const int empty = cellWidth({});
+    const auto need = [&](const std::string& text) { return text.empty() ? empty : cellWidth(text); };
     std::vector<int> widths;
     for (const StationColumnTexts& column : columns) {
-        int width = std::max(padding, need(column.second));
+        int width = need(column.second);
         for (const std::string& cell : column.cells)
             width = std::max(width, need(cell));
         widths.push_back(width);
     }
-    // Runs of equal header row 0 texts: one cell across the run.
+    // Runs of equal header row 0 texts: one cell across the run, as wide as
+    // its columns together.
     for (size_t first = 0; first < columns.size();) {
         size_t end = first + 1;
         while (end < columns.size() && columns[end].top == columns[first].top)

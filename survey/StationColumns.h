@@ -86,10 +86,11 @@ struct StationColumnTexts {
 // short-interval words, a depth of four figures and four decimals.
 std::vector<std::string> WidestStationTexts(StationCellKind kind, const StationTimeForm& form);
 
-// Column widths in pixels for `columns`, each text measured by `measure` in
-// the grid's font and given `padding` beside it: a column fits its header
-// row 1 text and its cells; a header row 0 text fits the run of neighbouring
-// columns that spell it alike (one merged cell), the room it lacks shared
-// over that run.
+// Column widths in pixels for `columns`, `cellWidth` giving the width a
+// column needs to paint a text whole in one of its cells (margins and grid
+// line included; an empty text gives the margins): a column fits its header
+// row 1 text and its cells; a header row 0 text fits the run of
+// neighbouring columns that spell it alike (one merged cell), the room it
+// lacks shared over that run.
 std::vector<int> StationColumnWidths(const std::vector<StationColumnTexts>& columns,
-                                     const std::function<int(std::string_view)>& measure, int padding);
+                                     const std::function<int(std::string_view)>& cellWidth);

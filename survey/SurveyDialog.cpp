@@ -11,14 +11,12 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -341,18 +339,11 @@ void SurveyDialog::MirrorGrid() {
             grid.SetCellBackColor(table.Back(r, c));
         }
     }
-    // Every column as wide as the texts it shows and can show in this grid's
-    // font, in the display mode of the moment, with the margins a cell
-    // draws its text in.
-    const QFontMetrics metrics(grid.font());
-    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
-    const std::vector<int> widths = StationColumnWidths(
-        table.ColumnTexts(),
-        [&metrics](std::string_view text) {
-            return metrics.size(Qt::TextSingleLine, QString::fromUtf8(text.data(), qsizetype(text.size())))
-                .width();
-        },
-        margins);
+    // Every column as wide as the texts it shows and can show, in the display
+    // mode of the moment, each measured as the grid's cells paint it.
+    const std::vector<int> widths = StationColumnWidths(table.ColumnTexts(), [&grid](std::string_view text) {
+        return grid.ColumnWidthForText(std::string(text));
+    });
     for (size_t c = 0; c < widths.size(); ++c)
         grid.SetColWidth(int(c), grid.PixelsToTwipsX(widths[c]));
     grid.SetCurrent(std::min(row, table.Rows() - 1), col);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -82,6 +83,68 @@ int HeaderColumns(int rows) {
         return 2;
     rows = std::max(1, rows);
     return (kHeaderEntries + rows - 1) / rows;
+}
+
+std::vector<int> HeaderColumnWidths(const std::vector<HeaderColumnNeed>& needs, int room) {
+    const int columns = static_cast<int>(needs.size());
+    std::vector<int> widths(needs.size(), 0);
+    if (columns == 0)
+        return widths;
+    room = std::max(room, 0);
+    // Spreads `extra` pixels one column after another, the first ones
+    // taking what does not divide evenly.
+    const auto spread = [&](int extra) {
+        for (int c = 0; c < columns; ++c)
+            widths[size_t(c)] += extra / columns + (c < extra % columns ? 1 : 0);
+    };
+    int64_t whole = 0;
+    int64_t dates = 0;
+    for (const HeaderColumnNeed& need : needs) {
+        whole += std::max(need.whole, need.dates);
+        dates += need.dates;
+    }
+    if (whole <= room) {
+        for (int c = 0; c < columns; ++c)
+            widths[size_t(c)] = std::max(needs[size_t(c)].whole, needs[size_t(c)].dates);
+        spread(room - static_cast<int>(whole));
+        return widths;
+    }
+    if (dates > room) {
+        spread(room);
+        return widths;
+    }
+    // The highest common width the room allows: every column up to it as
+    // far as it wants, a column with dates never below them.
+    const auto widthAt = [&](const HeaderColumnNeed& need, int level) {
+        return std::max(need.dates, std::min(std::max(need.whole, need.dates), level));
+    };
+    const auto total = [&](int level) {
+        int64_t sum = 0;
+        for (const HeaderColumnNeed& need : needs)
+            sum += widthAt(need, level);
+        return sum;
+    };
+    int low = 0;
+    int high = room;
+    while (low < high) {
+        const int level = low + (high - low + 1) / 2;
+        if (total(level) <= room)
+            low = level;
+        else
+            high = level - 1;
+    }
+    int left = room - static_cast<int>(total(low));
+    for (int c = 0; c < columns; ++c) {
+        const HeaderColumnNeed& need = needs[size_t(c)];
+        widths[size_t(c)] = widthAt(need, low);
+        // The pixels the level could not share out go to columns that still
+        // want more, one each.
+        if (left > 0 && widths[size_t(c)] < std::max(need.whole, need.dates)) {
+            ++widths[size_t(c)];
+            --left;
+        }
+    }
+    return widths;
 }
 
 HeaderBand ScreenHeaderBand(int paneHeight, int plotMargins, int standardHeight,

@@ -42,6 +42,23 @@ std::vector<HeaderSlot> HeaderSlots(int rows);
 // The columns those slots take.
 int HeaderColumns(int rows);
 
+// What a column of the band wants across: `whole`, the width that shows
+// every caption and value of it whole; `dates`, the width that shows its
+// date entries whole with their captions (0 for a column without one).
+struct HeaderColumnNeed {
+    int whole = 0;
+    int dates = 0;
+};
+
+// The widths of the band's columns, together `room`: each its whole width
+// where all of them fit, the room left over spread evenly. Where they do
+// not, the dates are the band's most useful fields: a column with a date
+// keeps the width its dates need, and the columns are then given room up to
+// one common width, so that the descriptive fields are the ones shortened
+// and the widest of them first. Where not even the dates fit, the columns
+// share the room evenly.
+std::vector<int> HeaderColumnWidths(const std::vector<HeaderColumnNeed>& needs, int room);
+
 struct HeaderBand {
     int height = 0;
     int rows = kHeaderRows;

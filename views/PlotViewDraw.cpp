@@ -322,14 +322,7 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     const int y0 = top + H / 20 - band;
     const int leftColumn = left + 2 * e;
     const int rightEnd = right - e;
-    // The standard band's second column stands 80 characters in (60 on
-    // paper); a band of fewer rows shares its width among more columns.
     const int columns = panelayout::HeaderColumns(rows);
-    const auto columnX = [&](int column) {
-        if (rows >= panelayout::kHeaderRows)
-            return column == 0 ? leftColumn : left + (printing ? 60 : 80) * fontWidth + 2 * e;
-        return leftColumn + static_cast<int>(int64_t(rightEnd - leftColumn) * column / columns);
-    };
     const std::vector<panelayout::HeaderSlot> placed = panelayout::HeaderSlots(rows);
     // Each entry's caption and text, in the order of the entries.
     struct EntryText {
@@ -352,23 +345,50 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     const auto value = [&header](panelayout::HeaderEntry entry) -> const std::string& {
         return header.*kEntryTexts[size_t(entry)].value;
     };
+    const auto width = [&metrics](const QString& text) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+    };
+    const auto captionsWidth = [&](int column) {
+        int widest = 0;
+        for (const panelayout::HeaderSlot& slot : placed)
+            if (slot.column == column)
+                widest = std::max(widest, width(QString::fromLatin1(caption(slot.entry))));
+        return widest;
+    };
+    const int space = width(QString(QLatin1Char(' ')));
+    // The standard band's second column stands 80 characters in (60 on
+    // paper). A band of fewer rows shares its width among more columns,
+    // the dates whole before the descriptive fields.
+    std::vector<int> columnLefts{leftColumn};
+    if (rows < panelayout::kHeaderRows) {
+        std::vector<panelayout::HeaderColumnNeed> needs(static_cast<size_t>(columns));
+        for (const panelayout::HeaderSlot& slot : placed) {
+            panelayout::HeaderColumnNeed& need = needs[size_t(slot.column)];
+            const int whole = captionsWidth(slot.column) + width(Text(value(slot.entry))) + space;
+            need.whole = std::max(need.whole, whole);
+            if (slot.entry == panelayout::HeaderEntry::StartingDate ||
+                slot.entry == panelayout::HeaderEntry::EndingDate)
+                need.dates = std::max(need.dates, whole);
+        }
+        for (const int columnWidth : panelayout::HeaderColumnWidths(needs, rightEnd - leftColumn))
+            columnLefts.push_back(columnLefts.back() + columnWidth);
+    }
+    const auto columnX = [&](int column) {
+        if (rows >= panelayout::kHeaderRows)
+            return column == 0 ? leftColumn : left + (printing ? 60 : 80) * fontWidth + 2 * e;
+        return columnLefts[size_t(column)];
+    };
     // Values 18 characters after their captions, or after the longest
     // caption of the column where that is wider (in a band of more columns
     // right after it); a value longer than its room ends in an ellipsis
     // rather than running into the next column. A column too narrow for
     // its captions and a useful part of its values shows the values alone.
     const auto valueOffset = [&](int column, int end) {
-        double widest = 0.0;
-        for (const panelayout::HeaderSlot& slot : placed)
-            if (slot.column == column)
-                widest =
-                    std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(caption(slot.entry))));
-        const int captions = static_cast<int>(std::ceil(widest));
+        const int captions = captionsWidth(column);
         if (rows >= panelayout::kHeaderRows)
             return std::max(18 * fontWidth, captions);
         return 3 * captions <= 2 * (end - columnX(column)) ? captions : 0;
     };
-    const int space = static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char(' '))));
     for (const panelayout::HeaderSlot& slot : placed) {
         const int x = columnX(slot.column);
         const int end = slot.column + 1 < columns ? columnX(slot.column + 1) : rightEnd;

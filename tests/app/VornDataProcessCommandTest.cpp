@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -670,7 +671,7 @@ TEST_F(VornDataProcessCommandTest, ScreenshotsWhenAsked) {
 
 // With times shown as date and clock, every Start, End and STOP Time cell
 // shows its whole text, at the application's font and the desktop's, and
-// the table is no wider than its grid; with
+// the grid scrolls to every column; with
 // VARDEX_SCREENSHOT_DIR set, the dialog over the main window at 1000x650 and
 // maximised is kept for the eye.
 TEST_F(VornDataProcessCommandTest, ClockTimesShowWholeInTheStationTable) {
@@ -681,11 +682,12 @@ TEST_F(VornDataProcessCommandTest, ClockTimesShowWholeInTheStationTable) {
         EXPECT_NE(grid.GetTextMatrix(2, VornStationTable::kColStart).find(", "), std::string::npos);
         const QStringList cut = textsshown::CutGridCells(grid);
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-        // The columns, sized to their texts, fit the grid side by side.
+        // The columns, sized to their texts, fit the grid side by side, or
+        // the grid scrolls to the last of them.
         int columns = 0;
         for (int c = 0; c < grid.columnCount(); ++c)
             columns += grid.columnWidth(c);
-        EXPECT_LE(columns, grid.viewport()->width());
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), std::max(0, columns - grid.viewport()->width()));
         if (!appFont || screenshots::Folder().empty())
             return;
         CMainFrame& frame = *m_app->MainFrame();

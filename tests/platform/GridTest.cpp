@@ -1,7 +1,10 @@
 #include "platform/Grid.h"
 
+#include "GridPaint.h"
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,45 @@ TEST_F(GridTest, ColumnWidensToItsWidestTextButNeverNarrows) {
     const QFontMetrics metrics(grid->font());
     EXPECT_GT(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("23:59:59 WARNING 123")));
     EXPECT_EQ(grid->columnWidth(1), wide);
+}
+
+// A column given the width its text needs paints the text whole, on one
+// line, in a header row and in a scrolling row, centred or not; a pixel
+// less and a text of several characters is cut. A text with blanks never wraps, and a table
+// wider than the control scrolls to its last column.
+TEST_F(GridTest, ColumnWidthForTextPaintsTheTextWholeAndNoWider) {
+    const std::string texts[] = {"Interval Time [HH:MM:SS]", "180.0", "14-12-26, 08:16:33.00", "%"};
+    grid->SetCols(int(std::size(texts)));
+    grid->SetRows(3);
+    grid->SetFixedRows(1);
+    grid->SetColAlignment(1, CMSFlexGrid::AlignCenterCenter);
+    grid->resize(300, 120);
+    grid->show();
+    for (int col = 0; col < grid->columnCount(); ++col) {
+        grid->SetTextMatrix(0, col, texts[col]);
+        grid->SetTextMatrix(2, col, texts[col]);
+        grid->setColumnWidth(col, grid->ColumnWidthForText(texts[col]));
+    }
+    QApplication::processEvents();
+    const QStringList cut = gridpaint::CutCells(*grid);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    int total = 0;
+    for (int col = 0; col < grid->columnCount(); ++col)
+        total += grid->columnWidth(col);
+    ASSERT_GT(total, grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), total - grid->viewport()->width());
+
+    for (int col = 0; col < grid->columnCount(); ++col)
+        grid->setColumnWidth(col, grid->ColumnWidthForText(texts[col]) - 1);
+    QApplication::processEvents();
+    for (int col = 0; col < 3; ++col)
+        for (const int row : {0, 2})
+            EXPECT_NE(gridpaint::PaintedText(row < 1 ? *HeaderView() : *grid, row, col).text,
+                      QString::fromStdString(texts[col]))
+                << row << "," << col;
+    EXPECT_EQ(gridpaint::PaintedText(*grid, 2, 0).lines, 1);
+    // An empty cell still keeps its margins.
+    EXPECT_GT(grid->ColumnWidthForText(""), 1);
 }
 
 TEST_F(GridTest, AlignmentAndColoursByCellAndColumn) {

@@ -19,7 +19,8 @@ namespace {
 using T = VornStationTable;
 
 // Seven pixels a character, a narrow one for the digit 1 and the blank: a
-// font of uneven letters without a window.
+// font of uneven letters without a window; a cell keeps 8 pixels beside its
+// text.
 int Measure(std::string_view text) {
     int width = 0;
     for (char c : text)
@@ -27,6 +28,9 @@ int Measure(std::string_view text) {
     return width;
 }
 constexpr int kPadding = 8;
+int CellWidth(std::string_view text) {
+    return Measure(text) + kPadding;
+}
 
 struct Mode {
     const char* name;
@@ -95,7 +99,7 @@ TEST(StationColumns, WidthsFitTheTextsOfEveryColumnInEveryTimeDisplay) {
         const std::vector<StationColumnTexts> texts = f.table.ColumnTexts();
         ASSERT_EQ(texts.size(), size_t(T::kColumns));
         EXPECT_EQ(texts[T::kColStart].top, f.Text(0, T::kColStart));
-        const std::vector<int> widths = StationColumnWidths(texts, Measure, kPadding);
+        const std::vector<int> widths = StationColumnWidths(texts, CellWidth);
         ASSERT_EQ(widths.size(), texts.size());
 
         for (size_t c = 0; c < texts.size(); ++c) {
@@ -138,7 +142,7 @@ TEST(StationColumns, AHeaderWiderThanItsColumnsSharesTheLackOverThem) {
     // and 20. A column without texts keeps the padding, its header's need.
     const std::vector<StationColumnTexts> texts = {column("", "ab"), column("ABCDEFGHIJK", "abc"),
                                                    column("ABCDEFGHIJK", "a"), column("Q", "")};
-    const std::vector<int> widths = StationColumnWidths(texts, Measure, kPadding);
+    const std::vector<int> widths = StationColumnWidths(texts, CellWidth);
     EXPECT_EQ(widths, (std::vector<int>{22, 29 + 21, 15 + 20, 15}));
     EXPECT_EQ(widths[1] + widths[2], Measure("ABCDEFGHIJK") + kPadding);
 }

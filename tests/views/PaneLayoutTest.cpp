@@ -4,6 +4,7 @@
 
 #include "tests/support/PlotTextChecks.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -123,6 +124,41 @@ TEST(PaneLayoutTest, HeaderBandLeavesThePlotHalfThePane) {
             EXPECT_GE(2 * (c.pane - c.margins - band.height), c.pane);
         }
     }
+}
+
+// The band's columns share its width: whole where all fit, the room left
+// spread; else the dates first and the descriptive columns cut down to one
+// common width; else evenly.
+TEST(PaneLayoutTest, HeaderColumnsGiveTheirDatesTheirWidthFirst) {
+    using Need = panelayout::HeaderColumnNeed;
+    struct Case {
+        const char* name;
+        std::vector<Need> needs;
+        int room;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"all whole, 10 to spare", {{100, 0}, {150, 150}, {50, 0}}, 310, {104, 153, 53}},
+        {"dates whole, the others level",
+         {{300, 0}, {200, 150}, {100, 0}, {180, 180}},
+         600,
+         {160, 160, 100, 180}},
+        {"a date column wants more than its dates", {{300, 0}, {260, 150}}, 400, {200, 200}},
+        {"the date column keeps its dates", {{300, 0}, {260, 250}}, 400, {150, 250}},
+        {"a pixel the level cannot share", {{100, 0}, {100, 0}, {60, 60}}, 181, {61, 60, 60}},
+        {"not even the dates fit", {{300, 0}, {200, 200}, {200, 200}}, 301, {101, 100, 100}},
+        {"no room", {{10, 10}}, -5, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> widths = panelayout::HeaderColumnWidths(c.needs, c.room);
+        EXPECT_EQ(widths, c.widths);
+        int total = 0;
+        for (const int width : widths)
+            total += width;
+        EXPECT_EQ(total, std::max(c.room, 0));
+    }
+    EXPECT_TRUE(panelayout::HeaderColumnWidths({}, 100).empty());
 }
 
 TEST(PaneLayoutTest, HeaderEntriesTakeMoreColumnsOfFewerRows) {

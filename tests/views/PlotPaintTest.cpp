@@ -1076,6 +1076,44 @@ TEST_F(PlotTextLayoutTest, HeaderAndLegendLeaveASmallPaneReadable) {
     }
 }
 
+// A laptop's time pane (a main window at 1000x650 gives it 200 to 240
+// pixels) with a job header of long descriptive fields: both dates show
+// whole with their captions, in the band's frame, and the descriptive
+// fields are the ones shortened.
+TEST_F(PlotTextLayoutTest, HeaderBandShowsItsDatesWholeOnALaptopPane) {
+    ShowHeader(true);
+    LoadTime("dalk.las", timedata::DalkJobLas(61));
+    timeView->m_rightChannel = 15;
+    JobHeader& header = timeHost.header;
+    header.m_client = "Compania Petrolera del Golfo de San Jorge S.A.";
+    header.m_field = "Cerro Dragon, bloque norte";
+    header.m_well = "CD-1234 (re-entry, sidetrack 2)";
+    header.m_jobDescription = "Prueba \u201cmemory gauge\u201d de presion y temperatura, tres pasadas";
+    header.m_startDateText = "14-Feb-26, 08:15";
+    header.m_endDateText = "14-Feb-26, 08:55";
+    header.m_testOperator = "M. Fernandez Alvarez";
+    for (const QSize size : {QSize(1000, 200), QSize(1000, 240), QSize(1000, 650), QSize(800, 200)}) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(what);
+        const plotpaint::TextBoxes boxes = PaintScreen(*timeView, size, "header_dates_" + what);
+        ExpectLegible(boxes, what);
+        ExpectHeaderAtPlotTextSize(boxes);
+        const std::vector<QString> shown = plottexts::Of(boxes, TextRole::Header);
+        const auto has = [&shown](const std::string& text) {
+            return std::find(shown.begin(), shown.end(), QString::fromStdString(text)) != shown.end();
+        };
+        EXPECT_TRUE(has(header.m_startDateText) && has(header.m_endDateText))
+            << QStringList(shown.begin(), shown.end()).join(" | ").toStdString();
+        EXPECT_TRUE(has("Starting Date: ") && has("Ending Date: "));
+        // Only the fields that had no room are shortened, each from its end.
+        for (const QString& text : shown) {
+            if (text.endsWith(QChar(0x2026))) {
+                EXPECT_FALSE(text.contains("Date")) << text.toStdString();
+            }
+        }
+    }
+}
+
 // A turned title reads alike on a portrait and a landscape page: its
 // length to its thickness does not change with the page.
 TEST_F(PlotTextLayoutTest, PrintedTitlesKeepTheirProportionsOnEitherPage) {
