@@ -107,11 +107,12 @@ std::string AppendWhole(const std::string& path, const std::string& text) {
 
 // The day's date block goes in once a day: it is there when the last date
 // block of the log is today's. Only the end of the log is read, backwards
-// in small pieces and no further than a day's lines reach, so a log of any
-// size (a huge or sparse file) costs the same few reads at start-up. False
-// when the log could not be read.
+// in small pieces and no further than the last megabyte (more than a day's
+// lines), so a log of any size (a huge or sparse file) costs the same few
+// reads at start-up; a day that logged more only gets its block again.
+// False when the log could not be read.
 constexpr std::string_view kDateMarker = "---------------- DATE: ";
-constexpr off_t kDateSearchBytes = off_t(4) << 20;
+constexpr off_t kDateSearchBytes = off_t(1) << 20;
 constexpr size_t kDateReadPiece = size_t(64) << 10;
 
 bool LastDateIs(int fd, off_t size, std::string_view date, bool& found) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kGoalNs = 100'000'000.0;
+constexpr double kGoalNs = 50'000'000.0;
 
 struct Folder {
     Folder() {
