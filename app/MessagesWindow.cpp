@@ -6,7 +6,9 @@
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,15 +74,78 @@ std::string Closed(inputfile::InputFile& file, const std::string& failure) {
     return failure;
 }
 
-// Appends text to the log at path, as AppendWholeTo. The log is opened
-// only as a regular file at its own name (made when missing), never
-// blocking on a pipe and never through a link. An empty text only checks
-// that the file takes writing.
-std::string AppendWhole(const std::string& path, const std::string& text) {
-    inputfile::InputFile file;
+// Opens the log at path for appending, made when missing: only a regular
+// file at its own name (never blocking on a pipe, never through a link)
+// that is this user's and has no other name. A hard link to a file
+// elsewhere (another user's, or one outside the program folder) would have
+// every line of the session written into that file. "" when open, else the
+// reason.
+std::string OpenLog(inputfile::InputFile& file, const std::string& path) {
     if (!file.OpenForAppend(path))
         return file.Failure();
+    struct stat st {};
+    std::string refused;
+    if (::fstat(file.Fd(), &st) != 0)
+        refused = std::strerror(errno);
+    else if (st.st_uid != ::geteuid())
+        refused = "it belongs to another user";
+    else if (st.st_nlink != 1)
+        refused = numbers::Format("it has %ju hard links, not one", uintmax_t(st.st_nlink));
+    if (!refused.empty())
+        file.Close();
+    return refused;
+}
+
+// Appends text to the log at path, as AppendWholeTo, the log opened as
+// OpenLog opens it. An empty text only checks that the file takes writing.
+std::string AppendWhole(const std::string& path, const std::string& text) {
+    inputfile::InputFile file;
+    if (const std::string refused = OpenLog(file, path); !refused.empty())
+        return refused;
     return Closed(file, AppendWholeTo(file.Fd(), text));
+}
+
+// The day's date block goes in once a day: it is there when the last date
+// block of the log is today's. Only the end of the log is read, backwards
+// in small pieces and no further than the last megabyte (more than a day's
+// lines), so a log of any size (a huge or sparse file) costs the same few
+// reads at start-up; a day that logged more only gets its block again.
+// False when the log could not be read.
+constexpr std::string_view kDateMarker = "---------------- DATE: ";
+constexpr off_t kDateSearchBytes = off_t(1) << 20;
+constexpr size_t kDateReadPiece = size_t(64) << 10;
+
+bool LastDateIs(int fd, off_t size, std::string_view date, bool& found) {
+    found = false;
+    // The start of the piece read before (later in the file), so that a
+    // marker and its date that straddle two pieces are seen whole.
+    const size_t carry = kDateMarker.size() + date.size();
+    std::string piece;
+    std::string later;
+    const off_t stop = size > kDateSearchBytes ? size - kDateSearchBytes : 0;
+    for (off_t end = size; end > stop;) {
+        const off_t begin = std::max(stop, end - off_t(kDateReadPiece));
+        piece.resize(size_t(end - begin));
+        size_t have = 0;
+        while (have < piece.size()) {
+            const ssize_t n = ::pread(fd, piece.data() + have, piece.size() - have, begin + off_t(have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n == 0; // a log cut short meanwhile: what was read is all there is
+            have += size_t(n);
+        }
+        const std::string next = piece.substr(0, carry);
+        piece += later;
+        later = next;
+        const size_t at = piece.rfind(kDateMarker);
+        if (at != std::string::npos) {
+            found = std::string_view(piece).substr(at + kDateMarker.size()).starts_with(date);
+            return true;
+        }
+        end = begin;
+    }
+    return true;
 }
 
 // Holds the file's lock while the month's title and the day's date block
@@ -245,23 +310,23 @@ std::string CMessagesWindow::OpenSessionLog(const std::string& folder, int units
     const std::string title = "Vardex QDX Session LOG File\n" +
                               numbers::Format("Month: %02d-%04d \n", now.GetMonth(), now.GetYear());
     inputfile::InputFile file;
-    if (!file.OpenForAppend(m_logPath)) {
+    if (const std::string refused = OpenLog(file, m_logPath); !refused.empty()) {
         // Nothing of the log can be written at its name; the caller says
         // so, and may keep the log elsewhere.
         m_logRefused = true;
         m_logFailureTold = true;
         m_logOpening = (file.Error() == ENOENT ? title : std::string()) + DateBlock(now);
-        return file.Failure();
+        return refused;
     }
     LockBriefly(file.Fd());
-    const std::string dateText =
-        numbers::Format("DATE: %02d-%02d-%02d", now.GetDay(), now.GetMonth(), now.GetYear());
-    std::string log;
-    if (!file.ReadRest(log))
+    const std::string date = numbers::Format("%02d-%02d-%02d ", now.GetDay(), now.GetMonth(), now.GetYear());
+    struct stat st {};
+    bool today = false;
+    if (::fstat(file.Fd(), &st) != 0 || !LastDateIs(file.Fd(), st.st_size, date, today))
         m_logOpening = DateBlock(now);
-    else if (log.empty())
+    else if (st.st_size == 0)
         m_logOpening = title + DateBlock(now);
-    else if (log.find(dateText) == std::string::npos)
+    else if (!today)
         m_logOpening = DateBlock(now);
     // Written now when it can be; else it waits for the first line that is.
     const std::string failure = Closed(file, AppendWholeTo(file.Fd(), m_logOpening));

@@ -39,22 +39,27 @@ size_t CharacterCount(std::string_view text) {
 
 } // namespace
 
-std::string Format(const Values& values, const Windows1252Lines& windows1252) {
-    std::string text;
+bool Format(const Values& values, CodePage codePage, std::string& text, size_t* badLine) {
+    std::string out;
     for (size_t i = 0; i < kLineCount; ++i) {
         std::string value = values[i];
         std::replace_if(
             value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-        if (windows1252[i])
-            textencoding::ToWindows1252(value, value);
-        text.append(kPrefixes[i]).append(value).append("\n");
+        if (codePage == CodePage::Windows1252 ? !textencoding::ToWindows1252(value, value)
+                                              : !textencoding::IsUtf8(value)) {
+            if (badLine)
+                *badLine = i;
+            return false;
+        }
+        out.append(kPrefixes[i]).append(value).append("\n");
     }
-    return text;
+    text = std::move(out);
+    return true;
 }
 
-bool Parse(std::string_view text, Values& values, Windows1252Lines* windows1252) {
-    Values read;
-    Windows1252Lines readAs1252;
+bool Parse(std::string_view text, Values& values, CodePage* codePage) {
+    std::array<std::string_view, kLineCount> lines;
+    CodePage page = CodePage::Utf8;
     size_t pos = 0;
     for (size_t i = 0; i < kLineCount; ++i) {
         if (pos >= text.size())
@@ -67,9 +72,14 @@ bool Parse(std::string_view text, Values& values, Windows1252Lines* windows1252)
             line.remove_suffix(1);
         if (line.size() > kMaxLineLength || !line.starts_with(kPrefixes[i]))
             return false;
-        const std::string_view value = line.substr(kPrefixLength);
-        readAs1252[i] = !textencoding::IsUtf8(value);
-        read[i] = readAs1252[i] ? textencoding::FromWindows1252(value) : std::string(value);
+        lines[i] = line.substr(kPrefixLength);
+        if (!textencoding::IsUtf8(lines[i]))
+            page = CodePage::Windows1252;
+    }
+    Values read;
+    for (size_t i = 0; i < kLineCount; ++i) {
+        read[i] =
+            page == CodePage::Windows1252 ? textencoding::FromWindows1252(lines[i]) : std::string(lines[i]);
         // A value longer than a field takes would come back cut short.
         if (CharacterCount(read[i]) > kMaxFieldLength)
             return false;
@@ -77,9 +87,20 @@ bool Parse(std::string_view text, Values& values, Windows1252Lines* windows1252)
         std::replace(read[i].begin(), read[i].end(), '\r', ' ');
     }
     values = std::move(read);
-    if (windows1252)
-        *windows1252 = readAs1252;
+    if (codePage)
+        *codePage = page;
     return true;
+}
+
+std::string LineName(size_t line) {
+    if (line + 1 == kLineCount)
+        return "Comments (second line)";
+    if (line >= kLineCount)
+        return {};
+    std::string_view name = kPrefixes[line].substr(0, kPrefixes[line].find(':'));
+    while (name.ends_with(' '))
+        name.remove_suffix(1);
+    return std::string(name);
 }
 
 std::string DepthWithUnit(const std::string& depth, const std::string& unitLabel) {
@@ -111,12 +132,12 @@ jobheader::Values JobHeader::FileValues(const std::string& depthUnitLabel) const
             m_comments2};
 }
 
-std::string JobHeader::FileText(const std::string& depthUnitLabel) const {
-    return jobheader::Format(FileValues(depthUnitLabel), m_windows1252Lines);
+bool JobHeader::FileText(const std::string& depthUnitLabel, std::string& text, size_t* badLine) const {
+    return jobheader::Format(FileValues(depthUnitLabel), m_codePage, text, badLine);
 }
 
 void JobHeader::TakeFileValues(const jobheader::Values& values, const std::string& depthUnitLabel,
-                               double& gaugeSerialNumber, const jobheader::Windows1252Lines& windows1252) {
+                               double& gaugeSerialNumber, jobheader::CodePage codePage) {
     m_client = values[0];
     m_field = values[1];
     m_well = values[2];
@@ -128,14 +149,15 @@ void JobHeader::TakeFileValues(const jobheader::Values& values, const std::strin
     m_testOperator = values[8];
     m_comments = values[9];
     m_comments2 = values[10];
-    m_windows1252Lines = windows1252;
+    m_codePage = codePage;
     m_gaugeSerialLoaded = !m_gaugeSerial.empty();
     if (gaugeSerialNumber == 0)
         gaugeSerialNumber = numbers::ParseDouble(m_gaugeSerial);
 }
 
 bool JobHeader::SaveFile(const std::string& path, const std::string& depthUnitLabel) const {
-    return textfile::WriteAtomically(path, FileText(depthUnitLabel));
+    std::string text;
+    return FileText(depthUnitLabel, text) && textfile::WriteAtomically(path, text);
 }
 
 JobHeader::LoadResult JobHeader::LoadFile(const std::string& path, const std::string& depthUnitLabel,
@@ -157,9 +179,9 @@ JobHeader::LoadResult JobHeader::LoadFile(const std::string& path, const std::st
         return LoadResult::NotOpened;
     }
     jobheader::Values values;
-    jobheader::Windows1252Lines windows1252;
-    if (!jobheader::Parse(text, values, &windows1252))
+    jobheader::CodePage codePage = jobheader::CodePage::Utf8;
+    if (!jobheader::Parse(text, values, &codePage))
         return LoadResult::NotAHeaderFile;
-    TakeFileValues(values, depthUnitLabel, gaugeSerialNumber, windows1252);
+    TakeFileValues(values, depthUnitLabel, gaugeSerialNumber, codePage);
     return LoadResult::Loaded;
 }

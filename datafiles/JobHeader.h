@@ -26,23 +26,27 @@ constexpr size_t kMaxLineLength = kPrefixLength + 4 * kMaxFieldLength;
 // comments, second comment line.
 using Values = std::array<std::string, kLineCount>;
 
-// The lines, in file order, that a header file held in Windows-1252 (as the
-// Windows program wrote them) rather than UTF-8.
-using Windows1252Lines = std::bitset<kLineCount>;
+// The code page of a header file, decided for the whole file: a file with
+// any line that is not valid UTF-8 is a file of the Windows program, in
+// Windows-1252 throughout (a line that happens to read as UTF-8 in it, such
+// as "Temp \xC2\xB0C", is Windows-1252 all the same); any other file is UTF-8.
+enum class CodePage { Utf8, Windows1252 };
 
-// The file's text, with "\n" line ends (written to disk as CR LF). A line
-// break inside a value would split its line and make the file unreadable, so
-// it is written as a blank. The lines marked in windows1252 go out in that
-// code page as they came in, unless a value now holds a character the code
-// page lacks; every other line is UTF-8.
-std::string Format(const Values& values, const Windows1252Lines& windows1252 = {});
+// The file's text in its code page, with "\n" line ends (written to disk as
+// CR LF). A line break inside a value would split its line and make the
+// file unreadable, so it is written as a blank. False, text untouched, when
+// a value holds a character the code page has no byte for: nothing is
+// changed to fit; badLine then says which line.
+bool Format(const Values& values, CodePage codePage, std::string& text, size_t* badLine = nullptr);
 // The values of a header file's text (CR LF or LF, the last line with or
 // without its line end), as UTF-8; false, values untouched, when a line is
 // missing, does not begin with its prefix, or holds a value longer than a
-// field takes. A line that is not valid UTF-8 is read as Windows-1252 and
-// marked in windows1252. A CR inside a line reads as a blank, as a value is
-// saved.
-bool Parse(std::string_view text, Values& values, Windows1252Lines* windows1252 = nullptr);
+// field takes. The file's code page is decided as above and returned in
+// codePage. A CR inside a line reads as a blank, as a value is saved.
+bool Parse(std::string_view text, Values& values, CodePage* codePage = nullptr);
+// A line's name as the operator knows it ("Client", "Comments (second
+// line)").
+std::string LineName(size_t line);
 // Bytes of a file Parse can need: eleven of the longest lines with CR LF.
 constexpr size_t kMaxReadSize = kLineCount * (kMaxLineLength + 2);
 
@@ -76,25 +80,27 @@ struct JobHeader {
     // kept in the header file.
     int m_showHeader = 0;
     std::string m_comments2;
-    // Lines of the loaded header file that were in Windows-1252: saved so
-    // again, so a header file goes round byte for byte.
-    jobheader::Windows1252Lines m_windows1252Lines;
+    // The code page of the loaded header file: saved in it again, so a
+    // header file goes round byte for byte. A header of no file is UTF-8.
+    jobheader::CodePage m_codePage = jobheader::CodePage::Utf8;
     // The gauge serial text is one a header file gave (not empty): it is
     // kept as it came, where a serial of no file shows the serial number.
     bool m_gaugeSerialLoaded = false;
 
     // The values of the header file, the depth with its unit.
     jobheader::Values FileValues(const std::string& depthUnitLabel) const;
-    // The header file's text: the values, each line in the code page it was
-    // loaded in.
-    std::string FileText(const std::string& depthUnitLabel) const;
-    // Takes the values of a header file (and which of its lines were in
-    // Windows-1252). The gauge serial number, while it is still 0, becomes
-    // the number the serial text begins with.
+    // The header file's text in the code page of the file it was loaded
+    // from; false (badLine says which line) when a value holds a character
+    // that code page lacks.
+    bool FileText(const std::string& depthUnitLabel, std::string& text, size_t* badLine = nullptr) const;
+    // Takes the values of a header file and its code page. The gauge serial
+    // number, while it is still 0, becomes the number the serial text
+    // begins with.
     void TakeFileValues(const jobheader::Values& values, const std::string& depthUnitLabel,
-                        double& gaugeSerialNumber, const jobheader::Windows1252Lines& windows1252 = {});
+                        double& gaugeSerialNumber, jobheader::CodePage codePage = jobheader::CodePage::Utf8);
     // Writes the header file at path (a new file that replaces the old one
-    // only once it is complete); false when it could not be written.
+    // only once it is complete); false when it could not be written or its
+    // text does not fit its code page.
     bool SaveFile(const std::string& path, const std::string& depthUnitLabel) const;
     // NotOpened (the reason in failure) when the file cannot be opened or
     // read.

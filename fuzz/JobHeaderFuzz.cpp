@@ -37,19 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& value : saved)
         value = AsSaved(value);
     jobheader::Values again;
-    jobheader::Windows1252Lines windows1252;
-    if (!jobheader::Parse(jobheader::Format(saved, header.m_windows1252Lines), again, &windows1252)) {
+    jobheader::CodePage codePage = jobheader::CodePage::Utf8;
+    std::string text;
+    // Every value came from the file in its code page: it goes back in it.
+    if (!jobheader::Format(saved, header.m_codePage, text))
+        std::abort();
+    if (!jobheader::Parse(text, again, &codePage)) {
         // Only a depth that took the unit beyond a field's length may fail.
         if (Characters(saved[6]) <= jobheader::kMaxFieldLength)
             std::abort();
         return 0;
     }
-    // Every line comes back in the code page it was read in.
-    if (windows1252 != header.m_windows1252Lines)
+    // The file comes back in the code page it was read in.
+    if (codePage != header.m_codePage)
         std::abort();
     JobHeader reloaded;
     double unused = 0;
-    reloaded.TakeFileValues(again, "Meters", unused, windows1252);
+    reloaded.TakeFileValues(again, "Meters", unused, codePage);
     if (reloaded.FileValues("Meters") != saved)
         std::abort();
     return 0;

@@ -70,6 +70,16 @@ Decoded DecodeAt(std::string_view bytes, size_t at) {
     return {c, length};
 }
 
+// The code page's byte for a character, -1 when it has none.
+int Windows1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return int(c);
+    for (size_t k = 0; k < kHighControls.size(); ++k)
+        if (kHighControls[k] == c)
+            return int(0x80 + k);
+    return -1;
+}
+
 } // namespace
 
 bool IsUtf8(std::string_view bytes) {
@@ -100,19 +110,25 @@ bool ToWindows1252(std::string_view text, std::string& bytes) {
         if (d.length == 0)
             return false;
         at += d.length;
-        if (d.c < 0x80 || (d.c >= 0xA0 && d.c <= 0xFF)) {
-            out += char(d.c);
-            continue;
-        }
-        size_t k = 0;
-        while (k < kHighControls.size() && kHighControls[k] != d.c)
-            ++k;
-        if (k == kHighControls.size())
+        const int byte = Windows1252Byte(d.c);
+        if (byte < 0)
             return false;
-        out += char(0x80 + k);
+        out += char(byte);
     }
     bytes = std::move(out);
     return true;
+}
+
+std::string FirstNotInWindows1252(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const Decoded d = DecodeAt(text, at);
+        if (d.length == 0)
+            return {};
+        if (Windows1252Byte(d.c) < 0)
+            return std::string(text.substr(at, d.length));
+        at += d.length;
+    }
+    return {};
 }
 
 } // namespace textencoding

@@ -19,5 +19,8 @@ std::string FromWindows1252(std::string_view bytes);
 // UTF-8 text as Windows-1252 bytes; false, bytes untouched, when the text is
 // not valid UTF-8 or holds a character the code page has no byte for.
 bool ToWindows1252(std::string_view text, std::string& bytes);
+// The first character of UTF-8 text that the code page has no byte for, as
+// UTF-8; "" when it has a byte for every one (or the text is no UTF-8).
+std::string FirstNotInWindows1252(std::string_view text);
 
 } // namespace textencoding

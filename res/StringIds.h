@@ -236,6 +236,9 @@ enum StringId : unsigned {
     // its first row, refuses the file (the line, column and value follow).
     kRowsEndAtNotANumber = 2241,
     kFirstRowNotNumbers = 2242,
+    // A job header not saved: its file is in Windows-1252, which has no byte
+    // for a character typed (the character and its line follow).
+    kHeaderNotInCodePage = 2283,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

@@ -262,6 +262,8 @@ const StringTableEntry kRows[] = {
                            "the rest of the file was not. Line "},
     {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
                           "number. Line "},
+    {kHeaderNotInCodePage, "The header was not saved: its file is in the Windows-1252 code page, which has "
+                           "no character for "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "prompts/DatePickerDlg.h"
@@ -99,8 +100,20 @@ void CHeaderInfoDlg::OnSaveHeader() {
     if (path.empty())
         return;
     UpdateData(true);
+    // A file of the Windows program stays in its code page: a character it
+    // has no byte for is refused, never changed to fit or written in
+    // another code page beside the file's own.
+    std::string text;
+    size_t badLine = 0;
+    if (!m_header.FileText(m_host.Units().depthLabel, text, &badLine)) {
+        const jobheader::Values values = m_header.FileValues(m_host.Units().depthLabel);
+        m_host.Messages().PostError(kCodeNotOpened, kHeaderNotInCodePage,
+                                    "\"" + textencoding::FirstNotInWindows1252(values[badLine]) + "\" (" +
+                                        jobheader::LineName(badLine) + "): " + path);
+        return;
+    }
     OutputFile out;
-    if (!out.Open(path) || !out.Write(m_header.FileText(m_host.Units().depthLabel)) || !out.Finish()) {
+    if (!out.Open(path) || !out.Write(text) || !out.Finish()) {
         out.Discard();
         m_host.Messages().PostError(kCodeNotOpened, kCouldNotOpenFile, ": " + path + ": " + out.Failure());
         return;

@@ -3,7 +3,6 @@
 #include "datafiles/DataFileQueries.h"
 #include "datafiles/DepthQueries.h"
 #include "datafiles/TimeLasHeader.h"
-#include "platform/InputFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/OutputFile.h"
@@ -14,12 +13,9 @@
 #include "transfer/MergedLas.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace {
 
@@ -36,24 +32,20 @@ bool Blank(const std::string& text) {
     return text.find_first_not_of(" \t") == std::string::npos;
 }
 
-// Only a file the merge wrote: never a folder that happens to bear its name.
-void RemoveFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec))
-        std::filesystem::remove(path, ec);
+// Text as it stands on disk: every line end CR LF, one that already is
+// staying one.
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
 }
 
 } // namespace
-
-std::string NextFreeNumberedFile(const std::string& prefix, const std::string& suffix) {
-    for (int n = 1;; ++n) {
-        std::string path = prefix + std::to_string(n) + suffix;
-        // Anything under the name takes the number, also a pipe or a link.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
-            return path;
-    }
-}
 
 float MeanOfRange(int first, int last, const float* values) {
     float sum = 0.0f;
@@ -167,19 +159,26 @@ std::vector<PassGridRow> AddPassIntervals(const DataFileRecord& depth, int depth
 
 bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::string& path, float startDepth,
                                 float endDepth) {
-    const MergeContext& c = m_ctx;
-    MessageSink& messages = *c.messages;
-    const DataFileRecord& time = *c.timeData;
-    const DataFileRecord& depth = *c.depthData;
+    MessageSink& messages = *m_ctx.messages;
+    std::string text;
     OutputFile out;
-    const auto fail = [&] {
-        out.Discard();
-        messages.PostError(513, kMergedDataNotSaved,
-                           ": " + path + ": " +
-                               (out.Failure().empty() ? "The depth range holds no row" : out.Failure()),
+    if (!MergedLasText(startTime, endTime, startDepth, endDepth, text)) {
+        messages.PostError(513, kMergedDataNotSaved, ": " + path + ": The depth range holds no row",
                            "Message");
         return false;
-    };
+    }
+    if (out.Open(path) && out.WriteCrLfText(text) && out.Finish())
+        return true;
+    out.Discard();
+    messages.PostError(513, kMergedDataNotSaved, ": " + path + ": " + out.Failure(), "Message");
+    return false;
+}
+
+bool PassMerger::MergedLasText(float startTime, float endTime, float startDepth, float endDepth,
+                               std::string& text) {
+    const MergeContext& c = m_ctx;
+    const DataFileRecord& time = *c.timeData;
+    const DataFileRecord& depth = *c.depthData;
     const auto progressRange = [&](int low, int high) {
         if (c.progressRange)
             c.progressRange(low, high);
@@ -196,7 +195,7 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
 
     mergedlas::DepthRange range;
     if (!mergedlas::PlanDepthRange(startDepth, endDepth, m_step, range))
-        return fail();
+        return false;
     const int n = range.rows;
     mergedlas::RowSources sources;
     sources.time = &time;
@@ -206,9 +205,6 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     sources.speedTrack = hasSpeed ? c.speedTrack : -1;
     sources.depthFactor = c.depthFactor;
     sources.angles = c.continuousMode;
-
-    if (!out.Open(path))
-        return fail();
 
     // --- Rows: the density of each row needs the pressures of the whole
     // pass, so they are sampled first; the rest is sampled as it is written.
@@ -287,29 +283,21 @@ bool PassMerger::WriteMergedLas(float startTime, float endTime, const std::strin
     format.speed = hasSpeed;
     format.channels = mergedlas::ChannelOutputs(time, c.timeLabels, c.units);
 
-    // --- File ---
-    bool good = out.Write(mergedlas::HeaderText(h));
+    // --- The file's text ---
+    text = WithCrLf(mergedlas::HeaderText(h));
     progressRange(0, n);
     mergedlas::RowSampler sampler(sources, range, startTime);
     mergedlas::Row row;
-    std::string block;
-    block.reserve(1 << 16);
-    for (int i = 0; i < n && good; ++i) {
+    for (int i = 0; i < n; ++i) {
         sampler.Sample(i, row);
-        mergedlas::AppendRowText(block, row, format);
+        mergedlas::AppendRowText(text, row, format);
         if (density)
-            mergedlas::AppendDensityText(block, n >= 3, densities[size_t(i)], c.units.density);
-        block += "\r\n";
-        if ((i + 1) % kProgressEvery == 0) {
+            mergedlas::AppendDensityText(text, n >= 3, densities[size_t(i)], c.units.density);
+        text += "\r\n";
+        if ((i + 1) % kProgressEvery == 0)
             progress(i + 1);
-            good = out.WriteCrLfText(block);
-            block.clear();
-        }
     }
-    good = good && out.WriteCrLfText(block);
     progress(n);
-    if (!good || !out.Finish())
-        return fail();
     return true;
 }
 
@@ -383,29 +371,27 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     const std::string base = data.substr(0, data.size() >= 4 ? data.size() - 4 : 0);
     const bool down = startDepth < endDepth;
     const std::string series = base + (down ? "_PASS_DOWN_" : "_PASS_UP_");
-    // The number is the first free one now; the pass takes the first free
-    // one when it is stored (another merge of the same data may take this).
-    std::string passPath = NextFreeNumberedFile(series, ".LAS");
-    const std::string mergedPath = passPath.substr(0, passPath.size() - 4) + "_TEMP.LAS";
-    if (!WriteMergedLas(startTime, endTime, mergedPath, startDepth, endDepth))
+    // The merged text goes to the shifter in memory: no file of a fixed name
+    // beside the pass is ever written, read back or removed, so a user's
+    // file or link there stays as it is and two merges never share one.
+    std::string merged;
+    if (!MergedLasText(startTime, endTime, startDepth, endDepth, merged)) {
+        messages.PostError(513, kMergedDataNotSaved, ": " + series + ": The depth range holds no row",
+                           "Message");
         return false;
-
+    }
     const auto abandon = [&](const std::string& why) {
         shifter.m_lasFile = TextScanner();
-        RemoveFile(mergedPath);
         if (!why.empty())
-            messages.PostError(513, kMergedDataNotSaved, ": " + passPath + ": " + why, "Message");
+            messages.PostError(513, kMergedDataNotSaved, ": " + shifter.m_outputFile.Path() + ": " + why,
+                               "Message");
         return false;
     };
-    std::optional<TextScanner> merged = TextScanner::FromFile(mergedPath);
-    if (!merged)
-        return abandon("The merged data could not be read back from " + mergedPath);
-    // The merged text is in memory now: its file goes at once, so that a
-    // merge that dies while it writes the pass leaves no _TEMP file behind
-    // the pass's number.
-    RemoveFile(mergedPath);
-    shifter.m_lasFile = std::move(*merged);
-    shifter.m_lasPath = mergedPath;
+    shifter.m_lasFile = TextScanner(merged);
+    merged = std::string();
+    // The pass's own name stands for its input: the shifter proposes names
+    // after it only when it runs alone.
+    shifter.m_lasPath = series + ".LAS";
     // The data start after the "~A" line, and the first depth.
     TextScanner& in = shifter.m_lasFile;
     in.Seek(0);
@@ -430,9 +416,9 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     shifter.m_depthFormat = "%9.3f";
     for (CDepthShifter::Channel& channel : shifter.m_channels)
         channel.width = std::max(channel.width, shifter.m_nullLength + 1);
-    shifter.m_outputPath = passPath;
     if (!shifter.m_outputFile.OpenNumbered(series, ".LAS"))
         return abandon(shifter.m_outputFile.Failure());
+    shifter.m_outputPath = shifter.m_outputFile.Path();
     // The shifter reports its own failure (606) and leaves nothing new.
     if (!shifter.OnGenerateCorrectedLas())
         return abandon({});
@@ -440,7 +426,7 @@ bool PassMerger::MergeOne(const MergeGridRow& row, CDepthShifter& shifter) {
     // The pass takes its name whole and with its code, or not at all.
     if (!shifter.m_outputFile.FinishCertified(shifter.m_verificationLineOffset))
         return abandon(shifter.m_outputFile.Failure());
-    passPath = shifter.m_outputFile.Path();
+    const std::string& passPath = shifter.m_outputFile.Path();
     (down ? m_lastPassDownFile : m_lastPassUpFile) = passPath;
     messages.LogAndShowMessage(507, kBlankText, passPath + ":\nMerged File completed !", "Message");
     return true;

@@ -20,10 +20,6 @@ class MessageSink;
 // offset shift and gets its verification code. The collection window hands
 // its grid rows and settings in; nothing here needs a window.
 
-// The smallest n from 1 for which prefix + n + suffix names no readable file,
-// as that path. Pass files and station files are numbered this way.
-std::string NextFreeNumberedFile(const std::string& prefix, const std::string& suffix);
-
 // The mean of values[first..last], both ends included, summed in single
 // precision.
 float MeanOfRange(int first, int last, const float* values);
@@ -129,6 +125,10 @@ public:
     // file cannot be written.
     bool WriteMergedLas(float startTime, float endTime, const std::string& path, float startDepth,
                         float endDepth);
+    // The same file's text (CR LF line ends), kept in memory: the merge hands
+    // it to the sensor offset shift without storing it. False, nothing
+    // posted, when the depth range cannot be stepped.
+    bool MergedLasText(float startTime, float endTime, float startDepth, float endDepth, std::string& text);
 
     // The merge of the grid: each row with both times becomes a pass file
     // (507), a row whose times are equal gets 516, a pass whose merged file

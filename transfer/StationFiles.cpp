@@ -111,30 +111,47 @@ bool CopyRows(const StationContext& c, TextFileReader& in, OutputFile& out, floa
 
 // The station file takes its name only when whole; otherwise nothing of it
 // is left.
-bool Finish(const StationContext& c, OutputFile& out, bool good) {
-    if (good && out.Finish())
+bool Finish(const StationContext& c, OutputFile& out, bool good, std::string& stored) {
+    if (good && out.Finish()) {
+        stored = out.Path();
         return true;
+    }
     out.Discard();
     c.messages->PostError(504, kFileNotWrittenWhole,
                           out.Path() + (out.Failure().empty() ? "" : " (" + out.Failure() + ")"));
     return false;
 }
 
-bool OpenBoth(const StationContext& c, TextFileReader& in, OutputFile& out, const std::string& path) {
+// Where a station file goes: a path of its own, or the next number of a
+// series (prefix + n + suffix), which it takes only when it is stored, so
+// that a file another writer stored under that number meanwhile is never
+// replaced.
+struct Target {
+    std::string path;
+    std::string prefix;
+    std::string suffix;
+
+    bool Open(OutputFile& out) const {
+        return path.empty() ? out.OpenNumbered(prefix, suffix) : out.Open(path);
+    }
+};
+
+bool OpenBoth(const StationContext& c, TextFileReader& in, OutputFile& out, const Target& target) {
     if (!in.Open(c.dataFilePath)) {
         c.messages->PostError(504, kCouldNotOpenFile, inputfile::Said(c.dataFilePath, in.Failure()));
         return false;
     }
-    if (out.Open(path))
+    if (target.Open(out))
         return true;
     in.Close();
-    c.messages->PostError(504, kCouldNotOpenFile, ": " + path + " (" + out.Failure() + ")");
+    c.messages->PostError(504, kCouldNotOpenFile, ": " + out.Path() + " (" + out.Failure() + ")");
     return false;
 }
 
-} // namespace
-
-bool WriteStationLas(const StationContext& c, float startTime, float endTime, const std::string& path) {
+// The writers: true, with the name the file took in stored, when the
+// station file was stored whole.
+bool WriteLas(const StationContext& c, float startTime, float endTime, const Target& target,
+              std::string& stored) {
     // Where the station lines go: before the well block, else before the
     // curve block, else at the top.
     std::vector<std::string> header;
@@ -158,7 +175,7 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
 
     TextFileReader in;
     OutputFile out;
-    if (!OpenBoth(c, in, out, path))
+    if (!OpenBoth(c, in, out, target))
         return false;
     std::string text;
     std::string line;
@@ -187,13 +204,14 @@ bool WriteStationLas(const StationContext& c, float startTime, float endTime, co
     if (marker)
         good = CopyRows(c, in, out, startTime, endTime, 0) && good;
     in.Close();
-    return Finish(c, out, good);
+    return Finish(c, out, good, stored);
 }
 
-bool WriteStationText(const StationContext& c, float startTime, float endTime, const std::string& path) {
+bool WriteText(const StationContext& c, float startTime, float endTime, const Target& target,
+               std::string& stored) {
     TextFileReader in;
     OutputFile out;
-    if (!OpenBoth(c, in, out, path))
+    if (!OpenBoth(c, in, out, target))
         return false;
     std::string text;
     std::string line;
@@ -210,7 +228,19 @@ bool WriteStationText(const StationContext& c, float startTime, float endTime, c
     const size_t prefix = c.rowSkipBytes > 0 ? size_t(c.rowSkipBytes - 1) : 0;
     good = CopyRows(c, in, out, startTime, endTime, prefix) && good;
     in.Close();
-    return Finish(c, out, good);
+    return Finish(c, out, good, stored);
+}
+
+} // namespace
+
+bool WriteStationLas(const StationContext& c, float startTime, float endTime, const std::string& path) {
+    std::string stored;
+    return WriteLas(c, startTime, endTime, Target{path, {}, {}}, stored);
+}
+
+bool WriteStationText(const StationContext& c, float startTime, float endTime, const std::string& path) {
+    std::string stored;
+    return WriteText(c, startTime, endTime, Target{path, {}, {}}, stored);
 }
 
 bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<std::string, 2>>& gridRows) {
@@ -230,10 +260,12 @@ bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<
         if (!blank(row[0]) && !blank(row[1])) {
             const float start = c.parseGridTime(row[0]);
             const float end = c.parseGridTime(row[1]);
-            const std::string path = NextFreeNumberedFile(
-                base + "_STATION_", c.textData ? std::string(".txt") : std::string(".LAS"));
+            // The number is taken as the file is stored: a station file of
+            // another run stored under it meanwhile keeps it.
+            const Target target{{}, base + "_STATION_", c.textData ? ".txt" : ".LAS"};
+            std::string path;
             const bool written =
-                c.textData ? WriteStationText(c, start, end, path) : WriteStationLas(c, start, end, path);
+                c.textData ? WriteText(c, start, end, target, path) : WriteLas(c, start, end, target, path);
             ++attempted;
             if (written)
                 c.messages->LogAndShowMessage(505, kBlankText, path + ":\nStation File completed !",

@@ -43,7 +43,9 @@ bool WriteStationText(const StationContext& c, float startTime, float endTime, c
 
 // The "Generate Files" action: gridRows are the grid's rows from 1 to its
 // last (start and end cells). The last row is never read; a row with an
-// empty cell is skipped. Each station file gets the next free number (505);
+// empty cell is skipped. Each station file gets the next free number (505),
+// taken as the file is stored, so a file another run stored meanwhile keeps
+// its number and is never replaced;
 // at the end 506 "All stations files completed!" when every station file
 // was made, else one error that says how many of how many failed. True when
 // every station file was made.

@@ -369,6 +369,87 @@ TEST_F(MessagesWindowTest, ALogThatCannotBeOpenedAtStartIsLeftToTheCaller) {
     EXPECT_TRUE(none->m_logPath.empty());
 }
 
+// A log that is a hard link (a second name of a file elsewhere) or a file
+// of another user is never appended to: at start-up it is refused with the
+// reason (the caller then keeps the log elsewhere), and a log made a link
+// while the program runs takes no more lines, which is said once. The
+// file behind it stays as it was.
+TEST_F(MessagesWindowTest, ALogThatIsAHardLinkOrAnotherUsersFileIsNotAppendedTo) {
+    At(2027, 3, 5, 8, 0, 0);
+    const std::string log = m_folder.File(CMessagesWindow::SessionLogName(m_now));
+    const std::string outside = m_folder.File("outside.txt");
+    apptest::WriteBytes(outside, "someone's notes\r\n");
+    std::filesystem::create_hard_link(outside, log);
+    auto run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "it has 2 hard links, not one");
+    EXPECT_TRUE(run->m_logRefused);
+    EXPECT_EQ(apptest::ReadBytes(outside), "someone's notes\r\n");
+    std::filesystem::remove(log);
+
+    // Linked while the program runs: the next lines are refused, said once.
+    run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "");
+    run->WriteLogLine("kept");
+    const std::string kept = apptest::ReadBytes(log);
+    std::filesystem::create_hard_link(log, m_folder.File("second name.log"));
+    run->WriteLogLine("not kept");
+    run->WriteLogLine("nor this");
+    run->CloseSessionLog();
+    EXPECT_EQ(apptest::ReadBytes(log), kept);
+    EXPECT_EQ(run->m_texts, (std::vector<std::string>{LoadString(kSessionLogNotWritten) + log +
+                                                      " (it has 2 hard links, not one)"}));
+    EXPECT_EQ(m_modalRuns, 1);
+    std::filesystem::remove(m_folder.File("second name.log"));
+
+    // Another user's file, where the tests run as root.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+        run = NewRun();
+        EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "it belongs to another user");
+        EXPECT_TRUE(run->m_logRefused);
+        EXPECT_EQ(apptest::ReadBytes(log), kept);
+    }
+}
+
+// The day's date block is found at the end of the log, whatever lies
+// before it: a log of 2 GB (sparse) is not read, and the block goes in
+// once a day.
+TEST_F(MessagesWindowTest, ALargeLogIsReadOnlyAtItsEnd) {
+    At(2027, 3, 5, 8, 0, 0);
+    const std::string log = m_folder.File(CMessagesWindow::SessionLogName(m_now));
+    const std::string title =
+        Crlf("Vardex QDX Session LOG File\nMonth: 03-2027 \n" + DateBlock("04-03-2027"));
+    apptest::WriteBytes(log, title);
+    std::filesystem::resize_file(log, uintmax_t(2) << 30);
+    auto run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "");
+    run->CloseSessionLog();
+    const uintmax_t withBlock = std::filesystem::file_size(log);
+    EXPECT_EQ(withBlock, (uintmax_t(2) << 30) + Crlf(DateBlock("05-03-2027")).size());
+
+    // The same day again: the block is there, nothing is added.
+    At(2027, 3, 5, 9, 0, 0);
+    run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "");
+    EXPECT_EQ(std::filesystem::file_size(log), withBlock);
+    // A block of today's date across two pieces of the backward read is
+    // found as well: one line makes the log end 64 KiB after the middle of
+    // the block's date marker.
+    const size_t marker = std::string("\r\n" + kDashes + "\r\n").size();
+    const size_t header =
+        Crlf("\n     ---------- Session Start: 09:00:00 ----------\n                Units: 66642\n").size();
+    const size_t line = std::string("     09:01:00 : ").size() + 2;
+    const uintmax_t block = withBlock - (uintmax_t(2) << 30);
+    At(2027, 3, 5, 9, 1, 0);
+    run->WriteLogLine(std::string(size_t(marker + 10 + 65536 - block) - header - line, 'x'));
+    ASSERT_EQ(std::filesystem::file_size(log), (uintmax_t(2) << 30) + marker + 10 + 65536);
+    At(2027, 3, 5, 10, 0, 0);
+    const uintmax_t before = std::filesystem::file_size(log);
+    run = NewRun();
+    EXPECT_EQ(run->OpenSessionLog(m_folder.Path(), 66642), "");
+    EXPECT_EQ(std::filesystem::file_size(log), before);
+}
+
 // Programs started together (a second window, a script run beside the
 // operator's) open a fresh log at the same moment: its title lines and the
 // day's date block go in once.

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -314,6 +315,16 @@ TEST(ProgramRun, StartsSaysEachStartupFaultAndEndsCleanlyWhenTheSessionEnds) {
          },
          kSessionLogNotOpened, fallback.c_str(), programLog.c_str(), 0, "it is a link, not a file",
          "/elsewhere/session.log"},
+        // Appended to, it had every line of the session written into the
+        // file it is a second name of.
+        {"the session log a hard link to a file outside the program folder",
+         [&](const std::string& root, Environment&) {
+             fs::create_directories(root + "/program");
+             fs::create_directories(root + "/elsewhere");
+             WriteBytes(root + "/elsewhere/notes.txt", "someone's notes\r\n");
+             fs::create_hard_link(root + "/elsewhere/notes.txt", root + programLog);
+         },
+         kSessionLogNotOpened, fallback.c_str(), programLog.c_str(), 0, "it has 2 hard links, not one"},
         {"the program folder's path is a file",
          [](const std::string& root, Environment&) { WriteBytes(root + "/program", "not a folder"); },
          kProgramFolderNotMade, nullptr, "/program"},
@@ -450,4 +461,96 @@ TEST(ProgramRun, EndsInOrderWhenTheSessionEndsWithTheAsciiGeneratorOpen) {
     const std::string log = ReadBytes(SessionLogIn(folder).string());
     EXPECT_NE(log.find("---------- Session Stop:"), std::string::npos) << log;
     EXPECT_EQ(ReadBytes(bin), binBytes);
+}
+
+// A session log of 2 GB (sparse: a month of a program left logging, or a
+// damaged file) is not read at start-up: the main window is up at once,
+// the program reads and holds little, and SIGTERM ends it as File/Exit
+// does. The log keeps what it held, with the day's block added at its end.
+TEST(ProgramRun, StartsAtOnceOverASessionLogOfTwoGigabytes) {
+    TempDir root;
+    const Environment env = OwnFolders(root.Path());
+    for (const auto& [key, value] : env)
+        if (key != "QT_QPA_PLATFORM")
+            fs::create_directories(value);
+    fs::permissions(root.File("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    const std::string folder = root.Path() + "/program";
+    const std::string log = root.Path() + ProgramFolderLog();
+    const std::string title = "Vardex QDX Session LOG File\r\n";
+    WriteBytes(log, title);
+    constexpr uintmax_t kLogSize = uintmax_t(2) << 30;
+    fs::resize_file(log, kLogSize);
+
+    std::vector<std::string> envText = ProgramEnvironment(env);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VARDEX_PROGRAM_PATH;
+    char* argv[] = {program.data(), nullptr};
+    const auto started = steady_clock::now();
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // ChannelFilters.txt is the last step of start-up, after the main window
+    // is shown.
+    const bool up = WaitFor([&] { return fs::exists(folder + "/ChannelFilters.txt"); }, milliseconds(60000));
+    const auto upAfter = std::chrono::duration_cast<milliseconds>(steady_clock::now() - started);
+    // What the program has read and the most memory it has held so far.
+    const auto statusValue = [&](const std::string& file, const std::string& key) {
+        const std::string text = ReadBytes("/proc/" + std::to_string(pid) + "/" + file);
+        const size_t at = text.find(key);
+        return at == std::string::npos
+                   ? uintmax_t(0)
+                   : uintmax_t(std::strtoull(text.c_str() + at + key.size(), nullptr, 10));
+    };
+    const uintmax_t bytesRead = statusValue("io", "rchar: ");
+    const uintmax_t peakKiB = statusValue("status", "VmHWM:");
+    if (!up) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the main window was not up within a minute";
+    }
+    std::printf("up after %lld ms, %ju bytes read, peak %ju KiB resident\n",
+                static_cast<long long>(upAfter.count()), bytesRead, peakKiB);
+    EXPECT_LT(bytesRead, uintmax_t(64) << 20) << "the log was read";
+    EXPECT_LT(peakKiB, uintmax_t(1) << 20) << "the log was held in memory";
+
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto stopped = steady_clock::now();
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds(20000));
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end on SIGTERM";
+    }
+    std::printf("ended %lld ms after SIGTERM\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<milliseconds>(steady_clock::now() - stopped).count()));
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Only the end is read back here too.
+    const uintmax_t size = fs::file_size(log);
+    ASSERT_GT(size, kLogSize);
+    std::string head(title.size(), '\0');
+    std::string tail(size_t(size - kLogSize), '\0');
+    {
+        std::FILE* in = std::fopen(log.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(std::fread(head.data(), 1, head.size(), in), head.size());
+        EXPECT_EQ(std::fseek(in, long(kLogSize), SEEK_SET), 0);
+        EXPECT_EQ(std::fread(tail.data(), 1, tail.size(), in), tail.size());
+        std::fclose(in);
+    }
+    EXPECT_EQ(head, title);
+    // Nothing was logged: the day's block is all the session added.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[64];
+    std::strftime(date, sizeof date, "---------------- DATE: %d-%m-%Y ----------------", &local);
+    const std::string dashes(50, '-');
+    EXPECT_EQ(tail, "\r\n" + dashes + "\r\n" + date + "\r\n" + dashes + "\r\n");
 }

@@ -1,5 +1,6 @@
 #include "datafiles/JobHeader.h"
 
+#include "platform/TextEncoding.h"
 #include "tests/datafiles/JobHeaderSample.h"
 #include "tests/platform/TempDir.h"
 
@@ -44,6 +45,43 @@ TEST_F(JobHeaderTest, SavedFileIsByteExactAndLoadsBackToTheSameBytes) {
     ASSERT_TRUE(loaded.SaveFile(again, "Meters"));
     EXPECT_NE(ReadBytes(again).find("Comments        : two  lines\r\n"), std::string::npos);
     ASSERT_EQ(loaded.LoadFile(again, "Meters", gauge), JobHeader::LoadResult::Loaded);
+}
+
+// The code page is the file's: one line that is not UTF-8 makes every line
+// Windows-1252, and the file is written back so; a character that code
+// page lacks is refused (with its line), never changed to fit.
+TEST_F(JobHeaderTest, TheCodePageIsDecidedForTheWholeFile) {
+    std::string mixed = kSavedFile;
+    mixed.replace(mixed.find("Orvan Oil"), 9, "Orvan \xD1");
+    mixed.replace(mixed.find("first run"), 9,
+                  "Temp \xC2\xB0"
+                  "C");
+    jobheader::Values values;
+    jobheader::CodePage page = jobheader::CodePage::Utf8;
+    ASSERT_TRUE(jobheader::Parse(mixed, values, &page));
+    EXPECT_EQ(page, jobheader::CodePage::Windows1252);
+    EXPECT_EQ(values[0], "Orvan \u00D1");
+    EXPECT_EQ(values[9], "Temp \u00C2\u00B0"
+                         "C");
+    std::string text;
+    ASSERT_TRUE(jobheader::Format(values, page, text));
+    std::erase(mixed, '\r');
+    EXPECT_EQ(text, mixed);
+
+    ASSERT_TRUE(jobheader::Parse(kSavedFile, values, &page));
+    EXPECT_EQ(page, jobheader::CodePage::Utf8);
+
+    values[10] = "25 \u2192 30";
+    text = "kept";
+    size_t badLine = 0;
+    EXPECT_FALSE(jobheader::Format(values, jobheader::CodePage::Windows1252, text, &badLine));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(badLine, 10u);
+    EXPECT_EQ(jobheader::LineName(badLine), "Comments (second line)");
+    EXPECT_EQ(jobheader::LineName(7), "Gauge Serial No.");
+    EXPECT_EQ(textencoding::FirstNotInWindows1252(values[10]), "\u2192");
+    EXPECT_TRUE(jobheader::Format(values, jobheader::CodePage::Utf8, text));
+    EXPECT_NE(text.find("                : 25 \u2192 30\n"), std::string::npos);
 }
 
 TEST_F(JobHeaderTest, OnlyAWholeHeaderFileIsTaken) {

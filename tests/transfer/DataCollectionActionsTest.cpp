@@ -7,6 +7,7 @@
 
 #include "datafiles/DataFileRecord.h"
 #include "platform/Numbers.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -109,8 +111,17 @@ TEST_F(DataCollectionActionsTest, RunsWithFailedFilesSaySoAndKeepTheGridMarkedCh
     m_dlg.AddPassIntervals();
     m_dlg.m_stepIndex = 6;
     m_dlg.m_tableChanged = 1;
-    std::filesystem::create_directory(m_dir.File("JOB1_PASS_UP_1_TEMP.LAS"));
-    m_dlg.OnMergeFiles();
+    {
+        // The up pass meets an I/O error where the disk confirms it.
+        const auto previous =
+            outputfile::faults::Set([](outputfile::faults::Step step, const std::string& path) {
+                return step == outputfile::faults::Step::Sync && path.find("_PASS_UP_") != std::string::npos
+                           ? EIO
+                           : 0;
+            });
+        m_dlg.OnMergeFiles();
+        outputfile::faults::Set(previous);
+    }
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 513, 508}));
     EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::ERROR);
     EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);

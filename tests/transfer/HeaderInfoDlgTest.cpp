@@ -67,8 +67,9 @@ TEST_F(HeaderInfoTest, GaugeSerialNumberComesFromTheFirstFileLoadedAndALoadedSer
 TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
     transfertest::EnsureQtApplication();
     ScopedScriptedUi ui;
-    // Header files of the Windows program are in Windows-1252; a line of
-    // UTF-8 beside them stays UTF-8.
+    // Header files of the Windows program are in Windows-1252 throughout: a
+    // line among them whose bytes happen to read as UTF-8 is Windows-1252
+    // too.
     const std::string file = "Client          : Se\xF1or Ruiz\r\n"
                              "Field           : North Flank\r\n"
                              "Well            : Pozo \xD1"
@@ -102,6 +103,8 @@ TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
     EXPECT_EQ(m_header.m_client, "Se\u00F1or Ruiz");
     EXPECT_EQ(m_header.m_comments, "25\u00B0"
                                    "C at the bottom");
+    EXPECT_EQ(m_header.m_comments2, "30\u00C2\u00B0"
+                                    "C at the top");
     EXPECT_EQ(m_header.m_gaugeSerial, "SN-4711");
 
     // Opened again, confirmed, and saved: the serial is the file's, and
@@ -125,13 +128,67 @@ TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
               std::string::npos);
     EXPECT_EQ(las.find("\uFFFD"), std::string::npos);
 
-    // A line edited to a character the code page lacks goes out as UTF-8.
+    // A character the code page lacks is refused with the character and
+    // its line, and the file stays as it was: never changed to fit, never
+    // one line of UTF-8 among Windows-1252.
+    m_host.sink.posted.clear();
     m_header.m_client = "Se\u00F1or \u2192 Ruiz";
     ui.QueuePath(saved);
     m_dialog.OnSaveHeader();
-    std::string edited = file;
-    edited.replace(0, edited.find('\r'), "Client          : Se\u00F1or \u2192 Ruiz");
-    EXPECT_EQ(ReadBytes(saved), edited);
+    EXPECT_EQ(ReadBytes(saved), file);
+    ASSERT_EQ(m_host.sink.Codes(), std::vector<int>{609});
+    EXPECT_EQ(m_host.sink.posted[0].kind, MessageKind::ERROR);
+    EXPECT_EQ(m_host.sink.posted[0].stringId, unsigned(kHeaderNotInCodePage));
+    EXPECT_EQ(m_host.sink.posted[0].text, "\"\u2192\" (Client): " + saved);
+}
+
+// Text typed over a line of a Windows-1252 header file ("Temp \u00C2\u00B0C",
+// whose Windows-1252 bytes read as UTF-8 "Temp \u00B0C") is saved in the
+// file's code page and comes back as it was typed; in a UTF-8 file, a character
+// Windows-1252 lacks is saved as UTF-8 and comes back too.
+TEST_F(HeaderInfoTest, TypedTextComesBackAsTypedAfterSaveAndLoad) {
+    transfertest::EnsureQtApplication();
+    ScopedScriptedUi ui;
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* typed;
+        const char* expectedLine; // the comments line as saved
+    };
+    std::string windows = kSavedFile;
+    windows.replace(windows.find("Orvan Oil"), 9, "Se\xF1or Ruiz");
+    windows.replace(windows.find("first run"), 9,
+                    "25\xB0"
+                    "C at the bottom");
+    const Case cases[] = {
+        {"a Windows-1252 file", windows, "Temp \u00C2\u00B0C",
+         "Comments        : Temp \xC2\xB0"
+         "C\r\n"},
+        {"a UTF-8 file", kSavedFile, "25 \u2192 30\u00B0C",
+         "Comments        : 25 \u2192 30\u00B0"
+         "C\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Saved("typed_HDR.TXT", c.file);
+        ui.QueuePath(path);
+        ui.QueuePath(path);
+        WhenShown([&](QDialog& window) {
+            window.findChild<QPushButton*>("loadHeader")->click();
+            transfertest::Type(window, "comments", c.typed);
+            window.findChild<QPushButton*>("saveHeader")->click();
+            transfertest::Click(window, QDialogButtonBox::AcceptRole);
+        });
+        EXPECT_EQ(m_dialog.DoModal(), DialogObject::IdOk);
+        EXPECT_NE(ReadBytes(path).find(c.expectedLine), std::string::npos) << ReadBytes(path);
+
+        JobHeader reloaded;
+        double gauge = 0;
+        ASSERT_EQ(reloaded.LoadFile(path, "Meters", gauge), JobHeader::LoadResult::Loaded);
+        EXPECT_EQ(reloaded.m_comments, c.typed);
+        EXPECT_EQ(reloaded.m_client, m_header.m_client);
+        EXPECT_EQ(reloaded.FileValues("Meters"), m_header.FileValues("Meters"));
+    }
 }
 
 TEST_F(HeaderInfoTest, SaveAndLoadAskForTheFileBesideTheDataFile) {

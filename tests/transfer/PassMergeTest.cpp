@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -33,6 +35,26 @@ using mergefix::Profile;
 std::string Cell(double v) {
     return numbers::Format("%10.3f", v);
 }
+
+// An I/O error where the disk confirms a file whose path holds any of the
+// parts given, while it lives.
+class ScopedStoreFault {
+public:
+    explicit ScopedStoreFault(std::vector<std::string> parts)
+        : m_previous(outputfile::faults::Set(
+              [parts = std::move(parts)](outputfile::faults::Step step, const std::string& path) {
+                  for (const std::string& part : parts)
+                      if (step == outputfile::faults::Step::Sync && path.find(part) != std::string::npos)
+                          return EIO;
+                  return 0;
+              })) {}
+    ~ScopedStoreFault() { outputfile::faults::Set(m_previous); }
+    ScopedStoreFault(const ScopedStoreFault&) = delete;
+    ScopedStoreFault& operator=(const ScopedStoreFault&) = delete;
+
+private:
+    outputfile::faults::Hook m_previous;
+};
 
 class PassMergeTest : public ::testing::Test {
 protected:
@@ -287,13 +309,15 @@ TEST_F(PassMergeTest, ShortPassesWriteNullDensity) {
     }
 }
 
-TEST_F(PassMergeTest, AnUnwritableMergedFileAbandonsOnlyItsPass) {
-    // A folder where the merged file of the first down pass would go.
-    std::filesystem::create_directory(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
+// A pass whose file cannot be stored (an I/O error where the disk confirms
+// it) is abandoned; the next pass is merged as ever.
+TEST_F(PassMergeTest, APassThatCannotBeStoredAbandonsOnlyItself) {
+    const ScopedStoreFault fault({"_PASS_DOWN_"});
     Merge({{1, {"0", Cell(100.3), "600", Cell(150.7)}}, {2, {"700", Cell(150.7), "1300", Cell(100.3)}}});
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 507, 508}));
+    EXPECT_NE(m_host.sink.posted.front().text.find(std::strerror(EIO)), std::string::npos);
     EXPECT_TRUE(m_lastDown.empty());
-    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1_TEMP.LAS", "JOB1_PASS_UP_1.LAS"}));
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_UP_1.LAS"}));
     EXPECT_EQ(verification::Validate(m_dir.File("JOB1_PASS_UP_1.LAS")), verification::Validation::Valid);
 }
 
@@ -303,8 +327,10 @@ TEST_F(PassMergeTest, TheSummaryCountsThePassesThatFailed) {
     const std::vector<MergeGridRow> rows = {{1, {"0", Cell(100.3), "600", Cell(150.7)}},
                                             {2, {"700", Cell(150.7), "1300", Cell(100.3)}},
                                             {3, {"200", Cell(120), "200", Cell(120)}}};
-    std::filesystem::create_directory(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
-    Merge(rows);
+    {
+        const ScopedStoreFault fault({"_PASS_DOWN_"});
+        Merge(rows);
+    }
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 507, 516, 508}));
     const fakedl::Posted& some = m_host.sink.posted.back();
     EXPECT_EQ(some.kind, MessageKind::ERROR);
@@ -313,19 +339,54 @@ TEST_F(PassMergeTest, TheSummaryCountsThePassesThatFailed) {
 
     // Every pass failed: no word of completion at all.
     m_host.sink.posted.clear();
-    std::filesystem::create_directory(m_dir.File("JOB1_PASS_UP_2_TEMP.LAS"));
-    Merge(rows);
+    {
+        const ScopedStoreFault fault({"_PASS_DOWN_", "_PASS_UP_"});
+        Merge(rows);
+    }
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{513, 513, 516, 508}));
     EXPECT_EQ(m_host.sink.posted.back().stringId, kSomeFilesNotMade);
     EXPECT_EQ(m_host.sink.posted.back().text, "2 of 2");
 
     m_host.sink.posted.clear();
-    std::filesystem::remove(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"));
-    std::filesystem::remove(m_dir.File("JOB1_PASS_UP_2_TEMP.LAS"));
     Merge(rows);
     EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 516, 508}));
     EXPECT_EQ(m_host.sink.posted.back().kind, MessageKind::MESSAGE);
     EXPECT_EQ(m_host.sink.posted.back().stringId, kDataMergingCompleted);
+}
+
+// The merge keeps its merged text in memory: a file of the user's and a
+// link at the names its scratch file once had (pass name + "_TEMP.LAS")
+// stay as they are, and so does the file the link leads to; the passes
+// are the same as in a folder without them.
+TEST_F(PassMergeTest, FilesAtTheOldScratchNamesAreLeftAlone) {
+    const std::vector<MergeGridRow> rows = {{1, {"0", Cell(100.3), "600", Cell(150.7)}},
+                                            {2, {"700", Cell(150.7), "1300", Cell(100.3)}}};
+    // The clean run first, in a folder of its own with the same names.
+    Merge(rows);
+    ASSERT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 508}));
+    const std::string cleanDown = ReadBytes(m_lastDown);
+    const std::string cleanUp = ReadBytes(m_lastUp);
+    std::filesystem::remove(m_lastDown);
+    std::filesystem::remove(m_lastUp);
+    m_host.sink.posted.clear();
+
+    TempDir elsewhere;
+    const std::string target = elsewhere.File("notes.txt");
+    WriteBytes(target, "a colleague's notes\r\n");
+    WriteBytes(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS"), "the user's own file\r\n");
+    std::filesystem::create_symlink(target, m_dir.File("JOB1_PASS_UP_1_TEMP.LAS"));
+    Merge(rows);
+    EXPECT_EQ(m_host.sink.Codes(), (std::vector<int>{507, 507, 508}));
+    EXPECT_EQ(ReadBytes(m_dir.File("JOB1_PASS_DOWN_1_TEMP.LAS")), "the user's own file\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.File("JOB1_PASS_UP_1_TEMP.LAS")));
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir.File("JOB1_PASS_UP_1_TEMP.LAS")), target);
+    EXPECT_EQ(ReadBytes(target), "a colleague's notes\r\n");
+    EXPECT_EQ(m_lastDown, m_dir.File("JOB1_PASS_DOWN_1.LAS"));
+    EXPECT_EQ(m_lastUp, m_dir.File("JOB1_PASS_UP_1.LAS"));
+    EXPECT_EQ(ReadBytes(m_lastDown), cleanDown);
+    EXPECT_EQ(ReadBytes(m_lastUp), cleanUp);
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"JOB1_PASS_DOWN_1.LAS", "JOB1_PASS_DOWN_1_TEMP.LAS",
+                                                         "JOB1_PASS_UP_1.LAS", "JOB1_PASS_UP_1_TEMP.LAS"}));
 }
 
 // Rows that name no file (no end time, or an end time equal to the start)
@@ -560,14 +621,6 @@ TEST(PassIntervals, OneAndTwoPassesFillClampedSnappedRows) {
     EXPECT_LT(rows[0].startDepth, rows[0].endDepth);
     EXPECT_GT(rows[1].startDepth, rows[1].endDepth);
     EXPECT_LT(rows[0].endTime, rows[1].endTime);
-}
-
-TEST(NextFreeNumberedFile, TakesTheSmallestFreeNumber) {
-    TempDir dir;
-    WriteBytes(dir.File("A_1.LAS"), "x");
-    WriteBytes(dir.File("A_3.LAS"), "x");
-    EXPECT_EQ(NextFreeNumberedFile(dir.File("A_"), ".LAS"), dir.File("A_2.LAS"));
-    EXPECT_EQ(NextFreeNumberedFile(dir.File("B_"), ".LAS"), dir.File("B_1.LAS"));
 }
 
 } // namespace

@@ -155,10 +155,10 @@ void SeedTimeFile(const std::string& folder) {
     WriteBytes(folder + "/JOB1.LAS", timedata::LasFile());
 }
 
-// Full, the merge fails in its first _TEMP file (about 6 kB; with the
-// room of a whole pass file, that pass would be made whole and the next
-// would fail). Killed, it dies in its first pass file, the _TEMP file whole:
-// the re-run must number its pass as a clean run does.
+// Full, the merge fails in its first pass file: the merged text that goes
+// through the sensor offset shift is kept in memory, never on the disk.
+// Killed, it dies in its first pass file: the re-run must number its pass
+// as a clean run does.
 VARDEX_WRITER_CASE(WriterCase{"Merge into pass files",
                               SeedTimeFile,
                               [](const std::string& folder, const std::string& scratch) {
