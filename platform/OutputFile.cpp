@@ -1087,7 +1087,8 @@ bool OutputFile::SyncFolder() {
     int error = InjectedFault(outputfile::faults::Step::FolderSync, m_path);
     if (error == 0 && ::fsync(m_folder) != 0)
         error = errno;
-    if (error == 0)
+    // A file system that offers no sync of a folder has nothing to confirm.
+    if (error == 0 || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP)
         return true;
     m_failed = true;
     m_failure = "stored, but not confirmed on the disk (" + SystemText(error) + ")";
