@@ -929,7 +929,8 @@ bool OutputFile::KeepEarlier() {
 
 void OutputFile::TakeBack() {
     if (!m_kept.empty()) {
-        if (::renameat(m_folder, m_kept.c_str(), m_folder, m_name.c_str()) == 0) {
+        const int error = InjectedFault(outputfile::faults::Step::TakeBack, m_path);
+        if (error == 0 && ::renameat(m_folder, m_kept.c_str(), m_folder, m_name.c_str()) == 0) {
             m_kept.clear();
             m_keptAside = false;
             m_stored = false;

@@ -16,6 +16,7 @@ enum class Step {
     Link,       // the hard link that keeps an earlier file of a set (EPERM: no hard links, as on FAT)
     Rename,     // the rename that gives it its name
     FolderSync, // the sync of its folder once it has its name
+    TakeBack,   // the rename that puts an earlier file of a failed set back
 };
 
 // Called before each such step with the path the file will have; a non-zero

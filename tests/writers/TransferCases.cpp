@@ -454,6 +454,46 @@ TEST(DownloadFolderSync, AFailedFolderSyncIsNoCompletedDownload) {
     }
 }
 
+// Without hard links, the data file's rename failing and then the .BIN's
+// take-back too: the message says exactly what stands (this download's
+// .BIN under its name, the earlier data file unchanged) and where the
+// earlier .BIN is kept, which holds it byte for byte.
+TEST(DownloadPair, AFailedTakeBackNamesTheKeptCopy) {
+    using outputfile::faults::Step;
+    TempDir folder;
+    WriteBytes(folder.File("job.BIN"), "an earlier job's raw data");
+    WriteBytes(folder.File("job.las"), "an earlier job's data file\r\n");
+    const auto previous = outputfile::faults::Set([](Step step, const std::string& path) {
+        if (step == Step::Link)
+            return EPERM;
+        if (step == Step::Rename && path.ends_with(".las"))
+            return EIO;
+        return step == Step::TakeBack ? EIO : 0;
+    });
+    const WriterOutcome outcome = DownloadDalk(folder.Path(), {});
+    outputfile::faults::Set(previous);
+    SCOPED_TRACE(outcome.said);
+    EXPECT_FALSE(outcome.successSaid);
+    ASSERT_EQ(outcome.errorTexts.size(), 1u);
+    const std::string& text = outcome.errorTexts.front().second;
+    auto files = FolderBytes(folder.Path());
+    ASSERT_EQ(files.size(), 3u);
+    std::string kept;
+    for (const auto& entry : files)
+        if (entry.first.ends_with(".earlier"))
+            kept = entry.first;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(files[kept], "an earlier job's raw data");
+    EXPECT_EQ(files["job.las"], "an earlier job's data file\r\n");
+    EXPECT_NE(files["job.BIN"], "an earlier job's raw data");
+    EXPECT_EQ(text.find("deleted"), std::string::npos) << "the .BIN that stands said to be deleted";
+    EXPECT_NE(text.find("this download's file stands as " + folder.File("job.BIN")), std::string::npos);
+    EXPECT_NE(text.find("The earlier file " + folder.File("job.las") + " is unchanged."), std::string::npos);
+    EXPECT_NE(text.find("The earlier file " + folder.File("job.BIN") +
+                        " could not be put back; it is kept as " + folder.File(kept) + "."),
+              std::string::npos);
+}
+
 // A data file that is a link to the .BIN it is stored with: the download is
 // refused, the .BIN and the link stay as they were.
 TEST(DownloadPair, ADataFileLinkedToItsBinIsRefused) {
