@@ -101,7 +101,8 @@
 // - then a journal is written and synced in the first file's folder, named
 //   as a temporary followed by ".journal", private and locked like one: it
 //   lists each file's folder, name, temporary (with its inode) and the name
-//   under which the earlier file will be kept.
+//   under which the earlier file will be kept. (A set spread over folders
+//   is made whole by a write into its first file's folder.)
 // - the names are taken in order; an earlier file each of them replaces,
 //   except the last, is first kept under a hard link named as a temporary
 //   followed by ".earlier", or, on a file system without hard links (FAT),
@@ -109,16 +110,17 @@
 //   rename fails, the files already stored are taken back (the kept file
 //   renamed over the new one or back to its name, a new name removed), so
 //   the earlier set stays whole. A take-back that fails leaves the kept
-//   copy and KeptCopy() names it. Once all stand, the folders are synced,
-//   and the kept copies and the journal go.
+//   copy, KeptCopy() names it for the caller's message, and the journal
+//   goes, so that nothing changes the files behind that message. Once all
+//   stand, the folders are synced, and the kept copies and the journal go.
 // - a writer killed between its renames leaves its journal: the next Open()
 //   in that folder (or RecoverInterrupted() at start-up) finds the journal
 //   whose writer no longer holds its lock, finishes the set when every file
 //   still stands either under its name or as its whole temporary, and
 //   otherwise takes the stored files back; then it removes the kept copies
 //   and the journal. So no ".earlier" copy outlives the next write, except
-//   one whose take-back failed: it is named, and the journal stays to try
-//   again.
+//   one whose take-back failed: RecoverInterrupted() names it, and the
+//   journal stays so that the next write tries again.
 class OutputFile {
 public:
     OutputFile() = default;
