@@ -12,10 +12,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +25,12 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".vardex-";
 constexpr std::string_view kKeptSuffix = ".earlier";
+constexpr std::string_view kJournalSuffix = ".journal";
+constexpr std::string_view kJournalMagic = "vardex-store 1\n";
+// A journal names a few files; anything longer is not one of ours.
+constexpr size_t kMaxJournalBytes = 64 * 1024;
+// Links followed on the way to a file, as the kernel allows.
+constexpr int kMaxLinks = 40;
 constexpr size_t kPidDigits = 10;
 constexpr size_t kRandomChars = 6;
 constexpr size_t kTempNameSize = kTempPrefix.size() + kPidDigits + 1 + kRandomChars;
@@ -69,37 +77,124 @@ std::string NotARegularFile(mode_t mode) {
     return std::string("Not a regular file: ") + kind;
 }
 
+// Whether the kernel, under protected_symlinks, lets this user follow a
+// link owned by `linkOwner` that lies in the folder `folder`: not another
+// user's link in a sticky folder writable by all, unless the folder's owner
+// made it. Root is held to it too.
+bool MayFollow(const struct stat& folder, uid_t linkOwner) {
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return linkOwner == ::geteuid() || (folder.st_mode & kShared) != kShared || folder.st_uid == linkOwner;
+}
+
+// The components of `path`, the first last (so that a link's text can be
+// put in front of what is left).
+void PushComponents(std::vector<std::string>& rest, const std::string& path) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t slash = path.find('/', at);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    rest.insert(rest.end(), parts.rbegin(), parts.rend());
+}
+
 // The file that writing `path` replaces or makes: `path` itself, or the
-// file a link leads to. False with the reason for anything else.
+// file its links lead to. The path is walked as the kernel walks it, link
+// by link, so that a link the kernel would not follow for fopen("w") is not
+// followed here either. False with the reason for anything else.
 bool ChooseTarget(const std::string& path, std::string& target, bool& exists, std::string& failure) {
     exists = false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT || path.empty()) {
-            failure = SystemText(path.empty() ? ENOENT : errno);
-            return false;
-        }
-        target = path;
-        return true;
+    if (path.empty()) {
+        failure = SystemText(ENOENT);
+        return false;
     }
-    target = path;
-    if (S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) {
-            failure = errno == ENOENT ? std::string("Symbolic link to a missing file") : SystemText(errno);
-            return false;
-        }
-        target = real;
-        std::free(real);
-        if (::stat(target.c_str(), &st) != 0) {
+    // The part walked so far, without links ("" is the root).
+    std::string done;
+    if (path[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) {
             failure = SystemText(errno);
             return false;
         }
+        done = cwd;
+        std::free(cwd);
+        if (done == "/")
+            done.clear();
+    }
+    std::vector<std::string> rest;
+    PushComponents(rest, path);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.back());
+        rest.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            done.erase(std::min(done.size(), done.rfind('/')));
+            continue;
+        }
+        const std::string next = done + "/" + part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && links > 0) {
+                failure = "Symbolic link to a missing file";
+                return false;
+            }
+            if (error == ENOENT && rest.empty()) {
+                target = path;
+                return true;
+            }
+            failure = SystemText(error);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (!rest.empty() && !S_ISDIR(st.st_mode)) {
+                failure = SystemText(ENOTDIR);
+                return false;
+            }
+            done = next;
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(done.empty() ? "/" : done.c_str(), &folder) != 0) {
+            failure = SystemText(errno);
+            return false;
+        }
+        if (!MayFollow(folder, st.st_uid)) {
+            failure = std::string(std::strerror(EACCES)) + ": " + next +
+                      " is another user's symbolic link in a shared folder (sticky, writable by all), "
+                      "which is not followed";
+            return false;
+        }
+        if (++links > kMaxLinks) {
+            failure = SystemText(ELOOP);
+            return false;
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(next.c_str(), text.data(), text.size());
+        if (n < 0 || size_t(n) >= text.size()) {
+            failure = SystemText(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        text.resize(size_t(n));
+        if (!text.empty() && text[0] == '/')
+            done.clear();
+        PushComponents(rest, text);
+    }
+    struct stat st {};
+    if (::stat(done.empty() ? "/" : done.c_str(), &st) != 0) {
+        failure = SystemText(errno);
+        return false;
     }
     if (!S_ISREG(st.st_mode)) {
         failure = NotARegularFile(st.st_mode);
         return false;
     }
+    target = links > 0 ? done : path;
     exists = true;
     return true;
 }
@@ -210,7 +305,15 @@ void RemoveIfDead(int folder, const std::string& name, pid_t pid) {
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-// Removes from the open folder the temporaries whose writer no longer runs.
+// The process that wrote the journal `name`; 0 when `name` is none.
+pid_t JournalWriterOf(std::string_view name) {
+    if (name.size() != kTempNameSize + kJournalSuffix.size() || name.substr(kTempNameSize) != kJournalSuffix)
+        return 0;
+    return WriterOf(name.substr(0, kTempNameSize));
+}
+
+// Removes from the open folder the temporaries whose writer no longer runs,
+// except those of a writer whose journal stands (its recovery's).
 void RemoveDeadTemporaries(int folder) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -221,9 +324,12 @@ void RemoveDeadTemporaries(int folder) {
         return;
     }
     std::vector<std::pair<std::string, pid_t>> candidates;
+    std::set<pid_t> journaled;
     const uid_t user = ::geteuid();
     const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(dir)) {
+        if (const pid_t writer = JournalWriterOf(entry->d_name))
+            journaled.insert(writer);
         const pid_t pid = WriterOf(entry->d_name);
         if (pid == 0 || pid == self)
             continue;
@@ -235,7 +341,238 @@ void RemoveDeadTemporaries(int folder) {
     }
     ::closedir(dir);
     for (const auto& [name, pid] : candidates)
-        RemoveIfDead(folder, name, pid);
+        if (journaled.count(pid) == 0)
+            RemoveIfDead(folder, name, pid);
+}
+
+// ---------------------------------------------------------------------------
+// The journal of a set of files stored together.
+
+struct JournalEntry {
+    // The file's folder as a path any process can open, and its identity.
+    std::string folder;
+    uint64_t folderDev = 0;
+    uint64_t folderIno = 0;
+    std::string name;
+    std::string temp;
+    // The temporary's identity: the new file, under whichever name.
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    // Where the earlier file is kept; empty when none is.
+    std::string kept;
+};
+
+void PutField(std::string& text, const std::string& field) {
+    text += std::to_string(field.size()) + ":" + field + "\n";
+}
+
+std::string EncodeJournal(const std::vector<JournalEntry>& entries) {
+    std::string text(kJournalMagic);
+    for (const JournalEntry& e : entries) {
+        text += "entry\n";
+        PutField(text, e.folder);
+        PutField(text, e.name);
+        PutField(text, e.temp);
+        PutField(text, e.kept);
+        text += std::to_string(e.folderDev) + " " + std::to_string(e.folderIno) + " " +
+                std::to_string(e.dev) + " " + std::to_string(e.ino) + "\n";
+    }
+    // Written last: a journal without it was cut before any rename.
+    text += "end\n";
+    return text;
+}
+
+class JournalReader {
+public:
+    explicit JournalReader(std::string_view text) : m_text(text) {}
+    bool Word(std::string_view word) {
+        if (m_text.substr(0, word.size()) != word)
+            return false;
+        m_text.remove_prefix(word.size());
+        return true;
+    }
+    bool Number(uint64_t& value, char end) {
+        value = 0;
+        size_t i = 0;
+        for (; i < m_text.size() && i < 20 && m_text[i] >= '0' && m_text[i] <= '9'; ++i)
+            value = value * 10 + uint64_t(m_text[i] - '0');
+        if (i == 0 || i >= m_text.size() || m_text[i] != end)
+            return false;
+        m_text.remove_prefix(i + 1);
+        return true;
+    }
+    bool Field(std::string& field) {
+        uint64_t size = 0;
+        if (!Number(size, ':') || size + 1 > m_text.size() || m_text[size] != '\n')
+            return false;
+        field.assign(m_text.substr(0, size));
+        m_text.remove_prefix(size + 1);
+        return true;
+    }
+    bool AtEnd() const { return m_text.empty(); }
+
+private:
+    std::string_view m_text;
+};
+
+bool DecodeJournal(std::string_view text, std::vector<JournalEntry>& entries) {
+    JournalReader r(text);
+    if (!r.Word(kJournalMagic))
+        return false;
+    while (r.Word("entry\n")) {
+        JournalEntry e;
+        if (!r.Field(e.folder) || !r.Field(e.name) || !r.Field(e.temp) || !r.Field(e.kept) ||
+            !r.Number(e.folderDev, ' ') || !r.Number(e.folderIno, ' ') || !r.Number(e.dev, ' ') ||
+            !r.Number(e.ino, '\n'))
+            return false;
+        // Names within the folder only: a journal names nothing elsewhere.
+        for (const std::string* name : {&e.name, &e.temp, &e.kept})
+            if (name->find('/') != std::string::npos || *name == "." || *name == "..")
+                return false;
+        if (e.name.empty() || e.temp.empty())
+            return false;
+        entries.push_back(std::move(e));
+    }
+    return r.Word("end\n") && r.AtEnd();
+}
+
+// A path by which a folder open as `fd` can be opened again by any process.
+std::string FolderPathOf(int fd, const std::string& fallback) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+    if (n <= 0 || size_t(n) >= path.size() || path[0] != '/')
+        return fallback;
+    path.resize(size_t(n));
+    return path;
+}
+
+bool NamesFile(int folder, const std::string& name, uint64_t dev, uint64_t ino) {
+    struct stat st {};
+    return !name.empty() && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           uint64_t(st.st_dev) == dev && uint64_t(st.st_ino) == ino;
+}
+
+bool NameExists(int folder, const std::string& name) {
+    struct stat st {};
+    return !name.empty() && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens the folder of a journal entry: `journalFolder` itself when it is
+// that folder, else by its path, checked to be the same folder.
+int OpenEntryFolder(int journalFolder, const JournalEntry& e) {
+    struct stat st {};
+    if (::fstat(journalFolder, &st) == 0 && uint64_t(st.st_dev) == e.folderDev &&
+        uint64_t(st.st_ino) == e.folderIno)
+        return ::fcntl(journalFolder, F_DUPFD_CLOEXEC, 0);
+    const int fd = ::open(e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != e.folderDev || uint64_t(st.st_ino) != e.folderIno)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Makes whole the set a dead writer's journal lists: finished when every
+// file stands under its name or as its whole temporary, else taken back.
+// True when nothing is left to do; `notes` gets what could not be put back.
+bool ApplyJournal(int journalFolder, const std::vector<JournalEntry>& entries,
+                  std::vector<std::string>& notes) {
+    std::vector<int> folders;
+    for (const JournalEntry& e : entries)
+        folders.push_back(OpenEntryFolder(journalFolder, e));
+    const auto placed = [&](size_t i) {
+        return folders[i] >= 0 && NamesFile(folders[i], entries[i].name, entries[i].dev, entries[i].ino);
+    };
+    const auto pending = [&](size_t i) {
+        return folders[i] >= 0 && NamesFile(folders[i], entries[i].temp, entries[i].dev, entries[i].ino);
+    };
+    bool finish = true;
+    for (size_t i = 0; i < entries.size(); ++i)
+        finish = finish && (placed(i) || pending(i));
+    for (size_t i = 0; finish && i < entries.size(); ++i)
+        if (!placed(i) &&
+            ::renameat(folders[i], entries[i].temp.c_str(), folders[i], entries[i].name.c_str()) != 0)
+            finish = false;
+    bool whole = true;
+    std::vector<bool> keep(entries.size(), false);
+    if (!finish) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const JournalEntry& e = entries[i];
+            if (folders[i] < 0)
+                continue;
+            if (pending(i))
+                ::unlinkat(folders[i], e.temp.c_str(), 0);
+            const bool ours = placed(i);
+            if (NameExists(folders[i], e.kept) && (ours || !NameExists(folders[i], e.name))) {
+                // The earlier file returns over the new one, or to its name
+                // where it was renamed aside.
+                if (::renameat(folders[i], e.kept.c_str(), folders[i], e.name.c_str()) != 0) {
+                    notes.push_back("The earlier file " + e.folder + "/" + e.name +
+                                    " could not be put back (" + SystemText(errno) + "); it is kept as " +
+                                    e.folder + "/" + e.kept + ".");
+                    keep[i] = true;
+                    whole = false;
+                }
+            } else if (ours && e.kept.empty()) {
+                ::unlinkat(folders[i], e.name.c_str(), 0);
+            }
+        }
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (folders[i] < 0)
+            continue;
+        ::fsync(folders[i]);
+        if (!keep[i] && !entries[i].kept.empty())
+            ::unlinkat(folders[i], entries[i].kept.c_str(), 0);
+        ::close(folders[i]);
+    }
+    return whole;
+}
+
+// Finishes or takes back, in the open folder, every set whose writer died
+// between its renames (its journal's lock free, or where the file system
+// takes no lock, its process gone).
+void RecoverJournals(int folder, std::vector<std::string>& notes) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::pair<std::string, pid_t>> journals;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir))
+        if (const pid_t pid = JournalWriterOf(entry->d_name); pid != 0 && pid != self)
+            journals.emplace_back(entry->d_name, pid);
+    ::closedir(dir);
+    for (const auto& [name, pid] : journals) {
+        const int fd =
+            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        bool dead = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    size_t(st.st_size) <= kMaxJournalBytes;
+        if (dead && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            dead = !LockBusy(errno) && ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (dead && NamedBy(folder, name, fd)) {
+            std::string text(size_t(st.st_size), '\0');
+            const bool read = ::pread(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+            std::vector<JournalEntry> entries;
+            // A journal cut short was cut before any rename: nothing to do
+            // but let the cleanup take the temporaries.
+            const bool done = read && (!DecodeJournal(text, entries) || ApplyJournal(folder, entries, notes));
+            if (done) {
+                ::unlinkat(folder, name.c_str(), 0);
+                ::fsync(folder);
+            }
+        }
+        ::close(fd);
+    }
 }
 
 // Locks a new temporary as its writer's. False when the cleanup of another
@@ -277,6 +614,26 @@ bool OutputFile::Open(const std::string& path) {
     return Begin(path, {});
 }
 
+bool OutputFile::Open(const std::string& path, std::initializer_list<const OutputFile*> storedWith) {
+    if (!Open(path))
+        return false;
+    for (const OutputFile* other : storedWith)
+        if (other && other != this && SameTarget(*other))
+            return Refuse("It leads to the same file as " + other->Path() + ", which is stored with it");
+    return true;
+}
+
+bool OutputFile::SameTarget(const OutputFile& other) const {
+    if (m_folder < 0 || other.m_folder < 0 || m_folderDev != other.m_folderDev ||
+        m_folderIno != other.m_folderIno)
+        return false;
+    if (m_name == other.m_name)
+        return true;
+    // Two names of one file with a single link: one entry spelled two ways
+    // (a file system that ignores case). Two hard links are two names.
+    return m_targetIno != 0 && m_targetIno == other.m_targetIno && m_targetLinks == 1;
+}
+
 bool OutputFile::OpenNumbered(const std::string& prefix, const std::string& suffix) {
     Discard();
     m_prefix = prefix;
@@ -300,6 +657,10 @@ bool OutputFile::Begin(const std::string& path, const std::string& given) {
     m_failed = false;
     m_replaces = false;
     m_earlierKept = true;
+    m_stored = false;
+    m_keptAside = false;
+    m_keptCopy.clear();
+    m_folderDev = m_folderIno = m_targetIno = m_targetLinks = 0;
     std::string target = given, failure;
     if (given.empty() && !ChooseTarget(path, target, m_replaces, failure))
         return Refuse(failure);
@@ -310,10 +671,29 @@ bool OutputFile::Begin(const std::string& path, const std::string& given) {
     m_folder = ::open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         return Refuse(SystemText(errno));
-    // A file this user may not write is not replaced behind the user's back.
-    if (m_replaces)
+    struct stat folder {};
+    if (::fstat(m_folder, &folder) != 0)
+        return Refuse(SystemText(errno));
+    m_folderDev = uint64_t(folder.st_dev);
+    m_folderIno = uint64_t(folder.st_ino);
+    if (m_replaces) {
+        // A file this user may not write is not replaced behind the user's back.
         if (const int error = WriteAccess(m_folder, m_name); error != 0)
             return Refuse(SystemText(error));
+        struct stat file {};
+        if (::fstatat(m_folder, m_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+            return Refuse(SystemText(errno));
+        m_targetIno = uint64_t(file.st_ino);
+        m_targetLinks = uint64_t(file.st_nlink);
+        // In a sticky folder only the file's owner or the folder's may
+        // rename over it: said now, not after the whole file.
+        const uid_t user = ::geteuid();
+        if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder.st_uid != user)
+            return Refuse(std::string(std::strerror(EPERM)) +
+                          ": the folder is sticky, and only the file's owner may replace it there");
+    }
+    std::vector<std::string> notes;
+    RecoverJournals(m_folder, notes);
     RemoveDeadTemporaries(m_folder);
     // A new name each time (O_EXCL), in the target's folder so that the
     // final rename stays within one file system; private while it is
@@ -343,6 +723,17 @@ bool OutputFile::Begin(const std::string& path, const std::string& given) {
     if (!m_writer.Adopt(fd))
         return Refuse(SystemText(errno));
     return true;
+}
+
+std::vector<std::string> OutputFile::RecoverInterrupted(const std::string& folder) {
+    std::vector<std::string> notes;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return notes;
+    RecoverJournals(fd, notes);
+    RemoveDeadTemporaries(fd);
+    ::close(fd);
+    return notes;
 }
 
 std::string OutputFile::TemporaryPath() const {
@@ -394,8 +785,7 @@ bool OutputFile::Store(int64_t lineOffset, bool certify) {
         Discard();
         return false;
     }
-    Close();
-    return true;
+    return Close();
 }
 
 bool OutputFile::Prepare(int64_t lineOffset, bool certify) {
@@ -419,30 +809,51 @@ bool OutputFile::Prepare(int64_t lineOffset, bool certify) {
     errno = 0;
     if (!m_writer.Close())
         return Fail();
-    SetFinalMode();
-    return true;
+    return SetFinalMode();
 }
 
-void OutputFile::SetFinalMode() {
+namespace {
+
+// A file system that keeps no Unix modes: the mount decides them, and a
+// mode asked for may be refused without anything being wrong.
+bool KeepsNoModes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e, kNtfs3 = 0x7366746e;
+    const long type = long(fs.f_type);
+    return type == kMsdos || type == kExfat || type == kNtfs || type == kNtfs3;
+}
+
+} // namespace
+
+bool OutputFile::SetFinalMode() {
     struct stat old {
     }, own{};
     const bool replaces = m_prefix.empty() &&
                           ::fstatat(m_folder, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISREG(old.st_mode);
-    if (!replaces) {
-        ::fchmod(m_lock, 0666 & ~CurrentUmask());
-        return;
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (replaces) {
+        // The replaced file's owner and group where the system lets them be
+        // given; set-id bits only where the owner stays.
+        bool sameOwner = ::fstat(m_lock, &own) == 0 && own.st_uid == old.st_uid;
+        if (!sameOwner || own.st_gid != old.st_gid) {
+            if (::fchown(m_lock, old.st_uid, old.st_gid) == 0)
+                sameOwner = true;
+            else
+                ::fchown(m_lock, uid_t(-1), old.st_gid);
+        }
+        mode = old.st_mode & (sameOwner ? 07777 : 0777);
     }
-    // The replaced file's owner and group where the system lets them be
-    // given; set-id bits only where the owner stays.
-    bool sameOwner = ::fstat(m_lock, &own) == 0 && own.st_uid == old.st_uid;
-    if (!sameOwner || own.st_gid != old.st_gid) {
-        if (::fchown(m_lock, old.st_uid, old.st_gid) == 0)
-            sameOwner = true;
-        else
-            ::fchown(m_lock, uid_t(-1), old.st_gid);
-    }
-    ::fchmod(m_lock, old.st_mode & (sameOwner ? 07777 : 0777));
+    int error = InjectedFault(outputfile::faults::Step::Mode, m_path);
+    if (error == 0 && ::fchmod(m_lock, mode) != 0)
+        error = errno;
+    if (error == 0 || KeepsNoModes(m_lock))
+        return true;
+    m_failed = true;
+    m_failure = SystemText(error) + " (its mode could not be set; it would have stayed private)";
+    return false;
 }
 
 bool OutputFile::Place() {
@@ -453,6 +864,7 @@ bool OutputFile::Place() {
     if (::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0)
         return Fail();
     m_temp.clear();
+    m_stored = true;
     return true;
 }
 
@@ -480,6 +892,7 @@ bool OutputFile::PlaceNumbered() {
             m_temp.clear();
             m_name = name;
             m_path = m_prefix + std::to_string(n) + m_suffix;
+            m_stored = true;
             return true;
         }
         if (errno != EEXIST)
@@ -488,77 +901,205 @@ bool OutputFile::PlaceNumbered() {
     return FailWith(EEXIST);
 }
 
-void OutputFile::KeepEarlier() {
-    m_kept.clear();
-    if (!m_prefix.empty())
-        return;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string kept = TemporaryName() + std::string(kKeptSuffix);
-        if (::linkat(m_folder, m_name.c_str(), m_folder, kept.c_str(), 0) == 0) {
-            m_kept = kept;
-            return;
-        }
-        if (errno != EEXIST)
-            return;
+bool OutputFile::KeepEarlier() {
+    if (m_kept.empty())
+        return true;
+    int error = InjectedFault(outputfile::faults::Step::Link, m_path);
+    if (error == 0 && ::linkat(m_folder, m_name.c_str(), m_folder, m_kept.c_str(), 0) == 0)
+        return true;
+    if (error == 0)
+        error = errno;
+    if (error == ENOENT) {
+        // Gone since the journal was written: nothing to keep.
+        m_kept.clear();
+        return true;
     }
+    // No hard links here (FAT says EPERM): the earlier file is renamed
+    // aside, kept all the same; its name stands empty until the rename.
+    if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK) {
+        if (::renameat(m_folder, m_name.c_str(), m_folder, m_kept.c_str()) == 0) {
+            m_keptAside = true;
+            return true;
+        }
+        error = errno;
+    }
+    m_kept.clear();
+    return FailWith(error);
 }
 
 void OutputFile::TakeBack() {
     if (!m_kept.empty()) {
-        if (::renameat(m_folder, m_kept.c_str(), m_folder, m_name.c_str()) == 0)
+        const int error = InjectedFault(outputfile::faults::Step::TakeBack, m_path);
+        if (error == 0 && ::renameat(m_folder, m_kept.c_str(), m_folder, m_name.c_str()) == 0) {
             m_kept.clear();
-        else
+            m_keptAside = false;
+            m_stored = false;
+        } else {
             m_earlierKept = false;
+            m_keptCopy = m_folderPath + "/" + m_kept;
+        }
         return;
     }
+    if (!m_stored)
+        return;
     // A name this run made goes; a replaced file without a kept link
     // cannot come back.
-    if (m_replaces)
+    if (m_replaces) {
         m_earlierKept = false;
-    else if (NamedBy(m_folder, m_name, m_lock))
+    } else if (NamedBy(m_folder, m_name, m_lock)) {
         ::unlinkat(m_folder, m_name.c_str(), 0);
+        m_stored = false;
+    }
 }
 
 void OutputFile::DropKept() {
     if (!m_kept.empty())
         ::unlinkat(m_folder, m_kept.c_str(), 0);
     m_kept.clear();
+    m_keptAside = false;
 }
 
 bool OutputFile::StoreTogether(std::span<OutputFile* const> files) {
-    bool ok = true;
-    for (OutputFile* file : files)
-        ok = ok && file->Prepare(0, false);
-    if (!ok) {
+    const auto discardAll = [&files] {
         for (OutputFile* file : files)
             file->Discard();
         return false;
+    };
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (files[i]->Good() && files[j]->Good() && files[i]->SameTarget(*files[j])) {
+                files[i]->m_failed = true;
+                files[i]->m_failure =
+                    "It leads to the same file as " + files[j]->Path() + ", which is stored with it";
+                return discardAll();
+            }
+    bool ok = true;
+    for (OutputFile* file : files)
+        ok = ok && file->Prepare(0, false);
+    if (!ok || files.empty())
+        return discardAll();
+    if (files.size() == 1) {
+        OutputFile& file = *files[0];
+        if (!file.Place()) {
+            file.Discard();
+            return false;
+        }
+        return file.Close();
     }
+
+    // The journal: what each file will replace and where it is kept, on the
+    // disk before the first rename, so that a writer killed between two
+    // renames leaves a set the next write can make whole.
+    OutputFile& first = *files[0];
+    std::vector<JournalEntry> entries;
     for (size_t i = 0; i < files.size(); ++i) {
         OutputFile& file = *files[i];
+        file.m_kept.clear();
+        file.m_keptAside = false;
+        struct stat earlier {
+        }, temp{};
         // The last rename has nothing after it that could fail.
-        if (i + 1 < files.size())
-            file.KeepEarlier();
-        if (file.Place())
+        if (i + 1 < files.size() &&
+            ::fstatat(file.m_folder, file.m_name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0)
+            file.m_kept = TemporaryName() + std::string(kKeptSuffix);
+        if (::fstat(file.m_lock, &temp) != 0) {
+            file.Fail();
+            return discardAll();
+        }
+        entries.push_back({FolderPathOf(file.m_folder, file.m_folderPath), file.m_folderDev, file.m_folderIno,
+                           file.m_name, file.m_temp, uint64_t(temp.st_dev), uint64_t(temp.st_ino),
+                           file.m_kept});
+    }
+    const std::string journal = TemporaryName() + std::string(kJournalSuffix);
+    const int jfd = ::openat(first.m_folder, journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const auto dropJournal = [&] {
+        ::unlinkat(first.m_folder, journal.c_str(), 0);
+        ::close(jfd);
+    };
+    {
+        if (jfd < 0) {
+            first.Fail();
+            return discardAll();
+        }
+        const std::string text = EncodeJournal(entries);
+        errno = 0;
+        const bool written = (::flock(jfd, LOCK_EX | LOCK_NB) == 0 || !LockBusy(errno)) &&
+                             ::write(jfd, text.data(), text.size()) == ssize_t(text.size()) &&
+                             ::fsync(jfd) == 0 && ::fsync(first.m_folder) == 0 &&
+                             NamedBy(first.m_folder, journal, jfd);
+        if (!written) {
+            first.FailWith(errno ? errno : EIO);
+            dropJournal();
+            return discardAll();
+        }
+    }
+
+    for (size_t i = 0; i < files.size(); ++i) {
+        OutputFile& file = *files[i];
+        if (file.KeepEarlier() && file.Place())
             continue;
-        file.DropKept();
+        // An earlier file renamed aside returns to its name; the files
+        // stored before it are taken back. A kept copy that cannot return
+        // stays, named (KeptCopy()), and the journal goes with the rest, so
+        // that nothing takes the set back behind the message later.
+        if (file.m_keptAside)
+            file.TakeBack();
+        else
+            file.DropKept();
         for (size_t j = 0; j < i; ++j)
             files[j]->TakeBack();
-        for (OutputFile* other : files)
-            other->Discard();
-        return false;
+        for (size_t j = i + 1; j < files.size(); ++j)
+            files[j]->m_kept.clear();
+        ::fsync(first.m_folder);
+        dropJournal();
+        return discardAll();
+    }
+
+    // All stand: made durable before the kept copies go.
+    bool confirmed = true;
+    std::string reason;
+    std::set<std::pair<uint64_t, uint64_t>> synced;
+    for (OutputFile* file : files) {
+        if (!synced.insert({file->m_folderDev, file->m_folderIno}).second)
+            continue;
+        if (!file->SyncFolder()) {
+            confirmed = false;
+            reason = file->m_failure;
+        }
     }
     for (OutputFile* file : files) {
         file->DropKept();
-        file->Close();
+        if (!confirmed && !file->m_failed) {
+            file->m_failed = true;
+            file->m_failure = reason;
+        }
     }
-    return true;
+    dropJournal();
+    ::fsync(first.m_folder);
+    for (OutputFile* file : files)
+        file->Discard();
+    return confirmed;
 }
 
-// After the name was taken: the rename made durable, the lock let go.
-void OutputFile::Close() {
-    ::fsync(m_folder);
+// Once the rename was made: it is made durable by the folder's sync. A
+// failure there leaves the file under its name but not known to be on the
+// disk, which is said.
+bool OutputFile::SyncFolder() {
+    int error = InjectedFault(outputfile::faults::Step::FolderSync, m_path);
+    if (error == 0 && ::fsync(m_folder) != 0)
+        error = errno;
+    // A file system that offers no sync of a folder has nothing to confirm.
+    if (error == 0 || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP)
+        return true;
+    m_failed = true;
+    m_failure = "stored, but not confirmed on the disk (" + SystemText(error) + ")";
+    return false;
+}
+
+bool OutputFile::Close() {
+    const bool confirmed = SyncFolder();
     Discard();
+    return confirmed;
 }
 
 void OutputFile::Discard() {
@@ -568,11 +1109,12 @@ void OutputFile::Discard() {
         m_temp.clear();
     }
     if (!m_kept.empty()) {
-        // A kept link that could not go back over its name stays: it holds
+        // A kept file that could not go back over its name stays: it holds
         // the only copy of the earlier file.
-        if (m_earlierKept)
+        if (m_earlierKept && !m_keptAside)
             ::unlinkat(m_folder, m_kept.c_str(), 0);
         m_kept.clear();
+        m_keptAside = false;
     }
     if (m_lock >= 0) {
         ::close(m_lock);

@@ -167,7 +167,8 @@ bool DalkDownload::Start(const DalkDownloadRequest& request) {
         Fail(kCodeFileFailed, FailureCause::Other, opened.message);
         return false;
     }
-    if (!m_data.Open(request.dataPath)) {
+    // The data file never shares the .BIN's file (a link between them).
+    if (!m_data.Open(request.dataPath, {&m_bin.File()})) {
         Fail(kCodeFileFailed, FailureCause::Other,
              "Data file " + request.dataPath + " could not be created: " + m_data.Failure());
         return false;
@@ -411,8 +412,15 @@ void DalkDownload::Finish() {
     // job's pair as it was.
     OutputFile* const files[] = {&m_bin.File(), &m_data};
     if (!OutputFile::StoreTogether(files)) {
-        Fail(kCodeFileFailed, FailureCause::Other,
-             m_bin.File().Failure().empty() ? DataFileFailure() : m_bin.FailureText());
+        // Both stand but the disk did not confirm them: said as such, and
+        // not as completed (the tool's memory is not to be cleared on it).
+        if (m_bin.File().Stored() && m_data.Stored())
+            Fail(kCodeFileFailed, FailureCause::Other,
+                 "Binary file " + m_bin.File().Path() + " and data file " + m_data.Path() + " were " +
+                     m_data.Failure());
+        else
+            Fail(kCodeFileFailed, FailureCause::Other,
+                 m_bin.File().Failure().empty() ? DataFileFailure() : m_bin.FailureText());
         return;
     }
     m_binOpen = false;
@@ -481,9 +489,9 @@ void DalkDownload::Fail(int code, FailureCause cause, const std::string& reason)
         m_showProgress();
     std::string text = reason;
     if (hadFiles)
-        text +=
-            numbers::Format("\n%u of %u blocks had come; the unfinished .BIN and data files were deleted.",
-                            unsigned(m_blocksDone), unsigned(m_endBlock - m_startBlock));
+        text += numbers::Format("\n%u of %u blocks had come; ", unsigned(m_blocksDone),
+                                unsigned(m_endBlock - m_startBlock)) +
+                NewFilesText({&m_bin.File(), &m_data}, "the unfinished .BIN and data files were deleted.");
     if (!earlier.empty())
         text += (hadFiles ? " " : "\n") + earlier;
     PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);

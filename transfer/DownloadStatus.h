@@ -67,9 +67,16 @@ void PostFailure(MessageSink& messages, FailureCause cause, int code, int jobInd
 
 // What a failed download says of the files it was to replace: "The earlier
 // file <path> is unchanged." or "The earlier files <a> and <b> are
-// unchanged."; a file that could not be put back is named as such. Empty
-// when the download replaced nothing.
+// unchanged."; one that this download's file replaced, and one that could
+// not be put back (with where it is kept), are named as such. Empty when
+// the download replaced nothing.
 std::string EarlierFilesText(std::initializer_list<const OutputFile*> files);
+
+// What a failed download says of its own files: `deleted` (the caller's
+// "the unfinished ... were deleted.") when none of them stands; otherwise
+// which stand under their names (a failure after the rename, such as the
+// folder's sync) and under which names nothing new was stored.
+std::string NewFilesText(std::initializer_list<const OutputFile*> files, const std::string& deleted);
 
 inline const char* const kStatusCompleted = "Download Completed";
 inline const char* const kStatusFailed = "Download Failed";

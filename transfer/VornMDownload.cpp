@@ -231,7 +231,11 @@ void VornMDownload::Complete() {
     if (closed.Ok())
         m_binOpen = false;
     if (!closed.Ok()) {
-        Fail(kCodeFileFailed, FailureCause::Other, closed.message);
+        // Stored but not confirmed by the disk: said as such, and not as
+        // completed (the tool's memory is not to be cleared on it).
+        const OutputFile& file = m_bin.File();
+        Fail(kCodeFileFailed, FailureCause::Other,
+             file.Stored() ? "Binary file " + file.Path() + " was " + file.Failure() : closed.message);
         return;
     }
     m_state = DownloadState::Completed;
@@ -257,8 +261,9 @@ void VornMDownload::Fail(int code, FailureCause cause, const std::string& why) {
         m_showProgress();
     std::string text = why;
     if (hadFile)
-        text += numbers::Format("\n%u of %u pages had come; the unfinished .BIN file was deleted.",
-                                m_currentPage - m_firstPage, m_lastPage - m_firstPage + 1);
+        text += numbers::Format("\n%u of %u pages had come; ", m_currentPage - m_firstPage,
+                                m_lastPage - m_firstPage + 1) +
+                NewFilesText({&m_bin.File()}, "the unfinished .BIN file was deleted.");
     if (!earlier.empty())
         text += " " + earlier;
     PostFailure(m_host.Messages(), cause, code, m_request.jobIndex, text);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -377,6 +378,121 @@ TEST(OutputFile, FilesStoredTogetherStandOrFallTogether) {
     EXPECT_TRUE(OutputFile::StoreTogether(files));
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"job.BIN", "job.las"}));
     EXPECT_EQ(ReadBytes(dir.File("job.las")), "data");
+}
+
+// A final mode that cannot be set is a failed write: the file would stay
+// private (0600) without a word. The earlier file stays, nothing is left.
+TEST(OutputFile, AModeThatCannotBeSetIsAFailedWrite) {
+    TempDir dir;
+    const std::string path = dir.File("report.txt");
+    WriteBytes(path, "an earlier report");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path) && file.Write("new report\n"));
+    const auto previous = outputfile::faults::Set([](outputfile::faults::Step step, const std::string&) {
+        return step == outputfile::faults::Step::Mode ? EIO : 0;
+    });
+    EXPECT_FALSE(file.Finish());
+    outputfile::faults::Set(previous);
+    EXPECT_NE(file.Failure().find(std::strerror(EIO)), std::string::npos) << file.Failure();
+    EXPECT_NE(file.Failure().find("mode"), std::string::npos) << file.Failure();
+    EXPECT_EQ(ReadBytes(path), "an earlier report");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"report.txt"}));
+}
+
+// A file stored with others never shares their file: a link to one of them
+// or the same name is refused at Open(), before anything is written; a
+// second name of the same file (a hard link) is a file of its own.
+TEST(OutputFile, FilesStoredTogetherNeverShareATarget) {
+    TempDir dir;
+    WriteBytes(dir.File("job.BIN"), "earlier raw data");
+    fs::create_symlink("job.BIN", dir.File("job.las"));
+    ASSERT_EQ(::link(dir.File("job.BIN").c_str(), dir.File("job.txt").c_str()), 0);
+    OutputFile bin, data;
+    ASSERT_TRUE(bin.Open(dir.File("job.BIN")));
+    for (const char* name : {"job.las", "job.BIN", "./job.BIN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(data.Open(dir.File(name), {&bin}));
+        EXPECT_NE(data.Failure().find(dir.File("job.BIN")), std::string::npos) << data.Failure();
+    }
+    EXPECT_TRUE(data.Open(dir.File("job.txt"), {&bin})) << data.Failure();
+    data.Discard();
+    bin.Discard();
+    EXPECT_EQ(ReadBytes(dir.File("job.BIN")), "earlier raw data");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"job.BIN", "job.las", "job.txt"}));
+}
+
+// Without hard links (link() says EPERM, as on FAT) the earlier file is
+// renamed aside: a failed second rename puts it back, and a whole store
+// leaves no kept copy.
+TEST(OutputFile, WithoutHardLinksTheEarlierFileIsKeptAside) {
+    using outputfile::faults::Step;
+    for (const bool secondFails : {true, false}) {
+        SCOPED_TRACE(secondFails ? "second rename fails" : "whole");
+        TempDir dir;
+        const std::array<std::string, 2> paths = {dir.File("job.BIN"), dir.File("job.las")};
+        WriteBytes(paths[0], "earlier raw data");
+        WriteBytes(paths[1], "earlier data file");
+        OutputFile bin, data;
+        ASSERT_TRUE(bin.Open(paths[0]) && bin.Write("new raw data"));
+        ASSERT_TRUE(data.Open(paths[1], {&bin}) && data.Write("new data file"));
+        const auto previous = outputfile::faults::Set([&](Step step, const std::string& path) {
+            if (step == Step::Link)
+                return EPERM;
+            return secondFails && step == Step::Rename && path == paths[1] ? EIO : 0;
+        });
+        OutputFile* const files[] = {&bin, &data};
+        EXPECT_EQ(OutputFile::StoreTogether(files), !secondFails);
+        outputfile::faults::Set(previous);
+        EXPECT_EQ(ReadBytes(paths[0]), secondFails ? "earlier raw data" : "new raw data");
+        EXPECT_EQ(ReadBytes(paths[1]), secondFails ? "earlier data file" : "new data file");
+        EXPECT_EQ(bin.Stored(), !secondFails);
+        EXPECT_TRUE(bin.EarlierKept() && data.EarlierKept());
+        EXPECT_TRUE(bin.KeptCopy().empty());
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"job.BIN", "job.las"}));
+    }
+}
+
+// A writer killed between the renames of a pair leaves a journal; the
+// start-up call finishes the pair when both new files are there, takes it
+// back when one was lost, and leaves no kept copy, journal or temporary.
+TEST(OutputFile, StartUpMakesAnInterruptedPairWhole) {
+    using outputfile::faults::Step;
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "the second temporary lost: taken back" : "finished");
+        TempDir dir;
+        const std::array<std::string, 2> paths = {dir.File("job.BIN"), dir.File("job.las")};
+        WriteBytes(paths[0], "earlier raw data");
+        WriteBytes(paths[1], "earlier data file");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            OutputFile bin, data;
+            if (!bin.Open(paths[0]) || !bin.Write("new raw data") || !data.Open(paths[1], {&bin}) ||
+                !data.Write("new data file"))
+                ::_exit(1);
+            outputfile::faults::Set([&](Step step, const std::string& path) {
+                if (step == Step::Rename && path == paths[1])
+                    ::raise(SIGKILL);
+                return 0;
+            });
+            OutputFile* const files[] = {&bin, &data};
+            OutputFile::StoreTogether(files);
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(ReadBytes(paths[0]), "new raw data");
+        EXPECT_EQ(Names(dir.Path()).size(), 5u) << "the pair, the kept copy, the journal and a temporary";
+        for (const std::string& name : Names(dir.Path())) {
+            if (lost && name.size() == 25) {
+                ASSERT_EQ(::unlink(dir.File(name).c_str()), 0);
+            }
+        }
+        EXPECT_TRUE(OutputFile::RecoverInterrupted(dir.Path()).empty());
+        EXPECT_EQ(ReadBytes(paths[0]), lost ? "earlier raw data" : "new raw data");
+        EXPECT_EQ(ReadBytes(paths[1]), lost ? "earlier data file" : "new data file");
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"job.BIN", "job.las"}));
+    }
 }
 
 // A writer in another PID namespace (a container) is alive though its

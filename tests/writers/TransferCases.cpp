@@ -1,6 +1,7 @@
 #include "WriterCases.h"
 
 #include "platform/Numbers.h"
+#include "platform/OutputFile.h"
 #include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
@@ -17,6 +18,7 @@
 #include "transfer/GradientFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -291,6 +293,8 @@ struct StoreFault {
     bool dalk;
     outputfile::faults::Step step;
     const char* file; // how the failing file's path ends
+    // The file system takes no hard links (FAT): link() fails with EPERM.
+    bool noHardLinks = false;
 };
 
 void PrintTo(const StoreFault& f, std::ostream* os) {
@@ -318,6 +322,8 @@ TEST_P(DownloadStoreFaultTest, EarlierJobStaysWholeAndTheMessageSaysSo) {
     int hits = 0;
     const auto previous =
         outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+            if (f.noHardLinks && step == outputfile::faults::Step::Link)
+                return EPERM;
             const std::string end = f.file;
             const bool match = step == f.step && path.size() >= end.size() &&
                                path.compare(path.size() - end.size(), end.size(), end) == 0;
@@ -337,6 +343,7 @@ TEST_P(DownloadStoreFaultTest, EarlierJobStaysWholeAndTheMessageSaysSo) {
         f.dalk ? "The earlier files " + earlier[0] + " and " + earlier[1] + " are unchanged."
                : "The earlier file " + earlier[0] + " is unchanged.";
     EXPECT_NE(text.find(unchanged), std::string::npos);
+    EXPECT_EQ(text.find("could not be put back"), std::string::npos);
 }
 
 using Step = outputfile::faults::Step;
@@ -345,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, DownloadStoreFaultTest,
                                            StoreFault{"DalkDataSync", true, Step::Sync, ".las"},
                                            StoreFault{"DalkBinRename", true, Step::Rename, ".BIN"},
                                            StoreFault{"DalkDataRename", true, Step::Rename, ".las"},
+                                           StoreFault{"DalkDataRenameWithoutHardLinks", true, Step::Rename,
+                                                      ".las", true},
                                            StoreFault{"VornMSync", false, Step::Sync, ".bin"},
                                            StoreFault{"VornMRename", false, Step::Rename, ".bin"}),
                          [](const ::testing::TestParamInfo<StoreFault>& info) { return info.param.name; });
@@ -407,6 +416,238 @@ TEST(DownloadPermission, FilesTheUserMayNotWriteAreRefused) {
             ASSERT_EQ(::stat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, c.owner) << path;
         }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+}
+
+// EIO at the folder's sync once the files have their names: the download
+// is not called completed, and its failure names the file, says it stands
+// but the disk did not confirm it, and gives the reason.
+TEST(DownloadFolderSync, AFailedFolderSyncIsNoCompletedDownload) {
+    for (const bool dalk : {true, false}) {
+        SCOPED_TRACE(dalk ? "DALK" : "VORN-M");
+        TempDir folder;
+        const std::string bin = folder.File(dalk ? "job.BIN" : "vorn.bin");
+        WriteBytes(bin, "an earlier job's file");
+        int hits = 0;
+        const auto previous = outputfile::faults::Set([&](outputfile::faults::Step step, const std::string&) {
+            if (step != outputfile::faults::Step::FolderSync)
+                return 0;
+            ++hits;
+            return EIO;
+        });
+        const WriterOutcome outcome =
+            dalk ? DownloadDalk(folder.Path(), {}) : DownloadVornM(folder.Path(), {});
+        outputfile::faults::Set(previous);
+        SCOPED_TRACE(outcome.said);
+        ASSERT_GE(hits, 1) << "the folder's sync was not reached";
+        EXPECT_FALSE(outcome.successSaid);
+        ASSERT_EQ(outcome.errorTexts.size(), 1u);
+        EXPECT_EQ(outcome.errorTexts.front().first, download::kCodeFileFailed);
+        const std::string& text = outcome.errorTexts.front().second;
+        EXPECT_NE(text.find(bin), std::string::npos);
+        EXPECT_NE(text.find("stored, but not confirmed on the disk"), std::string::npos);
+        EXPECT_NE(text.find(std::strerror(EIO)), std::string::npos);
+        EXPECT_EQ(text.find("deleted"), std::string::npos) << "files that stand said to be deleted";
+        EXPECT_EQ(text.find("unchanged"), std::string::npos) << "a replaced file said to be unchanged";
+    }
+}
+
+// Without hard links, the data file's rename failing and then the .BIN's
+// take-back too: the message says exactly what stands (this download's
+// .BIN under its name, the earlier data file unchanged) and where the
+// earlier .BIN is kept, which holds it byte for byte.
+TEST(DownloadPair, AFailedTakeBackNamesTheKeptCopy) {
+    using outputfile::faults::Step;
+    TempDir folder;
+    WriteBytes(folder.File("job.BIN"), "an earlier job's raw data");
+    WriteBytes(folder.File("job.las"), "an earlier job's data file\r\n");
+    const auto previous = outputfile::faults::Set([](Step step, const std::string& path) {
+        if (step == Step::Link)
+            return EPERM;
+        if (step == Step::Rename && path.ends_with(".las"))
+            return EIO;
+        return step == Step::TakeBack ? EIO : 0;
+    });
+    const WriterOutcome outcome = DownloadDalk(folder.Path(), {});
+    outputfile::faults::Set(previous);
+    SCOPED_TRACE(outcome.said);
+    EXPECT_FALSE(outcome.successSaid);
+    ASSERT_EQ(outcome.errorTexts.size(), 1u);
+    const std::string& text = outcome.errorTexts.front().second;
+    auto files = FolderBytes(folder.Path());
+    ASSERT_EQ(files.size(), 3u);
+    std::string kept;
+    for (const auto& entry : files)
+        if (entry.first.ends_with(".earlier"))
+            kept = entry.first;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(files[kept], "an earlier job's raw data");
+    EXPECT_EQ(files["job.las"], "an earlier job's data file\r\n");
+    EXPECT_NE(files["job.BIN"], "an earlier job's raw data");
+    EXPECT_EQ(text.find("deleted"), std::string::npos) << "the .BIN that stands said to be deleted";
+    EXPECT_NE(text.find("this download's file stands as " + folder.File("job.BIN")), std::string::npos);
+    EXPECT_NE(text.find("The earlier file " + folder.File("job.las") + " is unchanged."), std::string::npos);
+    EXPECT_NE(text.find("The earlier file " + folder.File("job.BIN") +
+                        " could not be put back; it is kept as " + folder.File(kept) + "."),
+              std::string::npos);
+}
+
+// A data file that is a link to the .BIN it is stored with: the download is
+// refused, the .BIN and the link stay as they were.
+TEST(DownloadPair, ADataFileLinkedToItsBinIsRefused) {
+    TempDir folder;
+    WriteBytes(folder.File("job.BIN"), "an earlier job's raw data");
+    std::filesystem::create_symlink("job.BIN", folder.File("job.las"));
+    const auto before = FolderBytes(folder.Path());
+    const WriterOutcome outcome = DownloadDalk(folder.Path(), {});
+    SCOPED_TRACE(outcome.said);
+    EXPECT_FALSE(outcome.successSaid);
+    ASSERT_EQ(outcome.errorTexts.size(), 1u);
+    EXPECT_NE(outcome.errorTexts.front().second.find(folder.File("job.las")), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder.File("job.BIN")), "an earlier job's raw data");
+    ASSERT_TRUE(std::filesystem::is_symlink(folder.File("job.las")));
+    EXPECT_EQ(std::filesystem::read_symlink(folder.File("job.las")).string(), "job.BIN");
+    EXPECT_EQ(FolderBytes(folder.Path()), before) << "a file was left or changed";
+}
+
+// A DALK download killed between the renames of its two files (the .BIN
+// has its name, the data file not yet), then another download into that
+// folder: the first write there makes the pair whole (the killed run's
+// pair, both whole on the disk), the next download stores its own, and no
+// kept copy, journal or temporary is left.
+TEST(DownloadPair, AKillBetweenTheRenamesIsMadeWholeByTheNextWrite) {
+    TempDir folder;
+    const std::string earlierBin = "an earlier job's raw data",
+                      earlierData = "an earlier job's data file\r\n";
+    WriteBytes(folder.File("job.BIN"), earlierBin);
+    WriteBytes(folder.File("job.las"), earlierData);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        outputfile::faults::Set([](outputfile::faults::Step step, const std::string& path) {
+            if (step == outputfile::faults::Step::Rename && path.ends_with(".las"))
+                ::raise(SIGKILL);
+            return 0;
+        });
+        DownloadDalk(folder.Path(), {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "not killed between the renames (wait status " << status << ")";
+    const std::string killedBin = ReadBytes(folder.File("job.BIN"));
+    ASSERT_NE(killedBin, earlierBin) << "the kill came before the first rename";
+
+    // Any write into the folder finishes the killed run's pair.
+    {
+        OutputFile other;
+        ASSERT_TRUE(other.Open(folder.File("other.txt"))) << other.Failure();
+        other.Discard();
+    }
+    auto files = FolderBytes(folder.Path());
+    EXPECT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+    EXPECT_EQ(files["job.BIN"], killedBin);
+    EXPECT_NE(files["job.las"], earlierData)
+        << "the pair is mismatched: a new .BIN beside the earlier data file";
+    EXPECT_NE(files["job.las"].find(folder.File("job.BIN")), std::string::npos)
+        << "the data file is not the killed run's";
+
+    const WriterOutcome outcome = DownloadDalk(folder.Path(), {});
+    SCOPED_TRACE(outcome.said);
+    EXPECT_TRUE(outcome.successSaid);
+    EXPECT_EQ(outcome.errors, 0);
+    files = FolderBytes(folder.Path());
+    std::vector<std::string> names;
+    for (const auto& entry : files)
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"job.BIN", "job.las"}))
+        << "a kept copy or journal outlived it";
+}
+
+// A shared drop folder (sticky, writable by all, owned by a third user):
+// root's links at the names a download and a report write, leading to the
+// second user's own files elsewhere, and a colleague's writable file at the
+// download's name, which the sticky folder keeps the user from replacing.
+// Run as the second user (uid 65534) where the tests run as root: refused
+// before anything is written, with the path and the reason; the links, the
+// files they lead to and the colleague's file untouched.
+TEST(SharedStickyFolder, OthersLinksAndFilesAreRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to plant other users' links and run the writers as a second user";
+    constexpr uid_t kUser = 65534, kFolderOwner = 1, kColleague = 0;
+    const WriterCase* rollTest = nullptr;
+    for (const WriterCase& c : WriterCaseList())
+        if (c.name == "Roll test report")
+            rollTest = &c;
+    ASSERT_NE(rollTest, nullptr);
+    struct Case {
+        const char* name;
+        std::string planted; // the name in the shared folder
+        bool link;           // root's link to the user's own file, else root's file 0666
+        int error;
+        std::function<WriterOutcome(const std::string& folder, const std::string& scratch)> run;
+        std::function<void(const std::string& folder)> seed;
+    };
+    const Case cases[] = {
+        {"a download's .BIN", "job.BIN", true, EACCES, DownloadDalk, nullptr},
+        {"a report", "ROLL_RollTest.txt", true, EACCES, rollTest->run, rollTest->seed},
+        {"a colleague's writable .BIN", "job.BIN", false, EPERM, DownloadDalk, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string root = "/tmp/vardex-shared-XXXXXX";
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        const std::string shared = root + "/shared", own = root + "/own", scratch = root + "/scratch";
+        for (const std::string& dir : {shared, own, scratch})
+            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+        ASSERT_EQ(::chmod(scratch.c_str(), 0777), 0);
+        if (c.seed)
+            c.seed(shared);
+        const std::string planted = shared + "/" + c.planted, notes = own + "/notes.txt";
+        WriteBytes(notes, "the user's own notes");
+        ASSERT_EQ(::chown(notes.c_str(), kUser, kUser), 0);
+        ::unlink(planted.c_str());
+        if (c.link) {
+            ASSERT_EQ(::symlink(notes.c_str(), planted.c_str()), 0);
+            ASSERT_EQ(::lchown(planted.c_str(), kColleague, kColleague), 0);
+        } else {
+            WriteBytes(planted, "a colleague's job");
+            ASSERT_EQ(::chown(planted.c_str(), kColleague, kColleague), 0);
+            ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", scratch.c_str(), 1);
+            if (::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(3);
+            const WriterOutcome outcome = c.run(shared, scratch);
+            // Refused at the start: no block of the job was read for it.
+            const bool refused = !outcome.successSaid && outcome.errors >= 1 &&
+                                 outcome.said.find(planted) != std::string::npos &&
+                                 outcome.said.find(std::strerror(c.error)) != std::string::npos &&
+                                 outcome.said.find("blocks had come") == std::string::npos;
+            if (!refused)
+                std::fprintf(stderr, "%s\n", outcome.said.c_str());
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "not refused at the start with the path and the reason (wait status " << status << ")";
+        EXPECT_EQ(ReadBytes(notes), "the user's own notes");
+        struct stat st {};
+        ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kColleague);
+        if (c.link)
+            EXPECT_EQ(std::filesystem::read_symlink(planted).string(), notes);
+        else
+            EXPECT_EQ(ReadBytes(planted), "a colleague's job");
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
