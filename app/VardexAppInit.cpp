@@ -243,6 +243,11 @@ void CVardexApp::OpenSessionLog() {
         m_startupFaults.push_back({kProgramFolderNotMade, WithReason(folder, reason) + ". " + where, true});
         folder = fallback;
     } else {
+        // Files stored together by a run that was stopped between its renames
+        // are finished or taken back before anything else is written here;
+        // an earlier file that could not be put back is named with its copy.
+        for (const std::string& note : OutputFile::RecoverInterrupted(folder))
+            m_startupFaults.push_back({kInterruptedFilesNotWhole, note, true});
         const std::string problem = m_messages.OpenSessionLog(folder, units.mask);
         if (!m_messages.m_logRefused)
             return sayProblem(problem);

@@ -239,6 +239,10 @@ enum StringId : unsigned {
     // A job header not saved: its file is in Windows-1252, which has no byte
     // for a character typed (the character and its line follow).
     kHeaderNotInCodePage = 2283,
+    // Files that an earlier run stored together and was stopped between:
+    // an earlier file that could not be put back (where its copy is kept
+    // follows).
+    kInterruptedFilesNotWhole = 2290,
     kPromptPlotData = 32797,
     kPromptToolConnection = 32799,
     kPromptFileOpen = 57601,

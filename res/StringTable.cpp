@@ -264,6 +264,8 @@ const StringTableEntry kRows[] = {
                           "number. Line "},
     {kHeaderNotInCodePage, "The header was not saved: its file is in the Windows-1252 code page, which has "
                            "no character for "},
+    {kInterruptedFilesNotWhole, "Files that an earlier run was storing together when it stopped could not be "
+                                "made whole: "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},

@@ -4,6 +4,8 @@
 
 #include "app/MessagesWindow.h"
 #include "app/OptionsDlg.h"
+#include "platform/OutputFile.h"
+#include "platform/OutputFileFaults.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "toolmodel/UnitTables.h"
@@ -13,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +123,60 @@ TEST(StartupFaults, ALogFolderOpenToOthersIsClosedToThemAndThatIsSaid) {
     ASSERT_EQ(::stat(logFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(app->m_messages.m_logPath.rfind(logFolder + "/", 0), 0u) << "the log is kept there";
+    app->ExitInstance();
+    programfolder::SetPathForTesting("");
+}
+
+// A download killed between the renames of its pair left the new .BIN
+// beside the earlier data file, a kept copy and its journal in the program
+// folder: start-up makes the pair whole before it writes there, and leaves
+// no hidden copy behind.
+TEST(StartupFaults, APairInterruptedBetweenItsRenamesIsMadeWholeAtStartup) {
+    apptest::EnsureQtApplication();
+    apptest::TempFolder root;
+    const std::string program = root.File("program");
+    ASSERT_EQ(::mkdir(program.c_str(), 0700), 0);
+    const std::string bin = program + "/job.BIN";
+    const std::string data = program + "/job.las";
+    apptest::WriteBytes(bin, "earlier raw data");
+    apptest::WriteBytes(data, "earlier data file");
+    // A folder set up by earlier runs: start-up itself writes nothing here.
+    apptest::WriteBytes(program + "/ChannelFilters.txt", "");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        OutputFile binFile, dataFile;
+        if (!binFile.Open(bin) || !binFile.Write("new raw data") || !dataFile.Open(data, {&binFile}) ||
+            !dataFile.Write("new data file"))
+            ::_exit(1);
+        outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+            if (step == outputfile::faults::Step::Rename && path == data)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        OutputFile* const files[] = {&binFile, &dataFile};
+        OutputFile::StoreTogether(files);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(program))
+            if (entry.path().filename().string().rfind(".vardex-", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_FALSE(hidden().empty()) << "the kill left the kept copy and the journal";
+    programfolder::SetPathForTesting(program);
+    ScopedScriptedUi ui;
+
+    auto app = std::make_unique<CVardexApp>(std::make_unique<SettingsStore>(root.File("settings.ini")));
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(apptest::ReadBytes(bin), "new raw data");
+    EXPECT_EQ(apptest::ReadBytes(data), "new data file");
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    EXPECT_EQ(SaidAtStartup(*app), std::vector<std::string>{}) << "a pair made whole needs no word";
     app->ExitInstance();
     programfolder::SetPathForTesting("");
 }
