@@ -198,8 +198,9 @@ TEST_F(ReportPdfTest, TheErrorSaysWhatHappenedToTheName) {
         outputfile::faults::Set(previous);
         EXPECT_FALSE(printed);
         EXPECT_EQ(std::filesystem::exists(pdf), c.earlier);
-        if (c.earlier)
+        if (c.earlier) {
             EXPECT_EQ(apptest::ReadBytes(pdf), earlier);
+        }
         ASSERT_EQ(m_app.m_messages.m_texts.size(), 1u);
         EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR554");
         EXPECT_EQ(m_app.m_messages.m_texts[0], LoadString(c.text) + pdf + " (" + c.reason + ")");

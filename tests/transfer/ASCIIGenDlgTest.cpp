@@ -69,6 +69,9 @@ protected:
     // "Create ASCII" into `name`; the written text with CR LF folded.
     std::string Convert(const std::string& name) {
         m_ui.QueuePath(m_folder.File(name));
+        // An earlier conversion of the name: the operator replaces it.
+        if (std::filesystem::exists(m_folder.File(name)))
+            m_ui.QueueAnswer(UiServices::Yes);
         m_dlg.OnCreateAscii();
         const std::string raw = ReadBytes(m_folder.File(name));
         std::string text;

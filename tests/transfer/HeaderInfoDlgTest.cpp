@@ -128,6 +128,7 @@ TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
     // A line edited to a character the code page lacks goes out as UTF-8.
     m_header.m_client = "Se\u00F1or \u2192 Ruiz";
     ui.QueuePath(saved);
+    ui.QueueAnswer(UiServices::Yes); // to replacing the file saved before
     m_dialog.OnSaveHeader();
     std::string edited = file;
     edited.replace(0, edited.find('\r'), "Client          : Se\u00F1or \u2192 Ruiz");

@@ -2,7 +2,7 @@
 // would write: the operator keeps the name the dialog proposes but types it
 // without its extension. The dialog adds the extension, asks before it
 // replaces the earlier file of that final name, and No writes nothing.
-#include "tests/online/StationSession.h"
+#include "online/StationSession.h"
 #include "tests/platform/TempDir.h"
 #include "tests/survey/SurveyFixture.h"
 #include "tests/toolmodel/ProgramTestSupport.h"
@@ -13,13 +13,10 @@
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/FenqJob.h"
 
-#include "RecordingSink.h"
-#include "SimPort.h"
-#include "VornMTool.h"
-
 #include "app/LinkCommands.h"
 #include "app/ParameterEditor.h"
 #include "app/VardexApp.h"
+#include "datafiles/DepthFileReader.h"
 #include "datafiles/LogDocument.h"
 #include "datafiles/LogLoads.h"
 #include "datafiles/SyncDepthFile.h"
@@ -54,7 +51,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace savedialogtest {
 
 using Kind = ScriptedUiServices::Kind;
 
@@ -182,7 +179,7 @@ Shown OnlineReport(const std::string& folder, const std::string&, const std::str
 class CalibrationHost : public VornMProgramHost {
 public:
     CalibrationHost()
-        : tool(std::make_shared<VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
+        : tool(std::make_shared<toolsim::VornMTool>()), port(toolsim::BoxKind::VornM, tool, clock, 100) {}
     MessageSink& Messages() override { return sink; }
     ProgramContext& Context() override { return context; }
     ConnectedTool& Tool() override { return connected; }
@@ -196,7 +193,7 @@ public:
     UserModeFlag unlisted{context, USER_UNLISTED};
     ConnectedTool connected;
     VirtualClock clock;
-    std::shared_ptr<VornMTool> tool;
+    std::shared_ptr<toolsim::VornMTool> tool;
     toolsim::SimPort port;
     LinkSenders senders{port, clock};
 };
@@ -380,20 +377,20 @@ std::vector<Row> Rows() {
          OnlineReport},
         {"calibration file (online/VORNM_Program)", kCalibrationName, kCalibrationName + ".sct",
          CalibrationFile},
-        {"Create ASCII (transfer/ASCIIGenDlg)", "FENQ_08-12-26", "FENQ_08-12-26.LAS", CreateAscii},
+        {"Create ASCII (transfer/ASCIIGenDlg)", "FENQ_16-12-26", "FENQ_16-12-26.LAS", CreateAscii},
         {"corrected LAS (transfer/DepthShifter)", "Pass_Corr", "Pass_Corr.LAS", CorrectedLas},
         {"job header (transfer/HeaderInfoDlg)", "JOB1_HDR", "JOB1_HDR.TXT", HeaderFile},
         {"VORN-M download (transfer/DownloadDataDlg)", "VORNM017_PELQM242001_14-12-26_JOB02",
          "VORNM017_PELQM242001_14-12-26_JOB02.bin", VornMDownload},
-        {"DALK download (transfer/DownloadDataDlg)", "HURB_FENQ_15-12-26_JOB02",
-         "HURB_FENQ_15-12-26_JOB02.las", DalkDownload},
+        {"DALK download (transfer/DownloadDataDlg)", "HURB__FENQ_15-12-26_JOB02",
+         "HURB__FENQ_15-12-26_JOB02.las", DalkDownload},
         {"gradient file (transfer/GradientFile)", "JOB1_Gradient", "JOB1_Gradient.LAS", Gradient},
         {"synchronised depth file (datafiles/SyncDepthFile)", "run_Synch", "run_Synch.LAS", SynchronisedDepth,
          [](const std::string& folder) { WriteBytes(folder + "/run.dtr", DepthRecorderFile()); }},
     };
 }
 
-std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
@@ -418,7 +415,7 @@ TEST(SaveDialogs, AskAboutTheFinalNameAndNoWritesNothing) {
             row.seed(folder.Path());
         const std::string earlier = folder.File(row.finalName);
         WriteBytes(earlier, "an earlier file\r\n");
-        const auto before = FolderBytes(folder.Path());
+        const auto before = FilesIn(folder.Path());
         const std::string typed =
             folder.File(row.proposedName.empty() ? Stem(row.finalName) : row.proposedName);
 
@@ -437,8 +434,8 @@ TEST(SaveDialogs, AskAboutTheFinalNameAndNoWritesNothing) {
         EXPECT_EQ(shown.questions[0].text, earlier + " already exists.\nDo you want to replace it?");
         // No goes back to the dialog, which the operator then cancels.
         EXPECT_EQ(shown.saves.size(), 2u);
-        EXPECT_EQ(FolderBytes(folder.Path()), before) << "No wrote something";
+        EXPECT_EQ(FilesIn(folder.Path()), before) << "No wrote something";
     }
 }
 
-} // namespace
+} // namespace savedialogtest
