@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,6 +99,9 @@ Shown ScriptReport(const std::string& folder, const std::string& scratch, const 
         app.titles.m_versionBytes[1] = 0;
         app.titles.m_versionBytes[2] = 3;
         app.context.m_outputFolder = folder;
+        // The script's "Decrypting File" wait passes in virtual time.
+        VirtualClock clock;
+        app.link.m_commandClock = &clock;
         const std::string script = scratch + "/run.zsc";
         zsc::ScriptWriter writer;
         writer.Text(zsc::OP_REPORT_OPEN, "tool.zrp")
@@ -404,38 +408,50 @@ std::string Stem(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-TEST(SaveDialogs, AskAboutTheFinalNameAndNoWritesNothing) {
-    const std::vector<Row> rows = Rows();
-    ASSERT_EQ(rows.size(), 13u) << "the program's save dialogs";
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.caller);
-        TempDir folder;
-        TempDir scratch;
-        if (row.seed)
-            row.seed(folder.Path());
-        const std::string earlier = folder.File(row.finalName);
-        WriteBytes(earlier, "an earlier file\r\n");
-        const auto before = FilesIn(folder.Path());
-        const std::string typed =
-            folder.File(row.proposedName.empty() ? Stem(row.finalName) : row.proposedName);
+class SaveDialogs : public ::testing::TestWithParam<size_t> {};
 
-        const Shown shown = row.run(folder.Path(), scratch.Path(), typed);
-
-        // The dialog proposed the name of the table in the folder.
-        ASSERT_FALSE(shown.saves.empty()) << "no save dialog";
-        const std::string& proposed = shown.saves.front().text;
-        if (row.proposedName.empty())
-            EXPECT_EQ(proposed, folder.Path());
-        else
-            EXPECT_EQ(proposedpath::FolderOf(proposed) + "/" + Stem(proposed), typed) << proposed;
-        // The question names the file that would be written.
-        ASSERT_EQ(shown.questions.size(), 1u) << "no question before the earlier file is replaced";
-        EXPECT_EQ(shown.questions[0].caption, "Confirm Save As");
-        EXPECT_EQ(shown.questions[0].text, earlier + " already exists.\nDo you want to replace it?");
-        // No goes back to the dialog, which the operator then cancels.
-        EXPECT_EQ(shown.saves.size(), 2u);
-        EXPECT_EQ(FilesIn(folder.Path()), before) << "No wrote something";
-    }
+TEST(SaveDialogTable, HoldsEverySaveDialogOfTheProgram) {
+    EXPECT_EQ(Rows().size(), 13u);
 }
+
+TEST_P(SaveDialogs, AskAboutTheFinalNameAndNoWritesNothing) {
+    const Row row = Rows()[GetParam()];
+    SCOPED_TRACE(row.caller);
+    TempDir folder;
+    TempDir scratch;
+    if (row.seed)
+        row.seed(folder.Path());
+    const std::string earlier = folder.File(row.finalName);
+    WriteBytes(earlier, "an earlier file\r\n");
+    const auto before = FilesIn(folder.Path());
+    const std::string typed = folder.File(row.proposedName.empty() ? Stem(row.finalName) : row.proposedName);
+
+    const Shown shown = row.run(folder.Path(), scratch.Path(), typed);
+
+    // The dialog proposed the name of the table in the folder.
+    ASSERT_FALSE(shown.saves.empty()) << "no save dialog";
+    const std::string& proposed = shown.saves.front().text;
+    if (row.proposedName.empty())
+        EXPECT_EQ(proposed, folder.Path());
+    else
+        EXPECT_EQ(proposedpath::FolderOf(proposed) + "/" + Stem(proposed), typed) << proposed;
+    // The question names the file that would be written.
+    ASSERT_EQ(shown.questions.size(), 1u) << "no question before the earlier file is replaced";
+    EXPECT_EQ(shown.questions[0].caption, "Confirm Save As");
+    EXPECT_EQ(shown.questions[0].text, earlier + " already exists.\nDo you want to replace it?");
+    // No goes back to the dialog, which the operator then cancels.
+    EXPECT_EQ(shown.saves.size(), 2u);
+    EXPECT_EQ(FilesIn(folder.Path()), before) << "No wrote something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveDialogs, ::testing::Range(size_t(0), Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = Rows()[info.param].caller;
+                             name = name.substr(0, name.find(" ("));
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace savedialogtest
