@@ -5,6 +5,7 @@
 
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "platform/ProposedPath.h"
 #include "platform/TextFile.h"
 #include "platform/Utilities.h"
 #include "res/StringIds.h"
@@ -160,13 +161,21 @@ bool CVardexApp::PrintReportToPdf(const std::string& textPath, const std::string
     // earlier PDF of that name as it was, never one cut short.
     QByteArray pdf;
     std::string failure = DrawReportPdf(lines, documentName, pdf);
+    // The message says what happened to the name: nothing written there (a
+    // read-only earlier PDF refuses the write before its first byte) or a
+    // PDF cut short, and whether an earlier PDF stands as it was.
+    const bool earlier = proposedpath::NameTaken(pdfPath);
     OutputFile file;
-    if (failure.empty() && file.Open(pdfPath) &&
-        file.WriteCrLfText(std::string_view(pdf.constData(), size_t(pdf.size()))) && file.Finish())
-        return true;
-    if (failure.empty())
+    bool opened = false;
+    if (failure.empty()) {
+        opened = file.Open(pdfPath);
+        if (opened && file.WriteCrLfText(std::string_view(pdf.constData(), size_t(pdf.size()))) &&
+            file.Finish())
+            return true;
         failure = file.Failure();
+    }
     file.Discard();
-    m_messages.PostError(kReportPdfErrorCode, kFileNotWrittenWhole, pdfPath + " (" + failure + ")");
+    m_messages.PostError(kReportPdfErrorCode, FileNotStoredText(opened, earlier && file.EarlierKept()),
+                         pdfPath + " (" + failure + ")");
     return false;
 }

@@ -171,10 +171,7 @@ void RunScriptFile(CVardexApp& app) {
         const std::string name = std::filesystem::path(proposedName).filename().string();
         const std::string start =
             proposedpath::Join(app.context.m_outputFolder, name, app.context.m_lastUserFolder);
-        std::string chosen = Ui().GetSaveFileName("Save As", start, "Vardex Report files (*.zrp)");
-        if (!chosen.empty() && !std::filesystem::path(chosen).has_extension())
-            chosen += ".zrp";
-        return chosen;
+        return Ui().GetSaveFileName("Save As", start, "Vardex Report files (*.zrp)", "zrp");
     };
     app.m_scriptRunner.SetContext(std::move(context));
     if (app.m_scriptRunner.OpenScript(path))

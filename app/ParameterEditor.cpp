@@ -239,7 +239,7 @@ std::string CParameterEditor::AskExportPath(const std::string& filter, const std
                                 proposedpath::Join(m_context.m_outputFolder,
                                                    "VardexQDX_Parameters" + nameSuffix,
                                                    m_context.m_lastUserFolder),
-                                filter);
+                                filter, proposedpath::FilterExtension(filter));
 }
 
 void CParameterEditor::OnExport() {

@@ -25,7 +25,7 @@ bool SaveSynchronizedDepthFile(LogDocument& logs, bool quiet, const DisplayUnits
     }
     std::string path = SyncDepthLasPath(logs.Depth().filePath);
     if (!quiet) {
-        path = Ui().GetSaveFileName("Save As", path, "LAS ASCII files (*.las)");
+        path = Ui().GetSaveFileName("Save As", path, "LAS ASCII files (*.las)", "LAS");
         if (path.empty())
             return false;
     }

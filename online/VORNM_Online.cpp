@@ -925,7 +925,7 @@ std::unique_ptr<OutputFile> VORNM_Online::OpenReportFile(const std::string& filt
     const std::string name =
         numbers::Format("VORNM_SN%03d_PELQM_SN%i", m_toolSerialNumber, m_viduSerial) + suffix;
     const std::string chosen =
-        Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + ".pdf"), filter);
+        Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + ".pdf"), filter, "pdf");
     if (chosen.empty())
         return nullptr;
     const std::string textPath = online_report::TextPathFor(chosen);

@@ -689,13 +689,8 @@ void CVORNM_Program::OnCancel() {
 
 std::string CVORNM_Program::OpenCalibrationSaveFile(const std::string& defaultName,
                                                     const std::string& filter) {
-    std::string path = Ui().GetSaveFileName(
-        "Save As", proposedpath::Join(m_host.Context().OutputFolder(), defaultName), filter);
-    if (path.empty())
-        return path;
-    if (std::filesystem::path(path).extension().empty())
-        path += ".sct";
-    return path;
+    return Ui().GetSaveFileName("Save As", proposedpath::Join(m_host.Context().OutputFolder(), defaultName),
+                                filter, "sct");
 }
 
 void CVORNM_Program::OnReadCalibration() {

@@ -21,4 +21,18 @@ std::string FolderOf(const std::string& path);
 // one). As for FolderOf, a backslash belongs to the name.
 std::string FileNameOf(const std::string& path);
 
+// The name a save dialog will write: a file name typed without an
+// extension gets the dialog's default one (given without its dot, as
+// "LAS"); a name with one, or an empty extension, is kept as typed.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+// The extension of a name filter's first pattern, without its dot:
+// "txt" from "TXT ASCII files (*.txt)", "" when it has none ("*", "*.*").
+std::string FilterExtension(const std::string& nameFilter);
+// Something stands under the name (a file, a folder, a link, even one that
+// leads nowhere): writing there replaces or is refused, so the operator is
+// asked first.
+bool NameTaken(const std::string& path);
+// The question a save dialog asks before it replaces a file.
+std::string ReplaceQuestion(const std::string& path);
+
 } // namespace proposedpath

@@ -1,5 +1,6 @@
 #include "platform/QtUiServices.h"
 
+#include "platform/ProposedPath.h"
 #include "platform/StopSignals.h"
 
 #include <QApplication>
@@ -87,11 +88,40 @@ std::string QtUiServices::GetOpenFileName(const std::string& caption, const std:
 }
 
 std::string QtUiServices::GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
-                                          const std::string& filter) {
+                                          const std::string& filter, const std::string& defaultExtension) {
     if (!CanShowWindows())
         return {};
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption), Q(pathOrFolder), Q(filter))
-        .toStdString();
+    QString start = Q(pathOrFolder);
+    for (;;) {
+        QFileDialog dialog(QApplication::activeWindow(), Q(caption), start, Q(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The dialog itself would ask about the name as typed, before the
+        // extension is added: the question is asked below, about the name
+        // that will be written.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        // The default extension belongs to the filter offered first; another
+        // filter the operator chose brings its own, as the Windows dialog
+        // does.
+        const QStringList filters = dialog.nameFilters();
+        const QString chosenFilter = dialog.selectedNameFilter();
+        const std::string extension = filters.isEmpty() || chosenFilter == filters.front()
+                                          ? defaultExtension
+                                          : proposedpath::FilterExtension(chosenFilter.toStdString());
+        const std::string path =
+            proposedpath::WithDefaultExtension(dialog.selectedFiles().front().toStdString(), extension);
+        if (!proposedpath::NameTaken(path))
+            return path;
+        const auto answer = QMessageBox::warning(
+            QApplication::activeWindow(), QStringLiteral("Confirm Save As"),
+            Q(proposedpath::ReplaceQuestion(path)), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return path;
+        // No: back to the dialog, at the name it would have written.
+        start = Q(path);
+    }
 }
 
 std::string QtUiServices::GetExistingFolder(const std::string& caption, const std::string& folder) {

@@ -14,7 +14,7 @@ public:
     std::string GetOpenFileName(const std::string& caption, const std::string& folder,
                                 const std::string& filter) override;
     std::string GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
-                                const std::string& filter) override;
+                                const std::string& filter, const std::string& defaultExtension) override;
     std::string GetExistingFolder(const std::string& caption, const std::string& folder) override;
     bool OpenFileForUser(const std::string& path) override;
     bool ChooseColour(uint32_t& colour) override;

@@ -1,5 +1,7 @@
 #include "platform/ScriptedUiServices.h"
 
+#include "platform/ProposedPath.h"
+
 namespace {
 ScriptedUiServices::Record NewRecord(ScriptedUiServices::Kind kind, const std::string& caption,
                                      const std::string& text) {
@@ -73,8 +75,21 @@ std::string ScriptedUiServices::GetOpenFileName(const std::string& caption, cons
 }
 
 std::string ScriptedUiServices::GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
-                                                const std::string&) {
-    return Path(Kind::SaveFile, caption, pathOrFolder);
+                                                const std::string&, const std::string& defaultExtension) {
+    // As the real dialog: the extension first, then the question about the
+    // name that will be written; No goes back to the dialog (the next
+    // queued path, or a cancel when none is left).
+    std::string start = pathOrFolder;
+    for (;;) {
+        const std::string typed = Path(Kind::SaveFile, caption, start);
+        if (typed.empty())
+            return {};
+        const std::string path = proposedpath::WithDefaultExtension(typed, defaultExtension);
+        if (!proposedpath::NameTaken(path) ||
+            Answer(Kind::YesNo, "Confirm Save As", proposedpath::ReplaceQuestion(path), No) == Yes)
+            return path;
+        start = path;
+    }
 }
 
 std::string ScriptedUiServices::GetExistingFolder(const std::string& caption, const std::string& folder) {

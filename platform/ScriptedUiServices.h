@@ -11,7 +11,10 @@
 // test fills, records everything that would have been shown, and never
 // blocks. With its queue empty a question gets the declining answer (No for
 // AskYesNo, Cancel for AskOkCancel) and a file or folder dialog gets "" (the
-// operator cancelled); such a record has `defaulted` set. Opening a file and
+// operator cancelled); such a record has `defaulted` set. The save dialog
+// adds its default extension to a queued name without one and, when a file
+// of that final name exists, asks "Confirm Save As" (a YesNo record, its
+// text naming the final name) as the real dialog does. Opening a file and
 // starting a program are recorded and succeed unless told otherwise.
 class ScriptedUiServices : public UiServices {
 public:
@@ -61,7 +64,7 @@ public:
     std::string GetOpenFileName(const std::string& caption, const std::string& folder,
                                 const std::string& filter) override;
     std::string GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
-                                const std::string& filter) override;
+                                const std::string& filter, const std::string& defaultExtension) override;
     std::string GetExistingFolder(const std::string& caption, const std::string& folder) override;
     bool OpenFileForUser(const std::string& path) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;

@@ -25,8 +25,14 @@ public:
     // An empty result means the operator cancelled.
     virtual std::string GetOpenFileName(const std::string& caption, const std::string& folder,
                                         const std::string& filter) = 0;
+    // The save dialog returns the name that will be written: a name typed
+    // without an extension gets defaultExtension ("LAS", without its dot),
+    // or the extension of another filter the operator chose, and only then
+    // is the operator asked before a file of that final name is replaced
+    // (No goes back to the dialog). Callers write the name returned as it
+    // stands and add nothing to it.
     virtual std::string GetSaveFileName(const std::string& caption, const std::string& pathOrFolder,
-                                        const std::string& filter) = 0;
+                                        const std::string& filter, const std::string& defaultExtension) = 0;
     virtual std::string GetExistingFolder(const std::string& caption, const std::string& folder) = 0;
     // Shows a file to the operator in the desktop's viewer for its kind
     // (text files where the Windows program used Notepad, PDFs in the PDF

@@ -236,6 +236,13 @@ enum StringId : unsigned {
     // its first row, refuses the file (the line, column and value follow).
     kRowsEndAtNotANumber = 2241,
     kFirstRowNotNumbers = 2242,
+    // A file that was not stored (the path and the reason follow): refused
+    // or given up before anything of it was written, with or without an
+    // earlier file of that name, and, cut short, over an earlier file that
+    // stays unchanged (kFileNotWrittenWhole says it of a new name).
+    kFileNotWritten = 2250,
+    kFileNotWrittenEarlierKept = 2251,
+    kFileNotWrittenWholeEarlierKept = 2252,
     // A job header not saved: its file is in Windows-1252, which has no byte
     // for a character typed (the character and its line follow).
     kHeaderNotInCodePage = 2283,
@@ -248,3 +255,11 @@ enum StringId : unsigned {
     kPromptFileOpen = 57601,
     kNotAValidTimeTxtFile = 59142,
 };
+
+// The text of a file that was not stored: whether anything of it had been
+// written, and whether an earlier file of that name stands unchanged.
+constexpr StringId FileNotStoredText(bool anythingWritten, bool earlierKept) {
+    if (!anythingWritten)
+        return earlierKept ? kFileNotWrittenEarlierKept : kFileNotWritten;
+    return earlierKept ? kFileNotWrittenWholeEarlierKept : kFileNotWrittenWhole;
+}

@@ -262,6 +262,10 @@ const StringTableEntry kRows[] = {
                            "the rest of the file was not. Line "},
     {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
                           "number. Line "},
+    {kFileNotWritten, "The file was not written: "},
+    {kFileNotWrittenEarlierKept, "The file was not written (an earlier file of that name is unchanged): "},
+    {kFileNotWrittenWholeEarlierKept, "The file could not be written whole and was not kept (an earlier file "
+                                      "of that name is unchanged): "},
     {kHeaderNotInCodePage, "The header was not saved: its file is in the Windows-1252 code page, which has "
                            "no character for "},
     {kInterruptedFilesNotWhole, "Files that an earlier run was storing together when it stopped could not be "

@@ -88,13 +88,11 @@ std::unique_ptr<OutputFile> VornSurvey::OpenReportFile(const std::string& filter
     if (m_host.Context().IsBasicUser()) {
         path = proposedpath::Join(folder, name + extension);
     } else {
+        // A name typed without an extension gets the filter's own.
         path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name + extension),
-                                    surveyreport::DialogFilter(filter));
+                                    surveyreport::DialogFilter(filter), extension);
         if (path.empty())
             return nullptr;
-        // A name typed without an extension gets the filter's own.
-        if (proposedpath::FileNameOf(path).find('.') == std::string::npos)
-            path += extension;
     }
     m_report.path = surveyreport::TextPathOf(path);
     auto file = std::make_unique<OutputFile>();
@@ -174,7 +172,8 @@ bool VornSurvey::ReportStored() {
 
 bool VornSurvey::ReportNotStored(OutputFile& file) {
     file.Discard();
-    m_host.Messages().PostError(kReportFileErrorCode, kFileNotWrittenWhole,
+    m_host.Messages().PostError(kReportFileErrorCode,
+                                FileNotStoredText(true, file.Replaces() && file.EarlierKept()),
                                 file.Path() + (file.Failure().empty() ? "" : " (" + file.Failure() + ")"));
     return false;
 }

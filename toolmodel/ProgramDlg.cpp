@@ -38,14 +38,6 @@ QRect Units(int x, int y, int w, int h) {
     return DialogUnits(x, y, w, h);
 }
 
-std::string WithExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ".PRG";
-    return path;
-}
-
 } // namespace
 
 CProgramDlg::CProgramDlg(ProgramHost& host)
@@ -198,9 +190,9 @@ void CProgramDlg::OnToolCommands() {
 void CProgramDlg::OnSaveFile() {
     TakeEdits();
     const std::string path = Ui().GetSaveFileName(
-        "Save As", proposedpath::StartFolder(m_host.Context().OutputFolder()), kFileFilter);
+        "Save As", proposedpath::StartFolder(m_host.Context().OutputFolder()), kFileFilter, "PRG");
     if (!path.empty())
-        SaveProgramFile(WithExtension(path));
+        SaveProgramFile(path);
 }
 
 bool CProgramDlg::SaveProgramFile(const std::string& path) {

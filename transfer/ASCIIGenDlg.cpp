@@ -415,17 +415,13 @@ std::string CASCIIGenDlg::AskOutputPath(std::string defaultName, bool appendDate
         defaultName +=
             numbers::Format("_%02d-%02d-%02d", m_connectionTime[3], m_connectionTime[4], m_connectionTime[5]);
     const std::string folder = m_host.Context().OutputFolder();
-    std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, defaultName + ".LAS"),
-                                            "LAS ASCII files (*.las);;TXT ASCII files (*.txt)");
-    if (path.empty())
-        return {};
-    if (proposedpath::FileNameOf(path).find('.') == std::string::npos)
-        path += ".LAS";
-    return path;
+    return Ui().GetSaveFileName("Save As", proposedpath::Join(folder, defaultName + ".LAS"),
+                                "LAS ASCII files (*.las);;TXT ASCII files (*.txt)", "LAS");
 }
 
 bool CASCIIGenDlg::OpenOutputFile(const std::string& path, OutputFile& out) {
     if (!out.Open(path)) {
+        ClearProgress();
         m_host.Messages().PostError(kCodeOutputNotOpened, kRequestedFileNotOpened,
                                     ": " + path + " (" + out.Failure() + ")", "Message");
         return false;
@@ -531,7 +527,15 @@ bool CASCIIGenDlg::WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t d
     return false;
 }
 
+void CASCIIGenDlg::ClearProgress() {
+    // A bar left full, by this conversion's rows or by an earlier file's,
+    // would tell the operator the file was made.
+    if (m_onProgress)
+        m_onProgress(0, 1);
+}
+
 void CASCIIGenDlg::ReportNotWritten(const OutputFile& out) {
+    ClearProgress();
     const std::string reason = out.Failure().empty() ? std::string() : " (" + out.Failure() + ")";
     m_host.Messages().PostError(kCodeOutputNotOpened, kBlankText,
                                 "The file " + out.Path() + " could not be written completely" + reason + ".",

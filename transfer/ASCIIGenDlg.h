@@ -186,7 +186,9 @@ private:
     bool WriteRows(OutputFile& out, uint64_t recordsOffset, uint64_t drop, bool headSearch,
                    uint64_t firstCounter, double t0Hours);
     void ReportCompletion(bool emptyRecordReport, uint64_t rows);
+    // Posts ERROR 312 for a file not written whole; the progress goes back.
     void ReportNotWritten(const OutputFile& out);
+    void ClearProgress();
     bool Ask(int code, unsigned stringId);
     // Posts the refusal of a write; false unless it was written.
     bool Written(int code, int result);

@@ -284,7 +284,7 @@ bool CDepthShifter::OpenCorrectedLasFile(const std::string& filter) {
     std::string name = std::filesystem::path(m_lasPath).filename().string();
     name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_Corr.LAS";
     const std::string folder = m_host.Context().OutputFolder();
-    const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter);
+    const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(folder, name), filter, "LAS");
     if (path.empty())
         return false;
     m_outputPath = path;

@@ -53,10 +53,6 @@ std::string LowerExtension(const std::string& path) {
 }
 
 // The save dialog does not always add the filter's extension.
-std::string WithExtension(const std::string& path, const char* extension) {
-    return std::filesystem::path(path).has_extension() ? path : path + extension;
-}
-
 // Why no file can be written as `path` ("" when one can): the folder is
 // probed with a temporary file beside the target, made and removed again,
 // so that an earlier file of that name stays untouched until the job has
@@ -263,11 +259,11 @@ bool CDownloadDataDlg::PrepareVornM() {
     const int job = m_selectedJob;
     const std::string name =
         VornMDefaultName(m_context.toolSerial, m_jobSerials[size_t(job)], m_connectionTime, job + 1);
-    std::string path = Ui().GetSaveFileName(
-        "Save As", proposedpath::Join(m_context.wellFolder, name, m_context.lastUserFolder), kBinFilter);
+    const std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::Join(m_context.wellFolder, name, m_context.lastUserFolder), kBinFilter,
+        "bin");
     if (path.empty())
         return false;
-    path = WithExtension(path, ".bin");
     if (const std::string why = WhyNotWritable(path); !why.empty()) {
         m_host.Messages().PostError(kCodeDataFileNotOpened, kCouldNotOpenFile, ": " + path + ": " + why);
         return false;
@@ -310,11 +306,11 @@ bool CDownloadDataDlg::PrepareDalk() {
     const int job = m_selectedJob;
     const std::string name =
         DalkDefaultName(modules, m_vornCPresent != 0, vornCSerial, m_connectionTime, job + 1);
-    std::string path = Ui().GetSaveFileName(
-        "Save As", proposedpath::Join(m_context.outputFolder, name, m_context.lastUserFolder), kDataFilter);
+    const std::string path = Ui().GetSaveFileName(
+        "Save As", proposedpath::Join(m_context.outputFolder, name, m_context.lastUserFolder), kDataFilter,
+        "las");
     if (path.empty())
         return false;
-    path = WithExtension(path, ".las");
     const std::string binPath = std::filesystem::path(path).replace_extension(".BIN").string();
     // The save dialog asked only about the data file; a .BIN of an earlier
     // download is the job's only raw copy.

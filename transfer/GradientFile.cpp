@@ -77,13 +77,10 @@ std::string GradientFile(const GradientContext& c, const std::vector<std::array<
         std::filesystem::path(data.substr(0, data.size() >= 4 ? data.size() - 4 : 0) + "_Gradient.LAS")
             .filename()
             .string();
-    std::string path =
-        Ui().GetSaveFileName("Save As", proposedpath::Join(c.outputFolder, name), "LAS ASCII files (*.las)");
+    const std::string path = Ui().GetSaveFileName("Save As", proposedpath::Join(c.outputFolder, name),
+                                                  "LAS ASCII files (*.las)", "LAS");
     if (path.empty())
         return {};
-    // The dialog's default extension: a name typed without one gets ".LAS".
-    if (!std::filesystem::path(path).has_extension())
-        path += ".LAS";
     OutputFile out;
     if (!out.Open(path) || !out.Write(BuildGradientFile(c, gridRows)) || !out.Finish()) {
         out.Discard();

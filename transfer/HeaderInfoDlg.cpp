@@ -34,7 +34,7 @@ constexpr int kCodeSaved = 608;
 constexpr int kCodeNotOpened = 609;
 constexpr int kCodeLoaded = 610;
 const char* const kFilter = "TXT ASCII files (*.txt)";
-const char* const kDefaultExtension = ".TXT";
+const char* const kDefaultExtension = "TXT";
 
 bool HasExtension(const std::string& path) {
     return std::filesystem::path(path).has_extension();
@@ -85,13 +85,13 @@ std::string CHeaderInfoDlg::OpenHeaderFile(bool forReading) {
     const std::string name = m_host.Document().Time().stem + "_HDR";
     const std::string proposed = proposedpath::Join(folder, name);
     std::string path = forReading ? Ui().GetOpenFileName("Open", proposed, kFilter)
-                                  : Ui().GetSaveFileName("Save As", proposed, kFilter);
+                                  : Ui().GetSaveFileName("Save As", proposed, kFilter, kDefaultExtension);
     if (path.empty())
         return {};
-    // The extension the operator left out, as the file dialogs add it; an
+    // The extension the operator left out, as the save dialog adds it; an
     // existing file of the very name typed is opened as it is.
-    if (!HasExtension(path) && !(forReading && textfile::Exists(path)))
-        path += kDefaultExtension;
+    if (forReading && !HasExtension(path) && !textfile::Exists(path))
+        path += std::string(".") + kDefaultExtension;
     return path;
 }
 

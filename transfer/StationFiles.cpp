@@ -276,11 +276,14 @@ bool GenerateStationFiles(const StationContext& c, const std::vector<std::array<
         if (c.progressPosition)
             c.progressPosition(i + 1);
     }
-    // "All completed" only when every station file was made.
-    if (failed == 0)
+    // "All completed" only when every station file was made; a run with a
+    // failed file must not look finished, so its progress goes back.
+    if (failed == 0) {
         c.messages->LogMessage(506, kAllStationFilesCompleted, {}, "Message");
-    else
-        c.messages->PostError(506, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted),
-                              "Message");
-    return failed == 0;
+        return true;
+    }
+    if (c.progressPosition)
+        c.progressPosition(0);
+    c.messages->PostError(506, kSomeFilesNotMade, numbers::Format("%d of %d", failed, attempted), "Message");
+    return false;
 }

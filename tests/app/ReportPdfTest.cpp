@@ -2,14 +2,19 @@
 #include "tests/support/PdfText.h"
 
 #include "app/VardexApp.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/TextFile.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <regex>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,8 +129,81 @@ TEST_F(ReportPdfTest, PdfThatCannotBeWrittenIsNoSuccess) {
         // Said, with the file and the reason.
         ASSERT_EQ(m_app.m_messages.m_texts.size(), 1u);
         EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR554");
-        EXPECT_EQ(m_app.m_messages.m_texts[0].find(LoadString(kFileNotWrittenWhole) + pdf + " ("), 0u)
+        EXPECT_EQ(m_app.m_messages.m_texts[0].find(LoadString(kFileNotWritten) + pdf + " ("), 0u)
             << m_app.m_messages.m_texts[0];
+    }
+}
+
+// Writes as a user without root's rights over files (the file-system user
+// only, for as long as it lives): a read-only file refuses that user as
+// it refuses an operator.
+class AsAnotherUser {
+public:
+    AsAnotherUser() : m_previous(::geteuid() == 0 ? ::setfsuid(kOther) : -1) {}
+    ~AsAnotherUser() {
+        if (m_previous >= 0)
+            ::setfsuid(uid_t(m_previous));
+    }
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+    static constexpr uid_t kOther = 65534;
+
+private:
+    int m_previous;
+};
+
+// The error says what happened to the PDF's name: a read-only earlier PDF
+// refuses the write before anything is written ("was not written", the
+// earlier PDF unchanged); a disk that fails as the PDF is stored cuts it
+// short ("could not be written whole"), over an earlier PDF or a new name.
+TEST_F(ReportPdfTest, TheErrorSaysWhatHappenedToTheName) {
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0777), 0);
+    const std::string report = Report(Stations(3));
+    ASSERT_EQ(::chmod(report.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        bool earlier;
+        bool readOnly;
+        bool diskFails;
+        unsigned text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only earlier PDF", true, true, false, kFileNotWrittenEarlierKept, "Permission denied"},
+        {"disk fails over an earlier PDF", true, false, true, kFileNotWrittenWholeEarlierKept,
+         "Input/output error"},
+        {"disk fails under a new name", false, false, true, kFileNotWrittenWhole, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = m_folder.File(std::string(c.what) + ".pdf");
+        const std::string earlier = "%PDF-1.4 an earlier print\n";
+        if (c.earlier) {
+            apptest::WriteBytes(pdf, earlier);
+            ASSERT_EQ(::chown(pdf.c_str(), AsAnotherUser::kOther, AsAnotherUser::kOther) == 0 ||
+                          ::geteuid() != 0,
+                      true);
+            ASSERT_EQ(::chmod(pdf.c_str(), c.readOnly ? 0444 : 0666), 0);
+        }
+        const auto previous =
+            outputfile::faults::Set([&](outputfile::faults::Step step, const std::string& path) {
+                return c.diskFails && step == outputfile::faults::Step::Sync && path == pdf ? EIO : 0;
+            });
+        m_app.m_messages.ClearLists();
+        bool printed = true;
+        {
+            AsAnotherUser user;
+            printed = m_app.PrintReportToPdf(report, pdf, "Survey Report");
+        }
+        outputfile::faults::Set(previous);
+        EXPECT_FALSE(printed);
+        EXPECT_EQ(std::filesystem::exists(pdf), c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(apptest::ReadBytes(pdf), earlier);
+        }
+        ASSERT_EQ(m_app.m_messages.m_texts.size(), 1u);
+        EXPECT_EQ(m_app.m_messages.m_types[0], "ERROR554");
+        EXPECT_EQ(m_app.m_messages.m_texts[0], LoadString(c.text) + pdf + " (" + c.reason + ")");
     }
 }
 

@@ -55,3 +55,28 @@ TEST(ProposedPath, FolderOfAPickedPath) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProposedPath, TheSaveDialogsFinalName) {
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* final;
+    };
+    const Case cases[] = {
+        {"/w/JOB01", "bin", "/w/JOB01.bin"},
+        {"/w/JOB01", ".LAS", "/w/JOB01.LAS"},
+        {"/w/JOB01.BIN", "bin", "/w/JOB01.BIN"},
+        {"/w/a.b/JOB01", "las", "/w/a.b/JOB01.las"},
+        {"/w/JOB01", "", "/w/JOB01"},
+        {"", "las", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(proposedpath::WithDefaultExtension(c.typed, c.extension), c.final) << c.typed;
+    EXPECT_EQ(proposedpath::FilterExtension("TXT ASCII files (*.txt)"), "txt");
+    EXPECT_EQ(proposedpath::FilterExtension("Binary files (*.bin *.BIN)"), "bin");
+    EXPECT_EQ(proposedpath::FilterExtension("All files (*)"), "");
+}
+
+} // namespace

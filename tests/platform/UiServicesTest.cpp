@@ -29,7 +29,7 @@ TEST(ScriptedUiServices, AnswersFromTheScriptAndRecordsEverything) {
         // Script used up: the declining answers, marked as such.
         EXPECT_EQ(Ui().AskYesNo("Exit", "Quit?"), UiServices::No);
         EXPECT_EQ(Ui().AskOkCancel("Exit", "Quit?"), UiServices::Cancel);
-        EXPECT_EQ(Ui().GetSaveFileName("Save", "/data/out.las", ""), "");
+        EXPECT_EQ(Ui().GetSaveFileName("Save", "/data/out.las", "", "las"), "");
         EXPECT_EQ(Ui().GetExistingFolder("Folder", "/data"), "");
         ui.SetStartProgramResult(false);
         EXPECT_TRUE(Ui().OpenFileForUser("/data/report.pdf"));
@@ -53,6 +53,40 @@ TEST(ScriptedUiServices, AnswersFromTheScriptAndRecordsEverything) {
         EXPECT_EQ(ui.UnusedAnswers(), 0u);
     }
     EXPECT_EQ(&Ui(), before) << "the previous services come back";
+}
+
+// The scripted save dialog does what the real one does: the default
+// extension on a name typed without one, then the question about that
+// final name when a file stands there; No goes back to the dialog.
+TEST(ScriptedUiServices, TheSaveDialogAsksAboutTheNameItWillWrite) {
+    TempDir dir;
+    std::ofstream(dir.File("job.bin")) << "earlier";
+    ScopedScriptedUi ui;
+    ui.QueuePath(dir.File("new"));
+    EXPECT_EQ(Ui().GetSaveFileName("Save As", dir.Path(), "Binary files (*.bin)", "bin"),
+              dir.File("new.bin"));
+    EXPECT_TRUE(ui.RecordsOf(Kind::YesNo).empty());
+
+    ui.QueuePath(dir.File("job"));
+    ui.QueueAnswer(UiServices::No);
+    ui.QueuePath(dir.File("job"));
+    ui.QueueAnswer(UiServices::Yes);
+    EXPECT_EQ(Ui().GetSaveFileName("Save As", dir.File("job"), "Binary files (*.bin)", "bin"),
+              dir.File("job.bin"));
+    const auto questions = ui.RecordsOf(Kind::YesNo);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].caption, "Confirm Save As");
+    EXPECT_EQ(questions[0].text, dir.File("job.bin") + " already exists.\nDo you want to replace it?");
+    // No reopened the dialog at the final name.
+    const auto saves = ui.RecordsOf(Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves[2].text, dir.File("job.bin"));
+
+    // No, then Cancel: nothing chosen.
+    ui.QueuePath(dir.File("job.bin"));
+    ui.QueueAnswer(UiServices::No);
+    EXPECT_EQ(Ui().GetSaveFileName("Save As", dir.Path(), "Binary files (*.bin)", "bin"), "");
+    EXPECT_EQ(ui.UnusedAnswers(), 0u);
 }
 
 TEST(QtUiServices, StartsProgramsWithLiteralArguments) {

@@ -9,12 +9,14 @@
 #include "datafiles/PlotState.h"
 #include "datafiles/TimeDataLoader.h"
 #include "platform/Bytes.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "transfer/ASCIIGenDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -67,6 +69,9 @@ protected:
     // "Create ASCII" into `name`; the written text with CR LF folded.
     std::string Convert(const std::string& name) {
         m_ui.QueuePath(m_folder.File(name));
+        // An earlier conversion of the name: the operator replaces it.
+        if (std::filesystem::exists(m_folder.File(name)))
+            m_ui.QueueAnswer(UiServices::Yes);
         m_dlg.OnCreateAscii();
         const std::string raw = ReadBytes(m_folder.File(name));
         std::string text;
@@ -272,6 +277,42 @@ TEST_F(ASCIIGenDlgTest, RecordCutShortAtTheEndIsNoRecord) {
     ASSERT_TRUE(Open(cut, "whole.BIN"));
     // The filter's tail repeats the last whole record, not the cut one.
     EXPECT_EQ(Convert("cut.las"), expected);
+}
+
+// The bar reads full only after a file was made: a conversion whose file
+// could not be created or stored (ERROR 312) takes it back, also from the
+// full bar an earlier conversion left.
+TEST_F(ASCIIGenDlgTest, AFailedConversionDoesNotLeaveTheBarFull) {
+    ASSERT_TRUE(Open(FenqDalkFile(40, 15, 0)));
+    int permille = -1;
+    m_dlg.m_onProgress = [&permille](uint64_t position, uint64_t size) {
+        if (size > 0)
+            permille = int(std::min<uint64_t>(1000, position * 1000 / size));
+    };
+    Convert("made.las");
+    ASSERT_EQ(permille, 1000);
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {{"not created", m_folder.File("no/such/folder/out.las")},
+                          {"not stored", m_folder.File("stored.las")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.sink.posted.clear();
+        const std::string path = c.path;
+        const auto previous =
+            outputfile::faults::Set([path](outputfile::faults::Step step, const std::string& target) {
+                return step == outputfile::faults::Step::Sync && target == path ? EIO : 0;
+            });
+        m_ui.QueuePath(c.path);
+        m_dlg.OnCreateAscii();
+        outputfile::faults::Set(previous);
+        ASSERT_FALSE(m_host.sink.posted.empty());
+        EXPECT_EQ(m_host.sink.posted.back().code, 312);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+        EXPECT_LT(permille, 1000) << "the bar stands full after the failure";
+    }
 }
 
 TEST_F(ASCIIGenDlgTest, CancelledChannelChoiceLeavesNoFile) {

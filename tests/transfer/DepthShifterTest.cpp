@@ -98,6 +98,9 @@ protected:
         m_shifter.m_depthTexts = depths;
         m_shifter.m_generalOffsetText = general;
         m_ui.QueuePath(out);
+        // An earlier file of the name: the operator replaces it.
+        if (std::filesystem::exists(out))
+            m_ui.QueueAnswer(UiServices::Yes);
         return m_shifter.OnGenerateCorrectedLas();
     }
 

@@ -339,6 +339,54 @@ TEST(DownloadDataDlg, VornMDownloadFromListToFile) {
     EXPECT_EQ(fs::file_size(rig.BinPath()), binfile::kHeaderSize + 5u * 256u);
 }
 
+// The same job downloaded twice on the same day gets the same offered name
+// (no extension): the save dialog adds ".bin" and asks before the second
+// download replaces the first, whose .BIN is the run's only raw copy. No
+// leaves it byte for byte and starts nothing; Yes replaces it.
+TEST(DownloadDataDlg, TheSecondDownloadOfAJobAsksBeforeItReplacesTheFirst) {
+    VornDialogRig rig;
+    const std::string offered = rig.folder.File("VORNM017_PELQM242001_14-12-26_JOB02");
+    const std::string bin = offered + ".bin";
+    {
+        ScopedScriptedUi ui;
+        ui.QueuePath(offered);
+        CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+        ASSERT_TRUE(dialog.ListJobs());
+        dialog.OnDownload();
+        ASSERT_TRUE(rig.Run(dialog));
+        ASSERT_EQ(dialog.m_statusText, "Download Completed");
+        EXPECT_TRUE(ui.RecordsOf(ScriptedUiServices::Kind::YesNo).empty()) << "a new name asks nothing";
+    }
+    const std::string first = ReadBytes(bin);
+    ASSERT_EQ(first.size(), binfile::kHeaderSize + 5u * 256u);
+    // The tool's memory reads otherwise now: a second download would differ.
+    std::fill(rig.tool.pages.begin(), rig.tool.pages.end(), 0x5A);
+
+    for (const int answer : {int(UiServices::No), int(UiServices::Yes)}) {
+        SCOPED_TRACE(answer == UiServices::No ? "No" : "Yes");
+        ScopedScriptedUi ui;
+        ui.QueuePath(offered);
+        ui.QueueAnswer(answer);
+        CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
+        ASSERT_TRUE(dialog.ListJobs());
+        dialog.OnDownload();
+        const auto questions = ui.RecordsOf(ScriptedUiServices::Kind::YesNo);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, bin + " already exists.\nDo you want to replace it?");
+        if (answer == UiServices::No) {
+            // Back in the dialog, the operator cancels it.
+            EXPECT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::SaveFile).size(), 2u);
+            EXPECT_FALSE(dialog.Downloading());
+            EXPECT_EQ(ReadBytes(bin), first);
+            continue;
+        }
+        ASSERT_TRUE(rig.Run(dialog));
+        EXPECT_EQ(dialog.m_statusText, "Download Completed");
+        EXPECT_NE(ReadBytes(bin), first);
+        EXPECT_FALSE(fs::exists(bin + ".bin"));
+    }
+}
+
 // On a fresh machine the well and output folders are unset: the save dialog
 // starts in the last folder the user worked in, else at home, never at "/".
 TEST(DownloadDataDlg, UnsetFoldersProposeTheWorkingFolderOnBothRoads) {

@@ -134,6 +134,7 @@ TEST_F(HeaderInfoTest, AWindowsHeaderFileGoesRoundThroughTheDialogByteForByte) {
     m_host.sink.posted.clear();
     m_header.m_client = "Se\u00F1or \u2192 Ruiz";
     ui.QueuePath(saved);
+    ui.QueueAnswer(UiServices::Yes); // to replacing the file saved before
     m_dialog.OnSaveHeader();
     EXPECT_EQ(ReadBytes(saved), file);
     ASSERT_EQ(m_host.sink.Codes(), std::vector<int>{609});

@@ -6,6 +6,7 @@
 #include "tests/support/TimeDataFixtures.h"
 
 #include "platform/Numbers.h"
+#include "platform/OutputFileFaults.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/TextFile.h"
 #include "platform/VerificationCode.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -145,22 +147,54 @@ TEST_F(StationFilesTest, UnopenableFilesGive504AndLeaveNothing) {
 }
 
 // "All stations files completed!" only when every station file was made;
-// otherwise one error says how many of how many failed.
+// otherwise one error says how many of how many failed, and the progress
+// bar does not stand full as after a success.
 TEST_F(StationFilesTest, TheSummaryCountsTheStationFilesThatFailed) {
+    int high = 0;
+    int position = 0;
+    m_ctx.progressRange = [&high](int, int h) { high = h; };
+    m_ctx.progressPosition = [&position](int p) { position = p; };
     const std::string data = m_ctx.dataFilePath;
-    m_ctx.dataFilePath = m_dir.File("missing.LAS");
-    GenerateStationFiles(m_ctx, {{"0", "30"}, {"30", "60"}, {"", ""}});
-    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{504, 504, 506}));
-    EXPECT_EQ(m_sink.posted.back().kind, MessageKind::ERROR);
-    EXPECT_EQ(m_sink.posted.back().stringId, kSomeFilesNotMade);
-    EXPECT_EQ(m_sink.posted.back().text, "2 of 2");
-
-    m_sink.posted.clear();
-    m_ctx.dataFilePath = data;
-    GenerateStationFiles(m_ctx, {{"0", "30"}, {"30", "60"}, {"", ""}});
-    EXPECT_EQ(m_sink.Codes(), (std::vector<int>{505, 505, 506}));
-    EXPECT_EQ(m_sink.posted.back().kind, MessageKind::MESSAGE);
-    EXPECT_EQ(m_sink.posted.back().stringId, kAllStationFilesCompleted);
+    struct Case {
+        const char* what;
+        std::string dataFile;
+        std::vector<int> codes;
+        bool made;
+    };
+    const Case cases[] = {
+        {"every file failed", m_dir.File("missing.LAS"), {504, 504, 506}, false},
+        {"every file made", data, {505, 505, 506}, true},
+        {"the second failed", data, {505, 504, 506}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_sink.posted.clear();
+        m_ctx.dataFilePath = c.dataFile;
+        std::filesystem::remove(m_dir.File("JOB1_STATION_1.LAS"));
+        std::filesystem::remove(m_dir.File("JOB1_STATION_2.LAS"));
+        // The disk fails as the second station file is stored.
+        const bool failSecond = std::string(c.what) == "the second failed";
+        const auto previous =
+            outputfile::faults::Set([failSecond](outputfile::faults::Step step, const std::string& path) {
+                const std::string tail = "_STATION_2.LAS";
+                const bool second =
+                    path.size() > tail.size() && path.substr(path.size() - tail.size()) == tail;
+                return failSecond && second && step == outputfile::faults::Step::Sync ? EIO : 0;
+            });
+        EXPECT_EQ(GenerateStationFiles(m_ctx, {{"0", "30"}, {"30", "60"}, {"", ""}}), c.made);
+        outputfile::faults::Set(previous);
+        EXPECT_EQ(m_sink.Codes(), c.codes);
+        if (c.made) {
+            EXPECT_EQ(m_sink.posted.back().kind, MessageKind::MESSAGE);
+            EXPECT_EQ(m_sink.posted.back().stringId, kAllStationFilesCompleted);
+            EXPECT_EQ(position, high);
+        } else {
+            EXPECT_EQ(m_sink.posted.back().kind, MessageKind::ERROR);
+            EXPECT_EQ(m_sink.posted.back().stringId, kSomeFilesNotMade);
+            EXPECT_LT(position, high) << "the bar stands full after a failure";
+        }
+    }
+    EXPECT_EQ(m_sink.posted.back().text, "1 of 2");
 }
 
 class GradientFileTest : public ::testing::Test {

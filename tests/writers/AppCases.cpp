@@ -57,6 +57,7 @@ WriterOutcome ExportParameters(const std::string& folder, const std::string& scr
         CParameterEditor editor(app);
         editor.CopyFromApplication();
         ui.QueuePath(path);
+        ui.QueueAnswer(UiServices::Yes); // to replacing the earlier file
         editor.OnExport();
         const CMessagesWindow& messages = app.m_messages;
         for (size_t i = 0; i < messages.m_types.size(); ++i)
@@ -85,6 +86,7 @@ WriterOutcome SaveProgramFile(const std::string& folder, const std::string& scra
     dialog.ToolStringDefined();
     const std::string path = folder + "/run.prg";
     ui.QueuePath(path);
+    ui.QueueAnswer(UiServices::Yes); // to replacing the earlier file
     dialog.OnSaveFile();
     WriterOutcome outcome;
     for (const programtest::AnsweringSink::Entry& e : host.sink.entries) {

@@ -76,6 +76,8 @@ WriterOutcome ExportReport(const std::string& folder, bool earlier) {
     const size_t from = s.host.sink.entries.size();
     const std::string proposed = s.host.dataFolder;
     s.ui.QueuePath(folder + "/Survey.pdf");
+    if (earlier)
+        s.ui.QueueAnswer(UiServices::Yes); // to replacing the earlier report
     s.dialog->OnExportReport();
     const std::string text = folder + "/Survey.txt";
     Read(s.host.sink, from, text, earlier, outcome);
@@ -127,6 +129,7 @@ WriterOutcome ExportPrinted(const std::string& folder) {
     };
     const size_t from = s.host.sink.entries.size();
     s.ui.QueuePath(folder + "/Survey.pdf");
+    s.ui.QueueAnswer(UiServices::Yes); // to replacing the earlier print
     s.dialog->OnExportReport();
     const std::string text = folder + "/Survey.txt";
     const std::string pdf = folder + "/Survey.pdf";

@@ -52,8 +52,10 @@ WriterOutcome SaveStationList(const std::string& folder, const std::string& scra
     f.Fill(5000.0, [](double, int column) { return column == 12 ? 0.0f : 1.0f; });
     f.host.basicUser = basic;
     f.host.dataFolder = basic ? folder : scratch;
-    if (!basic)
+    if (!basic) {
         ui.QueuePath(folder + "/W1_JOB7_Intervals.rtf");
+        ui.QueueAnswer(UiServices::Yes); // to replacing the earlier list
+    }
     f.survey->m_strWellName = "W1";
     f.survey->m_strBinPath = "/logs/JOB7.BIN";
     for (int s = 0; s < 2; ++s) {

@@ -93,6 +93,7 @@ WriterOutcome Convert(const std::string& folder, const std::string& scratch, con
         return {1, false, "the BIN was refused"};
     const std::string path = folder + "/" + name;
     ui.QueuePath(path);
+    ui.QueueAnswer(UiServices::Yes); // to replacing the earlier conversion
     dlg.OnCreateAscii();
     dlg.OnCancel();
     return ConversionOutcome(host.sink, path);
@@ -202,6 +203,7 @@ WriterOutcome WriteGradient(const std::string& folder, const std::string&) {
                         std::to_string(50 + i / 20)});
     rows.push_back({"", "", "", ""});
     ui.QueuePath(folder + "/JOB1_Gradient.LAS");
+    ui.QueueAnswer(UiServices::Yes); // to replacing the earlier file
     GradientFile(c, rows);
     return Told(sink, [](const fakedl::Posted& p) { return p.code == 507; });
 }
@@ -229,12 +231,13 @@ WriterOutcome DownloadOutcome(fakedl::RecordingSink& sink) {
 }
 
 // Job 2 of the DALK head (four blocks) into job.las and job.BIN, the
-// operator saying Yes to replacing the earlier .BIN.
+// operator saying Yes to replacing the earlier data file and .BIN.
 WriterOutcome DownloadDalk(const std::string& folder, const std::string&) {
     dlrig::DalkDialogRig rig;
     ScopedScriptedUi ui;
     rig.context.outputFolder = folder;
     ui.QueuePath(rig.DataPath());
+    ui.QueueAnswer(UiServices::Yes);
     ui.QueueAnswer(UiServices::Yes);
     CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
     if (!dialog.ListJobs())
@@ -252,6 +255,7 @@ WriterOutcome DownloadVornM(const std::string& folder, const std::string&) {
     rig.tool.pages.resize(41 * 256, 0x5A);
     rig.outputFolder = folder;
     ui.QueuePath(rig.BinPath());
+    ui.QueueAnswer(UiServices::Yes); // to replacing the earlier job
     CDownloadDataDlg dialog(rig.host, rig.tools, rig.context);
     if (!dialog.ListJobs())
         return {1, false, "no job listed"};
@@ -685,6 +689,7 @@ WriterOutcome CorrectLas(const std::string& folder, const std::string& scratch) 
     shifter.m_depthTexts = {"-1.00", "0.50"};
     shifter.m_generalOffsetText = "0.00";
     ui.QueuePath(folder + "/Pass_Corr.LAS");
+    ui.QueueAnswer(UiServices::Yes); // to replacing the earlier file
     shifter.OnGenerateCorrectedLas();
     return Told(host.sink, [](const fakedl::Posted& p) { return p.code == 601; });
 }

@@ -60,7 +60,8 @@ const std::vector<WriterCase>& WriterCaseList();
 
 #define VARDEX_WRITER_CASE_JOIN2(a, b) a##b
 #define VARDEX_WRITER_CASE_JOIN(a, b) VARDEX_WRITER_CASE_JOIN2(a, b)
-// VARDEX_WRITER_CASE(WriterCase{...});
+// VARDEX_WRITER_CASE(WriterCase{...}); (named by __COUNTER__: the cases files
+// are built together, where line numbers repeat)
 #define VARDEX_WRITER_CASE(...)                                                                              \
-    [[maybe_unused]] static const int VARDEX_WRITER_CASE_JOIN(g_writerCase, __LINE__) =                      \
+    [[maybe_unused]] static const int VARDEX_WRITER_CASE_JOIN(g_writerCase, __COUNTER__) =                   \
         RegisterWriterCase(__VA_ARGS__)
