@@ -141,7 +141,8 @@ void ViewState::StartFrom(Plot plot) {
     const int channels = std::min<int>(settings.channelCount, PlotState::kMaxChannels);
     CommonRangeAsLoaded(settings, settings.inTempGroup, channels, view.full.commonTempMin,
                         view.full.commonTempMax);
-    CommonRangeAsLoaded(settings, settings.inCclGroup, channels, view.full.commonCclMin, view.full.commonCclMax);
+    CommonRangeAsLoaded(settings, settings.inCclGroup, channels, view.full.commonCclMin,
+                        view.full.commonCclMax);
     view.shown = PlotRanges();
     static_cast<ValueRanges&>(view.shown) = view.full;
     if (plot != Plot::Time)
