@@ -132,9 +132,9 @@ void CVardexApp::ApplyUnits(int32_t mask) {
     if (!changed)
         return;
     // Whoever changed them (the options, the parameter editor, start-up),
-    // the axes take steps of the new units, every pane forms its texts
-    // anew, and the other windows that show units are painted again.
-    view.ChooseSteps();
+    // every pane forms its texts anew (the view state then takes steps of
+    // the new units), and the other windows that show units are painted
+    // again.
     logs.UnitsChanged();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* window : QApplication::topLevelWidgets())

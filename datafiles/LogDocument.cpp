@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-LogSubscription::LogSubscription(LogDocument& document, LogDocumentObserver* observer)
+LogSubscription::LogSubscription(const LogDocument& document, LogDocumentObserver* observer)
     : Subscription(document.m_observers, observer) {}
 
 LogDocument::ChangeScope::ChangeScope(LogDocument& document) : m_document(document) {
@@ -17,6 +17,8 @@ LogDocument::ChangeScope::~ChangeScope() {
         return;
     // An observer told may start a change of its own: every observer hears
     // of this one first, then of that.
+    if (m_document.m_pending.empty())
+        return;
     while (!m_document.m_pending.empty()) {
         std::vector<LogChange> pending;
         pending.swap(m_document.m_pending);
@@ -25,10 +27,8 @@ LogDocument::ChangeScope::~ChangeScope() {
             m_document.Tell(what);
         --m_document.m_scopes;
     }
+    m_document.Settled();
 }
-
-LogDocument::Edit::Edit(LogDocument& document, std::initializer_list<LogChange> what)
-    : m_document(document), m_scope(document), m_what(what) {}
 
 LogDocument::Edit::~Edit() {
     // Collected here and told when m_scope ends, after this body.
@@ -48,10 +48,15 @@ void LogDocument::Changed(LogChange what) {
         return;
     }
     Tell(what);
+    Settled();
 }
 
 void LogDocument::Tell(LogChange what) {
     m_observers.TellEach([what](LogDocumentObserver& observer) { observer.LogsChanged(what); });
+}
+
+void LogDocument::Settled() {
+    m_observers.TellEach([](LogDocumentObserver& observer) { observer.LogsSettled(); });
 }
 
 void LogDocument::ApplyPlotSettings(int textScale, int leftCurveWidth, int rightCurveWidth) {
@@ -132,6 +137,8 @@ void LogDocument::ScaleTimeChannel(int column, float gain, float offset) {
         record.timesNonDecreasing = false;
     LogChange change(LogChange::TimeValues);
     change.column = column;
+    change.gain = gain;
+    change.offset = offset;
     Changed(change);
 }
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +23,7 @@ struct LogChange {
         // full view.
         TimeRows,
         // The values of one column of the time record (column below) were
-        // scaled; its plot ranges with them.
+        // scaled (value x gain + offset); its load ranges with them.
         TimeValues,
         // The depth record was loaded or emptied (Depth().loaded says which);
         // the depth plot state holds its full view.
@@ -35,8 +34,8 @@ struct LogChange {
         // The display units changed: every time and value text is formed
         // anew.
         Units,
-        // A plot's display settings changed (value ranges and steps, labels,
-        // pens, colours, hidden channels, text size): the panes draw anew.
+        // A plot's display settings changed (labels, pens, colours, hidden
+        // channels, groups, text size): the panes draw anew.
         Plot,
     };
 
@@ -44,7 +43,9 @@ struct LogChange {
     bool operator==(const LogChange&) const = default;
 
     Kind kind;
-    int column = -1; // TimeValues: the column, 0 for the time
+    int column = -1;   // TimeValues: the column, 0 for the time
+    float gain = 1.0f; // TimeValues: the scaling
+    float offset = 0.0f;
 };
 
 // Told by the document whenever the loaded logs change.
@@ -52,6 +53,9 @@ class LogDocumentObserver {
 public:
     virtual ~LogDocumentObserver() = default;
     virtual void LogsChanged(LogChange what) = 0;
+    // Every observer has been told of every part of a change: what follows
+    // from it may be told now, after its cause.
+    virtual void LogsSettled() {}
 };
 
 class LogDocument;
@@ -59,14 +63,15 @@ class LogDocument;
 // An observer's place in a document's list while it lives.
 class LogSubscription : public ObserverList<LogDocumentObserver>::Subscription {
 public:
-    LogSubscription(LogDocument& document, LogDocumentObserver* observer);
+    LogSubscription(const LogDocument& document, LogDocumentObserver* observer);
 };
 
 // The loaded logs: the time data (a converted data file or a survey's log)
 // and the depth recorder's file placed on their clock, with the display
-// state of both plots. The application owns the one document; the panes are
-// built over it and the features read and change the logs here, never in a
-// pane. Times on the time data's clock are seconds from LogStartTime().
+// settings of both plots and the value ranges their loads gave. What the
+// panes show of them is the view state's (datafiles/ViewState.h). The application owns the one document; the
+// panes are built over it and the features read and change the logs here, never in a pane. Times on the time
+// data's clock are seconds from LogStartTime().
 class LogDocument {
 public:
     // The time data as the loader or a survey left them.
@@ -139,8 +144,8 @@ public:
 
     // Observers join through a LogSubscription, which leaves at its end.
 
-    // The display units were applied anew (the view state has chosen both
-    // plots' tick steps in them): every pane forms its texts again.
+    // The display units were applied anew: every pane forms its texts again
+    // (and the view state chooses both plots' tick steps in them).
     void UnitsChanged() { Changed(LogChange::Units); }
     // The settings both plots take from the program parameters: the text
     // size in percent, and the widths of the left and right curves (told
@@ -187,8 +192,8 @@ public:
     int FindPassIntervals(float* out) const;
 
     // --- Reading the logs ---
-    // The time data, the depth data, and the display state of the time plot
-    // and of the depth plot. They change only through the calls above and
+    // The time data, the depth data, and the display settings of the time
+    // plot and of the depth plot. They change only through the calls above and
     // through an Edit, each of which tells the observers.
     const TimeLog& Time() const { return m_time; }
     const DepthLog& Depth() const { return m_depth; }
@@ -198,15 +203,18 @@ public:
     // without time data sets it from its own start.
     int64_t LogStartTime() const { return m_logStartTime; }
 
-    // A change made of the writer's own steps (a load, a pane's ranges and
-    // hidden channels, a zoom to a station): while an Edit lives the writer
-    // changes the logs through it; when it ends the observers are told what
-    // it named (and what Also added), once, at the end of the outermost
-    // ChangeScope. Nobody is told while it lives.
+    // A change made of the writer's own steps (a load, a pane's hidden
+    // channels, the channel dialog's pens and colours): while an Edit lives
+    // the writer changes the logs through it; when it ends the observers are
+    // told what it named (and what Also added), once, at the end of the
+    // outermost ChangeScope. Nobody is told while it lives. An Edit names at
+    // least one part: a change nobody hears of would leave every observer
+    // showing what was.
     class Edit {
     public:
-        Edit(LogDocument& document, LogChange what) : Edit(document, {what}) {}
-        Edit(LogDocument& document, std::initializer_list<LogChange> what);
+        template <typename... More>
+        Edit(LogDocument& document, LogChange what, More... more)
+            : m_document(document), m_scope(document), m_what{what, LogChange(more)...} {}
         ~Edit();
         Edit(const Edit&) = delete;
         Edit& operator=(const Edit&) = delete;
@@ -222,6 +230,11 @@ public:
         void Also(LogChange what);
 
     private:
+        // A test fixture's setting up of logs, which tells nobody.
+        friend class QuietLogSetUp;
+        struct Quiet {};
+        Edit(LogDocument& document, Quiet) : m_document(document), m_scope(document) {}
+
         LogDocument& m_document;
         ChangeScope m_scope;
         std::vector<LogChange> m_what;
@@ -239,13 +252,12 @@ public:
 
 private:
     friend class LogSubscription;
-    // The view state chooses both plot states' tick steps for the window it
-    // owns.
-    friend class ViewState;
     // Tells every observer (at the end of the open ChangeScope, if any),
     // once the change is whole.
     void Changed(LogChange what);
     void Tell(LogChange what);
+    // Every observer heard of the whole change.
+    void Settled();
 
     TimeLog m_time;
     DepthLog m_depth;
@@ -257,5 +269,6 @@ private:
 
     int m_scopes = 0;
     std::vector<LogChange> m_pending;
-    ObserverList<LogDocumentObserver> m_observers;
+    // Observing the logs changes nothing in them.
+    mutable ObserverList<LogDocumentObserver> m_observers;
 };

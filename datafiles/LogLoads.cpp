@@ -66,8 +66,7 @@ bool PlaceDepthStart(const LogDocument& logs, LogDocument::Edit& edit,
 
 } // namespace
 
-TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, const DisplayUnits& units,
-                            MessageSink& messages) {
+TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, MessageSink& messages) {
     TimeLoadResult result;
     TimeDataLoader loader(request.textFormat);
     if (!loader.Open(request.path) || !loader.ReadHeader()) {
@@ -77,7 +76,7 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
 
     // The header is good: from here the previous data are gone. The
     // observers hear of it once the load is whole.
-    LogDocument::Edit edit(logs, {});
+    LogDocument::Edit edit(logs, LogChange::TimeRows);
     result.headerRead = true;
     LogDocument::TimeLog& time = edit.Time();
     time.textFormat = request.textFormat;
@@ -129,11 +128,9 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
     // Depth data go on the new clock (the view state shows both whole).
     const bool depthLoaded = PlaceDepthStart(logs, edit, request.confirmDepthStart);
     axis.loaded = 1;
-    ChooseAxisSteps(axis, loader.TimeSpan(), units);
 
     messages.LogMessage(0, kDataFilePlotted, request.path);
     messages.LogMessage(0, kDataPlotReferenceTime, time.record.startTime.Format("%d-%m-%y, %H:%M:%S"));
-    edit.Also(LogChange::TimeRows);
     if (depthLoaded)
         edit.Also(LogChange::Synchronisation);
     result.loaded = true;
@@ -141,17 +138,15 @@ TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, c
 }
 
 bool ResyncDepthStart(LogDocument& logs, const ConfirmDepthStart& confirmStart) {
-    LogDocument::Edit edit(logs, {});
-    if (!PlaceDepthStart(logs, edit, confirmStart))
+    if (!logs.Depth().loaded || !logs.DepthRecord().loaded)
         return false;
-    edit.Also(LogChange::Synchronisation);
-    return true;
+    LogDocument::Edit edit(logs, LogChange::Synchronisation);
+    return PlaceDepthStart(logs, edit, confirmStart);
 }
 
-DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, const DisplayUnits& units,
-                              MessageSink& messages) {
+DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, MessageSink& messages) {
     DepthLoadResult result;
-    LogDocument::Edit edit(logs, {});
+    LogDocument::Edit edit(logs, LogChange::DepthRows);
     LogDocument::DepthLog& depth = edit.Depth();
     depth.record.Clear();
     depth.depthTrack = depth.speedTrack = depth.tensionTrack = -1;
@@ -233,11 +228,9 @@ DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request
     depth.meanSpeed = speed.meanSpeed;
     depth.fewSpeedSamples = speed.fewSamples ? 1 : 0;
     axis.loaded = 1;
-    ChooseAxisSteps(axis, {record.firstTime + record.timeOffset, record.lastTime + record.timeOffset}, units);
     messages.LogMessage(0, kDepthFilePlotted, depth.filePath);
     messages.LogMessage(0, kDepthPlotReferenceTime, start.Format("%d-%m-%y, %H:%M:%S"));
     logs.SetDepthTitle(request.fileName);
-    edit.Also(LogChange::DepthRows);
     result.loaded = true;
     result.start = start;
     return result;

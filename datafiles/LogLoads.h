@@ -59,8 +59,7 @@ struct TimeLoadResult {
 // does not open or ends in its header leaves the document as it was; a
 // later failure leaves no time data. Loaded depth data are placed on the
 // new clock, and both windows cover both logs.
-TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, const DisplayUnits& units,
-                            MessageSink& messages);
+TimeLoadResult LoadTimeData(LogDocument& logs, const TimeLoadRequest& request, MessageSink& messages);
 
 // --- Depth data ---
 
@@ -85,8 +84,7 @@ struct DepthLoadResult {
 // Loads a depth recorder's file into the document, on the time data's
 // clock (or, without time data, making the clock). The old depth data are
 // gone whatever the file holds; a file that does not read leaves none.
-DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, const DisplayUnits& units,
-                              MessageSink& messages);
+DepthLoadResult LoadDepthData(LogDocument& logs, const DepthLoadRequest& request, MessageSink& messages);
 
 // Time data arrived under loaded depth data: the depth record is placed on
 // their clock again (the start asked unless both dates agree). False

@@ -37,42 +37,15 @@ std::string Lowered(std::string text) {
 
 } // namespace
 
-namespace {
-
-// What belongs to a plot state's own data rather than to the view of it:
-// the channel count, the hidden channels and the common temperature and
-// collar scales with their groups.
-void CopyOwnDataFields(PlotState& to, const PlotState& from) {
-    to.channelCount = from.channelCount;
-    std::copy(std::begin(from.hidden), std::end(from.hidden), to.hidden);
-    to.commonTempMin = from.commonTempMin;
-    to.commonTempMax = from.commonTempMax;
-    to.commonCclMin = from.commonCclMin;
-    to.commonCclMax = from.commonCclMax;
-    std::copy(std::begin(from.inTempGroup), std::end(from.inTempGroup), to.inTempGroup);
-    std::copy(std::begin(from.inCclGroup), std::end(from.inCclGroup), to.inCclGroup);
-}
-
-} // namespace
-
-void CopyPlotState(PlotState& destination, const PlotState& source) {
-    if (&destination == &source)
-        return;
-    // Everything travels but what belongs to the destination's own data.
-    PlotState kept;
-    CopyOwnDataFields(kept, destination);
-    destination = source;
-    CopyOwnDataFields(destination, kept);
-}
-
-void ChooseAxisSteps(PlotState& state, const TimeWindow& window, const DisplayUnits& units) {
+void ChooseAxisSteps(PlotRanges& state, const PlotState& plot, const TimeWindow& window,
+                     const DisplayUnits& units) {
     const float span = (window.end - window.start) / units.timeFactor;
     state.timeStep = TimeStepFor(span) * units.timeFactor;
 
-    const int channels = std::min<int>(state.channelCount, PlotState::kMaxChannels);
+    const int channels = std::min<int>(plot.channelCount, PlotState::kMaxChannels);
     for (int i = 0; i < channels; ++i) {
         const std::string label =
-            static_cast<size_t>(i) < state.channelLabels.size() ? state.channelLabels[i] : std::string();
+            static_cast<size_t>(i) < plot.channelLabels.size() ? plot.channelLabels[i] : std::string();
         const std::string lowered = Lowered(label);
         float factor = 1.0f;
         if (lowered.find("[degc]") != std::string::npos)
@@ -83,5 +56,17 @@ void ChooseAxisSteps(PlotState& state, const TimeWindow& window, const DisplayUn
             factor = 3.28084f;
         const float range = (state.scaleMax[i] - state.scaleMin[i]) * factor;
         state.scaleStep[i] = ScaleStepFor(range) / factor;
+    }
+}
+
+void PutGroupsOnCommonRanges(ValueRanges& ranges, const PlotState& plot, int channels) {
+    for (int c = 0; c < std::clamp(channels, 0, PlotState::kMaxChannels); ++c) {
+        if (plot.inTempGroup[c]) {
+            ranges.scaleMin[c] = ranges.commonTempMin;
+            ranges.scaleMax[c] = ranges.commonTempMax;
+        } else if (plot.inCclGroup[c]) {
+            ranges.scaleMin[c] = ranges.commonCclMin;
+            ranges.scaleMax[c] = ranges.commonCclMax;
+        }
     }
 }

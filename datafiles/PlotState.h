@@ -13,19 +13,34 @@ struct TimeWindow {
     bool operator==(const TimeWindow&) const = default;
 };
 
-// The display state of one plot view: the tick step of its time axis (for
-// the window the view state shows) and, per channel, the shown value range
-// with its tick step, label, pen, colour, visibility and common-range group.
-// The document holds one per plot. Arrays are indexed by channel.
-struct PlotState {
+// The value range of each channel of a plot and the common ranges of its
+// temperature and collar-locator groups, in stored units. A load gives them
+// (the document keeps what it gave); the view state keeps what a plot shows
+// and its full view.
+struct ValueRanges {
     static constexpr int kMaxChannels = 25;
-
-    float timeStep = 0.0f; // tick step of the time axis, seconds
 
     float scaleMin[kMaxChannels] = {};
     float scaleMax[kMaxChannels] = {};
-    float scaleStep[kMaxChannels] = {}; // tick step of each value axis, stored units
 
+    float commonTempMin = 0.0f;
+    float commonTempMax = 0.0f;
+    float commonCclMin = 0.0f;
+    float commonCclMax = 0.0f;
+};
+
+// What a plot shows of its channels now: their ranges with the tick steps
+// chosen for them and for the shown time window.
+struct PlotRanges : ValueRanges {
+    float timeStep = 0.0f;              // tick step of the time axis, seconds
+    float scaleStep[kMaxChannels] = {}; // tick step of each value axis, stored units
+};
+
+// The display settings of one plot as the loaded file, the parameters and
+// the channel dialogs give them: per channel the label, pen, colour,
+// visibility and common-range group, and the value ranges the load gave.
+// The document holds one per plot. Arrays are indexed by channel.
+struct PlotState : ValueRanges {
     int textScale = 100; // text size in percent
     // The time axis' label, "Time [Sec]" once a file is loaded.
     std::string timeLabel;
@@ -37,15 +52,10 @@ struct PlotState {
     // A hidden channel is not drawn and its labels say " (hidden)".
     uint8_t hidden[kMaxChannels] = {};
 
-    float commonTempMin = 0.0f;
-    float commonTempMax = 0.0f;
-    float commonCclMin = 0.0f;
-    float commonCclMax = 0.0f;
     uint8_t inTempGroup[kMaxChannels] = {};
     uint8_t inCclGroup[kMaxChannels] = {};
 
-    // Settings of the parameters and the channel properties; they travel with
-    // every copy of the state.
+    // Settings of the parameters and the channel properties.
     // 1 once the program has started and again whenever a loader fills the state.
     uint8_t loaded = 0;
     int leftCurveWidth = 1;
@@ -54,12 +64,13 @@ struct PlotState {
     uint32_t markColors[3] = {};
 };
 
-// Copies the view settings of source into destination: steps, text
-// scale, labels, ranges, pens and colours. The channel count, the hidden
-// flags and the common-range groups of destination stay its own.
-void CopyPlotState(PlotState& destination, const PlotState& source);
-
 // Tick steps of the time axis (for window) and of every channel's value
 // axis, chosen in the shown units (the time factor, the temperature and
 // pressure factors, feet) and stored in stored units.
-void ChooseAxisSteps(PlotState& state, const TimeWindow& window, const DisplayUnits& units);
+// plot: the labels that say which unit each channel is shown in.
+void ChooseAxisSteps(PlotRanges& ranges, const PlotState& plot, const TimeWindow& window,
+                     const DisplayUnits& units);
+
+// Every member of the temperature and the collar-locator group of plot on
+// its group's common range (the first channels of ranges).
+void PutGroupsOnCommonRanges(ValueRanges& ranges, const PlotState& plot, int channels);

@@ -59,7 +59,7 @@ bool SaveSynchronizedDepthFile(LogDocument& logs, bool quiet, const DisplayUnits
     request.fileName = fileName;
     request.fileType = DEPTH_FILE_LAS;
     request.confirmDate = false;
-    const DepthLoadResult result = LoadDepthData(logs, request, units, messages);
+    const DepthLoadResult result = LoadDepthData(logs, request, messages);
     if (result.opened)
         context.SetLastUserFolder(proposedpath::FolderOf(path));
     return result.loaded;

@@ -476,13 +476,16 @@ void TimeDataLoader::SetStartTime() {
                                    m_startTimeParts[0], m_startTimeParts[1], m_startTimeParts[2]);
 }
 
+std::string LogDateText(const CTime& time) {
+    return time.Format("%d-%b-%y") + time.Format(", %H:%M");
+}
+
 std::string TimeDataLoader::StartDateText() const {
-    return m_record.startTime.Format("%d-%b-%y") + m_record.startTime.Format(", %H:%M");
+    return LogDateText(m_record.startTime);
 }
 
 std::string TimeDataLoader::EndDateText(float windowEnd) const {
-    const CTime end = m_record.startTime.PlusRounded(windowEnd);
-    return end.Format("%d-%b-%y") + end.Format(", %H:%M");
+    return LogDateText(m_record.startTime.PlusRounded(windowEnd));
 }
 
 bool TimeDataLoader::ReadColumns(PlotState& axis) {

@@ -138,3 +138,6 @@ private:
     int m_pressureChannel = -1;
     int m_temperatureChannel = -1;
 };
+
+// A log's time as the job header's date texts write it: "15-Mar-19, 10:20".
+std::string LogDateText(const CTime& time);

@@ -323,6 +323,5 @@ TimeWindow SurveyLog::Load(SurveyHost& host, LogDocument::Edit& edit, CTOOLS& to
 
     DescribePlotChannels(tools, table, selected, ranges, request.vornM, record, plot, m_plotChannels);
     plot.loaded = 1;
-    ChooseAxisSteps(plot, {ranges.timeMin, ranges.timeMax}, host.Units());
     return {ranges.timeMin, ranges.timeMax};
 }

@@ -270,7 +270,7 @@ void VornSurvey::LoadBinSamples() {
     request.timeFactor = int(units.time.factor);
     request.viewUnit = units.time.word;
     // The observers hear of the new time data once they are whole.
-    LogDocument::Edit edit(m_host.Document(), {});
+    LogDocument::Edit edit(m_host.Document(), LogChange::TimeRows);
     const TimeWindow span = m_log.Load(m_host, edit, m_tools, Kestrin(), request);
     m_search.timeMin = span.start;
     m_search.timeMax = span.end;

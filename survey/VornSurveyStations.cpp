@@ -199,23 +199,18 @@ void VornSurvey::ZoomToStation(int mouseRow, int mouseColumn) {
         yLo = std::min(pos[0].y, pos[1].y) - 0.005 * L;
         yHi = std::max(pos[0].y, pos[1].y) + 0.005 * L;
     }
-    {
-        LogDocument::Edit edit(m_host.Document(), LogChange::Plot);
-        PlotState& plot = edit.TimeAxis();
-        plot.scaleMin[0] = float(xLo);
-        plot.scaleMax[0] = float(xHi);
-        plot.scaleMin[1] = float(yLo);
-        plot.scaleMax[1] = float(yHi);
-        const size_t rotor = size_t(RotorColumn() - 1);
-        plot.scaleMin[rotor] = IsVornM() ? -10.0f : -20.0f;
-        plot.scaleMax[rotor] = IsVornM() ? 190.0f : 200.0f;
-        // The rotor shows its own range, not a common one.
-        plot.inTempGroup[rotor] = 0;
-        plot.inCclGroup[rotor] = 0;
-    }
-    // Both plots show the station, the time plot on its ranges; each
-    // chooses its steps for them.
-    m_host.View().ShowWindow(s0 - 2.0f, s1 + 2.0f, true);
+    // Both plots show the station, the time plot on its ranges, as one
+    // change; each chooses its steps for them.
+    ViewState& view = m_host.View();
+    PlotRanges ranges = view.Shown(ViewState::Plot::Time);
+    ranges.scaleMin[0] = float(xLo);
+    ranges.scaleMax[0] = float(xHi);
+    ranges.scaleMin[1] = float(yLo);
+    ranges.scaleMax[1] = float(yHi);
+    const size_t rotor = size_t(RotorColumn() - 1);
+    ranges.scaleMin[rotor] = IsVornM() ? -10.0f : -20.0f;
+    ranges.scaleMax[rotor] = IsVornM() ? 190.0f : 200.0f;
+    view.Show(ViewState::Plot::Time, ranges, {s0 - 2.0f, s1 + 2.0f}, ViewState::Steps::Both);
 }
 
 void VornSurvey::OnTimeSelected(const TimePick& pick) {

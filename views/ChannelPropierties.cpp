@@ -1,5 +1,7 @@
 #include "views/ChannelPropierties.h"
 
+#include "views/ViewHost.h"
+
 #include "datafiles/PlotState.h"
 #include "platform/Numbers.h"
 #include "platform/UiServices.h"
@@ -67,6 +69,11 @@ std::string CChannelPropierties::Label() const {
     return m_plotState->channelLabels[m_channel];
 }
 
+const DisplayUnits& CChannelPropierties::Units() const {
+    static const DisplayUnits kDefault;
+    return m_host ? m_host->Units() : kDefault;
+}
+
 bool CChannelPropierties::IsTemperature() const {
     return Lower(Label()).find("degc") != std::string::npos;
 }
@@ -79,19 +86,20 @@ bool CChannelPropierties::OnInitDialog() {
     m_changed = 0;
     m_commonScale = 0;
     m_commonScaleVisible = false;
-    if (!m_plotState || m_channel >= PlotState::kMaxChannels)
+    if (!m_plotState || !m_ranges || m_channel >= PlotState::kMaxChannels)
         return true;
     const PlotState& state = *m_plotState;
+    const DisplayUnits& units = Units();
     m_name = Label();
     const std::string lower = Lower(m_name);
     if (const size_t at = lower.find("[degc]"); at != std::string::npos)
-        m_name = m_name.substr(0, at) + "[" + m_units.tempLabel + "]";
+        m_name = m_name.substr(0, at) + "[" + units.tempLabel + "]";
     else if (const size_t bar = lower.find("[bar]"); bar != std::string::npos)
-        m_name = m_name.substr(0, bar) + "[" + m_units.pressureLabel + "]";
-    if (const size_t metres = m_name.find("Meters"); metres != std::string::npos && m_units.Feet())
+        m_name = m_name.substr(0, bar) + "[" + units.pressureLabel + "]";
+    if (const size_t metres = m_name.find("Meters"); metres != std::string::npos && units.Feet())
         m_name.replace(metres, 6, "Feet");
-    m_min = state.scaleMin[m_channel] * m_factor + m_offset;
-    m_max = state.scaleMax[m_channel] * m_factor + m_offset;
+    m_min = m_ranges->scaleMin[m_channel] * m_factor + m_offset;
+    m_max = m_ranges->scaleMax[m_channel] * m_factor + m_offset;
     if (IsTemperature()) {
         m_commonScale = state.inTempGroup[m_channel];
         m_commonScaleVisible = true;
@@ -106,7 +114,7 @@ bool CChannelPropierties::OnInitDialog() {
 }
 
 void CChannelPropierties::OnAutoScale() {
-    if (!m_plotState || !m_columnRange || !StoreControls())
+    if (!m_plotState || !m_ranges || !m_columnRange || !StoreControls())
         return;
     float low = 0.0f;
     float high = 0.0f;
@@ -126,14 +134,18 @@ void CChannelPropierties::OnAutoScale() {
 }
 
 void CChannelPropierties::OnCommonScale() {
-    if (!m_plotState || !StoreControls() || !m_commonScale)
+    if (!m_plotState || !m_ranges || !StoreControls() || !m_commonScale)
         return;
     if (IsTemperature()) {
-        m_min = m_plotState->commonTempMin * m_tempFactor + m_tempOffset;
-        m_max = m_plotState->commonTempMax * m_tempFactor + m_tempOffset;
+        // The depth plot shows its temperatures as stored.
+        const DisplayUnits& units = Units();
+        const float factor = m_depthPlot ? 1.0f : units.tempFactor;
+        const float offset = m_depthPlot ? 0.0f : units.tempOffset;
+        m_min = m_ranges->commonTempMin * factor + offset;
+        m_max = m_ranges->commonTempMax * factor + offset;
     } else if (IsCcl()) {
-        m_min = m_plotState->commonCclMin;
-        m_max = m_plotState->commonCclMax;
+        m_min = m_ranges->commonCclMin;
+        m_max = m_ranges->commonCclMax;
     }
     LoadControls();
 }
@@ -154,16 +166,17 @@ void CChannelPropierties::OnOK() {
         return;
     // An empty range would leave nothing to draw the channel in: taken as
     // Cancel, as the time-axis dialog takes an empty window.
-    if (!m_plotState || m_channel >= PlotState::kMaxChannels || m_min == m_max) {
+    if (!m_plotState || !m_ranges || m_channel >= PlotState::kMaxChannels || m_min == m_max) {
         EndDialog(IdCancel);
         return;
     }
     PlotState& state = *m_plotState;
+    PlotRanges& ranges = *m_ranges;
     const float factor = m_factor != 0.0f ? m_factor : 1.0f;
     const float low = (m_min - m_offset) / factor;
     const float high = (m_max - m_offset) / factor;
-    state.scaleMin[m_channel] = low;
-    state.scaleMax[m_channel] = high;
+    ranges.scaleMin[m_channel] = low;
+    ranges.scaleMax[m_channel] = high;
     state.channelColor[m_channel] = m_colour;
     state.penWidth[m_channel] = m_penWidth;
     const int channels = std::min<int>(state.channelCount, PlotState::kMaxChannels);
@@ -175,15 +188,15 @@ void CChannelPropierties::OnOK() {
         commonMax = high;
         for (int i = 0; i < channels; ++i) {
             if (group[i]) {
-                state.scaleMin[i] = low;
-                state.scaleMax[i] = high;
+                ranges.scaleMin[i] = low;
+                ranges.scaleMax[i] = high;
             }
         }
     };
     if (IsTemperature())
-        shareRange(state.inTempGroup, state.commonTempMin, state.commonTempMax);
+        shareRange(state.inTempGroup, ranges.commonTempMin, ranges.commonTempMax);
     else if (IsCcl())
-        shareRange(state.inCclGroup, state.commonCclMin, state.commonCclMax);
+        shareRange(state.inCclGroup, ranges.commonCclMin, ranges.commonCclMax);
     if (m_repaintText)
         m_repaintText();
     EndDialog(IdOk);

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class ViewHost;
 
 // The colour swatch of the channel properties: fills itself with m_colour
 // and reports a click.
@@ -32,8 +33,9 @@ protected:
 
 // "Channel Properties": the range, line weight, colour and visibility of one
 // plotted channel, and for temperature and CCL channels whether it shares
-// its group's common range. It edits the opener's plot state in place, and
-// only on OK. Shown values are stored values * m_factor + m_offset.
+// its group's common range. It edits the opener's copies of the plot's
+// settings and of what the plot shows, and only on OK. Shown values are
+// stored values * m_factor + m_offset.
 class CChannelPropierties : public DialogObject {
 public:
     CChannelPropierties();
@@ -42,17 +44,17 @@ public:
     float m_offset = 0.0f;
     float m_factor = 1.0f;
     uint8_t m_channel = 0;
+    // The plot's settings (label, pen, colour, group) and what it shows
+    // (ranges, the groups' common ranges); both needed.
     PlotState* m_plotState = nullptr;
+    PlotRanges* m_ranges = nullptr;
     // The window both plots show (seconds), which AutoScale fits the range to.
     TimeWindow m_shownWindow;
     uint8_t m_depthPlot = 0;
     int m_hide = 0;
-    // The application's display units as the label and the common range need them.
-    DisplayUnits m_units;
-    // The opener's conversion of temperatures (the depth plot shows them as
-    // stored).
-    float m_tempFactor = 1.0f;
-    float m_tempOffset = 0.0f;
+    // Whose display units the label and the common range are shown in, read
+    // as they are shown (none: the default units).
+    const ViewHost* m_host = nullptr;
     // The smallest and largest value of a matrix column between two times,
     // asked of the opening view.
     std::function<void(float from, float to, int column, float* minOut, float* maxOut)> m_columnRange;
@@ -87,6 +89,7 @@ private:
     bool IsTemperature() const;
     bool IsCcl() const;
     std::string Label() const;
+    const DisplayUnits& Units() const;
 
     QPointer<QLabel> m_nameLabel;
     QPointer<QLineEdit> m_minEdit;

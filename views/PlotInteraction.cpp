@@ -30,7 +30,7 @@ bool IsZoomBox(const QRect& box) {
     return box.right() - box.left() > kMinBoxPixels || box.bottom() - box.top() > kMinBoxPixels;
 }
 
-bool ApplyZoomBox(PlotState& state, TimeWindow& window, int channels, const QRect& plot, QRect box) {
+bool ApplyZoomBox(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, QRect box) {
     const int width = plot.right() - plot.left();
     const int height = plot.bottom() - plot.top();
     if (width <= 0 || height <= 0)
@@ -61,7 +61,7 @@ bool ApplyZoomBox(PlotState& state, TimeWindow& window, int channels, const QRec
     return true;
 }
 
-void Pan(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy) {
+void Pan(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy) {
     const int width = plot.right() - plot.left();
     const int height = plot.bottom() - plot.top();
     if (width > 0) {
@@ -94,7 +94,7 @@ void ShiftTime(TimeWindow& window, int notches, float first, float last) {
     }
 }
 
-void ShiftChannels(PlotState& state, int channels, int notches, const float* dataMin, const float* dataMax) {
+void ShiftChannels(PlotRanges& state, int channels, int notches, const float* dataMin, const float* dataMax) {
     for (int c = 0; c < Clamped(channels); ++c) {
         const float range = state.scaleMax[c] - state.scaleMin[c];
         const float shift = static_cast<float>(notches) * range * 0.1f;
@@ -111,7 +111,7 @@ void ShiftChannels(PlotState& state, int channels, int notches, const float* dat
     }
 }
 
-void Zoom(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int notches,
+void Zoom(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, int notches,
           float pointerTime, int y, float first, float last, const float* dataMin, const float* dataMax) {
     const int height = plot.bottom() - plot.top();
     const float dataSpan = last - first;
@@ -151,7 +151,7 @@ void Zoom(PlotState& state, TimeWindow& window, int channels, const QRect& plot,
     }
 }
 
-void Step(PlotState& state, TimeWindow& window, int channels, Arrow arrow) {
+void Step(PlotRanges& state, TimeWindow& window, int channels, Arrow arrow) {
     if (arrow == Arrow::Left || arrow == Arrow::Right) {
         const float quarter = (window.end - window.start) / 4.0f * (arrow == Arrow::Left ? -1.0f : 1.0f);
         window.start += quarter;
@@ -163,22 +163,6 @@ void Step(PlotState& state, TimeWindow& window, int channels, Arrow arrow) {
             (state.scaleMax[c] - state.scaleMin[c]) / 4.0f * (arrow == Arrow::Down ? -1.0f : 1.0f);
         state.scaleMin[c] += quarter;
         state.scaleMax[c] += quarter;
-    }
-}
-
-void FullView(PlotState& state, const PlotState& full, int channels) {
-    state.timeStep = full.timeStep;
-    for (int c = 0; c < Clamped(channels); ++c) {
-        state.scaleMin[c] = full.scaleMin[c];
-        state.scaleMax[c] = full.scaleMax[c];
-        state.scaleStep[c] = full.scaleStep[c];
-        if (state.inTempGroup[c]) {
-            state.scaleMin[c] = state.commonTempMin;
-            state.scaleMax[c] = state.commonTempMax;
-        } else if (state.inCclGroup[c]) {
-            state.scaleMin[c] = state.commonCclMin;
-            state.scaleMax[c] = state.commonCclMax;
-        }
     }
 }
 

@@ -26,10 +26,10 @@ bool IsZoomBox(const QRect& box);
 // The window and every channel's range become what the box shows; false,
 // nothing changed, for a box wholly beside, above or below the plot. A box
 // reaching past the plot is clipped to it.
-bool ApplyZoomBox(PlotState& state, TimeWindow& window, int channels, const QRect& plot, QRect box);
+bool ApplyZoomBox(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, QRect box);
 
 // A drag by (dx, dy) pixels: the curves follow the pointer.
-void Pan(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy);
+void Pan(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, int dx, int dy);
 
 // Ctrl+wheel: the window moves a tenth of its width a notch, never wholly
 // past the data [first, last].
@@ -37,23 +37,18 @@ void ShiftTime(TimeWindow& window, int notches, float first, float last);
 
 // The wheel alone: every range moves a tenth of its size a notch, never
 // wholly past its channel's data.
-void ShiftChannels(PlotState& state, int channels, int notches, const float* dataMin, const float* dataMax);
+void ShiftChannels(PlotRanges& state, int channels, int notches, const float* dataMin, const float* dataMax);
 
 // Shift+wheel: zoom about the pointer (time pointerTime, height y), a tenth
 // a notch, in to kMinWindow and kMinRange and out to ten times the data.
 // Notches are taken one at a time, so a fast wheel can neither collapse
 // nor turn round the window.
-void Zoom(PlotState& state, TimeWindow& window, int channels, const QRect& plot, int notches,
+void Zoom(PlotRanges& state, TimeWindow& window, int channels, const QRect& plot, int notches,
           float pointerTime, int y, float first, float last, const float* dataMin, const float* dataMax);
 
 enum class Arrow { Up, Down, Left, Right };
 // The arrow keys move the ranges or the window by a quarter.
-void Step(PlotState& state, TimeWindow& window, int channels, Arrow arrow);
-
-// Back to the full ranges (the view state gives the full window): the
-// ranges of full, grouped temperature and collar-locator channels on their
-// common ranges.
-void FullView(PlotState& state, const PlotState& full, int channels);
+void Step(PlotRanges& state, TimeWindow& window, int channels, Arrow arrow);
 
 // Wheel angles in eighths of a degree, added up to whole notches of 120.
 class WheelNotches {

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iterator>
 
 namespace pi = plotinteraction;
 
@@ -39,16 +40,8 @@ void CPlotView::LogsChanged(LogChange what) {
 }
 
 void CPlotView::ViewChanged(ViewChange what) {
-    if (what.kind == ViewChange::FullView && m_host && PlotRecord().loaded)
-        RestoreFullRanges();
+    (void)what;
     update();
-}
-
-void CPlotView::RestoreFullRanges() {
-    ChangeAxis([this](PlotState& axis) {
-        pi::FullView(axis, m_fullState, PlotChannels());
-        ChooseAxisSteps(axis, m_view.Window(), m_host->Units());
-    });
 }
 
 void CPlotView::OnRButtonDblClk() {
@@ -91,12 +84,13 @@ plotpaint::CacheKey CPlotView::PaintKey() const {
     if (!m_host)
         return key;
     const PlotState& axis = Axis();
+    const PlotRanges& ranges = Ranges();
     key.Add(m_view.WindowStart());
     key.Add(m_view.WindowEnd());
-    key.Add(axis.timeStep);
-    key.Add(axis.scaleMin);
-    key.Add(axis.scaleMax);
-    key.Add(axis.scaleStep);
+    key.Add(ranges.timeStep);
+    key.Add(ranges.scaleMin);
+    key.Add(ranges.scaleMax);
+    key.Add(ranges.scaleStep);
     key.Add(axis.textScale);
     for (const std::string& label : axis.channelLabels)
         key.Add(label);
@@ -207,17 +201,14 @@ void CPlotView::PickOrStartBox(const QPoint& point) {
     }
 }
 
-bool CPlotView::MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& move, Steps steps) {
+bool CPlotView::MoveWindow(const std::function<bool(PlotRanges&, TimeWindow&)>& move, Steps steps) {
     if (!m_host)
         return false;
-    PlotState moved = Axis();
+    PlotRanges moved = Ranges();
     TimeWindow window = m_view.Window();
     if (!move(moved, window))
         return false;
-    if (steps == Steps::Own)
-        ChooseAxisSteps(moved, window, m_host->Units());
-    ChangeAxis([&moved](PlotState& axis) { axis = moved; });
-    m_view.ShowWindow(window.start, window.end, steps == Steps::Both);
+    m_view.Show(PlotOf(), moved, window, steps);
     return true;
 }
 
@@ -242,8 +233,8 @@ void CPlotView::OnMouseMove(Qt::MouseButtons buttons, const QPoint& point) {
             m_panning = false;
         } else {
             MoveWindow(
-                [&](PlotState& axis, TimeWindow& window) {
-                    pi::Pan(axis, window, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
+                [&](PlotRanges& ranges, TimeWindow& window) {
+                    pi::Pan(ranges, window, PlotChannels(), m_plotRect, point.x() - m_panLast.x(),
                             point.y() - m_panLast.y());
                     return true;
                 },
@@ -287,8 +278,8 @@ void CPlotView::ApplyZoomBox() {
     if (!m_host)
         return;
     MoveWindow(
-        [&](PlotState& axis, TimeWindow& window) {
-            return pi::ApplyZoomBox(axis, window, PlotChannels(), m_plotRect, m_boxRect);
+        [&](PlotRanges& ranges, TimeWindow& window) {
+            return pi::ApplyZoomBox(ranges, window, PlotChannels(), m_plotRect, m_boxRect);
         },
         Steps::Both);
 }
@@ -304,26 +295,28 @@ void CPlotView::OnMouseWheel(Qt::KeyboardModifiers modifiers, int notches, const
     const float last = record.lastTime + record.timeOffset;
     if (modifiers & Qt::ControlModifier) {
         MoveWindow(
-            [&](PlotState&, TimeWindow& window) {
+            [&](PlotRanges&, TimeWindow& window) {
                 pi::ShiftTime(window, notches, first, last);
                 return true;
             },
             Steps::None);
     } else if (modifiers & Qt::ShiftModifier) {
         MoveWindow(
-            [&](PlotState& axis, TimeWindow& window) {
-                pi::Zoom(axis, window, PlotChannels(), m_plotRect, notches,
+            [&](PlotRanges& ranges, TimeWindow& window) {
+                pi::Zoom(ranges, window, PlotChannels(), m_plotRect, notches,
                          pi::TimeAtX(window, m_plotRect, point.x()), point.y(), first, last,
                          record.dataMin.data(), record.dataMax.data());
                 return true;
             },
             WheelZoomSteps());
     } else {
-        ChangeAxis([&](PlotState& axis) {
-            pi::ShiftChannels(axis, PlotChannels(), notches, record.dataMin.data(), record.dataMax.data());
-        });
-        m_view.RangesZoomed();
-        update();
+        MoveWindow(
+            [&](PlotRanges& ranges, TimeWindow&) {
+                pi::ShiftChannels(ranges, PlotChannels(), notches, record.dataMin.data(),
+                                  record.dataMax.data());
+                return true;
+            },
+            Steps::None);
     }
 }
 
@@ -348,29 +341,35 @@ void CPlotView::MoveCursorLine(int x) {
 void CPlotView::OpenChannelProperties(int channel) {
     if (!m_host || channel < 0 || channel >= PlotState::kMaxChannels)
         return;
-    // The dialog shows its changes on the plot as they are made; the
-    // observers hear of them when it closes.
-    LogDocument::Edit edit(m_logs, LogChange::Plot);
-    PlotState& axis = edit.Axis(m_pane == Pane::Time);
-    const DisplayUnits& units = m_host->Units();
+    // The dialog works on copies: on OK the plot's settings go to the
+    // document and what it shows to the view state, each telling its own
+    // observers once.
+    PlotState settings = Axis();
+    PlotRanges ranges = Ranges();
     CChannelPropierties dialog;
     dialog.m_channel = static_cast<uint8_t>(channel);
-    dialog.m_plotState = &axis;
+    dialog.m_plotState = &settings;
+    dialog.m_ranges = &ranges;
     dialog.m_shownWindow = m_view.Window();
-    dialog.m_hide = axis.hidden[channel];
-    dialog.m_units = units;
+    dialog.m_hide = settings.hidden[channel];
+    dialog.m_host = m_host;
     dialog.m_columnRange = [this](float from, float to, int column, float* minOut, float* maxOut) {
         ::ColumnRangeInWindow(PlotRecord(), from, to, column, minOut, maxOut);
     };
-    SetUpChannelDialog(dialog, channel, units);
+    SetUpChannelDialog(dialog, channel, m_host->Units());
     const int result = m_runChannelProperties ? m_runChannelProperties(dialog) : dialog.DoModal(this);
-    if (result == CChannelPropierties::IdOk) {
-        axis.hidden[channel] = dialog.m_hide ? 1 : 0;
-        if (dialog.m_changed)
-            m_view.RangesZoomed();
-    }
-    ChooseAxisSteps(axis, m_view.Window(), m_host->Units());
-    update();
+    if (result != CChannelPropierties::IdOk)
+        return;
+    settings.hidden[channel] = dialog.m_hide ? 1 : 0;
+    const PlotState& before = Axis();
+    const auto same = [](const auto& a, const auto& b) {
+        return std::equal(std::begin(a), std::end(a), std::begin(b));
+    };
+    if (!same(before.hidden, settings.hidden) || !same(before.channelColor, settings.channelColor) ||
+        !same(before.penWidth, settings.penWidth) || !same(before.inTempGroup, settings.inTempGroup) ||
+        !same(before.inCclGroup, settings.inCclGroup))
+        ChangeAxis([&settings](PlotState& axis) { axis = settings; });
+    m_view.SetChannelRanges(PlotOf(), ranges, dialog.m_changed != 0);
 }
 
 void CPlotView::OpenTimeAxis() {

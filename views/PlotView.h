@@ -22,8 +22,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QPainter;
 class QPrinter;
@@ -34,8 +36,8 @@ class CTime;
 // A plot pane over the shared time axis: what the time plot and the depth
 // plot have alike. It keeps the painted plot as an image until what it
 // shows changes, prints the same drawing on paper, and runs the zoom box,
-// panning, the wheel, the cursor line and the text pane's marks on the
-// plot state of its own axis. A pane adds its data, its layout and the
+// panning, the wheel, the cursor line and the text pane's marks on what
+// the view state shows of its own axis. A pane adds its data, its layout and the
 // commands of its own.
 class CPlotView : public QWidget, public LogDocumentObserver, public ViewStateObserver {
 public:
@@ -44,11 +46,10 @@ public:
     CPlotView(LogDocument& logs, ViewState& view, QWidget* parent, Pane pane);
 
     // The logs changed: the pane rebuilds what it derives from the part
-    // that changed (envelopes, full ranges, whether it plots) and shows
-    // them at its next paint. Texts are formed anew after a change of units.
+    // that changed (envelopes, whether it plots) and shows them at its next
+    // paint. Texts are formed anew after a change of units.
     void LogsChanged(LogChange what) override;
-    // The shared view changed: the pane shows the window, returns to its
-    // full ranges, or shows the highlight.
+    // The shared view changed: the pane shows it at its next paint.
     void ViewChanged(ViewChange what) override;
 
     void SetHost(ViewHost* host) { m_host = host; }
@@ -107,9 +108,6 @@ public:
     uint8_t m_plotted = 0;
     uint8_t m_zoomBoxStartEnabled = 0;
     uint8_t m_zoomBoxApplyEnabled = 0;
-    // The value ranges and steps of the full view the zoom commands return
-    // to (the window is the view state's).
-    PlotState m_fullState;
 
     // Kept by the painter for the mouse code: the plot area of the last
     // paint (right and bottom as the layout gives them) and its scales.
@@ -154,26 +152,27 @@ protected:
     virtual void DrawOverlay(QPainter& painter) { (void)painter; }
 
     // --- What a pane gives ---
-    // The plot state of the pane's own axis.
+    // The display settings of the pane's own axis.
     const PlotState& Axis() const;
-    // Changes the pane's own plot state (value ranges, steps, hidden
-    // channels): the document's observers hear of it once change has run.
+    // What the pane shows of them now.
+    ViewState::Plot PlotOf() const {
+        return m_pane == Pane::Time ? ViewState::Plot::Time : ViewState::Plot::Depth;
+    }
+    const PlotRanges& Ranges() const { return m_view.Shown(PlotOf()); }
+    // Changes the pane's own display settings (hidden channels): the
+    // document's observers hear of it once change has run.
     void ChangeAxis(const std::function<void(PlotState&)>& change);
     // Channels (tracks) the axis shows.
     virtual int PlotChannels() const = 0;
     // The plotted record the mouse works on.
     virtual const DataFileRecord& PlotRecord() const = 0;
-    // Which tick steps follow a moved window: none, the pane's own, or
-    // both plots'.
-    enum class Steps { None, Own, Both };
-    // A gesture that moves the window: move works on copies of the pane's
-    // plot state and of the shown window; the value ranges it leaves become
-    // the pane's, and the window goes to the view state, which both plots
-    // show. False when move
-    // declined: nothing changes.
-    bool MoveWindow(const std::function<bool(PlotState&, TimeWindow&)>& move, Steps steps);
-    // Back at the full view: the pane's full ranges again.
-    void RestoreFullRanges();
+    // Which tick steps follow a gesture: none, the pane's own, or both
+    // plots'.
+    using Steps = ViewState::Steps;
+    // A gesture: move works on copies of the pane's shown ranges and of the
+    // shown window, which then go to the view state as one change. False
+    // when move declined: nothing changes.
+    bool MoveWindow(const std::function<bool(PlotRanges&, TimeWindow&)>& move, Steps steps);
     // The steps a Shift+wheel zoom chooses.
     virtual Steps WheelZoomSteps() const { return Steps::Both; }
     // The pointer may work the plot (its data are there).
@@ -264,6 +263,9 @@ protected:
     // in `rows` rows.
     void DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H,
                          int rows = panelayout::kHeaderRows);
+    // The starting and ending date of a survey's log as the band shows
+    // them; empty for other time data, whose dates the job header holds.
+    std::array<std::string, 2> SurveyLogDates() const;
     // The cursor moves to a time clicked on the plot.
     void SetTextCursor(double time, int source);
     // A cursor-mode click: a pick for the points collection, otherwise (when

@@ -5,6 +5,7 @@
 #include "views/PlotView.h"
 
 #include "datafiles/JobHeader.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/CTime.h"
 #include "views/AsciiView.h"
 #include "views/TextRows.h"
@@ -108,7 +109,6 @@ bool CPlotView::DrawFrame(QPainter& painter, const QFont& tickFont) {
 plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, const PlotTexts& texts, int bottom, bool clock,
                                             int startSecond, const CTime& start, float timeUnitFactor) {
     using plotpaint::TextRole;
-    const PlotState& axis = Axis();
     const int plotLeft = m_plotRect.left();
     const int plotTop = m_plotRect.top();
     const int plotBottom = m_plotRect.bottom();
@@ -122,7 +122,7 @@ plotaxes::TimeTicks CPlotView::DrawTimeAxis(QPainter& painter, const PlotTexts& 
             plotpaint::DrawText(painter, plotMiddle, bottom, Text(timeTicks.dayDate), HAlign::Center,
                                 VAlign::Bottom, m_textBoxes, TextRole::Date);
     } else {
-        timeTicks = plotaxes::ElapsedTimeTicks(m_view.WindowStart(), m_view.WindowEnd(), axis.timeStep,
+        timeTicks = plotaxes::ElapsedTimeTicks(m_view.WindowStart(), m_view.WindowEnd(), Ranges().timeStep,
                                                timeUnitFactor, m_pixelsPerSecond);
     }
     painter.setPen(plotprint::GridPen(m_printing != 0));
@@ -225,7 +225,7 @@ void CPlotView::DrawCurve(QPainter& painter, const QRect& plot, TraceDecimator& 
     if (axis.hidden[channel] || pixelsPerUnit == 0.0f)
         return;
     primitives.clear();
-    decimator.Decimate({channel + 1, axis.scaleMin[channel], pixelsPerUnit}, style, m_showSamplePoints,
+    decimator.Decimate({channel + 1, Ranges().scaleMin[channel], pixelsPerUnit}, style, m_showSamplePoints,
                        primitives);
     DrawTrace(painter, plot, primitives, pens);
 }
@@ -240,13 +240,14 @@ void CPlotView::DrawTextMarks(QPainter& painter) const {
     if (!values)
         return;
     const PlotState& axis = Axis();
+    const PlotRanges& ranges = Ranges();
     const int channels = std::min(PlotChannels(), static_cast<int>(CAsciiView::kMaxValues));
     for (int c = 0; c < channels; ++c) {
         if (axis.hidden[c])
             continue;
         textrows::DrawMark(painter,
                            textrows::MarkRect(m_plotRect, m_view.WindowStart(), m_pixelsPerSecond, time,
-                                              values[c], axis.scaleMin[c], m_pixelsPerUnit[c]));
+                                              values[c], ranges.scaleMin[c], m_pixelsPerUnit[c]));
     }
 }
 
@@ -278,6 +279,14 @@ panelayout::HeaderBand CPlotView::HeaderBandHeight(const QPainter& painter, int 
     };
     return panelayout::ScreenHeaderBand(H - top, plotMargins,
                                         std::max(fifth, rowsHeight(panelayout::kHeaderRows)), rowsHeight);
+}
+
+std::array<std::string, 2> CPlotView::SurveyLogDates() const {
+    const LogDocument::TimeLog& time = m_logs.Time();
+    if (!time.loaded || !time.fromSurvey)
+        return {};
+    const CTime start(m_logs.LogStartTime());
+    return {LogDateText(start), LogDateText(start.PlusRounded(time.fullEnd))};
 }
 
 void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right, int W, int H, int rows) {
@@ -342,7 +351,14 @@ void CPlotView::DrawPrintHeader(QPainter& painter, int left, int top, int right,
     };
     static_assert(std::size(kEntryTexts) == size_t(panelayout::HeaderEntry::EndingDate) + 1);
     const auto caption = [](panelayout::HeaderEntry entry) { return kEntryTexts[size_t(entry)].caption; };
-    const auto value = [&header](panelayout::HeaderEntry entry) -> const std::string& {
+    // The dates are the loaded log's: a survey's log is not the job the
+    // header was read with.
+    const std::array<std::string, 2> surveyDates = SurveyLogDates();
+    const auto value = [&](panelayout::HeaderEntry entry) -> const std::string& {
+        if (!surveyDates[0].empty() && entry == panelayout::HeaderEntry::StartingDate)
+            return surveyDates[0];
+        if (!surveyDates[0].empty() && entry == panelayout::HeaderEntry::EndingDate)
+            return surveyDates[1];
         return header.*kEntryTexts[size_t(entry)].value;
     };
     const auto width = [&metrics](const QString& text) {

@@ -70,7 +70,7 @@ bool CVardexDepthView::LoadDepthFile(const std::string& path, const std::string&
     request.confirmStart = [host = m_host](const DepthStartDates& dates) {
         return host->ConfirmDepthStart(dates);
     };
-    const DepthLoadResult result = LoadDepthData(m_logs, request, m_host->Units(), m_host->Messages());
+    const DepthLoadResult result = LoadDepthData(m_logs, request, m_host->Messages());
     if (result.opened)
         m_host->Context().SetLastUserFolder(proposedpath::FolderOf(path));
     return result.loaded;
@@ -83,8 +83,6 @@ void CVardexDepthView::FollowLogs(LogChange what) {
         m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
         if (loaded) {
             m_pyramid.Build(record.Plot());
-            CopyPlotState(m_fullState, m_logs.DepthAxis());
-            m_fullState.channelCount = m_logs.DepthAxis().channelCount;
         } else {
             m_pyramid.Clear();
         }

@@ -30,6 +30,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     painter.save();
     const PlotState& axis = m_logs.DepthAxis();
+    const PlotRanges& ranges = Ranges();
     const DisplayUnits& units = m_host->Units();
     const bool feet = units.Feet();
     const int tracks = PlotChannels();
@@ -42,7 +43,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
                                      textScale * std::abs(B / 86) / 100, textScale * std::abs(B / 48) / 100,
                                      textScale * std::abs(R / 151) / 100);
     const auto ticksOf = [&](int t, float pixelsPerUnit) {
-        return plotaxes::ValueTicks(axis.scaleMin[t], axis.scaleMax[t], axis.scaleStep[t],
+        return plotaxes::ValueTicks(ranges.scaleMin[t], ranges.scaleMax[t], ranges.scaleStep[t],
                                     plotaxes::DepthPlotDisplay(ChannelLabel(axis, t), feet), pixelsPerUnit,
                                     plotaxes::LabelDecimals::ByStoredStep);
     };
@@ -90,7 +91,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
     const int plotHeight = m_plotRect.bottom() - m_plotRect.top();
     for (int t = 0; t < PlotState::kMaxChannels; ++t)
         m_pixelsPerUnit[t] =
-            t < tracks ? plotaxes::PixelsPer(plotHeight, axis.scaleMin[t], axis.scaleMax[t]) : 0.0f;
+            t < tracks ? plotaxes::PixelsPer(plotHeight, ranges.scaleMin[t], ranges.scaleMax[t]) : 0.0f;
     const int thickness =
         texts.hasTitles ? static_cast<int>(std::ceil(QFontMetricsF(texts.title).height())) : 0;
     std::vector<bool> labelled(static_cast<size_t>(std::max(0, tracks)), true);
@@ -101,7 +102,7 @@ void CVardexDepthView::DrawPlot(QPainter& painter, const QRect& area) {
             continue;
         const int x = t == 0 ? plotLeft - texts.gap : plotRight + (t - 1) * m_valueColumnWidth + texts.gap;
         DrawValueScale(painter, ticksOf(t, m_pixelsPerUnit[t]), texts, x, t == 0, t == 0,
-                       double(axis.scaleStep[t]) * m_pixelsPerUnit[t]);
+                       double(ranges.scaleStep[t]) * m_pixelsPerUnit[t]);
     }
 
     painter.setBackgroundMode(Qt::OpaqueMode);

@@ -57,12 +57,11 @@ void CVardexDepthView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QP
 
 void CVardexDepthView::SetUpChannelDialog(CChannelPropierties& dialog, int channel,
                                           const DisplayUnits& units) {
-    (void)units;
     const PlotState& axis = m_logs.DepthAxis();
     dialog.m_depthPlot = 1;
     const std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();
-    if (label.find("Meters") != std::string::npos && dialog.m_units.Feet())
+    if (label.find("Meters") != std::string::npos && units.Feet())
         dialog.m_factor = 3.2808399f;
     dialog.m_repaintText = [this] { m_host->RepaintMainWindow(); };
 }

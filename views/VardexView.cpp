@@ -90,13 +90,11 @@ bool CVardexView::LoadDataFile() {
     request.confirmDepthStart = [host = m_host](const DepthStartDates& dates) {
         return host->ConfirmDepthStart(dates);
     };
-    const TimeLoadResult result = LoadTimeData(m_logs, request, m_host->Units(), m_host->Messages());
+    const TimeLoadResult result = LoadTimeData(m_logs, request, m_host->Messages());
     if (result.headerRead)
         m_host->Context().SetLastUserFolder(FolderBeforeTitle(m_filePath, m_fileTitle));
     if (!result.loaded)
         return false;
-    m_leftChannel = 0;
-    m_rightChannel = m_logs.Time().channelCount >= 2 ? 1 : 0;
     m_panning = false;
     return true;
 }
@@ -104,30 +102,18 @@ bool CVardexView::LoadDataFile() {
 void CVardexView::FollowLogs(LogChange what) {
     const DataFileRecord& record = m_logs.Time().record;
     if (what.kind == LogChange::TimeRows) {
-        // Loaded or filled again: the envelopes and the full view are the
-        // new rows'; emptied: nothing is plotted.
+        // Loaded or filled again: the envelopes are the new rows'; emptied:
+        // nothing is plotted.
         const bool loaded = m_logs.Time().loaded && record.loaded && record.rowCount > 0;
         m_plotted = m_zoomBoxStartEnabled = m_zoomBoxApplyEnabled = loaded ? 1 : 0;
         if (loaded) {
             m_pyramid.Build(record.Plot());
-            CopyPlotState(m_fullState, m_logs.TimeAxis());
-            const int channels = PlotChannels();
-            if (m_leftChannel >= channels)
-                m_leftChannel = 0;
-            if (m_rightChannel >= channels)
-                m_rightChannel = channels >= 2 ? 1 : 0;
         } else {
             m_pyramid.Clear();
         }
         DataChanged();
     } else if (what.kind == LogChange::TimeValues) {
-        // A return to the full view keeps the scaling.
         m_pyramid.RebuildColumn(record.Plot(), what.column);
-        const int channel = what.column - 1;
-        if (channel >= 0 && channel < PlotState::kMaxChannels) {
-            m_fullState.scaleMin[channel] = m_logs.TimeAxis().scaleMin[channel];
-            m_fullState.scaleMax[channel] = m_logs.TimeAxis().scaleMax[channel];
-        }
         DataChanged();
     }
 }

@@ -56,10 +56,6 @@ public:
     // The file is a text table (a ".txt" file) rather than a LAS file.
     bool m_textFormat = false;
 
-    // Set by the load.
-    int m_leftChannel = 0;
-    int m_rightChannel = 0;
-
     // Kept by the painter for the mouse code: each channel's legend row.
     std::vector<QRect> m_legendRows;
 

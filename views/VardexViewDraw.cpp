@@ -41,8 +41,9 @@ QString ChannelTitle(const PlotState& axis, const DisplayUnits& units, int chann
 
 std::vector<plotaxes::AxisTick> CVardexView::ScaleTicks(int channel, float pixelsPerUnit) const {
     const PlotState& axis = m_logs.TimeAxis();
+    const PlotRanges& ranges = Ranges();
     const DisplayUnits& units = m_host->Units();
-    return plotaxes::ValueTicks(axis.scaleMin[channel], axis.scaleMax[channel], axis.scaleStep[channel],
+    return plotaxes::ValueTicks(ranges.scaleMin[channel], ranges.scaleMax[channel], ranges.scaleStep[channel],
                                 plotaxes::TimePlotDisplay(ChannelLabel(axis, channel), units), pixelsPerUnit,
                                 plotaxes::LabelDecimals::ByShownStep);
 }
@@ -69,8 +70,8 @@ bool CVardexView::ScreenPlotSpan(int& left, int& right) const {
     texts.gap = plotpaint::kScreenTextGap;
     texts.hasTitles = textScale * std::abs(height() / 86) / 100 != 0;
     const int W = width();
-    const int labels =
-        std::max(ScaleLabelWidth(texts.tick, m_leftChannel), ScaleLabelWidth(texts.tick, m_rightChannel));
+    const int labels = std::max(ScaleLabelWidth(texts.tick, m_view.LeftChannel()),
+                                ScaleLabelWidth(texts.tick, m_view.RightChannel()));
     const int margin = PlotMargins(texts, labels, W, height()).side;
     left = margin;
     right = W - W / 6 - margin;
@@ -82,6 +83,9 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         return;
     painter.save();
     const PlotState& axis = m_logs.TimeAxis();
+    const PlotRanges& ranges = Ranges();
+    const int leftChannel = m_view.LeftChannel();
+    const int rightChannel = m_view.RightChannel();
     const DisplayUnits& units = m_host->Units();
 
     const int left = area.left();
@@ -93,8 +97,8 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     const PlotTexts texts = TextsFor(painter, textScale, W, textScale * std::abs(W / 69) / 100,
                                      textScale * std::abs(H / 86) / 100, textScale * std::abs(H / 60) / 50,
                                      textScale * std::abs(W / 200) / 100);
-    const int leftLabels = ScaleLabelWidth(texts.tick, m_leftChannel);
-    const int rightLabels = ScaleLabelWidth(texts.tick, m_rightChannel);
+    const int leftLabels = ScaleLabelWidth(texts.tick, leftChannel);
+    const int rightLabels = ScaleLabelWidth(texts.tick, rightChannel);
     const Margins margins = PlotMargins(texts, std::max(leftLabels, rightLabels), W, H);
     const int LM = margins.side;
     const int BM = margins.band;
@@ -127,14 +131,14 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
     const int plotHeight = plotBottom - plotTop;
     for (int c = 0; c < PlotState::kMaxChannels; ++c)
         m_pixelsPerUnit[c] =
-            c < channels ? plotaxes::PixelsPer(plotHeight, axis.scaleMin[c], axis.scaleMax[c]) : 0.0f;
+            c < channels ? plotaxes::PixelsPer(plotHeight, ranges.scaleMin[c], ranges.scaleMax[c]) : 0.0f;
     for (const bool leftSide : {true, false}) {
-        const int channel = leftSide ? m_leftChannel : m_rightChannel;
+        const int channel = leftSide ? leftChannel : rightChannel;
         if (channel < 0 || channel >= channels)
             continue;
         DrawValueScale(painter, ScaleTicks(channel, m_pixelsPerUnit[channel]), texts,
                        leftSide ? plotLeft - texts.gap : plotRight + texts.gap, leftSide, leftSide,
-                       double(axis.scaleStep[channel]) * m_pixelsPerUnit[channel]);
+                       double(ranges.scaleStep[channel]) * m_pixelsPerUnit[channel]);
     }
 
     painter.setBackgroundMode(Qt::OpaqueMode);
@@ -145,18 +149,18 @@ void CVardexView::DrawPlot(QPainter& painter, const QRect& area) {
         // Each title in its margin, clear of the labels beside it.
         const int middle = (top + H) / 2;
         const int thickness = static_cast<int>(std::ceil(QFontMetricsF(texts.title).height()));
-        if (m_leftChannel >= 0 && m_leftChannel < channels) {
-            painter.setPen(ChannelTitleColor(axis, m_leftChannel));
+        if (leftChannel >= 0 && leftChannel < channels) {
+            painter.setPen(ChannelTitleColor(axis, leftChannel));
             const int labelsLeft = plotLeft - texts.gap - leftLabels;
             const int x = std::max(left, std::min(left + LM / 4, labelsLeft - texts.gap - thickness));
-            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, m_leftChannel), 90);
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, leftChannel), 90);
         }
-        if (m_rightChannel >= 0 && m_rightChannel < channels) {
-            painter.setPen(ChannelTitleColor(axis, m_rightChannel));
+        if (rightChannel >= 0 && rightChannel < channels) {
+            painter.setPen(ChannelTitleColor(axis, rightChannel));
             const int labelsRight = plotRight + texts.gap + rightLabels;
             const int x = std::min(plotRight + LM - texts.gap,
                                    std::max(plotRight + LM - LM / 8, labelsRight + texts.gap + thickness));
-            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, m_rightChannel), 270);
+            DrawTitle(painter, texts, x, middle, ChannelTitle(axis, units, rightChannel), 270);
         }
     }
     DrawLegend(painter, texts, top + BM, W, H);
@@ -246,14 +250,16 @@ void CVardexView::DrawRecord(QPainter& painter, const QRect& plot, float pixelsP
     decimator.Prepare(m_logs.Time().record.Plot(), &m_pyramid, window);
 
     // The chosen channels are drawn last, over the others.
+    const int leftChannel = m_view.LeftChannel();
+    const int rightChannel = m_view.RightChannel();
     std::vector<int> order;
     for (int c = 0; c < channels; ++c)
-        if (c != m_leftChannel && c != m_rightChannel)
+        if (c != leftChannel && c != rightChannel)
             order.push_back(c);
-    if (m_rightChannel != m_leftChannel && channels >= 2 && m_rightChannel >= 0 && m_rightChannel < channels)
-        order.push_back(m_rightChannel);
-    if (m_leftChannel >= 0 && m_leftChannel < channels)
-        order.push_back(m_leftChannel);
+    if (rightChannel != leftChannel && channels >= 2 && rightChannel >= 0 && rightChannel < channels)
+        order.push_back(rightChannel);
+    if (leftChannel >= 0 && leftChannel < channels)
+        order.push_back(leftChannel);
 
     std::vector<TracePrimitive> primitives;
     for (int c : order) {
@@ -291,8 +297,10 @@ void CVardexView::AddToPaintKey(plotpaint::CacheKey& key) const {
               &header.m_endDateText})
             key.Add(*text);
     }
-    key.Add(m_leftChannel);
-    key.Add(m_rightChannel);
+    for (const std::string& date : SurveyLogDates())
+        key.Add(date);
+    key.Add(m_view.LeftChannel());
+    key.Add(m_view.RightChannel());
     key.Add(m_logs.LogStartTime());
     key.Add(m_logs.Time().record.startTime.GetTime());
 }

@@ -65,7 +65,7 @@ void CVardexView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& p
         if (modifiers & Qt::ControlModifier)
             ChangeAxis([row](PlotState& axis) { axis.hidden[row] = axis.hidden[row] ? 0 : 1; });
         else
-            m_leftChannel = row;
+            m_view.SetLeftChannel(row);
         update();
         return;
     }
@@ -76,7 +76,7 @@ void CVardexView::OnRButtonDown(const QPoint& point) {
     if (!m_host || AboveHeaderBand(point))
         return;
     if (const int row = LegendRowAt(point); row >= 0 && m_logs.Time().loaded) {
-        m_rightChannel = row;
+        m_view.SetRightChannel(row);
         update();
         return;
     }
@@ -115,8 +115,6 @@ void CVardexView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint&
 
 void CVardexView::SetUpChannelDialog(CChannelPropierties& dialog, int channel, const DisplayUnits& units) {
     const PlotState& axis = m_logs.TimeAxis();
-    dialog.m_tempFactor = units.tempFactor;
-    dialog.m_tempOffset = units.tempOffset;
     std::string label =
         channel < int(axis.channelLabels.size()) ? axis.channelLabels[channel] : std::string();
     std::transform(label.begin(), label.end(), label.begin(),
@@ -148,19 +146,18 @@ bool CVardexView::OnKeyDown(int key) {
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-        ChangeAxis([&](PlotState& axis) {
-            TimeWindow window = m_view.Window();
-            pi::Step(axis, window, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
-            ChooseAxisSteps(axis, window, m_host->Units());
-        });
-        m_view.RangesZoomed();
-        update();
+        MoveWindow(
+            [&](PlotRanges& ranges, TimeWindow& window) {
+                pi::Step(ranges, window, PlotChannels(), key == Qt::Key_Up ? pi::Arrow::Up : pi::Arrow::Down);
+                return true;
+            },
+            Steps::Own);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
         MoveWindow(
-            [&](PlotState& axis, TimeWindow& window) {
-                pi::Step(axis, window, PlotChannels(),
+            [&](PlotRanges& ranges, TimeWindow& window) {
+                pi::Step(ranges, window, PlotChannels(),
                          key == Qt::Key_Left ? pi::Arrow::Left : pi::Arrow::Right);
                 return true;
             },

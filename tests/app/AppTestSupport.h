@@ -2,6 +2,7 @@
 
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 
 #include "app/VardexApp.h"
@@ -45,7 +46,7 @@ inline void FillNamed(DataFileRecord& record, const std::vector<std::vector<floa
 // A text time file with pressure and temperature and a depth file in
 // metres, 0 .. 30 s each, set in place as a fixture: nobody is told.
 inline void PlaceCollectionLogs(LogDocument& logs) {
-    LogDocument::Edit edit(logs, {});
+    QuietLogSetUp edit(logs);
     FillNamed(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
               {"Press", "PT100"}, {"psia", "degC"});
     edit.Time().pressureChannel = 0;

@@ -2,6 +2,7 @@
 
 #include "app/VardexApp.h"
 #include "datafiles/PlotState.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "toolmodel/UnitTables.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,11 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
     app.titles.m_baseTitle = "VARDEX QDX V3.0.3 - Orvan Technologies";
     app.UpdateMainTitle();
     // The titles set with nobody told: the title is formed on each call.
-    LogDocument::Edit(app.logs, {}).Time().title = "Job1.las";
+    QuietLogSetUp(app.logs).Time().title = "Job1.las";
     app.UpdateMainTitle();
-    LogDocument::Edit(app.logs, {}).Depth().title = "Depth.dtr";
+    QuietLogSetUp(app.logs).Depth().title = "Depth.dtr";
     app.UpdateMainTitle();
-    LogDocument::Edit(app.logs, {}).Time().title.clear();
+    QuietLogSetUp(app.logs).Time().title.clear();
     app.UpdateMainTitle();
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "VARDEX QDX V3.0.3 - Orvan Technologies",
@@ -46,7 +47,8 @@ TEST(AppUtilities, MainTitleNamesTheLoadedFiles) {
 
 TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
     CVardexApp app; // psia, degC, metres
-    PlotState state;
+    PlotState settings;
+    PlotRanges state;
     const TimeWindow window{0.0f, 10.0f};
     const std::vector<std::pair<std::string, float>> channels = {
         {"Press [bar] ", 200.0f},  // 2900.8 psia: 100 psia
@@ -56,13 +58,13 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
         {"CCL [mV] ", 10.0f},      // exactly 10: 5
         {"Speed [m/min] ", 0.99f}, // 0.1
     };
-    state.channelCount = static_cast<uint8_t>(channels.size());
+    settings.channelCount = static_cast<uint8_t>(channels.size());
     for (size_t i = 0; i < channels.size(); ++i) {
-        state.channelLabels.push_back(channels[i].first);
+        settings.channelLabels.push_back(channels[i].first);
         state.scaleMin[i] = 1.0f;
         state.scaleMax[i] = 1.0f + channels[i].second;
     }
-    ChooseAxisSteps(state, window, app.units);
+    ChooseAxisSteps(state, settings, window, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[0], 100.0f / (1.0f / 0.06894757f));
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 1.0f);
@@ -72,7 +74,7 @@ TEST(AppUtilities, AxisStepsForEachChannelInShownUnits) {
 
     // Feet: a metre channel's range is shown in feet; degF scales temperatures.
     app.ApplyUnits(UNITS_PSIA | UNITS_FAHRENHEIT | UNITS_SECONDS | UNITS_FEET);
-    ChooseAxisSteps(state, window, app.units);
+    ChooseAxisSteps(state, settings, window, app.units);
     EXPECT_FLOAT_EQ(state.scaleStep[2], 5.0f / 3.28084f);             // 26.2 ft: 5 ft
     EXPECT_FLOAT_EQ(state.scaleStep[1], 0.01f / (1.0f / 0.5555556f)); // 0.09 degF: 0.01 degF
 }

@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "views/VardexDepthView.h"
 #include "views/VardexView.h"
 
@@ -76,34 +77,34 @@ protected:
 TEST_F(DataCollectionCommandTest, EachCheckRefusesWithItsMessage) {
     struct Case {
         int command;
-        std::function<void(LogDocument::Edit&)> setup;
+        std::function<void(QuietLogSetUp&)> setup;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ID_STATION_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
+        {ID_STATION_INTERVAL_SELECTION, [](QuietLogSetUp& edit) { edit.Time().loaded = 0; },
          "Requires a Data file"},
-        {ID_STATION_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().title = "run.BIN"; },
+        {ID_STATION_INTERVAL_SELECTION, [](QuietLogSetUp& edit) { edit.Time().title = "run.BIN"; },
          "Requires LAS or TXT Data File"},
-        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
+        {ID_MERGE_INTERVAL_SELECTION, [](QuietLogSetUp& edit) { edit.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Time().fromSurvey = 1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](QuietLogSetUp& edit) { edit.Time().fromSurvey = 1; },
          "Requires LAS Data file"},
-        {ID_MERGE_INTERVAL_SELECTION, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
+        {ID_MERGE_INTERVAL_SELECTION, [](QuietLogSetUp& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_SYNCHRONIZE_FILES, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
+        {ID_SYNCHRONIZE_FILES, [](QuietLogSetUp& edit) { edit.Time().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_SYNCHRONIZE_FILES, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
+        {ID_SYNCHRONIZE_FILES, [](QuietLogSetUp& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File."},
-        {ID_COLLECT_GRADIENT_POINTS, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
+        {ID_COLLECT_GRADIENT_POINTS, [](QuietLogSetUp& edit) { edit.Depth().loaded = 0; },
          "Requires Data and Depth files"},
-        {ID_COLLECT_GRADIENT_POINTS, [](LogDocument::Edit& edit) { edit.Time().temperatureChannel = -1; },
+        {ID_COLLECT_GRADIENT_POINTS, [](QuietLogSetUp& edit) { edit.Time().temperatureChannel = -1; },
          "Requires Pressure and Temperature  Data Channels"},
     };
     for (const Case& c : cases) {
         LoadPlots();
         m_ui.Clear();
         {
-            LogDocument::Edit edit(m_app->logs, {});
+            QuietLogSetUp edit(m_app->logs);
             edit.Time().fromSurvey = 0;
             c.setup(edit);
         }

@@ -4,6 +4,7 @@
 // covered by a neighbour, in every mode the window has.
 #include "AppTestSupport.h"
 
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/Screenshots.h"
 
 #include "app/AboutDlg.h"
@@ -123,7 +124,7 @@ protected:
 
     // A text time file with pressure and temperature and a depth file.
     void LoadPlots() {
-        LogDocument::Edit edit(m_app->logs, {});
+        QuietLogSetUp edit(m_app->logs);
         testrecords::FillRows(edit.Time().record,
                               {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}});
         edit.Time().record.channelName[0] = "Press";

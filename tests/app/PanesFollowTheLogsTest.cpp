@@ -3,6 +3,7 @@
 // application calling them.
 #include "AppTestSupport.h"
 
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/survey/FakeSurveyHost.h"
@@ -112,7 +113,8 @@ public:
         Record(kNames[what.kind], Logs());
     }
     void ViewChanged(ViewChange what) override {
-        static const char* const kNames[] = {"Window", "FullView", "Cursor", "Highlight"};
+        static const char* const kNames[] = {"Window", "FullView", "Scales", "Cursor", "Highlight"};
+        static_assert(std::size(kNames) == ViewChange::Highlight + 1, "a name for every kind of change");
         Record(std::string("view ") + kNames[what.kind], Logs() + View());
     }
     // The notices since the last call, in order; each must have seen the
@@ -143,8 +145,10 @@ private:
     }
     std::string View() const {
         const ViewState& view = m_app.view;
+        const PlotRanges& shown = view.Shown(ViewState::Plot::Time);
         return "|" + std::to_string(view.WindowStart()) + "|" + std::to_string(view.WindowEnd()) + "|" +
-               std::to_string(view.Zoomed());
+               std::to_string(view.Zoomed()) + "|" + std::to_string(shown.scaleMin[0]) + "|" +
+               std::to_string(shown.scaleMax[0]) + "|" + std::to_string(shown.timeStep);
     }
 
     CVardexApp& m_app;
@@ -201,18 +205,18 @@ TEST_F(PanesFollowTheLogsTest, ChangeCalibrationShowsTheNewValuesAsAFreshLoadWou
     freshView.resize(view.size());
     {
         LogDocument::Edit load(fresh, LogChange::TimeRows);
-        LogDocument::Edit lend(m_app->logs, {});
+        QuietLogSetUp lend(m_app->logs);
         std::swap(load.Time(), lend.Time());
         load.TimeAxis() = filled;
         load.SetLogStartTime(m_app->logs.LogStartTime());
     }
-    freshView.m_leftChannel = view.m_leftChannel;
-    freshView.m_rightChannel = view.m_rightChannel;
+    freshState.SetLeftChannel(m_app->view.LeftChannel());
+    freshState.SetRightChannel(m_app->view.RightChannel());
     freshState.ShowFullView();
     const QImage expected = Picture(freshView);
     {
-        LogDocument::Edit unload(fresh, {});
-        LogDocument::Edit giveBack(m_app->logs, {});
+        QuietLogSetUp unload(fresh);
+        QuietLogSetUp giveBack(m_app->logs);
         std::swap(unload.Time(), giveBack.Time());
     }
 
@@ -312,8 +316,11 @@ TEST_F(PanesFollowTheLogsTest, ASurveyLogInClockTimeIsDrawnFromItsStart) {
 }
 
 // What the document and the view state tell, change by change: each notice
-// says what changed, none comes before the change is whole, and every pane
-// then shows what a fresh draw of the same state draws.
+// says what changed, none comes before the change is whole, a change of
+// what is shown is one notice of the view state's, told after the
+// document's notices that caused it (and the view state never writes the
+// document, which tells only what the test did), and every pane then shows
+// what a fresh draw of the same state draws.
 TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFreshDraw) {
     NoticeRecorder recorder(*m_app);
     LogSubscription logsWatch(m_app->logs, &recorder);
@@ -336,16 +343,30 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     time.m_fileTitle = "run.las";
     time.m_textFormat = false;
     ASSERT_TRUE(time.LoadDataFile());
-    EXPECT_EQ(Sorted(recorder.Take("time load")),
-              (std::vector<std::string>{"TimeRows", "Titles", "view Window"}));
+    EXPECT_EQ(recorder.Take("time load"), (std::vector<std::string>{"Titles", "TimeRows", "view Window"}));
     expectFresh("time load");
     m_app->context.m_depthFileType = DEPTH_FILE_DTR;
     const std::string path = m_folder.File("run.dtr");
     apptest::WriteBytes(path, Dtr());
     ASSERT_TRUE(depth.LoadDepthFile(path, "run.dtr", true));
-    EXPECT_EQ(Sorted(recorder.Take("depth load")),
-              (std::vector<std::string>{"DepthRows", "Titles", "view Window"}));
+    EXPECT_EQ(recorder.Take("depth load"), (std::vector<std::string>{"Titles", "DepthRows", "view Window"}));
     expectFresh("depth load");
+
+    // A gesture (a zoom box on the time pane) and the full view: each one
+    // change of what is shown; the document hears of neither.
+    Picture(time);
+    const QRect plot = time.m_plotRect;
+    time.m_boxRect = QRect(plot.left() + plot.width() / 4, plot.top() + plot.height() / 4, plot.width() / 2,
+                           plot.height() / 2);
+    time.ApplyZoomBox();
+    time.m_boxRect = QRect();
+    EXPECT_EQ(recorder.Take("zoom box"), std::vector<std::string>{"view Window"});
+    EXPECT_TRUE(m_app->view.Zoomed());
+    expectFresh("zoom box");
+    time.OnRButtonDblClk();
+    EXPECT_EQ(recorder.Take("full view"), std::vector<std::string>{"view FullView"});
+    EXPECT_FALSE(m_app->view.Zoomed());
+    expectFresh("full view");
 
     // A synchronisation: the depth data move on the clock; then written as
     // a synchronised file that takes their place, in one change.
@@ -355,22 +376,25 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     expectFresh("synchronisation");
     ASSERT_TRUE(
         SaveSynchronizedDepthFile(m_app->logs, true, m_app->units, m_app->context, m_app->m_messages));
-    EXPECT_EQ(Sorted(recorder.Take("synchronised file")),
+    const std::vector<std::string> saved = recorder.Take("synchronised file");
+    EXPECT_EQ(Sorted(saved),
               (std::vector<std::string>{"DepthRows", "Synchronisation", "Titles", "view Window"}));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), "view Window");
     EXPECT_EQ(m_app->logs.Depth().title, "run_Synch.LAS");
     expectFresh("synchronised file");
 
-    // A change of units: the texts, once.
+    // A change of units: the texts, once, then the steps of what is shown.
     COptionsDlg options(*m_app);
     options.LoadFromApplication();
     options.m_absoluteTime = 1;
     options.OnAbsoluteTime();
     options.ApplyChoices();
-    EXPECT_EQ(recorder.Take("units"), std::vector<std::string>{"Units"});
+    EXPECT_EQ(recorder.Take("units"), (std::vector<std::string>{"Units", "view Window"}));
     expectFresh("units");
 
     // A zoom to a station of a survey's log: the time plot's ranges the
-    // station's, then the window, each once.
+    // station's and the window, one change.
     OpenVornMLog(4);
     if (HasFatalFailure())
         return;
@@ -378,7 +402,7 @@ TEST_F(PanesFollowTheLogsTest, EveryChangeIsToldOnceWholeAndThePanesShowItAsAFre
     VornSurvey& survey = m_app->m_vornMProcess.Survey();
     ASSERT_GE(survey.m_table.Rows(), 4);
     survey.ZoomToStation(2, 0);
-    EXPECT_EQ(recorder.Take("zoom to a station"), (std::vector<std::string>{"Plot", "view Window"}));
+    EXPECT_EQ(recorder.Take("zoom to a station"), std::vector<std::string>{"view Window"});
     EXPECT_TRUE(m_app->view.Zoomed());
     expectFresh("zoom to a station");
 }
@@ -412,10 +436,10 @@ TEST_F(PanesFollowTheLogsTest, BothPanesTakeTheUnitsOfTheParameterEditor) {
         ASSERT_EQ(m_app->units.mask, kClockHours);
         ExpectClockLabelsInBothPanes(*m_app, panes);
         // The time axis steps are the ones the new units choose.
-        PlotState fresh = m_app->logs.TimeAxis();
+        PlotRanges fresh = m_app->view.Shown(ViewState::Plot::Time);
         fresh.timeStep = 0.0f;
-        ChooseAxisSteps(fresh, m_app->view.Window(), m_app->units);
-        EXPECT_EQ(m_app->logs.TimeAxis().timeStep, fresh.timeStep);
+        ChooseAxisSteps(fresh, m_app->logs.TimeAxis(), m_app->view.Window(), m_app->units);
+        EXPECT_EQ(m_app->view.Shown(ViewState::Plot::Time).timeStep, fresh.timeStep);
     }
 }
 

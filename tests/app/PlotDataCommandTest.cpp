@@ -58,7 +58,7 @@ TEST_F(PlotDataCommandTest, ChosenFileIsPlottedInTheTitleAndTheLog) {
     EXPECT_EQ(m_app->context.m_lastUserFolder, m_folder.Path());
     EXPECT_EQ(m_app->m_jobHeader.m_startDateText, "15-Mar-19, 10:20");
     EXPECT_EQ(m_app->logs.TimeAxis().timeLabel, "Time [Sec]");
-    EXPECT_GT(m_app->logs.TimeAxis().timeStep, 0);
+    EXPECT_GT(m_app->view.Shown(ViewState::Plot::Time).timeStep, 0);
     EXPECT_EQ(m_app->MainFrame()->TimeView()->m_plotted, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("Data LAS File Plotted:  " + path), std::string::npos) << log;

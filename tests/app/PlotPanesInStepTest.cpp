@@ -131,10 +131,10 @@ TEST_F(PlotPanesInStepTest, SavedSynchronisedFileReloadsOnTheSharedAxis) {
     EXPECT_FLOAT_EQ(m_app->logs.DepthAtTime(100.0f), 100.0f + 0.5f * 140.0f);
 
     // Back to the full view from either pane: still one axis.
-    m_app->view.RangesZoomed();
+    m_app->view.ShowWindow(m_app->view.WindowStart(), m_app->view.WindowEnd(), false);
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("depth pane full view");
-    m_app->view.RangesZoomed();
+    m_app->view.ShowWindow(m_app->view.WindowStart(), m_app->view.WindowEnd(), false);
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("time pane full view");
     EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
@@ -187,12 +187,12 @@ TEST_F(PlotPanesInStepTest, SynchronizeSaveAndNextCollectionKeepOneTimePerPixel)
     EXPECT_NEAR(text.m_depthRowValues[0], 170.0f, 0.01f);
 
     // Full view from either pane, before saving: the shifted data are in it.
-    m_app->view.RangesZoomed();
+    m_app->view.ShowWindow(m_app->view.WindowStart(), m_app->view.WindowEnd(), false);
     m_app->MainFrame()->DepthView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, depth pane full view");
     EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);
     EXPECT_FLOAT_EQ(m_app->view.WindowEnd(), 560.0f);
-    m_app->view.RangesZoomed();
+    m_app->view.ShowWindow(m_app->view.WindowStart(), m_app->view.WindowEnd(), false);
     m_app->MainFrame()->TimeView()->OnRButtonDblClk();
     ExpectOneAxis("synchronised, time pane full view");
     EXPECT_FLOAT_EQ(m_app->view.WindowStart(), -40.0f);

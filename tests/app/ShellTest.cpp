@@ -8,6 +8,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "toolmodel/ToolTables.h"
 
 #include <QApplication>
@@ -78,7 +79,7 @@ TEST_F(ShellTest, StartUpSetsVersionTextsTitleAndPanes) {
     EXPECT_FLOAT_EQ(app.units.timeFactor, 1.0f);
 
     // The title helpers reach the window once the frame installed them.
-    LogDocument::Edit(app.logs, {}).Time().title = "JOB1.las";
+    QuietLogSetUp(app.logs).Time().title = "JOB1.las";
     app.UpdateMainTitle();
     EXPECT_NE(app.MainFrame()->windowTitle().toStdString().find("JOB1.las"), std::string::npos);
 

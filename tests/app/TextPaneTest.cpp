@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 #include "views/AsciiView.h"
 #include "views/TextRows.h"
@@ -56,7 +57,7 @@ protected:
         m_app->m_messages.m_runModal = nullptr;
 
         {
-            LogDocument::Edit edit(m_app->logs, {});
+            QuietLogSetUp edit(m_app->logs);
             Fill(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
                  {"Press", "PT100"}, {"psia", "degC"});
             m_app->MainFrame()->TimeView()->m_plotted = 1;
@@ -68,7 +69,13 @@ protected:
             edit.Depth().loaded = 1;
             Shape(edit.DepthAxis(), {"Depth [Meters] "}, {100});
         }
-        m_app->view.ShowWindow(0.0f, 30.0f, false);
+        // Both plots show the shaped ranges over 0 .. 30 s.
+        for (const ViewState::Plot plot : {ViewState::Plot::Time, ViewState::Plot::Depth}) {
+            PlotRanges ranges;
+            static_cast<ValueRanges&>(ranges) =
+                plot == ViewState::Plot::Time ? m_app->logs.TimeAxis() : m_app->logs.DepthAxis();
+            m_app->view.Show(plot, ranges, {0.0f, 30.0f}, ViewState::Steps::None);
+        }
 
         // Every command posted to a plot is seen on its way.
         m_app->MainFrame()->m_timeViewCommand = [this, run = m_app->MainFrame()->m_timeViewCommand](int id) {
@@ -112,7 +119,7 @@ protected:
     // The marks as the plot draws them: each mark's frame inverts the plot
     // under it, its inside stays as it was.
     template <class View>
-    void ExpectMarks(View& view, const PlotState& axis, double time, const float* values, int count) {
+    void ExpectMarks(View& view, const PlotRanges& ranges, double time, const float* values, int count) {
         const bool shown = view.m_showTextMarks;
         view.m_showTextMarks = false;
         const QImage plain = view.grab().toImage();
@@ -121,7 +128,7 @@ protected:
         for (int c = 0; c < count; ++c) {
             const QRect mark =
                 textrows::MarkRect(view.m_plotRect, m_app->view.WindowStart(), view.m_pixelsPerSecond, time,
-                                   values[c], axis.scaleMin[c], view.m_pixelsPerUnit[c]);
+                                   values[c], ranges.scaleMin[c], view.m_pixelsPerUnit[c]);
             ASSERT_FALSE(mark.isNull());
             const QPoint frame = mark.topLeft() + QPoint(1, 1);
             const QColor under = plain.pixelColor(frame);
@@ -164,8 +171,10 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // Across, the time plot's marks stand at the cursor itself.
-    ExpectMarks(time, m_app->logs.TimeAxis(), m_app->view.CursorTime(), pane.m_rowValues, 2);
-    ExpectMarks(depth, m_app->logs.DepthAxis(), pane.m_depthRowTime, pane.m_depthRowValues, 1);
+    ExpectMarks(time, m_app->view.Shown(ViewState::Plot::Time), m_app->view.CursorTime(), pane.m_rowValues,
+                2);
+    ExpectMarks(depth, m_app->view.Shown(ViewState::Plot::Depth), pane.m_depthRowTime, pane.m_depthRowValues,
+                1);
     const QRect before =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[0], 0.0f, time.m_pixelsPerUnit[0]);
@@ -173,11 +182,12 @@ TEST_F(TextPaneTest, AClickInTheTimePlotMovesTheRowsAndTheMarks) {
     ClickAt(time, 27.0f);
     EXPECT_FLOAT_EQ(pane.m_rowTime, 30.0f);
     EXPECT_FLOAT_EQ(pane.m_prevRowTime, 10.0f);
-    ExpectMarks(time, m_app->logs.TimeAxis(), m_app->view.CursorTime(), pane.m_rowValues, 2);
+    ExpectMarks(time, m_app->view.Shown(ViewState::Plot::Time), m_app->view.CursorTime(), pane.m_rowValues,
+                2);
     ExpectNoMarkAt(time, before.topLeft() + QPoint(1, 1));
 
     // A hidden channel has no mark.
-    LogDocument::Edit(m_app->logs, {}).TimeAxis().hidden[1] = 1;
+    QuietLogSetUp(m_app->logs).TimeAxis().hidden[1] = 1;
     const QRect hidden =
         textrows::MarkRect(time.m_plotRect, 0.0f, time.m_pixelsPerSecond, m_app->view.CursorTime(),
                            pane.m_rowValues[1], 0.0f, time.m_pixelsPerUnit[1]);
@@ -201,9 +211,10 @@ TEST_F(TextPaneTest, AClickInTheDepthPlotMovesTheRowsAndTheMarks) {
     ASSERT_FALSE(m_depthPosted.empty());
     EXPECT_EQ(m_depthPosted.back(), ID_DEPTH_CURSOR_MARKS);
     // The depth plot's mark stands at the row's time.
-    ExpectMarks(depth, m_app->logs.DepthAxis(), pane.m_depthRowTime, pane.m_depthRowValues, 1);
-    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->logs.TimeAxis(), m_app->view.CursorTime(),
-                pane.m_rowValues, 2);
+    ExpectMarks(depth, m_app->view.Shown(ViewState::Plot::Depth), pane.m_depthRowTime, pane.m_depthRowValues,
+                1);
+    ExpectMarks(*m_app->MainFrame()->TimeView(), m_app->view.Shown(ViewState::Plot::Time),
+                m_app->view.CursorTime(), pane.m_rowValues, 2);
 }
 
 TEST_F(TextPaneTest, ClearedTimeDataLeavesNoMarksAndTheDepthBlockMovesLeft) {

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "tests/support/LasJsCheck.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/transfer/MergeFixtures.h"
@@ -70,7 +71,7 @@ protected:
     // A continuous-mode survey LAS on the time plot and a depth file with a
     // down and an up pass.
     void LoadPlots() {
-        LogDocument::Edit edit(m_app->logs, {});
+        QuietLogSetUp edit(m_app->logs);
         edit.Time().filePath = m_folder.File("JOB1.LAS");
         apptest::WriteBytes(edit.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M CONTINUOUS MODE\r\n");
         edit.Time().record = mergefix::TimeRecord(13010, Profile);
@@ -144,28 +145,26 @@ TEST_F(VornDataMergeCommandTest, OneClickWritesBothPassesRecordsThemAndOffersThe
 TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
     struct Case {
         int command;
-        std::function<void(LogDocument::Edit&)> setup;
+        std::function<void(QuietLogSetUp&)> setup;
         std::string box;    // the box shown, empty for none
         std::string listed; // the messages window's entry, empty for none
     };
     const std::vector<Case> cases = {
-        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Depth().loaded = 0; },
+        {ID_VORN_DATA_MERGE, [](QuietLogSetUp& edit) { edit.Depth().loaded = 0; },
          "Requires Data and Depth files", ""},
-        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().loaded = 0; },
+        {ID_VORN_DATA_MERGE, [](QuietLogSetUp& edit) { edit.Time().loaded = 0; },
          "Requires Data and Depth files", ""},
-        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().fromSurvey = 1; },
+        {ID_VORN_DATA_MERGE, [](QuietLogSetUp& edit) { edit.Time().fromSurvey = 1; },
          "Requires LAS Data file", ""},
-        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Time().filePath += ".gone"; }, "",
-         "ERROR155"},
+        {ID_VORN_DATA_MERGE, [](QuietLogSetUp& edit) { edit.Time().filePath += ".gone"; }, "", "ERROR155"},
         {ID_VORN_DATA_MERGE,
-         [](LogDocument::Edit& edit) {
+         [](QuietLogSetUp& edit) {
              apptest::WriteBytes(edit.Time().filePath, "~VERSION INFORMATION\r\n#VORN-M SN: 7\r\n");
          },
          "Requires VORN Continuous Mode LAS file.", ""},
-        {ID_VORN_DATA_MERGE, [](LogDocument::Edit& edit) { edit.Depth().depthTrack = -1; },
+        {ID_VORN_DATA_MERGE, [](QuietLogSetUp& edit) { edit.Depth().depthTrack = -1; },
          "No Depth Channel found in Depth File.", ""},
-        {ID_ANALYSIS_MODULE, [](LogDocument::Edit&) {}, "No Data Analisys Module installed in the system",
-         ""},
+        {ID_ANALYSIS_MODULE, [](QuietLogSetUp&) {}, "No Data Analisys Module installed in the system", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box + c.listed);
@@ -173,7 +172,7 @@ TEST_F(VornDataMergeCommandTest, EachGuardRefusesWithItsMessage) {
         m_ui.Clear();
         m_app->m_messages.m_types.clear();
         {
-            LogDocument::Edit edit(m_app->logs, {});
+            QuietLogSetUp edit(m_app->logs);
             c.setup(edit);
         }
         Run(c.command);
@@ -201,7 +200,7 @@ TEST_F(VornDataMergeCommandTest, EveryCollectionModeThroughTheMenusWritesItsFile
     std::string las = timedata::LasFile();
     las.insert(las.find("#Original BIN File"), "#VORN-M CONTINUOUS MODE\r\n");
     apptest::WriteBytes(m_app->logs.Time().filePath, las);
-    LogDocument::Edit(m_app->logs, {}).Depth().filePath = m_folder.File("DEPTH.LAS");
+    QuietLogSetUp(m_app->logs).Depth().filePath = m_folder.File("DEPTH.LAS");
     m_app->context.m_outputFolder = m_folder.Path();
     m_app->MainFrame()->show();
     CDataCollectionDlg& dialog = m_app->m_dataCollection;

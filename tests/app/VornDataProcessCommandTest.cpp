@@ -2,6 +2,7 @@
 
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TextsShown.h"
 #include "tests/support/TimeDataFixtures.h"
@@ -12,9 +13,11 @@
 #include "app/MainFrame.h"
 #include "app/ParameterEditor.h"
 #include "app/VardexApp.h"
+#include "datafiles/TimeDataLoader.h"
 #include "platform/Grid.h"
 #include "platform/Numbers.h"
 #include "survey/VornSearchParamDlg.h"
+#include "views/PlotPainting.h"
 #include "views/VardexView.h"
 
 #include <QAction>
@@ -483,10 +486,10 @@ TEST_F(VornDataProcessCommandTest, ADepthFilePlottedDuringTheSurveyIsSynchronise
     ASSERT_TRUE(dialog.HasWindow());
     LogDocument& logs = m_app->logs;
     logs.SetSyncKestrin(nullptr);
-    LogDocument::Edit(logs, {}).Depth().synchronizedFile = 1;
+    QuietLogSetUp(logs).Depth().synchronizedFile = 1;
     m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.SyncKestrin(), nullptr);
-    LogDocument::Edit(logs, {}).Depth().synchronizedFile = 0;
+    QuietLogSetUp(logs).Depth().synchronizedFile = 0;
     m_app->m_viewHost.DepthFilePlotted();
     EXPECT_EQ(logs.SyncKestrin(), &dialog.Survey().Kestrin());
 
@@ -716,6 +719,63 @@ TEST_F(VornDataProcessCommandTest, BothSurveyDialogsShowTheirTextsWhole) {
         if (appFont)
             screenshots::Keep(dialog.Window()->grab(), vornC ? "VornCSurvey.png" : "VornMSurvey.png");
     });
+}
+
+// A survey's log starts its own view: after a DALK job's LAS whose left
+// scale was moved to CCL3, a VORN-C log draws as it does in a fresh
+// program, the header band giving the log's dates rather than the job's.
+TEST_F(VornDataProcessCommandTest, ASurveyLogAfterAJobsLasDrawsAsInAFreshProgram) {
+    const std::string log = WriteLog(true);
+    const std::string las = m_folder.File("dalk.las");
+    apptest::WriteBytes(las, timedata::DalkJobLas(61));
+    const auto picture = [this](plotpaint::TextBoxes* boxes) {
+        CVardexView& view = *m_app->MainFrame()->TimeView();
+        view.resize(1000, 600);
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.m_textBoxes = boxes;
+        view.OnDraw(painter, QRect(QPoint(0, 0), QPoint(view.width(), view.height())));
+        view.m_textBoxes = nullptr;
+        return image;
+    };
+
+    m_app->m_jobHeader.m_showHeader = 1;
+    m_ui.QueuePath(las);
+    Run(ID_PLOT_DATA);
+    ASSERT_EQ(m_app->logs.Time().channelCount, 16);
+    CVardexView& view = *m_app->MainFrame()->TimeView();
+    picture(nullptr);
+    ASSERT_GT(view.m_legendRows.size(), 9u);
+    const QPoint row = view.m_legendRows[9].center();
+    view.OnLButtonDown(Qt::NoModifier, row);
+    ASSERT_EQ(m_app->view.LeftChannel(), 9);
+    const std::string jobStart = m_app->m_jobHeader.m_startDateText;
+    ASSERT_FALSE(jobStart.empty());
+
+    Open(log);
+    ASSERT_TRUE(m_app->m_vornDataDlg.HasWindow());
+    plotpaint::TextBoxes boxes;
+    const QImage afterJob = picture(&boxes);
+    screenshots::Keep(afterJob, "survey_log_after_job.png");
+    const std::string logStart = LogDateText(CTime(m_app->logs.LogStartTime()));
+    ASSERT_NE(logStart, jobStart);
+    const auto writes = [&boxes](const std::string& text) {
+        return std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                           [&text](const auto& box) { return box.text.toStdString() == text; });
+    };
+    EXPECT_TRUE(writes(logStart)) << "the band gives the log's start " << logStart;
+    EXPECT_FALSE(writes(jobStart)) << "the band still gives the job's start " << jobStart;
+
+    // The same log in a program that plotted nothing before.
+    TearDown();
+    SetUp();
+    m_app->m_jobHeader.m_showHeader = 1;
+    Open(log);
+    ASSERT_TRUE(m_app->m_vornDataDlg.HasWindow());
+    const QImage fresh = picture(nullptr);
+    screenshots::Keep(fresh, "survey_log_fresh.png");
+    EXPECT_TRUE(afterJob == fresh);
 }
 
 } // namespace

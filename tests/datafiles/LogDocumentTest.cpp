@@ -1,11 +1,14 @@
 #include "datafiles/LogDocument.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -52,7 +55,7 @@ TEST(LogDocumentTest, ASubscriptionMayOutliveItsDocument) {
 TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     LogDocument logs;
     {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         testrecords::FillRows(edit.Time().record, {{0, 1, 10}, {1, 2, 20}, {2, 3, 30}});
         edit.Time().loaded = true;
         testrecords::FillRows(edit.Depth().record, {{0, 100}, {1, 101}});
@@ -78,6 +81,8 @@ TEST(LogDocumentTest, PlainChangesSayWhatChanged) {
     logs.ClearDepthData();
     LogChange scaled(LogChange::TimeValues);
     scaled.column = 2;
+    scaled.gain = 2.0f;
+    scaled.offset = 1.0f;
     EXPECT_EQ(observer.seen, (std::vector<LogChange>{scaled, LogChange::Synchronisation, LogChange::Titles,
                                                      LogChange::DepthRows}));
     EXPECT_EQ(observer.values, (std::vector<float>{61.0f, 30.0f, 0.0f, 0.0f}));
@@ -94,7 +99,7 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
     for (int i = 0; i <= 200; ++i)
         rows.push_back({float(i), 7.0f, 100.0f + 0.5f * float(i)});
     {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         testrecords::FillRows(edit.Depth().record, rows);
         edit.Depth().record.timeOffset = 10.0f;
         edit.Depth().depthTrack = 1;
@@ -104,7 +109,7 @@ TEST(LogDocumentTest, DepthQueriesUseTheDocumentsTracks) {
     EXPECT_FLOAT_EQ(logs.DepthAtTime(20.0f), 105.0f);
     EXPECT_EQ(logs.MotionAtTime(50.0f), 1.0f);
     {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.Depth().depthTrack = 0;
     }
     EXPECT_FLOAT_EQ(logs.DepthAtTime(20.0f), 7.0f);
@@ -148,12 +153,38 @@ TEST(LogDocumentTest, AChangeOfSeveralStepsIsToldOnceWhole) {
     EXPECT_EQ(logs.Depth().title, "follows");
 }
 
+// An edit names what it changes: one that names nothing does not build.
+// Whoever follows the logs (the view state) hears that a change was told
+// whole once every observer heard of every part of it.
+TEST(LogDocumentTest, AnEditNamesItsChangeAndTheRoundEndsOnceTold) {
+    static_assert(!std::is_constructible_v<LogDocument::Edit, LogDocument&>);
+    static_assert(
+        !std::is_constructible_v<LogDocument::Edit, LogDocument&, std::initializer_list<LogChange>>);
+    static_assert(std::is_constructible_v<LogDocument::Edit, LogDocument&, LogChange, LogChange>);
+    LogDocument logs;
+    struct Seen : LogDocumentObserver {
+        void LogsChanged(LogChange what) override {
+            seen.push_back(what == LogChange::Titles ? "Titles" : "other");
+        }
+        void LogsSettled() override { seen.push_back("settled"); }
+        std::vector<std::string> seen;
+    } observer;
+    LogSubscription subscription(logs, &observer);
+    {
+        LogDocument::Edit edit(logs, LogChange::TimeRows, LogChange::Plot);
+        logs.SetTimeTitle("job.las");
+    }
+    logs.SetDepthTitle("depth.dtr");
+    EXPECT_EQ(observer.seen,
+              (std::vector<std::string>{"Titles", "other", "other", "settled", "Titles", "settled"}));
+}
+
 // The depth record written on the clock: its times take the offset, its
 // start the log's; undone, both records go back where they were.
 TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     LogDocument logs;
     {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.SetLogStartTime(CTime(2021, 6, 15, 10, 20, 30).GetTime());
         testrecords::FillRows(edit.Depth().record, {{0, 100}, {10, 110}});
         edit.Depth().loaded = true;
@@ -173,7 +204,7 @@ TEST(LogDocumentTest, TheDepthRecordIsRebasedAndPlacedOnTheClock) {
     EXPECT_EQ(recorder.seen, (std::vector<LogChange>{LogChange::Synchronisation, LogChange::Titles}));
 
     {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.Time().record.timeOffset = 5.0f;
     }
     logs.PlaceOnClock(0.0f, 12.0f);

@@ -70,7 +70,7 @@ protected:
         request.header = &header;
         request.confirmDepthStart = [this](const DepthStartDates& dates) { return Ask(dates); };
         request.textFormat = name.ends_with(".txt");
-        return LoadTimeData(logs, request, units, sink);
+        return LoadTimeData(logs, request, sink);
     }
     DepthLoadResult LoadDepth(bool confirm) {
         DepthLoadRequest request;
@@ -79,7 +79,7 @@ protected:
         request.fileType = DEPTH_FILE_DTR;
         request.confirmDate = confirm;
         request.confirmStart = [this](const DepthStartDates& dates) { return Ask(dates); };
-        return LoadDepthData(logs, request, units, sink);
+        return LoadDepthData(logs, request, sink);
     }
     std::optional<CTime> Ask(const DepthStartDates& dates) {
         asked.push_back(dates);

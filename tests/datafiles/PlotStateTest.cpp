@@ -19,57 +19,34 @@ TEST(PlotState, AxisStepsForTheTimeWindow) {
         SCOPED_TRACE(c.span);
         DisplayUnits units;
         units.timeFactor = c.factor;
-        PlotState state;
-        ChooseAxisSteps(state, {100.0f, 100.0f + c.span}, units);
+        PlotRanges state;
+        ChooseAxisSteps(state, PlotState(), {100.0f, 100.0f + c.span}, units);
         EXPECT_FLOAT_EQ(state.timeStep, c.step);
     }
 }
 
-TEST(PlotState, CopyKeepsTheDestinationsOwnDataFields) {
-    PlotState source;
-    source.timeStep = 10;
-    source.textScale = 120;
-    source.timeLabel = "Time [Sec]";
-    source.channelLabels = {"Press [bar] ", "Temp [degC]"};
-    source.scaleMin[1] = -5;
-    source.scaleMax[1] = 105;
-    source.scaleStep[1] = 10;
-    source.penWidth[1] = 3;
-    source.channelColor[1] = 0xff;
-    source.leftCurveWidth = 2;
-    source.markColors[2] = 0xff00;
-    source.channelCount = 2;
-    source.hidden[0] = 1;
-    source.inTempGroup[1] = 1;
-    source.commonTempMax = 105;
-
-    PlotState destination;
-    destination.channelLabels = {"old"};
-    destination.channelCount = 4;
-    destination.hidden[3] = 1;
-    destination.inCclGroup[2] = 1;
-    destination.commonCclMin = -1;
-    CopyPlotState(destination, source);
-
-    EXPECT_EQ(destination.timeStep, 10);
-    EXPECT_EQ(destination.textScale, 120);
-    EXPECT_EQ(destination.timeLabel, "Time [Sec]");
-    EXPECT_EQ(destination.channelLabels, source.channelLabels);
-    EXPECT_EQ(destination.scaleMin[1], -5);
-    EXPECT_EQ(destination.scaleMax[1], 105);
-    EXPECT_EQ(destination.scaleStep[1], 10);
-    EXPECT_EQ(destination.penWidth[1], 3);
-    EXPECT_EQ(destination.channelColor[1], 0xffu);
-    EXPECT_EQ(destination.leftCurveWidth, 2);
-    EXPECT_EQ(destination.markColors[2], 0xff00u);
-
-    EXPECT_EQ(destination.channelCount, 4);
-    EXPECT_EQ(destination.hidden[0], 0);
-    EXPECT_EQ(destination.hidden[3], 1);
-    EXPECT_EQ(destination.inTempGroup[1], 0);
-    EXPECT_EQ(destination.inCclGroup[2], 1);
-    EXPECT_EQ(destination.commonTempMax, 0);
-    EXPECT_EQ(destination.commonCclMin, -1);
+TEST(PlotState, GroupMembersTakeTheirGroupsCommonRange) {
+    PlotState plot;
+    plot.channelCount = 4;
+    plot.inTempGroup[1] = 1;
+    plot.inCclGroup[2] = 1;
+    ValueRanges ranges;
+    for (int c = 0; c < 4; ++c) {
+        ranges.scaleMin[c] = float(c);
+        ranges.scaleMax[c] = float(c) + 1;
+    }
+    ranges.commonTempMin = 20;
+    ranges.commonTempMax = 70;
+    ranges.commonCclMin = 100;
+    ranges.commonCclMax = 600;
+    PutGroupsOnCommonRanges(ranges, plot, plot.channelCount);
+    EXPECT_EQ(ranges.scaleMin[0], 0.0f);
+    EXPECT_EQ(ranges.scaleMax[0], 1.0f);
+    EXPECT_EQ(ranges.scaleMin[1], 20.0f);
+    EXPECT_EQ(ranges.scaleMax[1], 70.0f);
+    EXPECT_EQ(ranges.scaleMin[2], 100.0f);
+    EXPECT_EQ(ranges.scaleMax[2], 600.0f);
+    EXPECT_EQ(ranges.scaleMin[3], 3.0f);
 }
 
 } // namespace

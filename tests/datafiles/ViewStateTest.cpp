@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,13 +45,13 @@ TEST(ViewStateTest, OneWindowForBothPlots) {
     EXPECT_FALSE(view.Zoomed());
     EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window, ViewChange::Window}));
     // Both plots' steps are chosen for the window: 10 s ticks over 200 s.
-    EXPECT_EQ(logs.TimeAxis().timeStep, 10.0f);
-    EXPECT_EQ(logs.DepthAxis().timeStep, 10.0f);
+    EXPECT_EQ(view.Shown(ViewState::Plot::Time).timeStep, 10.0f);
+    EXPECT_EQ(view.Shown(ViewState::Plot::Depth).timeStep, 10.0f);
 
     recorder.seen.clear();
     view.ShowWindow(20.0f, 30.0f, false);
     EXPECT_TRUE(view.Zoomed());
-    EXPECT_EQ(logs.TimeAxis().timeStep, 10.0f); // its own kept
+    EXPECT_EQ(view.Shown(ViewState::Plot::Time).timeStep, 10.0f); // its own kept
     EXPECT_EQ(view.Window(), (TimeWindow{20.0f, 30.0f}));
     view.ShowFullView();
     EXPECT_FALSE(view.Zoomed());
@@ -83,15 +84,41 @@ TEST(ViewStateTest, NewUnitsChooseBothPlotsStepsForTheWindowShown) {
     ViewRecorder recorder;
     ViewSubscription subscription(view, &recorder);
     units.timeFactor = 60.0f;
-    view.ChooseSteps();
     logs.UnitsChanged();
     EXPECT_EQ(view.Window(), (TimeWindow{20.0f, 30.0f}));
     EXPECT_TRUE(view.Zoomed());
     // A sixth of a minute shown: ticks of a tenth of a minute.
-    EXPECT_FLOAT_EQ(logs.TimeAxis().timeStep, 6.0f);
-    EXPECT_FLOAT_EQ(logs.DepthAxis().timeStep, 6.0f);
-    // The window did not move: the document's units notice is the one told.
-    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_FLOAT_EQ(view.Shown(ViewState::Plot::Time).timeStep, 6.0f);
+    EXPECT_FLOAT_EQ(view.Shown(ViewState::Plot::Depth).timeStep, 6.0f);
+    // The steps changed: one notice, after the document's.
+    EXPECT_EQ(recorder.seen, (std::vector<ViewChange>{ViewChange::Window}));
+}
+
+// A load's view notice reaches an observer after every part of the
+// document's notice that caused it, however early the view state joined.
+TEST(ViewStateTest, ALoadsViewNoticeFollowsTheDocumentsRound) {
+    LogDocument logs;
+    const DisplayUnits units;
+    ViewState view(logs, units);
+    struct Both : LogDocumentObserver, ViewStateObserver {
+        void LogsChanged(LogChange what) override { seen.push_back(std::to_string(what.kind)); }
+        void ViewChanged(ViewChange what) override { seen.push_back("view " + std::to_string(what.kind)); }
+        std::vector<std::string> seen;
+    } both;
+    LogSubscription logsWatch(logs, &both);
+    ViewSubscription viewWatch(view, &both);
+    {
+        LogDocument::Edit edit(logs, LogChange::TimeRows, LogChange::Synchronisation);
+        testrecords::FillRows(edit.Time().record, {{0, 1}, {60, 2}});
+        edit.Time().loaded = true;
+        edit.Time().fullEnd = 60.0f;
+        logs.SetTimeTitle("job.las");
+    }
+    EXPECT_EQ(both.seen, (std::vector<std::string>{std::to_string(LogChange::Titles),
+                                                   std::to_string(LogChange::TimeRows),
+                                                   std::to_string(LogChange::Synchronisation),
+                                                   "view " + std::to_string(ViewChange::Window)}));
+    EXPECT_EQ(view.Window(), (TimeWindow{0.0f, 60.0f}));
 }
 
 TEST(ViewStateTest, TheCursorAndTheHighlightAreToldOnce) {

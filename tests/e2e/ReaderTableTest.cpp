@@ -222,7 +222,7 @@ TEST(ReaderTable, EveryReaderRefusesAPipeAFolderAndAnEndlessDeviceAtOnce) {
              request.path = p;
              request.fileType = DEPTH_FILE_LAS;
              request.confirmDate = false;
-             LoadDepthData(logs, request, DisplayUnits{}, sink);
+             LoadDepthData(logs, request, sink);
              return Posted(sink);
          },
          true},

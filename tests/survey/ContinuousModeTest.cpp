@@ -340,7 +340,7 @@ TEST(ContinuousLasMovements, RefusalEndsTheReportAtTheRefusingMovement) {
 // A depth record going down from 30 s to 50 s and back up by 70 s: the
 // logging window is 15 s to 84.5 s.
 void FillPassDepths(FakeSurveyHost& host) {
-    LogDocument::Edit edit = host.Quietly();
+    QuietLogSetUp edit = host.Quietly();
     DataFileRecord& r = edit.Depth().record;
     r.Clear();
     r.columnCount = 2;

@@ -19,6 +19,7 @@
 #include "prompts/AcimutDesambiguacion.h"
 #include "survey/SurveyHost.h"
 #include "survey/SurveyPrompts.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/toolmodel/TestProgramContext.h"
 
 // Records every message and answers questions with `answer` (0: No).
@@ -105,7 +106,7 @@ public:
         context.m_longitude = -3.5f;
         context.m_mainProgramFolder = "/nonexistent";
         context.m_versionText = "VARDEX QDX V3.0.3";
-        LogDocument::Edit edit = Quietly();
+        QuietLogSetUp edit = Quietly();
         edit.Depth().depthTrack = 0;
         edit.Depth().offsetValid = 1;
         edit.Depth().fewSpeedSamples = 0;
@@ -139,7 +140,7 @@ public:
 
     // The logs changed as a test sets up what it starts from: nobody is
     // told, when the edit ends or ever.
-    LogDocument::Edit Quietly() { return LogDocument::Edit(logs, {}); }
+    QuietLogSetUp Quietly() { return QuietLogSetUp(logs); }
 
     // The program's settings; every parameter store counted in saves.
     TestProgramContext context;

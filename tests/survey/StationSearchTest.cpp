@@ -73,7 +73,7 @@ TEST(StationSearch, RunsOutsideTheDepthDataOrTooShortAreDropped) {
     f.survey->m_search.runMinTime = 10.0f;
     f.survey->m_opt.depthIntervalsOnly = true;
     {
-        LogDocument::Edit edit = f.host.Quietly();
+        QuietLogSetUp edit = f.host.Quietly();
         edit.Depth().loaded = true;
         edit.Depth().record.firstTime = 150.0f;
         edit.Depth().record.lastTime = 250.0f;

@@ -426,7 +426,7 @@ TEST(StationTableEditing, TypedDepthOnVornMFillsBothRowsAndSurvivesDepthUpdates)
     EXPECT_EQ(f.Text(a, 3), "123.00");
     EXPECT_EQ(f.Text(a + 1, 3), "123.00");
     {
-        LogDocument::Edit edit = f.host.Quietly();
+        QuietLogSetUp edit = f.host.Quietly();
         edit.Depth().loaded = true;
         edit.Depth().record.columnCount = 2;
         edit.Depth().record.rowCount = 3;

@@ -9,7 +9,7 @@ namespace {
 
 // A depth record with one row a second from 0 to `seconds`, depth = 10 x time.
 void FillDepth(FakeSurveyHost& host, int seconds) {
-    LogDocument::Edit edit = host.Quietly();
+    QuietLogSetUp edit = host.Quietly();
     DataFileRecord& r = edit.Depth().record;
     r.Clear();
     r.columnCount = 2;
@@ -114,7 +114,7 @@ TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
     EXPECT_FLOAT_EQ(one.survey->DepthMean(0.0, 5.0), 0.0f);
     SurveyFixture sparse;
     {
-        LogDocument::Edit edit = sparse.host.Quietly();
+        QuietLogSetUp edit = sparse.host.Quietly();
         edit.Depth().record.columnCount = 2;
         edit.Depth().record.rowCount = 6;
         edit.Depth().record.matrix = {0, 100, 1, 250, 2, 250, 3, 100, 4, 250, 5, 999};
@@ -125,7 +125,7 @@ TEST(SurveyDepthMean, MeansOfTheRowsInsideTheWindow) {
     EXPECT_FLOAT_EQ(sparse.survey->DepthMean(0.0, 5.0), 250.0f);
     SurveyFixture sparseC(VornKind::VornC);
     {
-        LogDocument::Edit edit = sparseC.host.Quietly();
+        QuietLogSetUp edit = sparseC.host.Quietly();
         edit.Depth().record.columnCount = 2;
         edit.Depth().record.rowCount = 6;
         edit.Depth().record.matrix = sparse.host.logs.DepthRecord().matrix;
@@ -190,18 +190,18 @@ TEST(SurveyZoom, StationZoomSetsWindowAndRangesFromTheStation) {
     f.survey->ZoomToStation(a + 1, 0);
     EXPECT_FLOAT_EQ(f.host.view.WindowStart(), 3.0f);
     EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 77.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 25.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[1], 0.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[11], -10.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[11], 190.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMax[0], 25.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMin[1], 0.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMin[11], -10.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMax[11], 190.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
     // One position only: its means +- 0.005 L.
     f.table.SetText(a + 1, 1, "");
     f.host.Quietly().Depth().loaded = true;
     f.survey->ZoomToStation(a, 0);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMin[0], 5.0f);
-    EXPECT_FLOAT_EQ(f.host.logs.TimeAxis().scaleMax[0], 15.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(f.host.view.Shown(ViewState::Plot::Time).scaleMax[0], 15.0f);
     EXPECT_FLOAT_EQ(f.host.view.WindowEnd(), 77.0f);
     EXPECT_TRUE(f.host.view.Zoomed());
 }

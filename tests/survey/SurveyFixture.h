@@ -30,7 +30,7 @@ struct SurveyFixture {
 
     using Channels = std::function<float(double t, int column)>;
     void Fill(double seconds, const Channels& f) {
-        LogDocument::Edit edit = host.Quietly();
+        QuietLogSetUp edit = host.Quietly();
         DataFileRecord& r = edit.Time().record;
         r.Clear();
         r.loaded = true;

@@ -108,7 +108,7 @@ TEST(SyntheticSurvey, GyroStationsOnlyAndDepthIntervalsOnlyFindTheSame) {
     f.survey->m_opt.gyroStationsOnly = true;
     f.survey->m_opt.depthIntervalsOnly = true;
     {
-        LogDocument::Edit edit = f.host.Quietly();
+        QuietLogSetUp edit = f.host.Quietly();
         synthsurvey::FillDepthRecord(edit.Depth().record, f.s);
         edit.Depth().loaded = true;
         edit.Depth().depthTrack = 0;

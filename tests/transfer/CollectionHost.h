@@ -20,7 +20,7 @@ public:
         units.mask = UNITS_SECONDS | UNITS_METERS;
         units.timeLabel = "Sec";
         context.m_versionText = "Vardex QDX V3.0.3";
-        LogDocument::Edit edit = SetUpLogs();
+        QuietLogSetUp edit = SetUpLogs();
         edit.Time().record = mergefix::TimeRecord(13010, Profile);
         edit.Time().loaded = true;
         edit.Time().pressureChannel = 0;

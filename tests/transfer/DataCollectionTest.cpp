@@ -54,7 +54,7 @@ public:
 class CollectionHost : public fakedl::FakeHost {
 public:
     CollectionHost() : FakeHost(1) {
-        LogDocument::Edit edit = SetUpLogs();
+        QuietLogSetUp edit = SetUpLogs();
         Fill(edit.Time().record, {{0, 100, 20}, {10, 200, 30}, {20, 300, 40}, {30, 400, 50}},
              {"Press", "PT100"}, {"psia", "degC"});
         Fill(edit.Depth().record, {{0, 50}, {10, 60}, {20, 70}, {30, 80}}, {"Depth"}, {"Meters"});
@@ -520,7 +520,7 @@ TEST_F(DataCollectionTest, ExitAsksOnlyWhenChangedRowsWouldBeLost) {
 
 TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureForDensity) {
     {
-        LogDocument::Edit edit = m_host.SetUpLogs();
+        QuietLogSetUp edit = m_host.SetUpLogs();
         Fill(edit.Time().record, {{0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 4, 5, 6}},
              {"Press", "PTemp", "GRTemp", "GR-5V", "GR", "TempAX"},
              {"psia", "degC", "degC", "Volt", "GAPI", "deg"});
@@ -565,7 +565,7 @@ TEST_F(DataCollectionTest, ChannelTableMatchesOnlyExactNamesAndCopiesPressureFor
 
 TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarning) {
     {
-        LogDocument::Edit edit = m_host.SetUpLogs();
+        QuietLogSetUp edit = m_host.SetUpLogs();
         Fill(edit.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
         edit.Time().pressureChannel = -1;
         edit.Time().textFormat = false;
@@ -591,7 +591,7 @@ TEST_F(DataCollectionTest, ContinuousModeFilesSkipTheConfirmationAndTheVornCWarn
 // then on; a cancelled manager leaves the session as it was.
 TEST_F(DataCollectionTest, MergeConfirmedToolStringBecomesTheSessionString) {
     {
-        LogDocument::Edit edit = m_host.SetUpLogs();
+        QuietLogSetUp edit = m_host.SetUpLogs();
         Fill(edit.Time().record, {{0, 1}, {1, 1}}, {"TempGXY"}, {"deg"});
         edit.Time().pressureChannel = -1;
         edit.Time().textFormat = false;

@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/link/FakePort.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/StoredUnits.h"
 #include "tests/toolmodel/TestProgramContext.h"
 #include "toolmodel/TOOLS.h"
@@ -308,7 +309,7 @@ public:
     LogDocument& Document() override { return logs; }
     // The logs as a test lays them out, changed in place with nobody told;
     // as a temporary, the edit ends with the statement that writes through it.
-    LogDocument::Edit SetUpLogs() { return LogDocument::Edit(logs, {}); }
+    QuietLogSetUp SetUpLogs() { return QuietLogSetUp(logs); }
     void PrepareTools(CTOOLS& tools) override {
         tools.SetMessageSink(&sink);
         tools.m_channelFiltersPath = channelFiltersPath;

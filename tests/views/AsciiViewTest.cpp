@@ -5,6 +5,7 @@
 #include "datafiles/JobHeader.h"
 #include "platform/MessageSink.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/views/FakeViewHost.h"
 #include "toolmodel/UnitTables.h"
@@ -54,17 +55,17 @@ protected:
         m_textPane->m_postTimeMarks = [this] { ++m_timePosts; };
         m_textPane->m_postDepthMarks = [this] { ++m_depthPosts; };
         m_textPane->resize(kPaneWidth, 120);
-        LogDocument::Edit edit(m_host.logs, {});
+        QuietLogSetUp edit(m_host.logs);
         Fill(edit.Time().record, {{0, 1, 2, 3}, {10, 4, 5, 6}, {20, 7, 8, 9}, {30, 10, 11, 12}});
         Fill(edit.Depth().record, {{0, 100, 1}, {10, 110, 2}});
     }
     void LoadTime() {
-        LogDocument::Edit edit(m_host.logs, {});
+        QuietLogSetUp edit(m_host.logs);
         edit.Time().loaded = 1;
         edit.Time().channelCount = 3;
     }
     void LoadDepth() {
-        LogDocument::Edit edit(m_host.logs, {});
+        QuietLogSetUp edit(m_host.logs);
         edit.Depth().loaded = 1;
     }
     QImage Paint() { return m_textPane->grab().toImage(); }
@@ -144,7 +145,7 @@ TEST_F(AsciiViewTest, BothBlocksSideBySideAndThePreviousRowsKept) {
     // The next paint at a new cursor keeps the rows it replaces; the time
     // data's offset is part of the row time.
     {
-        LogDocument::Edit edit(m_host.logs, {});
+        QuietLogSetUp edit(m_host.logs);
         edit.Time().record.timeOffset = 100.0f;
     }
     m_host.view.SetCursor(125.0, 1);

@@ -6,8 +6,10 @@
 #include "views/TimeAxisProp.h"
 
 #include "datafiles/PlotState.h"
+#include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/views/FakeViewHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +79,37 @@ TEST(TimeAxisPropTest, AutoScaleOffersTheDataRangeAndCancelKeepsTheWindow) {
     EXPECT_EQ(view.WindowEnd(), 120.0f);
 }
 
+class QuietDialogSink : public MessageSink {
+public:
+    int AddMessage(int, MessageKind, unsigned, const std::string&, bool, bool, bool,
+                   const std::string&) override {
+        return 0;
+    }
+};
+
+// The application's units as the dialog reads them: degF and psi, or feet.
+FakeViewHost<QuietDialogSink>& DegFHost() {
+    static FakeViewHost<QuietDialogSink> host;
+    host.units.tempLabel = "degF";
+    host.units.pressureLabel = "psi";
+    host.units.tempFactor = 1.8f;
+    host.units.tempOffset = 32.0f;
+    return host;
+}
+
+FakeViewHost<QuietDialogSink>& FeetHost() {
+    static FakeViewHost<QuietDialogSink> host;
+    host.units = DisplayUnits::FromMask(UNITS_FEET);
+    return host;
+}
+
+// What a plot shows of a state's ranges.
+PlotRanges Shown(const PlotState& state) {
+    PlotRanges ranges;
+    static_cast<ValueRanges&>(ranges) = state;
+    return ranges;
+}
+
 // Three temperature channels, the first two in the common group, a CCL and
 // a pressure channel.
 PlotState Channels() {
@@ -98,14 +131,12 @@ PlotState Channels() {
 }
 
 // As the time view opens it for a temperature in degF, showing 10 .. 20 s.
-void OpenInDegF(CChannelPropierties& dialog, PlotState& state, int channel) {
+void OpenInDegF(CChannelPropierties& dialog, PlotState& state, PlotRanges& ranges, int channel) {
     dialog.m_plotState = &state;
+    dialog.m_ranges = &ranges;
     dialog.m_shownWindow = {10.0f, 20.0f};
     dialog.m_channel = static_cast<uint8_t>(channel);
-    dialog.m_units.tempLabel = "degF";
-    dialog.m_units.pressureLabel = "psi";
-    dialog.m_tempFactor = 1.8f;
-    dialog.m_tempOffset = 32.0f;
+    dialog.m_host = &DegFHost();
     if (channel < 3) {
         dialog.m_factor = 1.8f;
         dialog.m_offset = 32.0f;
@@ -125,8 +156,9 @@ TEST(ChannelPropiertiesTest, OpeningShowsTheRangeInDisplayUnitsAndTheGroupBox) {
          {Case{0, "PT100 [degF]", 32.0f, 212.0f, true, 1}, Case{2, "Tslow [degF]", 32.0f, 212.0f, true, 0},
           Case{3, "CCL [mV] ", 0.0f, 100.0f, true, 0}, Case{4, "Press [psi]", 0.0f, 100.0f, false, 0}}) {
         PlotState state = Channels();
+        PlotRanges ranges = Shown(state);
         CChannelPropierties dialog;
-        OpenInDegF(dialog, state, c.channel);
+        OpenInDegF(dialog, state, ranges, c.channel);
         EXPECT_EQ(dialog.m_name, c.name);
         EXPECT_FLOAT_EQ(dialog.m_min, c.min) << c.name;
         EXPECT_FLOAT_EQ(dialog.m_max, c.max) << c.name;
@@ -139,32 +171,36 @@ TEST(ChannelPropiertiesTest, OpeningShowsTheRangeInDisplayUnitsAndTheGroupBox) {
     PlotState depth;
     depth.channelLabels = {"Depth [Meters] "};
     CChannelPropierties dialog;
+    PlotRanges depthRanges = Shown(depth);
     dialog.m_plotState = &depth;
-    dialog.m_units = DisplayUnits::FromMask(UNITS_FEET);
+    dialog.m_ranges = &depthRanges;
+    dialog.m_host = &FeetHost();
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_name, "Depth [Feet] ");
 }
 
 TEST(ChannelPropiertiesTest, OkStoresTheRangeBackInStoredUnits) {
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
-    OpenInDegF(dialog, state, 2);
+    OpenInDegF(dialog, state, ranges, 2);
     dialog.m_min = 50.0f;
     dialog.m_max = 212.0f;
     dialog.m_penWidth = 3;
     dialog.OnOK();
-    EXPECT_FLOAT_EQ(state.scaleMin[2], 10.0f);
-    EXPECT_FLOAT_EQ(state.scaleMax[2], 100.0f);
+    EXPECT_FLOAT_EQ(ranges.scaleMin[2], 10.0f);
+    EXPECT_FLOAT_EQ(ranges.scaleMax[2], 100.0f);
     EXPECT_EQ(state.penWidth[2], 3);
     // Not in the group: the others keep theirs.
-    EXPECT_EQ(state.scaleMin[0], 0.0f);
+    EXPECT_EQ(ranges.scaleMin[0], 0.0f);
     EXPECT_EQ(state.inTempGroup[2], 0);
 }
 
 TEST(ChannelPropiertiesTest, CommonScaleGivesTheWholeGroupOneRange) {
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
-    OpenInDegF(dialog, state, 2);
+    OpenInDegF(dialog, state, ranges, 2);
     // Ticking the box shows the group's range.
     dialog.m_commonScale = 1;
     dialog.OnCommonScale();
@@ -174,17 +210,17 @@ TEST(ChannelPropiertiesTest, CommonScaleGivesTheWholeGroupOneRange) {
     dialog.m_max = 212.0f;
     dialog.OnOK();
     for (int c = 0; c < 3; ++c) {
-        EXPECT_FLOAT_EQ(state.scaleMin[c], 10.0f) << c;
-        EXPECT_FLOAT_EQ(state.scaleMax[c], 100.0f) << c;
+        EXPECT_FLOAT_EQ(ranges.scaleMin[c], 10.0f) << c;
+        EXPECT_FLOAT_EQ(ranges.scaleMax[c], 100.0f) << c;
         EXPECT_EQ(state.inTempGroup[c], 1) << c;
     }
-    EXPECT_FLOAT_EQ(state.commonTempMin, 10.0f);
-    EXPECT_FLOAT_EQ(state.commonTempMax, 100.0f);
-    EXPECT_EQ(state.scaleMax[3], 100.0f);
+    EXPECT_FLOAT_EQ(ranges.commonTempMin, 10.0f);
+    EXPECT_FLOAT_EQ(ranges.commonTempMax, 100.0f);
+    EXPECT_EQ(ranges.scaleMax[3], 100.0f);
 
     // A CCL channel shows its group's range as stored and leaves it on clearing.
     CChannelPropierties ccl;
-    OpenInDegF(ccl, state, 3);
+    OpenInDegF(ccl, state, ranges, 3);
     ccl.m_commonScale = 1;
     ccl.OnCommonScale();
     EXPECT_EQ(ccl.m_min, -5.0f);
@@ -201,8 +237,9 @@ TEST(ChannelPropiertiesTest, AutoScaleWidensTheWindowsValuesAndWaitsForOk) {
     };
     for (const Case& c : {Case{5.0f, 5.0f, 39.2f, 42.8f}, Case{0.0f, 100.0f, 23.0f, 221.0f}}) {
         PlotState state = Channels();
+        PlotRanges ranges = Shown(state);
         CChannelPropierties dialog;
-        OpenInDegF(dialog, state, 0);
+        OpenInDegF(dialog, state, ranges, 0);
         std::vector<float> asked;
         dialog.m_columnRange = [&](float from, float to, int column, float* low, float* high) {
             asked = {from, to, float(column)};
@@ -214,13 +251,15 @@ TEST(ChannelPropiertiesTest, AutoScaleWidensTheWindowsValuesAndWaitsForOk) {
         EXPECT_NEAR(dialog.m_min, c.min, 1e-4);
         EXPECT_NEAR(dialog.m_max, c.max, 1e-4);
         dialog.OnCancel();
-        EXPECT_EQ(state.scaleMin[0], 0.0f);
-        EXPECT_EQ(state.scaleMax[0], 100.0f);
+        EXPECT_EQ(ranges.scaleMin[0], 0.0f);
+        EXPECT_EQ(ranges.scaleMax[0], 100.0f);
     }
     // In stored units a flat 5.0 gives 4 .. 6.
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
     dialog.m_plotState = &state;
+    dialog.m_ranges = &ranges;
     dialog.m_channel = 4;
     dialog.OnInitDialog();
     dialog.m_columnRange = [](float, float, int, float* low, float* high) { *low = *high = 5.0f; };
@@ -228,34 +267,36 @@ TEST(ChannelPropiertiesTest, AutoScaleWidensTheWindowsValuesAndWaitsForOk) {
     EXPECT_FLOAT_EQ(dialog.m_min, 4.0f);
     EXPECT_FLOAT_EQ(dialog.m_max, 6.0f);
     dialog.OnOK();
-    EXPECT_FLOAT_EQ(state.scaleMin[4], 4.0f);
-    EXPECT_FLOAT_EQ(state.scaleMax[4], 6.0f);
+    EXPECT_FLOAT_EQ(ranges.scaleMin[4], 4.0f);
+    EXPECT_FLOAT_EQ(ranges.scaleMax[4], 6.0f);
 }
 
 TEST(ChannelPropiertiesTest, AnEmptyRangeChangesNothingAndAReversedOneStays) {
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
-    OpenInDegF(dialog, state, 4);
+    OpenInDegF(dialog, state, ranges, 4);
     dialog.m_min = dialog.m_max = 50.0f;
     dialog.m_penWidth = 1;
     dialog.OnOK();
-    EXPECT_EQ(state.scaleMin[4], 0.0f);
-    EXPECT_EQ(state.scaleMax[4], 100.0f);
+    EXPECT_EQ(ranges.scaleMin[4], 0.0f);
+    EXPECT_EQ(ranges.scaleMax[4], 100.0f);
     EXPECT_EQ(state.penWidth[4], 2);
 
     dialog.m_min = 80.0f;
     dialog.m_max = 20.0f;
     dialog.OnOK();
-    EXPECT_EQ(state.scaleMin[4], 80.0f);
-    EXPECT_EQ(state.scaleMax[4], 20.0f);
+    EXPECT_EQ(ranges.scaleMin[4], 80.0f);
+    EXPECT_EQ(ranges.scaleMax[4], 20.0f);
 }
 
 TEST(ChannelPropiertiesTest, TheColourComesFromTheColourDialogAndOnlyOkKeepsIt) {
     qttest::EnsureQtApplication();
     ScopedScriptedUi ui;
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
-    OpenInDegF(dialog, state, 4);
+    OpenInDegF(dialog, state, ranges, 4);
     dialog.OnChooseColour(); // cancelled
     EXPECT_EQ(dialog.m_colour, 0x0000FFu);
     ui.QueueColour(0x00FF00);
@@ -274,10 +315,12 @@ TEST(ChannelPropiertiesTest, WindowShowsTheValuesAndRefusesATextThatIsNoNumber) 
     qttest::EnsureQtApplication();
     ScopedScriptedUi ui;
     PlotState state = Channels();
+    PlotRanges ranges = Shown(state);
     CChannelPropierties dialog;
     dialog.m_plotState = &state;
+    dialog.m_ranges = &ranges;
     dialog.m_channel = 0;
-    dialog.m_units.tempLabel = "degF";
+    dialog.m_host = &DegFHost();
     dialog.m_factor = 1.8f;
     dialog.m_offset = 32.0f;
     ASSERT_TRUE(dialog.Create());
@@ -297,14 +340,14 @@ TEST(ChannelPropiertiesTest, WindowShowsTheValuesAndRefusesATextThatIsNoNumber) 
     dialog.OnOK();
     ASSERT_EQ(ui.RecordsOf(ScriptedUiServices::Kind::Message).size(), 1u);
     EXPECT_TRUE(dialog.HasWindow());
-    EXPECT_EQ(state.scaleMin[0], 0.0f);
+    EXPECT_EQ(ranges.scaleMin[0], 0.0f);
 
     min->setText("50");
     window.findChild<QComboBox*>("lineWeight")->setCurrentIndex(2);
     window.findChild<QCheckBox*>("commonScale")->setChecked(false);
     window.findChild<QCheckBox*>("hide")->setChecked(true);
     dialog.OnOK();
-    EXPECT_FLOAT_EQ(state.scaleMin[0], 10.0f);
+    EXPECT_FLOAT_EQ(ranges.scaleMin[0], 10.0f);
     EXPECT_EQ(state.penWidth[0], 3);
     EXPECT_EQ(state.inTempGroup[0], 0);
     EXPECT_EQ(dialog.m_hide, 1);

@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/views/FakeViewHost.h"
 #include "toolmodel/UnitTables.h"
 
@@ -84,7 +85,7 @@ protected:
     }
     // Time data starting `shift` seconds from the depth file's start.
     void TimeDataAt(int64_t shift, float start = 0, float end = 50) {
-        LogDocument::Edit edit(host->logs, {});
+        QuietLogSetUp edit(host->logs);
         edit.Time().loaded = true;
         edit.SetLogStartTime(kFileStart.GetTime() + shift);
         edit.Time().fullStart = start;

@@ -14,7 +14,7 @@ const QRect kPlot(QPoint(100, 50), QPoint(1100, 550));
 // A shown window and the plot state of the plot showing it.
 struct Plot {
     TimeWindow window;
-    PlotState state;
+    PlotRanges state;
 };
 
 Plot State(float start = 0, float end = 1000, float min = 0, float max = 100) {
@@ -86,7 +86,7 @@ TEST(PlotInteractionTest, WheelShiftsStopAtTheData) {
     };
     for (const Case& c : ranges) {
         SCOPED_TRACE(c.what);
-        PlotState state = State(0, 1000, c.start, c.end).state;
+        PlotRanges state = State(0, 1000, c.start, c.end).state;
         ShiftChannels(state, 1, c.notches, dataMin, dataMax);
         EXPECT_FLOAT_EQ(state.scaleMin[0], c.wantStart);
         EXPECT_FLOAT_EQ(state.scaleMax[0], c.wantEnd);
@@ -142,31 +142,6 @@ TEST(PlotInteractionTest, ArrowsPanAndTimeAtX) {
     EXPECT_FLOAT_EQ(plot.window.start, -100);
     EXPECT_FLOAT_EQ(plot.state.scaleMin[0], 10);
     EXPECT_FLOAT_EQ(TimeAtX(State().window, kPlot, 350), 250);
-}
-
-TEST(PlotInteractionTest, FullViewPutsGroupsOnTheirCommonRanges) {
-    PlotState full;
-    full.timeStep = 10;
-    for (int c = 0; c < 3; ++c) {
-        full.scaleMin[c] = float(c);
-        full.scaleMax[c] = float(10 + c);
-        full.scaleStep[c] = 1;
-    }
-    PlotState state = State(40, 50, 3, 4).state;
-    state.inTempGroup[1] = 1;
-    state.commonTempMin = -5;
-    state.commonTempMax = 150;
-    state.inCclGroup[2] = 1;
-    state.commonCclMin = -1000;
-    state.commonCclMax = 1000;
-    FullView(state, full, 3);
-    EXPECT_FLOAT_EQ(state.timeStep, 10);
-    EXPECT_FLOAT_EQ(state.scaleMin[0], 0);
-    EXPECT_FLOAT_EQ(state.scaleMax[0], 10);
-    EXPECT_FLOAT_EQ(state.scaleMin[1], -5);
-    EXPECT_FLOAT_EQ(state.scaleMax[1], 150);
-    EXPECT_FLOAT_EQ(state.scaleMin[2], -1000);
-    EXPECT_FLOAT_EQ(state.scaleMax[2], 1000);
 }
 
 TEST(PlotInteractionTest, WheelAnglesAddUpToWholeNotches) {

@@ -14,6 +14,7 @@
 #include "tests/platform/TempDir.h"
 #include "tests/support/PlotTextChecks.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TimeDataFixtures.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,7 +71,7 @@ public:
 class DepthHost : public FakeViewHost<QuietSink> {
 public:
     DepthHost() {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.SetLogStartTime(CTime(2021, 3, 15, 14, 30, 0).GetTime());
         depthFileType = DEPTH_FILE_DTR;
         units.tempLabel = "degC";
@@ -85,12 +87,19 @@ public:
 
     void ShowTimePlot(const CVardexView* view) {
         timePlot = view;
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.Time().loaded = view != nullptr;
     }
 
     const CVardexView* timePlot = nullptr;
 };
+
+// What a plot shows, changed as a test sets it up: one change of the view.
+void ShowRanges(ViewState& view, ViewState::Plot plot, const std::function<void(PlotRanges&)>& change) {
+    PlotRanges ranges = view.Shown(plot);
+    change(ranges);
+    view.Show(plot, ranges, view.Window(), ViewState::Steps::None);
+}
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
@@ -196,7 +205,7 @@ protected:
     }
     // The time data marked loaded, as a test sets them up: nobody told.
     void MarkTimeLoaded() {
-        LogDocument::Edit edit(timeHost.logs, {});
+        QuietLogSetUp edit(timeHost.logs);
         edit.Time().loaded = 1;
     }
 
@@ -252,7 +261,7 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
             EXPECT_LE(row.bottom(), timeView->m_plotRect.bottom());
         }
         // The left scale's curve lies on top, in its colour.
-        const int left = timeView->m_leftChannel;
+        const int left = timeHost.view.LeftChannel();
         if (!axis.hidden[left]) {
             EXPECT_GT(CountColor(image, timeView->m_plotRect, ColorOf(axis.channelColor[left])), 20);
         }
@@ -262,17 +271,17 @@ TEST_F(PlotPaintTest, TimePlotLayoutCurvesAndLegend) {
 TEST_F(PlotPaintTest, HiddenChannelDrawsNoCurveButKeepsItsLegendRow) {
     LoadTime("five.las", timedata::LasFile());
     const PlotState& axis = timeHost.logs.TimeAxis();
-    const int left = timeView->m_leftChannel;
+    const int left = timeHost.view.LeftChannel();
     {
         // A colour no other channel shares.
-        LogDocument::Edit edit(timeHost.logs, {});
+        QuietLogSetUp edit(timeHost.logs);
         edit.TimeAxis().channelColor[left] = 0x00a0b0c0;
     }
     const QColor color = ColorOf(axis.channelColor[left]);
     const QImage shown = Render(*timeView);
     ASSERT_GT(CountColor(shown, timeView->m_plotRect, color), 20);
     {
-        LogDocument::Edit edit(timeHost.logs, {});
+        QuietLogSetUp edit(timeHost.logs);
         edit.TimeAxis().hidden[left] = 1;
     }
     const QImage hidden = Render(*timeView);
@@ -293,7 +302,7 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
     EXPECT_FALSE(timeView->m_marksFresh);
 
     // A scaled channel and a narrower window both paint afresh.
-    timeHost.logs.ScaleTimeChannel(timeView->m_leftChannel + 1, 0.5f, 0.0f);
+    timeHost.logs.ScaleTimeChannel(timeHost.view.LeftChannel() + 1, 0.5f, 0.0f);
     EXPECT_NE(Render(*timeView), first);
     EXPECT_TRUE(timeView->m_marksFresh);
     const QImage scaled = Render(*timeView);
@@ -303,12 +312,9 @@ TEST_F(PlotPaintTest, CachedImageFollowsDataAndState) {
 
 TEST_F(PlotPaintTest, WindowOrRangeWithoutExtentDrawsWithoutDividing) {
     LoadTime("five.las", timedata::LasFile());
-    const int left = timeView->m_leftChannel;
-    {
-        LogDocument::Edit edit(timeHost.logs, {});
-        PlotState& axis = edit.TimeAxis();
-        axis.scaleMax[left] = axis.scaleMin[left];
-    }
+    const int left = timeHost.view.LeftChannel();
+    ShowRanges(timeHost.view, ViewState::Plot::Time,
+               [left](PlotRanges& ranges) { ranges.scaleMax[left] = ranges.scaleMin[left]; });
     Render(*timeView);
     EXPECT_EQ(timeView->m_pixelsPerUnit[left], 0.0f);
 
@@ -336,7 +342,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
         {
-            LogDocument::Edit edit(depthHost->logs, {});
+            QuietLogSetUp edit(depthHost->logs);
             edit.DepthAxis().channelCount = static_cast<uint8_t>(c.tracks);
             edit.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + c.tracks);
         }
@@ -350,7 +356,7 @@ TEST_F(PlotPaintTest, DepthPlotColumnsFeetAndSharedTimeAxis) {
 
     // With time data the two plots share the horizontal extent.
     {
-        LogDocument::Edit edit(depthHost->logs, {});
+        QuietLogSetUp edit(depthHost->logs);
         edit.DepthAxis().channelCount = 4;
         edit.DepthAxis().channelLabels.assign(labels.begin(), labels.begin() + 4);
     }
@@ -441,7 +447,7 @@ TEST_F(PlotPaintTest, PreviewPutsTheMainTitleBack) {
 
 // Depth data from -30 to 20 s on the time data's clock.
 void DepthRowsFromMinus30To20(LogDocument& logs) {
-    LogDocument::Edit edit(logs, {});
+    QuietLogSetUp edit(logs);
     testrecords::FillRows(edit.Depth().record, {{-30, 100}, {20, 120}});
     edit.Depth().loaded = true;
 }
@@ -461,8 +467,9 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     DepthRowsFromMinus30To20(timeHost.logs);
     Render(*timeView);
     const PlotState& axis = timeHost.logs.TimeAxis();
+    const PlotRanges& shown = timeHost.view.Shown(ViewState::Plot::Time);
     const TimeWindow& window = timeHost.view.Window();
-    const PlotState full = axis;
+    const PlotRanges full = shown;
     const TimeWindow fullWindow = window;
     const QRect plot = timeView->m_plotRect;
 
@@ -505,7 +512,7 @@ TEST_F(PlotPaintTest, MouseZoomsPansHidesAndReturnsBothPlotsToTheFullView) {
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::RightButton, plot.center());
     EXPECT_EQ(window.start, -30);
     EXPECT_EQ(window.end, fullWindow.end);
-    EXPECT_EQ(axis.scaleMin[0], full.scaleMin[0]);
+    EXPECT_EQ(shown.scaleMin[0], full.scaleMin[0]);
     EXPECT_FALSE(timeHost.view.Zoomed());
 }
 
@@ -539,7 +546,7 @@ TEST_F(PlotPaintTest, WheelAndCursorLine) {
 TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     LoadTime("five.las", timedata::LasFile());
     {
-        LogDocument::Edit edit(timeHost.logs, {});
+        QuietLogSetUp edit(timeHost.logs);
         edit.Time().loaded = 1;
         edit.Depth().loaded = true;
     }
@@ -565,7 +572,7 @@ TEST_F(PlotPaintTest, ClearPlotsAsksRefusesAndClearsBothPlots) {
     // Without asking: the time plot alone.
     LoadTime("five.las", timedata::LasFile());
     {
-        LogDocument::Edit edit(timeHost.logs, {});
+        QuietLogSetUp edit(timeHost.logs);
         edit.Depth().loaded = true;
     }
     timeView->ClearPlots(0);
@@ -581,9 +588,9 @@ TEST_F(PlotPaintTest, DepthDragZoomsBothPlotsAndRightDoubleClickReturns) {
     depthHost->ShowTimePlot(timeView.get());
     Render(*timeView);
     Render(*depthView);
-    const PlotState& depth = depthHost->logs.DepthAxis();
+    const PlotRanges& depth = depthHost->view.Shown(ViewState::Plot::Depth);
     const TimeWindow& window = depthHost->view.Window();
-    const PlotState full = depth;
+    const PlotRanges full = depth;
     const TimeWindow fullWindow = window;
     const QRect plot = depthView->m_plotRect;
     const QPoint from(plot.left() + (plot.right() - plot.left()) / 2, plot.top() + 10);
@@ -627,7 +634,7 @@ TEST_F(PlotPaintTest, TimePlotDoubleClicksOpenTheFileDialogPropertiesAndTimeAxis
     };
     Mouse(*timeView, QEvent::MouseButtonDblClick, Qt::LeftButton, timeView->m_legendRows[3].center());
     EXPECT_EQ(opened, 3);
-    EXPECT_EQ(axis.scaleMin[3], -1.0f);
+    EXPECT_EQ(timeHost.view.Shown(ViewState::Plot::Time).scaleMin[3], -1.0f);
     EXPECT_EQ(axis.hidden[3], 1);
     EXPECT_TRUE(timeHost.view.Zoomed());
 
@@ -883,14 +890,14 @@ int Count(const plotpaint::TextBoxes& boxes, TextRole role) {
 
 // A depth file of four tracks, widened to `tracks` as a file of more would
 // give them: the further tracks take the scales of the first four.
-void WidenDepthTracks(PlotState& axis, int tracks) {
+void WidenDepthTracks(PlotState& axis, PlotRanges& ranges, int tracks) {
     std::vector<std::string> labels = axis.channelLabels;
     for (int t = 4; t < tracks; ++t) {
         labels.resize(size_t(t + 1));
         labels[size_t(t)] = "Track" + std::to_string(t + 1) + " [units]";
-        axis.scaleMin[t] = axis.scaleMin[t % 4];
-        axis.scaleMax[t] = axis.scaleMax[t % 4];
-        axis.scaleStep[t] = axis.scaleStep[t % 4];
+        ranges.scaleMin[t] = ranges.scaleMin[t % 4];
+        ranges.scaleMax[t] = ranges.scaleMax[t % 4];
+        ranges.scaleStep[t] = ranges.scaleStep[t % 4];
         axis.channelColor[t] = axis.channelColor[t % 4];
     }
     labels.resize(size_t(tracks));
@@ -921,19 +928,21 @@ protected:
         ShowHeader(c.header);
         timeHost.units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadTime("job" + std::to_string(c.channels) + ".las", JobLas(c.channels));
-        LogDocument::Edit edit(timeHost.logs, {});
-        PlotState& axis = edit.TimeAxis();
-        if (c.channels >= 5)
-            axis.hidden[2] = 1;
-        timeView->m_rightChannel = c.channels - 1;
+        {
+            QuietLogSetUp edit(timeHost.logs);
+            if (c.channels >= 5)
+                edit.TimeAxis().hidden[2] = 1;
+        }
+        timeHost.view.SetRightChannel(c.channels - 1);
         if (c.denseTicks) {
-            timeHost.view.ShowWindow(0.0f, 600.0f, false);
-            axis.timeStep = 10.0f;
+            PlotRanges ranges = timeHost.view.Shown(ViewState::Plot::Time);
+            ranges.timeStep = 10.0f;
             for (int ch = 0; ch < c.channels; ++ch) {
-                axis.scaleMin[ch] = 1700.0f;
-                axis.scaleMax[ch] = 1800.0f;
-                axis.scaleStep[ch] = 1.0f;
+                ranges.scaleMin[ch] = 1700.0f;
+                ranges.scaleMax[ch] = 1800.0f;
+                ranges.scaleStep[ch] = 1.0f;
             }
+            timeHost.view.Show(ViewState::Plot::Time, ranges, {0.0f, 600.0f}, ViewState::Steps::None);
         }
     }
     void ShowHeader(bool show) {
@@ -951,20 +960,24 @@ protected:
     void SetUpDepth(const LayoutCase& c) {
         depthHost->units.mask = c.clock ? UNITS_ABSOLUTE_TIME : 0;
         LoadDepth("four.dtr", FourTrackDtr());
-        LogDocument::Edit edit(depthHost->logs, {});
-        PlotState& axis = edit.DepthAxis();
-        WidenDepthTracks(axis, c.channels);
+        PlotRanges ranges = depthHost->view.Shown(ViewState::Plot::Depth);
+        {
+            QuietLogSetUp edit(depthHost->logs);
+            WidenDepthTracks(edit.DepthAxis(), ranges, c.channels);
+        }
         if (c.denseTicks) {
-            axis.timeStep = 10.0f;
-            axis.scaleMin[0] = 0.0f;
-            axis.scaleMax[0] = 800.0f;
-            axis.scaleStep[0] = 10.0f;
+            ranges.timeStep = 10.0f;
+            ranges.scaleMin[0] = 0.0f;
+            ranges.scaleMax[0] = 800.0f;
+            ranges.scaleStep[0] = 10.0f;
             if (c.channels > 1) {
-                axis.scaleMin[1] = -100.0f;
-                axis.scaleMax[1] = 300.0f;
-                axis.scaleStep[1] = 5.0f;
+                ranges.scaleMin[1] = -100.0f;
+                ranges.scaleMax[1] = 300.0f;
+                ranges.scaleStep[1] = 5.0f;
             }
         }
+        depthHost->view.Show(ViewState::Plot::Depth, ranges, depthHost->view.Window(),
+                             ViewState::Steps::None);
     }
 };
 
@@ -1058,7 +1071,7 @@ TEST_F(PlotTextLayoutTest, TimePlotTextsNeverCollideOnScreenOrPaper) {
 TEST_F(PlotTextLayoutTest, HeaderAndLegendLeaveASmallPaneReadable) {
     ShowHeader(true);
     LoadTime("dalk.las", timedata::DalkJobLas(61));
-    timeView->m_rightChannel = 15;
+    timeHost.view.SetRightChannel(15);
     const QSize panes[] = {{1000, 200}, {1000, 240}, {800, 200}, {1366, 280}, {1000, 650}, {1920, 420}};
     for (const QSize size : panes) {
         const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());

@@ -9,6 +9,7 @@
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/views/FakeViewHost.h"
@@ -54,7 +55,7 @@ public:
 class FakeHost : public FakeViewHost<AnsweringSink> {
 public:
     FakeHost() {
-        LogDocument::Edit edit(logs, {});
+        QuietLogSetUp edit(logs);
         edit.Time().fromSurvey = true;
         lastUserFolder = "/old";
     }
@@ -98,17 +99,20 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
     EXPECT_EQ(m_host.header.m_endDateText, "15-Mar-19, 10:21");
     EXPECT_EQ(m_host.logs.LogStartTime(), m_host.logs.Time().record.startTime.GetTime());
     EXPECT_EQ(m_host.logs.TimeAxis().loaded, 1);
-    EXPECT_EQ(View().m_rightChannel, 1);
+    EXPECT_EQ(m_host.view.RightChannel(), 1);
     EXPECT_EQ(m_host.logs.Time().pressureChannel, 0);
     EXPECT_EQ(m_host.logs.Time().record.title, "run.txt");
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
-    // Both axes carry the steps of the loaded window in the host's units.
-    for (const PlotState* axis : {&m_host.logs.TimeAxis(), &m_host.logs.DepthAxis()}) {
-        PlotState chosen = *axis;
-        ChooseAxisSteps(chosen, m_host.view.Window(), m_host.units);
-        EXPECT_FLOAT_EQ(axis->timeStep, chosen.timeStep);
+    const ValueRanges& full = m_host.view.Full(ViewState::Plot::Time);
+    EXPECT_FLOAT_EQ(full.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
+    // Both plots carry the steps of the loaded window in the host's units.
+    for (const ViewState::Plot plot : {ViewState::Plot::Time, ViewState::Plot::Depth}) {
+        PlotRanges chosen = m_host.view.Shown(plot);
+        ChooseAxisSteps(chosen,
+                        plot == ViewState::Plot::Time ? m_host.logs.TimeAxis() : m_host.logs.DepthAxis(),
+                        m_host.view.Window(), m_host.units);
+        EXPECT_FLOAT_EQ(m_host.view.Shown(plot).timeStep, chosen.timeStep);
     }
-    EXPECT_GT(m_host.logs.TimeAxis().timeStep, 0.0f);
+    EXPECT_GT(m_host.view.Shown(ViewState::Plot::Time).timeStep, 0.0f);
 
     ASSERT_EQ(m_host.sink.entries.size(), 2u);
     const auto& plotted = m_host.sink.entries[0];
@@ -127,7 +131,9 @@ TEST_F(VardexViewTest, ChosenTextFileIsLoadedAndAnnounced) {
                 (2.026779f + 3.040308f) / 2, 2e-5);
     m_host.logs.ScaleTimeChannel(2, 2, 0);
     EXPECT_FLOAT_EQ(GetValue(m_host.logs.Time().record, 1, 2), 200);
-    EXPECT_FLOAT_EQ(View().m_fullState.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
+    // The full view and what is shown keep the scaling.
+    EXPECT_FLOAT_EQ(full.scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
+    EXPECT_FLOAT_EQ(m_host.view.Shown(ViewState::Plot::Time).scaleMax[1], m_host.logs.TimeAxis().scaleMax[1]);
 }
 
 TEST_F(VardexViewTest, HeaderFailureChangesNothingLaterFailuresEmptyTheView) {
@@ -217,7 +223,7 @@ TEST_F(VardexViewTest, DepthDataAreReplacedOnTheNewClockAndWidenTheWindow) {
     // Depth rows from -100 to 20 s on a clock of their own: Cancel places
     // them at time 0 of the new one.
     {
-        LogDocument::Edit edit(m_host.logs, {});
+        QuietLogSetUp edit(m_host.logs);
         testrecords::FillRows(edit.Depth().record, {{-100, 100}, {20, 120}});
         edit.Depth().loaded = 1;
     }

@@ -6,6 +6,7 @@
 #include "platform/ScriptedUiServices.h"
 #include "res/StringIds.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/support/TimeDataFixtures.h"
 #include "tests/transfer/CollectionHost.h"
 #include "tests/transfer/DownloadDialogRigs.h"
@@ -133,7 +134,7 @@ WriterOutcome RunGrid(const std::string& folder, const std::string& scratch, int
     host.programFolder = scratch;
     host.dataFolder = folder;
     {
-        LogDocument::Edit edit(host.logs, {});
+        QuietLogSetUp edit(host.logs);
         edit.Time().filePath = folder + "/JOB1.LAS";
         edit.Depth().filePath = scratch + "/DEPTH.LAS";
     }
