@@ -1096,7 +1096,7 @@ TEST_F(PlotTextLayoutTest, HeaderAndLegendLeaveASmallPaneReadable) {
 TEST_F(PlotTextLayoutTest, HeaderBandShowsItsDatesWholeOnALaptopPane) {
     ShowHeader(true);
     LoadTime("dalk.las", timedata::DalkJobLas(61));
-    timeView->m_rightChannel = 15;
+    timeHost.view.SetRightChannel(15);
     JobHeader& header = timeHost.header;
     header.m_client = "Compania Petrolera del Golfo de San Jorge S.A.";
     header.m_field = "Cerro Dragon, bloque norte";

@@ -4,6 +4,7 @@
 // replaces the earlier file of that final name, and No writes nothing.
 #include "online/StationSession.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/QuietLogSetUp.h"
 #include "tests/survey/SurveyFixture.h"
 #include "tests/toolmodel/ProgramTestSupport.h"
 #include "tests/toolmodel/TestProgramContext.h"
@@ -291,10 +292,7 @@ Shown HeaderFile(const std::string& folder, const std::string&, const std::strin
     ScopedScriptedUi ui;
     fakedl::FakeHost host{1};
     host.dataFolder = folder;
-    {
-        LogDocument::Edit edit(host.logs, {});
-        edit.Time().stem = "JOB1";
-    }
+    QuietLogSetUp(host.logs).Time().stem = "JOB1";
     CHeaderInfoDlg dialog{host.jobHeader, host};
     KeepNameSayNo(ui, typed);
     dialog.OnSaveHeader();
@@ -363,7 +361,7 @@ Shown SynchronisedDepth(const std::string& folder, const std::string&, const std
     request.fileName = "run.dtr";
     request.fileType = DEPTH_FILE_DTR;
     request.confirmDate = false;
-    EXPECT_TRUE(LoadDepthData(logs, request, units, sink).loaded);
+    EXPECT_TRUE(LoadDepthData(logs, request, sink).loaded);
     KeepNameSayNo(ui, typed);
     SaveSynchronizedDepthFile(logs, false, units, context, sink);
     return ShownBy(ui);
