@@ -262,6 +262,7 @@ const StringTableEntry kRows[] = {
                            "the rest of the file was not. Line "},
     {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
                           "number. Line "},
+    {kDownloadStopped, "Download stopped as the session ended, "},
     {kPromptPlotData, "Plots the data recovered from the tool\nPlot Data"},
     {kPromptToolConnection,
      "Connecting with tool and get ready to download or programming\nTool Connection "},
