@@ -407,18 +407,21 @@ void FitDesign(QWidget& window) {
 } // namespace
 
 // The title bar's text in a bold title face beside the icon and buttons a
-// window manager puts in that bar (about five squares of the bar's height).
-// Once the window is framed, the bar is the one the window manager drew: its
-// height is what the frame has above the window beyond its bottom edge, and
-// the window manager chose it for its own title font, which a face as tall as
-// the bar holds (less a few pixels of padding) stands for. Before, the bar is
-// estimated from the application's font.
+// window manager puts in that bar. Once the window is framed, the bar is the
+// one the window manager drew: its height is what the frame has above the
+// window beyond its bottom edge, the window manager chose it for its own
+// title font, which a face as tall as the bar holds (less a few pixels of
+// padding) stands for, and the icon, three buttons, their gaps and the
+// label's own margins take about eight squares of it (as a common theme
+// draws them: its title is whole at 225 pixels beside a 15-pixel bar, cut
+// at 215). Before, the bar is estimated from the application's font.
 int TitleWidthNeeded(const QWidget& window) {
     if (window.windowTitle().isEmpty())
         return 0;
     QFont font = QApplication::font();
     font.setBold(true);
     int bar = QFontMetrics(font).height() + 6;
+    int squares = 5;
     if (IsFramed(window)) {
         const QRect frame = window.frameGeometry();
         const QRect inner = window.geometry();
@@ -426,13 +429,14 @@ int TitleWidthNeeded(const QWidget& window) {
         const int below = frame.bottom() - inner.bottom();
         if (above - below > 0) {
             bar = above - below;
+            squares = 8;
             int pixels = QFontInfo(font).pixelSize();
             font.setPixelSize(pixels);
             while (QFontMetrics(font).height() < bar - 4 && pixels < 64)
                 font.setPixelSize(++pixels);
         }
     }
-    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + 5 * bar;
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + squares * bar;
 }
 
 void KeepTitleWhole(QWidget& window) {

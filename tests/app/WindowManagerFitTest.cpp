@@ -29,6 +29,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -56,23 +58,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-// The window manager's title bar as this test configures it: the theme's
-// icon, label, iconify, maximise and close (four squares beside the label)
-// and its title font.
-constexpr int kTitleButtons = 4;
-constexpr int kTitlePoints = 10;
-const char* const kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <theme>
-    <name>Clearlooks</name>
-    <titleLayout>NLIMC</titleLayout>
-    <font place="ActiveWindow"><name>DejaVu Sans</name><size>10</size><weight>bold</weight><slant>normal</slant></font>
-    <font place="InactiveWindow"><name>DejaVu Sans</name><size>10</size><weight>bold</weight><slant>normal</slant></font>
-  </theme>
-  <placement><policy>Smart</policy></placement>
-</openbox_config>
-)";
 
 bool Spawn(pid_t& pid, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
@@ -139,9 +124,12 @@ public:
         if (number.empty())
             return "Xvfb did not start a display";
         m_display = ":" + number;
-        const std::string config = folder + "/rc.xml";
-        std::ofstream(config) << kOpenboxConfig;
-        if (!Spawn(m_wm, {"openbox", "--config-file", config, "--sm-disable"}, {"DISPLAY=" + m_display}))
+        // The window manager as a desktop has it: the stock configuration
+        // (its theme, title font and title layout), which the program never
+        // learns; no configuration of the user's in the way.
+        const std::string config = folder + "/config";
+        fs::create_directories(config);
+        if (!Spawn(m_wm, {"openbox", "--sm-disable"}, {"DISPLAY=" + m_display, "XDG_CONFIG_HOME=" + config}))
             return "openbox could not be started (scripts/install-deps.sh installs it)";
         // Managed once the window manager has announced itself on the root.
         const bool managed = WaitFor(
@@ -213,8 +201,23 @@ void Fail(const std::string& what) {
     g_ok = false;
 }
 
-// The FENQ gain prompt: wide enough for its title in the title bar's font
-// beside the frame's sides and its icon and buttons.
+// The bright pixels of the title bar the window manager drew over
+// `window`: the glyphs of its title (and its buttons' signs).
+int TitleInk(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect bar(frame.left(), frame.top(), frame.width(), window.geometry().top() - frame.top());
+    const QImage image =
+        window.screen()->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height()).toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) > 230;
+    return ink;
+}
+
+// The FENQ gain prompt: its title whole in the title bar as the window
+// manager draws it. A title cut short shows fewer glyphs than it does in a
+// wider window; a whole one shows them all already.
 void CheckPromptTitle() {
     NullSink sink;
     CFENQCalDialog prompt(sink);
@@ -224,29 +227,35 @@ void CheckPromptTitle() {
         if (!window || !SettledInFrame(*window)) {
             Fail("the FENQ prompt was not framed");
         } else {
-            // What the window manager drew, and what the title needs in it:
-            // the frame's sides, the bar's four buttons and the gaps
-            // between the bar's elements (a square more), and the title in
-            // the bar's font. The prompt may take a moment to fit it.
-            int need = 0, title = 0, sides = 0, bar = 0;
-            const auto fits = [&] {
-                const QRect frame = window->frameGeometry();
-                const QRect inner = window->geometry();
-                sides = (inner.left() - frame.left()) + (frame.right() - inner.right());
-                bar = (inner.top() - frame.top()) - (frame.bottom() - inner.bottom());
-                QFont font("DejaVu Sans");
-                font.setBold(true);
-                font.setPixelSize((kTitlePoints * 96 + 36) / 72);
-                title = QFontMetrics(font).horizontalAdvance(window->windowTitle());
-                need = title + sides + (kTitleButtons + 1) * bar;
-                return frame.width() >= need;
-            };
-            if (!SpinUntil(fits, milliseconds(5000)))
-                Fail("the FENQ prompt's frame is " + std::to_string(window->frameGeometry().width()) +
-                     " px wide; its title \"" + window->windowTitle().toStdString() + "\" (" +
-                     std::to_string(title) + " px), the sides (" + std::to_string(sides) + ") and " +
-                     std::to_string(kTitleButtons) + " buttons of the bar's " + std::to_string(bar) +
-                     " px need " + std::to_string(need));
+            // Whatever fit the prompt makes once framed has been made when
+            // its width has stood still a while and its bar is drawn.
+            int lastWidth = -1;
+            auto since = steady_clock::now();
+            SpinUntil(
+                [&] {
+                    if (window->width() != lastWidth) {
+                        lastWidth = window->width();
+                        since = steady_clock::now();
+                    }
+                    return steady_clock::now() - since > milliseconds(300) && TitleInk(*window) > 0;
+                },
+                milliseconds(5000));
+            const int width = window->width();
+            const int ink = TitleInk(*window);
+            window->setMinimumWidth(width + 150);
+            window->resize(width + 150, window->height());
+            SettledInFrame(*window);
+            int wider = ink;
+            SpinUntil(
+                [&] {
+                    wider = TitleInk(*window);
+                    return window->frameGeometry().width() >= width + 150 && wider > ink;
+                },
+                milliseconds(1500));
+            if (wider > ink + ink / 50)
+                Fail("the FENQ prompt's title \"" + window->windowTitle().toStdString() + "\" is cut at " +
+                     std::to_string(width) + " px: its bar shows " + std::to_string(ink) +
+                     " bright pixels, at " + std::to_string(width + 150) + " px " + std::to_string(wider));
         }
         prompt.EndDialog(DialogObject::IdCancel);
     });

@@ -139,8 +139,11 @@ struct OutsideStop {
 struct StopCase {
     const char* name;
     bool vornM;
-    // The head falls silent once this job's block is asked for (-1: never).
-    int silentAfterBlocks;
+    // DALK: the job's block at which the head misbehaves (-1: never), and
+    // how: it falls silent for good, or leaves the block's first read
+    // unanswered (the link waits its time-out, then the block comes).
+    int faultAfterBlocks;
+    bool silent;
 };
 
 // Runs the program, connects to the simulated tool, starts the download of
@@ -159,7 +162,7 @@ void RunStoppedDownload(const StopCase& c) {
     toolsim::StandardVornM vornM;
     std::unique_ptr<toolsim::ToolSim> sim;
     const toolsim::DalkRecording recording = toolsim::DalkRecording::Standard();
-    int silentBlock = -1;
+    int faultBlock = -1;
     if (c.vornM) {
         vornM = toolsim::MakeStandardVornM();
         sim = std::make_unique<toolsim::ToolSim>(toolsim::BoxKind::VornM, vornM.tool);
@@ -167,10 +170,10 @@ void RunStoppedDownload(const StopCase& c) {
         head = toolsim::StandardHead(toolsim::BoxKind::DalkC);
         sim = std::make_unique<toolsim::ToolSim>(toolsim::BoxKind::DalkC, head);
         const int job = recording.JobCount() - 1;
-        if (c.silentAfterBlocks >= 0) {
+        if (c.faultAfterBlocks >= 0) {
             toolsim::DalkHeadTool::DownloadFaults faults;
-            silentBlock = recording.FirstBlock(job) + c.silentAfterBlocks;
-            faults.silentFromBlock = silentBlock;
+            faultBlock = recording.FirstBlock(job) + c.faultAfterBlocks;
+            (c.silent ? faults.silentFromBlock : faults.loseBlock) = faultBlock;
             head->SetDownloadFaults(faults);
         }
     }
@@ -224,9 +227,9 @@ void RunStoppedDownload(const StopCase& c) {
         if (phase == 0) {
             phase = 1;
             download->click();
-            // Stopped while the link waits for a head that has gone silent.
-            if (head && c.silentAfterBlocks >= 0)
-                stop.Send([&] { return head->SelectedBlock() >= silentBlock; });
+            // Stopped while the link waits for the block the head holds back.
+            if (head && c.faultAfterBlocks >= 0)
+                stop.Send([&] { return head->SelectedBlock() >= faultBlock; });
             return false;
         }
         // Stopped while the job comes in.
@@ -303,8 +306,9 @@ TEST_P(StopDuringDownload, EndsWithinTwoSecondsSaysSoAndKeepsTheEarlierFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, StopDuringDownload,
-                         ::testing::Values(StopCase{"VornM", true, -1}, StopCase{"Dalk", false, -1},
-                                           StopCase{"DalkHeadSilent", false, 2}),
+                         ::testing::Values(StopCase{"VornM", true, -1, false},
+                                           StopCase{"DalkBlockLate", false, 2, false},
+                                           StopCase{"DalkHeadSilent", false, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
