@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
+#include "platform/StopSignals.h"
 
 #include <QSerialPortInfo>
 
@@ -344,17 +345,21 @@ bool Serial::Drain() {
 bool Serial::WaitReadable(int64_t deadlineMs) {
     while (true) {
         int64_t left = deadlineMs - NowMs();
-        if (left <= 0)
+        if (left <= 0 || stopsignals::Requested())
             return false;
-        pollfd p{m_fd, POLLIN, 0};
-        int r = ::poll(&p, 1, int(std::min<int64_t>(left, INT_MAX)));
+        // The end of the session cuts the wait short: no reply is waited for
+        // once the program stops, as if the time-out had passed.
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {stopsignals::Descriptor(), POLLIN, 0}};
+        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+        int r = ::poll(fds, count, int(std::min<int64_t>(left, INT_MAX)));
+        const pollfd& p = fds[0];
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             m_lastErrors = uint32_t(errno);
             return false;
         }
-        if (r == 0)
+        if (r == 0 || (count == 2 && fds[1].revents != 0 && p.revents == 0))
             return false;
         // Hung up or failed (a box pulled out): the kernel flags such a
         // terminal readable for ever while every read gives nothing, so a
@@ -452,11 +457,15 @@ int Serial::WriteAll(const uint8_t* buffer, int count, int64_t deadlineMs) {
             break;
         }
         int64_t left = deadlineMs - NowMs();
-        if (left <= 0)
+        if (left <= 0 || stopsignals::Requested())
             break;
-        pollfd p{m_fd, POLLOUT, 0};
-        int r = ::poll(&p, 1, int(std::min<int64_t>(left, INT_MAX)));
+        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {stopsignals::Descriptor(), POLLIN, 0}};
+        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+        int r = ::poll(fds, count, int(std::min<int64_t>(left, INT_MAX)));
+        const pollfd& p = fds[0];
         if (r < 0 && errno != EINTR)
+            break;
+        if (r > 0 && count == 2 && fds[1].revents != 0 && p.revents == 0)
             break;
         if (r > 0 && !(p.revents & POLLOUT)) {
             m_lastErrors = EIO;

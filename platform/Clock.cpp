@@ -1,6 +1,11 @@
 #include "platform/Clock.h"
 
+#include "platform/StopSignals.h"
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <poll.h>
 #include <thread>
 
 int64_t SteadyClock::NowMs() const {
@@ -19,11 +24,24 @@ Clock& Clock::System() {
 }
 
 void WaitMs(int ms) {
-    if (ms <= 0)
+    if (ms <= 0 || stopsignals::Requested())
         return;
-    // sleep_until on the steady clock: a signal or spurious wake-up cannot
-    // shorten the wait, and a change of the wall clock cannot stretch it.
+    // On the steady clock: a signal or spurious wake-up cannot shorten the
+    // wait, and a change of the wall clock cannot stretch it. Only the end of
+    // the session does: what waits for a tool then gives up at once.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_until(until);
+    const int stop = stopsignals::Descriptor();
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until || stopsignals::Requested())
+            return;
+        if (stop < 0) {
+            std::this_thread::sleep_until(until);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        pollfd p{stop, POLLIN, 0};
+        if (::poll(&p, 1, int(std::min<int64_t>(left, INT_MAX))) > 0)
+            return;
+    }
 }

@@ -1,8 +1,12 @@
 #include "platform/ControlFit.h"
 
+#include "platform/ScreenPlacement.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -10,6 +14,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -401,23 +406,59 @@ void FitDesign(QWidget& window) {
 
 } // namespace
 
-// The title bar's text at the application's bold face, beside the icon and
-// buttons a window manager puts in that bar (about five squares of the
-// bar's height).
+// The title bar's text in a bold title face beside the icon and buttons a
+// window manager puts in that bar. Once the window is framed, the bar is the
+// one the window manager drew: its height is what the frame has above the
+// window beyond its bottom edge, the window manager chose it for its own
+// title font, which a face as tall as the bar holds (less a few pixels of
+// padding) stands for, and the icon, three buttons, their gaps and the
+// label's own margins take about eight squares of it (as a common theme
+// draws them: its title is whole at 225 pixels beside a 15-pixel bar, cut
+// at 215). Before, the bar is estimated from the application's font.
 int TitleWidthNeeded(const QWidget& window) {
     if (window.windowTitle().isEmpty())
         return 0;
     QFont font = QApplication::font();
     font.setBold(true);
-    const QFontMetrics metrics(font);
-    const int bar = metrics.height() + 6;
-    return metrics.horizontalAdvance(window.windowTitle()) + 5 * bar;
+    int bar = QFontMetrics(font).height() + 6;
+    int squares = 5;
+    if (IsFramed(window)) {
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        const int above = inner.top() - frame.top();
+        const int below = frame.bottom() - inner.bottom();
+        if (above - below > 0) {
+            bar = above - below;
+            squares = 8;
+            int pixels = QFontInfo(font).pixelSize();
+            font.setPixelSize(pixels);
+            while (QFontMetrics(font).height() < bar - 4 && pixels < 64)
+                font.setPixelSize(++pixels);
+        }
+    }
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + squares * bar;
 }
 
 void KeepTitleWhole(QWidget& window) {
     if (!window.isWindow())
         return;
+    // The bar the window manager draws is measured once it has framed the
+    // window.
+    if (!IsFramed(window))
+        WhenFramed(window, "vardexTitleFit", [](QWidget& framed) { KeepTitleWhole(framed); });
     const int need = TitleWidthNeeded(window);
+    const QRect frame = window.frameGeometry();
+    const QSize before = window.size();
+    // A framed window widened for its title stays as far on its screen as
+    // it was.
+    const auto keepOnScreen = [&] {
+        if (!IsFramed(window) || window.size() == before || !window.screen())
+            return;
+        const QRect grown(frame.topLeft(), frame.size() + (window.size() - before));
+        const QPoint kept = KeptInside(grown, window.screen()->availableGeometry());
+        if (kept != frame.topLeft())
+            window.move(kept);
+    };
     if (QLayout* layout = window.layout()) {
         // Only a title wider than what the layout holds sets a minimum: an
         // explicit one replaces the layout's own.
@@ -426,10 +467,12 @@ void KeepTitleWhole(QWidget& window) {
         window.setMinimumWidth(need);
         if (window.width() < need)
             window.resize(need, window.height());
+        keepOnScreen();
         return;
     }
     if (need > window.width())
         SetWindowSize(window, QSize(need, window.height()));
+    keepOnScreen();
 }
 
 void FitControlsToTexts(QWidget& window) {

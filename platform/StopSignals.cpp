@@ -17,6 +17,8 @@ namespace {
 // A signal handler may only write to a descriptor; the notifier reads it in
 // the event loop.
 int g_signalPipe[2] = {-1, -1};
+// Written by the handler and never read: readable for good once a stop came.
+int g_stopFlag[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
@@ -25,6 +27,7 @@ void OnSignal(int signal) {
     g_requested.store(true);
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[0], &byte, 1);
+    [[maybe_unused]] const ssize_t flagged = write(g_stopFlag[0], &byte, 1);
     errno = saved;
 }
 
@@ -36,6 +39,12 @@ bool Install(std::function<void()> onStop) {
         return false;
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
         return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_stopFlag) != 0) {
+        close(g_signalPipe[0]);
+        close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+        return false;
+    }
     auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, app);
     QObject::connect(notifier, &QSocketNotifier::activated, app, [onStop = std::move(onStop)] {
         char bytes[16];
@@ -53,6 +62,10 @@ bool Install(std::function<void()> onStop) {
 
 bool Requested() {
     return g_requested.load();
+}
+
+int Descriptor() {
+    return g_stopFlag[1];
 }
 
 } // namespace stopsignals

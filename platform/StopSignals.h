@@ -18,4 +18,10 @@ bool Install(std::function<void()> onStop);
 // file.
 bool Requested();
 
+// A descriptor that turns readable when a stop signal comes and stays so, for
+// a wait on the link or the clock to poll beside its own: a stop cuts such a
+// wait short, so the program ends within moments even while the tool is
+// silent. -1 until Install has succeeded.
+int Descriptor();
+
 } // namespace stopsignals

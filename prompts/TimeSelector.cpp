@@ -284,8 +284,11 @@ void CTimeSelector::LoadControls() {
     const QString units = QString::fromStdString(m_strUnits);
     if (m_unitsLabel->text() != units) {
         m_unitsLabel->setText(units);
-        // The new units get their room.
+        // The new units get their room; a picker set against the edge of
+        // the screen stays whole on it as it grows.
         ApplyMode();
+        if (m_placement == 0 || m_placement == 1)
+            KeepOnScreen(*Window());
     }
 }
 

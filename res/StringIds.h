@@ -236,6 +236,9 @@ enum StringId : unsigned {
     // its first row, refuses the file (the line, column and value follow).
     kRowsEndAtNotANumber = 2241,
     kFirstRowNotNumbers = 2242,
+    // A job download ended by the end of the session (SIGTERM at log-out):
+    // the job ("Job #: 3 \n") and what became of its files follow.
+    kDownloadStopped = 2243,
     // A file that was not stored (the path and the reason follow): refused
     // or given up before anything of it was written, with or without an
     // earlier file of that name, and, cut short, over an earlier file that

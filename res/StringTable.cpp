@@ -262,6 +262,7 @@ const StringTableEntry kRows[] = {
                            "the rest of the file was not. Line "},
     {kFirstRowNotNumbers, "The depth file was not loaded: its first data row holds a value that is not a "
                           "number. Line "},
+    {kDownloadStopped, "Download stopped as the session ended, "},
     {kFileNotWritten, "The file was not written: "},
     {kFileNotWrittenEarlierKept, "The file was not written (an earlier file of that name is unchanged): "},
     {kFileNotWrittenWholeEarlierKept, "The file could not be written whole and was not kept (an earlier file "

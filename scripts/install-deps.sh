@@ -33,6 +33,11 @@ packages=(
   poppler-utils
   xvfb
   xauth
+  # The window-manager test runs the real windows on its own Xvfb display,
+  # framed by openbox, and asks the display with xprop whether the window
+  # manager has taken it.
+  openbox
+  x11-utils
   ccache
   locales
   clang-format

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/StopSignals.h"
 #include "toolmodel/UnitTables.h"
 #include "transfer/DownloadLink.h"
 #include "transfer/TransferHost.h"
@@ -260,6 +261,12 @@ bool DalkDownload::ReadBlock(bool first) {
     if (asked ? ReadWholeBlock(m_host.LinkPort(), m_block)
               : (first ? ReadFirstBlock(m_block) : ReadNextBlock(m_block)))
         return true;
+    // A read the end of the session cut short is no fault of the tool, and
+    // no retry may hold the program up: the job ends unfinished.
+    if (stopsignals::Requested()) {
+        Cancel();
+        return false;
+    }
     // Reselecting the block puts the head back where the failed read left
     // off; a read of the selected block then repeats it.
     const bool warmUp = m_phase != Phase::Output;

@@ -7,6 +7,7 @@
 #include "platform/OutputFile.h"
 #include "platform/ProposedPath.h"
 #include "platform/SingleValueInput.h"
+#include "platform/StopSignals.h"
 #include "platform/UiServices.h"
 #include "platform/Utilities.h"
 #include "prompts/DatePickerDlg.h"
@@ -384,6 +385,16 @@ void CDownloadDataDlg::PostStart() {
 }
 
 void CDownloadDataDlg::OnStartDownload() {
+    // A start the end of the session overtook touches no file.
+    if (stopsignals::Requested())
+        return;
+    m_stopSaid = false;
+    m_earlierFiles.clear();
+    std::error_code error;
+    for (const std::string& target :
+         VornMRoad() ? std::vector{m_chosenPath} : std::vector{m_binPath, m_dataPath})
+        if (std::filesystem::is_regular_file(target, error))
+            m_earlierFiles.push_back(target);
     if (VornMRoad()) {
         VornMDownloadRequest request;
         request.jobIndex = m_selectedJob;
@@ -416,12 +427,41 @@ void CDownloadDataDlg::OnStartDownload() {
 }
 
 bool CDownloadDataDlg::StepDownload() {
+    if (stopsignals::Requested()) {
+        CancelDownload();
+        return false;
+    }
     if (m_vornM)
         m_vornM->Step();
     else if (m_dalk)
         m_dalk->Step();
     AfterStep();
+    // A step the end of the session cut short ended the job as cancelled.
+    if (State() == DownloadState::Canceled && stopsignals::Requested())
+        SayStopped();
     return Downloading();
+}
+
+void CDownloadDataDlg::SayStopped() {
+    if (m_stopSaid)
+        return;
+    m_stopSaid = true;
+    std::string text = download::JobNumberText(m_selectedJob);
+    text += m_vornM ? "The unfinished .BIN file was deleted."
+                    : "The unfinished .BIN and data files were deleted.";
+    std::vector<std::string> standing;
+    std::error_code error;
+    for (const std::string& path : m_earlierFiles)
+        if (std::filesystem::is_regular_file(path, error))
+            standing.push_back(path);
+    for (size_t i = 0; i < standing.size(); ++i)
+        text += (i == 0 ? standing.size() == 1 ? " The earlier file " : " The earlier files "
+                 : i + 1 == standing.size() ? " and "
+                                            : ", ") +
+                standing[i];
+    if (!standing.empty())
+        text += standing.size() == 1 ? " stands unchanged." : " stand unchanged.";
+    m_host.Messages().LogMessage(0, kDownloadStopped, text);
 }
 
 void CDownloadDataDlg::ScheduleStep(int ms) {
@@ -447,6 +487,9 @@ void CDownloadDataDlg::CancelDownload() {
     if (m_dalk)
         m_dalk->Cancel();
     AfterStep();
+    // Closed by the end of the session rather than by the operator.
+    if (stopsignals::Requested())
+        SayStopped();
 }
 
 void CDownloadDataDlg::AfterStep() {

@@ -140,6 +140,14 @@ private:
     void AfterStep();
     void ShowProgressNow();
     int RunModal(DialogObject& dialog);
+    // A download the end of the session ended: the session log says so,
+    // with the job and the earlier files that stand, once.
+    void SayStopped();
+
+    // The download's targets that were there when it started: files of an
+    // earlier download that a stopped one leaves as they were.
+    std::vector<std::string> m_earlierFiles;
+    bool m_stopSaid = false;
 
     TransferHost& m_host;
     CTOOLS& m_tools;
