@@ -157,8 +157,25 @@ private:
 // earlier PDF unchanged); a disk that fails as the PDF is stored cuts it
 // short ("could not be written whole"), over an earlier PDF or a new name.
 TEST_F(ReportPdfTest, TheErrorSaysWhatHappenedToTheName) {
-    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0777), 0);
-    const std::string report = Report(Stations(3));
+    // The other user reaches a folder of its own under /tmp: the test run's
+    // temporary folder may be closed to everybody but its owner.
+    std::string folder = "/tmp/vardex-pdf-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removed{folder};
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string report = folder + "/report.txt";
+    {
+        std::string text;
+        for (const std::string& line : Stations(3))
+            text += line + "\n";
+        ASSERT_TRUE(textfile::WriteAtomically(report, text));
+    }
     ASSERT_EQ(::chmod(report.c_str(), 0644), 0);
     struct Case {
         const char* what;
@@ -176,7 +193,7 @@ TEST_F(ReportPdfTest, TheErrorSaysWhatHappenedToTheName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string pdf = m_folder.File(std::string(c.what) + ".pdf");
+        const std::string pdf = folder + "/" + c.what + ".pdf";
         const std::string earlier = "%PDF-1.4 an earlier print\n";
         if (c.earlier) {
             apptest::WriteBytes(pdf, earlier);

@@ -174,6 +174,7 @@ TEST_F(HeaderInfoTest, TypedTextComesBackAsTypedAfterSaveAndLoad) {
         const std::string path = Saved("typed_HDR.TXT", c.file);
         ui.QueuePath(path);
         ui.QueuePath(path);
+        ui.QueueAnswer(UiServices::Yes); // to replacing the file loaded
         WhenShown([&](QDialog& window) {
             window.findChild<QPushButton*>("loadHeader")->click();
             transfertest::Type(window, "comments", c.typed);
