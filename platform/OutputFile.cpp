@@ -312,34 +312,42 @@ pid_t JournalWriterOf(std::string_view name) {
     return WriterOf(name.substr(0, kTempNameSize));
 }
 
-// Removes from the open folder the temporaries whose writer no longer runs,
-// except those of a writer whose journal stands (its recovery's).
-void RemoveDeadTemporaries(int folder) {
+// The names in the open folder (none when it cannot be listed).
+std::vector<std::string> NamesIn(int folder) {
+    std::vector<std::string> names;
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return;
+        return names;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
         ::close(listing);
-        return;
+        return names;
     }
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// Removes from the open folder the temporaries whose writer no longer runs,
+// except those of a writer whose journal stands (its recovery's).
+void RemoveDeadTemporaries(int folder) {
     std::vector<std::pair<std::string, pid_t>> candidates;
     std::set<pid_t> journaled;
     const uid_t user = ::geteuid();
     const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(dir)) {
-        if (const pid_t writer = JournalWriterOf(entry->d_name))
+    for (const std::string& name : NamesIn(folder)) {
+        if (const pid_t writer = JournalWriterOf(name))
             journaled.insert(writer);
-        const pid_t pid = WriterOf(entry->d_name);
+        const pid_t pid = WriterOf(name);
         if (pid == 0 || pid == self)
             continue;
         struct stat st {};
-        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != user)
             continue;
-        candidates.emplace_back(entry->d_name, pid);
+        candidates.emplace_back(name, pid);
     }
-    ::closedir(dir);
     for (const auto& [name, pid] : candidates)
         if (journaled.count(pid) == 0)
             RemoveIfDead(folder, name, pid);
@@ -535,20 +543,11 @@ bool ApplyJournal(int journalFolder, const std::vector<JournalEntry>& entries,
 // between its renames (its journal's lock free, or where the file system
 // takes no lock, its process gone).
 void RecoverJournals(int folder, std::vector<std::string>& notes) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
     std::vector<std::pair<std::string, pid_t>> journals;
     const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(dir))
-        if (const pid_t pid = JournalWriterOf(entry->d_name); pid != 0 && pid != self)
-            journals.emplace_back(entry->d_name, pid);
-    ::closedir(dir);
+    for (const std::string& name : NamesIn(folder))
+        if (const pid_t pid = JournalWriterOf(name); pid != 0 && pid != self)
+            journals.emplace_back(name, pid);
     for (const auto& [name, pid] : journals) {
         const int fd =
             ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
