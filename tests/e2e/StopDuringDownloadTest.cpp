@@ -199,6 +199,8 @@ void RunStoppedDownload(const StopCase& c) {
     });
     if (c.vornM) {
         ui.QueuePath(binPath);
+        // The save dialog asks before it replaces the earlier .bin.
+        ui.QueueAnswer(UiServices::Yes);
         op.On("Well Latitude", [](QDialog& d) {
             for (const auto& [field, text] :
                  {std::pair{"degrees", "48"}, {"minutes", "0"}, {"seconds", "0"}, {"decimal", "48.0000"}})
@@ -210,7 +212,9 @@ void RunStoppedDownload(const StopCase& c) {
     } else {
         ui.QueuePath(calPath);
         ui.QueuePath(lasPath);
-        // The .BIN beside the data file is replaced too.
+        // The save dialog asks before it replaces the earlier data file, and
+        // the .BIN beside it is replaced too.
+        ui.QueueAnswer(UiServices::Yes);
         ui.QueueAnswer(UiServices::Yes);
         op.On("FENQ Calibration", [](QDialog& d) {
             d.accept();
