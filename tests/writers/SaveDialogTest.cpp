@@ -13,6 +13,7 @@
 #include "tests/transfer/DownloadDialogRigs.h"
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/FenqJob.h"
+#include "tests/writers/AsciiJob.h"
 
 #include "app/LinkCommands.h"
 #include "app/ParameterEditor.h"
@@ -248,18 +249,9 @@ Shown CreateAscii(const std::string& folder, const std::string& scratch, const s
     host.dataFolder = folder;
     host.channelFiltersPath = scratch + "/ChannelFilters.txt";
     CASCIIGenDlg dlg{host};
-    dlg.m_chooseChannels = [](const auto&, const auto&, std::vector<std::string>& chosen) {
-        chosen = {"FENQ - GR"};
-        return true;
-    };
     const std::string bin = scratch + "/job.BIN";
     bingen::WriteFile(bin, fenqjob::FenqDalkFile(200, 1, 0));
-    dlg.m_binFile = std::fopen(bin.c_str(), "rb");
-    EXPECT_NE(dlg.m_binFile, nullptr);
-    dlg.m_binKind = 0;
-    dlg.m_binTitle = "job.BIN";
-    dlg.m_binPath = bin;
-    EXPECT_TRUE(dlg.ReadBinFile());
+    EXPECT_EQ(writertest::OpenAsciiJob(dlg, bin), "");
     KeepNameSayNo(ui, typed);
     dlg.OnCreateAscii();
     dlg.OnCancel();

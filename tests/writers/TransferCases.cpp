@@ -13,6 +13,7 @@
 #include "tests/transfer/FakeDownloadTool.h"
 #include "tests/transfer/FenqJob.h"
 #include "tests/transfer/MergeFixtures.h"
+#include "tests/writers/AsciiJob.h"
 #include "transfer/ASCIIGenDlg.h"
 #include "transfer/DataCollectionDlg.h"
 #include "transfer/DepthShifter.h"
@@ -79,19 +80,8 @@ WriterOutcome Convert(const std::string& folder, const std::string& scratch, con
     host.dataFolder = folder;
     host.channelFiltersPath = scratch + "/ChannelFilters.txt";
     CASCIIGenDlg dlg{host};
-    dlg.m_chooseChannels = [](const auto&, const auto&, std::vector<std::string>& chosen) {
-        chosen = {"FENQ - GR"};
-        return true;
-    };
-    const std::string bin = folder + "/job.BIN";
-    dlg.m_binFile = std::fopen(bin.c_str(), "rb");
-    if (!dlg.m_binFile)
-        return {1, false, "the BIN could not be opened"};
-    dlg.m_binKind = 0;
-    dlg.m_binTitle = "job.BIN";
-    dlg.m_binPath = bin;
-    if (!dlg.ReadBinFile())
-        return {1, false, "the BIN was refused"};
+    if (const std::string why = writertest::OpenAsciiJob(dlg, folder + "/job.BIN"); !why.empty())
+        return {1, false, why};
     const std::string path = folder + "/" + name;
     ui.QueuePath(path);
     ui.QueueAnswer(UiServices::Yes); // to replacing the earlier conversion
